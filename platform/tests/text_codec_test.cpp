@@ -1,0 +1,67 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextCodec, DecodesCp932Samples)
+{
+    static const struct {
+        const char* name;
+        std::string cp932;
+        std::string utf8;
+    } cases[] = {
+        {"hyou_trail_5c", "\x95\x5C", "表"},
+        {"so_trail_5c", "\x83\x5C", "ソ"},
+        {"halfwidth_katakana", "\xB1", "ｱ"},
+        {"ascii_backslash_path", "a\\b", "a\\b"},
+        {"mixed", "\x83\x5C\x83\x74\x83\x67.txt", "ソフト.txt"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_TRUE(platform::Cp932ToUtf8(c.cp932, out)) << c.name;
+        EXPECT_EQ(out, c.utf8) << c.name;
+        std::string back;
+        ASSERT_TRUE(platform::Utf8ToCp932(out, back)) << c.name;
+        EXPECT_EQ(back, c.cp932) << c.name;
+    }
+}
+
+TEST(TextCodec, RejectsBytesThatAreNotCp932)
+{
+    static const struct {
+        const char* name;
+        std::string cp932;
+        std::size_t offset;
+    } cases[] = {
+        {"invalid_trail_byte", std::string("ab\x95\x20", 4), 2},
+        {"lead_byte_at_end", "abc\x95", 3},
+    };
+    for (const auto& c : cases) {
+        std::string out = "stale";
+        platform::CodecError error;
+        EXPECT_FALSE(platform::Cp932ToUtf8(c.cp932, out, &error)) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
+        EXPECT_EQ(error.offset, c.offset) << c.name;
+        EXPECT_NE(error.Message().find("CP932"), std::string::npos) << c.name;
+    }
+}
+
+TEST(TextCodec, RejectsCharactersCp932CannotHold)
+{
+    std::string out;
+    platform::CodecError error;
+    EXPECT_FALSE(platform::Utf8ToCp932("ab😀", out, &error));
+    EXPECT_EQ(error.offset, 2u);
+}
+
+TEST(TextCodec, LeadBytes)
+{
+    EXPECT_TRUE(platform::IsCp932LeadByte(0x95));
+    EXPECT_TRUE(platform::IsCp932LeadByte(0x83));
+    EXPECT_FALSE(platform::IsCp932LeadByte(0xB1));
+    EXPECT_FALSE(platform::IsCp932LeadByte('\\'));
+}
+
+} // namespace

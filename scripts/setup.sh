@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the suite needs on Debian 12 (only what is missing), then configures and builds.
+# Usage: scripts/setup.sh [--no-build]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+  libgdal-dev gdal-bin libgeos-dev libproj-dev proj-data proj-bin libshp-dev
+  libgeotiff-dev libtiff-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
+  libcurl4-openssl-dev libpolyclipping-dev picojson-dev libpugixml-dev
+  libzip-dev libexif-dev libsqlite3-dev libgtest-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth ffmpeg
+  # independent checkers used by the tests
+  shapelib imagemagick netpbm libtiff-tools geotiff-bin libxml2-utils gpsbabel
+  libimage-exiftool-perl icoutils pngcheck poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  # A fresh machine may have empty package lists; try without updating first.
+  if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+[ "${1:-}" = "--no-build" ] && exit 0
+
+build="$here/build"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build"
