@@ -9,15 +9,14 @@
 namespace platform {
 
 TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* parent)
-    : QDialog(parent), DialogControls(BuildDialogControls(dialog, this)), templateId_(dialog.id)
+    : QDialog(parent), DialogControls(BuildDialogControls(dialog, this)), templateId_(dialog.id), child_(dialog.child)
 {
     units_ = DialogUnitsOf(this);
     setWindowTitle(QString::fromUtf8(dialog.caption ? dialog.caption : ""));
-    if (dialog.child) {
+    if (child_ && parent)
         setWindowFlags(Qt::Widget);
-    } else {
+    if (!child_)
         setFixedSize(size());
-    }
     for (int id : {IDOK, IDCANCEL}) {
         if (QPushButton* button = Button(id)) {
             connect(button, &QPushButton::clicked, this, [this, id] {
@@ -58,7 +57,7 @@ void TemplateDialog::EndDialog(int result)
 bool TemplateDialog::Create(QWidget* parent)
 {
     if (parent)
-        setParent(parent, windowFlags());
+        setParent(parent, child_ ? Qt::Widget : windowFlags());
     InitOnce();
     show();
     return true;

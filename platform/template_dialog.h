@@ -58,6 +58,7 @@ private:
     void InitOnce();
 
     int templateId_;
+    bool child_;
     DialogUnits units_;
     bool initialised_ = false;
 };
