@@ -412,6 +412,14 @@ TEST(TemplateDialog, OkAndCancelEndTheDialogThroughTheirHandlers)
     }
 }
 
+TEST(TemplateDialog, EnterWithoutADefaultButtonStillMeansOk)
+{
+    static const DialogControl controls[] = {{1004, K::Edit, "0.5", 10, 10, 50, 14}};
+    const DialogTemplate tmpl{141, "色設定", 100, 40, nullptr, 0, controls};
+    TemplateDialog dialog(tmpl);
+    EXPECT_EQ(RunModal(dialog, {[&] { QTest::keyClick(dialog.Edit(1004), Qt::Key_Enter, Qt::KeypadModifier); }}), IDOK);
+}
+
 TEST(TemplateDialog, AnOkHandlerThatRefusesKeepsTheDialogOpen)
 {
     platform::testing::ScriptedMessageBoxes boxes;
