@@ -9,9 +9,12 @@
 // The window never loses what it shows: a paint shows the back buffer as last
 // copied (or shifted or stretched while a pan or zoom is previewed), what was
 // drawn through the window's device context since, and the rubber bands of
-// the inverting pen over both. OnDraw runs on the paint that follows
-// Invalidate(). Everything runs on the user-interface thread; nothing else
-// may draw into the back buffer while a drawing pass runs.
+// the inverting pen over both. OnDraw runs on the first paint and on the
+// paint that follows Invalidate(), with the window's context; a repaint in
+// between only shows the window again. Copying the back buffer to the window
+// outside a paint shows it at once, so a drawing pass run from a command
+// builds up visibly. Everything runs on the user-interface thread; nothing
+// else may draw into the back buffer while a drawing pass runs.
 
 #include "platform/win_types.h"
 #include "viewer/canvas/canvas_geometry.h"

@@ -115,7 +115,7 @@ TEST(DrawCtrlBackBuffer, RefusesRectanglesItCannotHold)
     } cases[] = {
         {"empty", {0, 0, 0, 0}},
         {"negative", {0, 0, -10, 20}},
-        {"beyond_memory", {0, 0, 2000000, 2000000}},
+        {"too_wide_for_a_bitmap", {0, 0, 100000000, 1}},
     };
     for (const auto& c : cases) {
         TestCanvas canvas;
