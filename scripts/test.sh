@@ -4,4 +4,17 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+# The image readers take their sizes from outside files: their robustness
+# tests (truncated and malformed input) also run under AddressSanitizer, in a
+# second incremental build of the image library's tests only.
+asan="$here/build-asan"
+if [ ! -f "$asan/build.ninja" ]; then
+  cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARTWISE_ASAN=ON >/dev/null
+fi
+cmake --build "$asan" --target diblib_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$asan/tests-bin/diblib_tests" --gtest_brief=1 \
+  --gtest_filter='*Truncated*:*Refuse*:*Outside*:*Across*'
+
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"
