@@ -3,7 +3,6 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -18,8 +17,17 @@ ProgressDlg::ProgressDlg(const platform::DialogTemplate& dialog, QWidget* parent
 
 ProgressDlg::~ProgressDlg()
 {
-    if (worker_.joinable())
+    if (worker_.joinable()) {
+        // Only when the modal loop was left early (the application quitting):
+        // the worker may be waiting on this thread, so keep serving it while
+        // it winds down.
+        if (!workerDone_.load()) {
+            runState_.store(kRunStateCancel);
+            while (!workerDone_.load())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         worker_.join();
+    }
     if (keepAwakeTimerId_)
         killTimer(keepAwakeTimerId_);
 }
@@ -66,6 +74,7 @@ void ProgressDlg::ThreadProc()
         });
     }
     jobResult_.store(result);
+    workerDone_.store(true);
     QMetaObject::invokeMethod(
         this,
         [this] {

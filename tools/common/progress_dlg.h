@@ -16,8 +16,8 @@
 // thread that renews the request; where no session answers the job simply
 // runs without it.
 //
-// Destroy the dialog only after DoModal has returned: the destructor waits
-// for the worker, which has ended by then.
+// The destructor waits for the worker; when the dialog is destroyed while a
+// job still runs (the modal loop left early), it asks the job to stop first.
 
 #include "platform/keep_awake.h"
 #include "platform/template_dialog.h"
@@ -91,6 +91,7 @@ private:
     bool keepSystemAwake_ = false;
     std::atomic<int> runState_{kRunStateRunning};
     std::atomic<int> jobResult_{1};
+    std::atomic<bool> workerDone_{false};
     Reporter reporter_{*this};
 };
 

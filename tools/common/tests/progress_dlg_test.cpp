@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -179,6 +180,31 @@ TEST(ProgressDlg, WorkerWaitsForTheAnswerToItsQuestion)
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, QStringLiteral("変換を続けますか？"));
     EXPECT_EQ(boxes.Calls()[0].type & MB_TYPEMASK, MB_YESNO);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressDlg, DestroyedWhileTheJobRunsStopsItWithoutHanging)
+{
+    std::atomic<bool> sawCancel{false};
+    auto dlg = std::make_unique<ProgressDlg>(kTemplate);
+    ProgressDlg* raw = dlg.get();
+    dlg->SetJob([&](JobReporter& reporter) {
+        while (!reporter.CancelRequested()) {
+            // Waiting on the dialog's thread is what could hang a destructor.
+            OnDialog(*raw, [] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sawCancel = true;
+        return 1;
+    });
+    // The modal loop ends early, as when the application quits under it.
+    QTimer::singleShot(20, raw, [raw] { raw->EndDialog(IDCANCEL); });
+    EXPECT_EQ(dlg->DoModal(), IDCANCEL);
+    dlg.reset();
+    EXPECT_TRUE(sawCancel.load());
 }
 
 } // namespace
