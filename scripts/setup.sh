@@ -13,7 +13,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth ffmpeg
   # independent checkers used by the tests
   shapelib imagemagick netpbm libtiff-tools geotiff-bin libxml2-utils gpsbabel
-  libimage-exiftool-perl icoutils pngcheck poppler-utils
+  libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon
 )
 
 missing=()
