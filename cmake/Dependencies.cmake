@@ -1,5 +1,5 @@
 # Every outside library the suite links, found once here.
-find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport Network Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport Network Test DBus)
 find_package(GDAL REQUIRED)
 find_package(PROJ REQUIRED CONFIG)
 find_package(GEOS REQUIRED CONFIG)

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   # independent checkers used by the tests
   shapelib imagemagick netpbm libtiff-tools geotiff-bin libxml2-utils gpsbabel
-  libimage-exiftool-perl icoutils pngcheck poppler-utils
+  libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon
 )
 
 missing=()

@@ -1,0 +1,67 @@
+#include "tools/common/gsi_code.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace toolcommon {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, const std::string& ending)
+{
+    if (name.size() < ending.size())
+        return false;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const std::size_t offset = name.size() - ending.size();
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
+            return false;
+    }
+    return true;
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+void Scan(const std::string& folder, const std::string& ending, GsiCodeArray& codes,
+          std::set<FolderId>& open)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return;
+    // Folders reached through links may lead back up the tree; entering one
+    // that is already open would never end.
+    const FolderId id{info.st_dev, info.st_ino};
+    if (!open.insert(id).second)
+        return;
+
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder), ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            Scan(folder + "/" + name, ending, codes, open);
+        else if (EndsWithNoCase(name, ending))
+            codes.push_back(GsiCode{0, folder, name});
+    }
+    open.erase(id);
+}
+
+} // namespace
+
+void ScanSourceFolder(const std::string& folder, const std::string& ending, GsiCodeArray& codes)
+{
+    std::string root = folder;
+    while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
+        root.pop_back();
+    std::set<FolderId> open;
+    Scan(root, ending, codes, open);
+}
+
+} // namespace toolcommon

@@ -1,0 +1,175 @@
+#include "tools/common/tool_app.h"
+
+#include "platform/single_instance.h"
+#include "platform/testing/test_hooks.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+const char kMessage[] = "既に実行しています。";
+
+// Starts of the probe tool, all with the same runtime folder, where the
+// guard keeps its lock.
+class ProbeStarts {
+public:
+    ProbeStarts()
+    {
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        name_ = QStringLiteral("Probe_%1_Instance").arg(QCoreApplication::applicationPid());
+    }
+    const QString& Name() const { return name_; }
+    const QString Folder() const { return runtime_.path(); }
+
+    std::unique_ptr<QProcess> Start()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(INSTANCE_PROBE), {name_, QString::fromUtf8(kMessage)});
+        return process;
+    }
+
+    // Output until the probe is up or has ended.
+    static QString WaitUntilUpOrGone(QProcess& process)
+    {
+        QByteArray out;
+        while (!out.contains("READY") && !out.contains("MESSAGE") && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        return QString::fromUtf8(out);
+    }
+
+    static void Quit(QProcess& process)
+    {
+        process.write("quit\n");
+        process.closeWriteChannel();
+        process.waitForFinished(10000);
+    }
+
+private:
+    QTemporaryDir runtime_;
+    QString name_;
+};
+
+TEST(GuardedToolStart, SecondStartShowsMessageAndEndsFirstKeepsRunning)
+{
+    ProbeStarts starts;
+    auto first = starts.Start();
+    ASSERT_TRUE(ProbeStarts::WaitUntilUpOrGone(*first).contains("READY"));
+
+    auto second = starts.Start();
+    const QString secondOut = ProbeStarts::WaitUntilUpOrGone(*second);
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(secondOut.contains(QStringLiteral("MESSAGE Probe|") + QString::fromUtf8(kMessage))) << secondOut.toStdString();
+    EXPECT_FALSE(secondOut.contains("READY")) << "the second start must not open its dialog";
+    EXPECT_EQ(secondOut.count("MESSAGE"), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    ProbeStarts::Quit(*first);
+    EXPECT_EQ(first->exitCode(), 0);
+
+    auto third = starts.Start();
+    EXPECT_TRUE(ProbeStarts::WaitUntilUpOrGone(*third).contains("READY")) << "a start after the first has quit succeeds";
+    ProbeStarts::Quit(*third);
+}
+
+TEST(GuardedToolStart, LockOfACrashedInstanceDoesNotBlock)
+{
+    ProbeStarts starts;
+    auto crashed = starts.Start();
+    ASSERT_TRUE(ProbeStarts::WaitUntilUpOrGone(*crashed).contains("READY"));
+    ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
+    crashed->waitForFinished(10000);
+
+    auto next = starts.Start();
+    EXPECT_TRUE(ProbeStarts::WaitUntilUpOrGone(*next).contains("READY"));
+    ProbeStarts::Quit(*next);
+}
+
+TEST(GuardedToolStart, NameHeldByAnyOtherProcessRefusesTheStart)
+{
+    ProbeStarts starts;
+    platform::SingleInstance holder(starts.Name(), starts.Folder());
+    ASSERT_TRUE(holder.TryAcquire());
+
+    auto probe = starts.Start();
+    const QString out = ProbeStarts::WaitUntilUpOrGone(*probe);
+    probe->waitForFinished(10000);
+    EXPECT_TRUE(out.contains("MESSAGE")) << out.toStdString();
+    EXPECT_FALSE(out.contains("READY"));
+}
+
+// In-process: what InitInstance does with the dialog and the guard.
+class CountingApp : public toolcommon::CToolApp {
+public:
+    using CToolApp::CToolApp;
+    int dialogs = 0;
+    bool heldDuringDialog = false;
+
+protected:
+    std::unique_ptr<platform::TemplateDialog> CreateMainDialog() override
+    {
+        ++dialogs;
+        static const platform::DialogControl controls[] = {
+            {IDOK, platform::ControlKind::DefPushButton, "OK", 10, 10, 50, 14},
+        };
+        static const platform::DialogTemplate dialog{100, "Main", 80, 40, nullptr, 0, controls};
+        auto main = std::make_unique<platform::TemplateDialog>(dialog);
+        QTimer::singleShot(0, main.get(), [this, d = main.get()] {
+            heldDuringDialog = HoldsInstance();
+            d->EndDialog(IDOK);
+        });
+        return main;
+    }
+};
+
+TEST(CToolApp, RunsTheMainDialogOnceAndReturnsFalse)
+{
+    static const struct {
+        const char* name;
+        bool guarded;
+        bool nameTaken;
+        int dialogs;
+        int messages;
+    } cases[] = {
+        {"unguarded", false, false, 1, 0},
+        {"unguarded_ignores_taken_name", false, true, 1, 0},
+        {"guarded_first", true, false, 1, 0},
+        {"guarded_name_taken", true, true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        const QString name = QStringLiteral("InProcess_%1_Instance").arg(QCoreApplication::applicationPid());
+        std::unique_ptr<platform::SingleInstance> other;
+        if (c.nameTaken) {
+            other = std::make_unique<platform::SingleInstance>(name);
+            ASSERT_TRUE(other->TryAcquire()) << c.name;
+        }
+        std::optional<toolcommon::ToolInstanceGuard> guard;
+        if (c.guarded)
+            guard = toolcommon::ToolInstanceGuard{name, QString::fromUtf8(kMessage)};
+        CountingApp app(QStringLiteral("Probe"), guard);
+        EXPECT_EQ(app.InitInstance(), FALSE) << c.name;
+        EXPECT_EQ(app.dialogs, c.dialogs) << c.name;
+        EXPECT_EQ(app.heldDuringDialog, c.guarded && !c.nameTaken) << c.name;
+        EXPECT_EQ(boxes.Texts().size(), c.messages) << c.name;
+        if (c.messages) {
+            EXPECT_EQ(boxes.Texts().front(), QString::fromUtf8(kMessage)) << c.name;
+        }
+        EXPECT_EQ(app.ExitInstance(), 0) << c.name;
+        EXPECT_FALSE(app.HoldsInstance()) << c.name << ": the guard is given up at exit";
+    }
+}
+
+} // namespace

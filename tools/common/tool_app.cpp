@@ -1,0 +1,44 @@
+#include "tools/common/tool_app.h"
+
+#include "platform/single_instance.h"
+
+#include <QApplication>
+
+namespace toolcommon {
+
+CToolApp::CToolApp(QString applicationName, std::optional<ToolInstanceGuard> guard)
+    : applicationName_(std::move(applicationName)), guard_(std::move(guard))
+{
+}
+
+CToolApp::~CToolApp() = default;
+
+BOOL CToolApp::InitInstance()
+{
+    if (guard_) {
+        auto instance = std::make_unique<platform::SingleInstance>(guard_->name);
+        if (!platform::GuardSingleInstance(*instance, guard_->message, /*raiseFirst=*/false))
+            return FALSE;
+        instance_ = std::move(instance);
+    }
+    std::unique_ptr<platform::TemplateDialog> dialog = CreateMainDialog();
+    if (dialog)
+        dialog->DoModal();
+    return FALSE;
+}
+
+int CToolApp::ExitInstance()
+{
+    instance_.reset();
+    return 0;
+}
+
+int RunToolApp(int argc, char** argv, CToolApp& app)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(app.ApplicationName());
+    app.InitInstance();
+    return app.ExitInstance();
+}
+
+} // namespace toolcommon

@@ -1,0 +1,188 @@
+#include "tools/conversion/point_text_file.h"
+
+#include "tools/conversion/datum_shift.h"
+#include "tools/conversion/dms.h"
+#include "tools/conversion/grid_shift.h"
+#include "tools/conversion/tests/test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace conversion_test;
+using conversion::DatumPair;
+using conversion::PointTextMode;
+
+// CP932 bytes, spelled out so the expectations do not rest on our codec.
+const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";               // ソフト
+const std::string kName = "\x96\xBC\x91\x4F";                       // 名前
+const std::string kThreeParameters = ",3\xCA\xDF\xD7\xD2\xB0\xC0\xB0"; // ,3ﾊﾟﾗﾒｰﾀｰ
+const std::string kCorrected = ",\x95\xE2\x90\xB3\x91\xCE\x8F\xDB";     // ,補正対象
+const std::string kOutside = ",\x95\xE2\x90\xB3\x92\x6E\x88\xE6\x8A\x4F"; // ,補正地域外
+
+class PointTextFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        conversion::ClearGridParameters();
+        // Constant +12" / -12" around 36°06'13.58925", 140°05'16.27815".
+        const std::string par = Path("grid.par");
+        WriteBytes(par, GridFileText(16, ConstantBlock()));
+        ASSERT_EQ(conversion::ReadGridParameterFile(par), 4);
+    }
+    void TearDown() override { conversion::ClearGridParameters(); }
+
+    std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(PointTextFile, ConvertsFixturesByteForByte)
+{
+    static const struct {
+        const char* name;
+        PointTextMode mode;
+        bool packed;
+        int zone;
+        DatumPair pair;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"tokyo_packed_with_comments", PointTextMode::LatLonForward, true, 0,
+         DatumPair::TokyoJgd2000,
+         "# " + kSoft + "\r\n/ slash\r\n; semicolon\r\n"
+         "360613.58925,1400516.27815," + kSoft + ",3\r\n"
+         " 360613.58925 , 1400516.27815 ," + kName + "\r\n"
+         "\r\n"
+         "3606,1400\r\n"
+         "12\r\n",
+         "# " + kSoft + "\r\n/ slash\r\n; semicolon\r\n"
+         "360613.58925,1400516.27815," + kSoft + ",3,360625.58925,1400504.27815\r\n"
+         " 360613.58925 , 1400516.27815 ," + kName + ",360625.58925,1400504.27815\r\n"
+         "\r\n"
+         "3606,1400\r\n"
+         "12\r\n"},
+        {"jgd2011_decimal_lf_and_no_final_line_end", PointTextMode::LatLonInverse, false, 0,
+         DatumPair::Jgd2000Jgd2011,
+         "# JGD2011\n36.105,140.09,A\n35.0, 135.0 ,B\nabc,def",
+         "# JGD2011\r\n"
+         "36.105,140.09,A,360606.00000,1400536.00000" + kCorrected + "\r\n"
+         "35.0, 135.0 ,B,350000.00000,1350000.00000" + kOutside + "\r\n"
+         "abc,def,00000.00000,00000.00000" + kOutside + "\r\n"},
+        {"jgd2011_plane_outside", PointTextMode::PlaneForward, false, 10,
+         DatumPair::Jgd2000Jgd2011,
+         " -230000.236, -82919.3 ," + kName + "\r\n",
+         " -230000.236, -82919.3 ," + kName + ",-230000.236000,-82919.300000" + kOutside +
+             "\r\n"},
+        {"only_comments", PointTextMode::PlaneForward, false, 9, DatumPair::TokyoJgd2000,
+         "#a,b\r\n;c,d\r\n/e\r\n", "#a,b\r\n;c,d\r\n/e\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = Path("in.txt");
+        const std::string out = Path("out.txt");
+        WriteBytes(in, c.input);
+        std::string error;
+        ASSERT_TRUE(conversion::ConvertPointTextFile(in, out, c.mode, c.packed, c.zone, c.pair,
+                                                     &error))
+            << c.name << ": " << error;
+        EXPECT_EQ(ReadBytes(out), c.expected) << c.name;
+    }
+}
+
+// Reads a "ddmmss.sssss" or "dddmmss.sssss" output field.
+double PackedField(const std::string& text)
+{
+    double degrees = 0.0, s = 0.0;
+    int sign = 0, d = 0, m = 0;
+    CNumericLocale cLocale;
+    conversion::PackedDmsToDegrees(std::strtod(text.c_str(), nullptr), degrees, sign, d, m, s);
+    return degrees;
+}
+
+TEST_F(PointTextFile, TokyoPointsOutsideTheGridFallBackAndAreTagged)
+{
+    const std::string in = Path("in.txt");
+    const std::string out = Path("out.txt");
+    // Inside the grid, then Tokyo, outside it.
+    WriteBytes(in, "360613.58925,1400516.27815\r\n354105.0,1394612.0,x\r\n");
+    ASSERT_TRUE(conversion::ConvertPointTextFile(in, out, PointTextMode::LatLonForward, true, 0,
+                                                 DatumPair::TokyoJgd2000));
+    const std::string text = ReadBytes(out);
+    const std::string first = "360613.58925,1400516.27815,360625.58925,1400504.27815\r\n";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    const std::string second = text.substr(first.size());
+    const std::string echo = "354105.0,1394612.0,x,";
+    ASSERT_EQ(second.substr(0, echo.size()), echo);
+    ASSERT_GE(second.size(), echo.size() + kThreeParameters.size() + 2);
+    EXPECT_EQ(second.substr(second.size() - kThreeParameters.size() - 2),
+              kThreeParameters + "\r\n");
+    const std::string result = second.substr(echo.size());
+    const std::size_t comma = result.find(',');
+    const double lat = PackedField(result.substr(0, comma));
+    const double lon = PackedField(result.substr(comma + 1));
+
+    const double latIn = 35 + 41.0 / 60 + 5.0 / 3600;
+    const double lonIn = 139 + 46.0 / 60 + 12.0 / 3600;
+    const QStringList args = {"-f", "%.10f", "+proj=longlat", "+ellps=bessel",
+                              "+towgs84=-146.414,507.337,680.507", "+to", "+proj=longlat",
+                              "+ellps=GRS80", "+towgs84=0,0,0"};
+    const auto reference = RunCs2cs(args, {PointLine(lonIn, latIn)});
+    ASSERT_EQ(reference.size(), 1u);
+    // The text holds seconds to 5 decimals, about 1.4e-9 degrees.
+    EXPECT_NEAR(lat, reference[0][1], 1e-7);
+    EXPECT_NEAR(lon, reference[0][0], 1e-7);
+}
+
+TEST_F(PointTextFile, DatumhopPlaneLineOutsideTheGrid)
+{
+    // Converted with the three-parameter shift; the numbers are checked by
+    // the plane shift tests, here only the line's shape.
+    const std::string in = Path("in.txt");
+    const std::string out = Path("out.txt");
+    WriteBytes(in, "-230000.236, -82919.3 ,name\r\n");
+    ASSERT_TRUE(conversion::ConvertPointTextFile(in, out, PointTextMode::PlaneForward, false, 10,
+                                                 DatumPair::TokyoJgd2000));
+    double x2 = 0.0, y2 = 0.0;
+    conversion::ShiftPlaneForwardWithFallback(-230000.236, -82919.3, 10, x2, y2);
+    char expected[160];
+    CNumericLocale cLocale;
+    std::snprintf(expected, sizeof expected, "-230000.236, -82919.3 ,name,%5f,%5f", x2, y2);
+    EXPECT_EQ(ReadBytes(out), expected + kThreeParameters + "\r\n");
+}
+
+TEST_F(PointTextFile, FailuresReturnFalseAndKeepTheTarget)
+{
+    const std::string in = Path("in.txt");
+    const std::string out = Path("out.txt");
+    WriteBytes(in, "36.1,140.1\r\n");
+    WriteBytes(out, "earlier result\r\n");
+    static const struct {
+        const char* name;
+        std::string input;
+        std::string output;
+        PointTextMode mode;
+        int zone;
+    } cases[] = {
+        {"input_missing", "missing.txt", "out.txt", PointTextMode::LatLonForward, 0},
+        {"output_folder_missing", "in.txt", "no/such/folder/out.txt", PointTextMode::LatLonForward, 0},
+        {"zone_missing", "in.txt", "out.txt", PointTextMode::PlaneForward, 0},
+        {"zone_20", "in.txt", "out.txt", PointTextMode::LatLonToPlaneForward, 20},
+        {"mode_3", "in.txt", "out.txt", static_cast<PointTextMode>(3), 9},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(conversion::ConvertPointTextFile(Path(c.input.c_str()),
+                                                      Path(c.output.c_str()), c.mode, false,
+                                                      c.zone, DatumPair::TokyoJgd2000, &error))
+            << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(ReadBytes(out), "earlier result\r\n") << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath("no")));
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Ground measures of the canvas on the map's ellipsoid, given by its
+// semi-major axis and inverse flattening (a negative inverse flattening
+// means a sphere of that radius). Angles are decimal degrees.
+
+#include "platform/win_types.h"
+
+#include <vector>
+
+struct LonLat {
+    double lon = 0.0;
+    double lat = 0.0;
+};
+
+// Hubeny's approximation of the distance in metres; always TRUE.
+BOOL HubenyDistance(double lat1, double lon1, double lat2, double lon2, double a, double invf, double* d);
+
+// Geodesic area in square metres of the ring through the points (closed
+// implicitly), positive when they run counter-clockwise. A non-positive
+// semi-major axis (a map without an ellipsoid) measures on GRS80.
+double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf);
+
+// Direction in degrees clockwise from north of a step of dlon, dlat degrees,
+// taken in the plane of the degree values.
+double PlaneAzimuth(double dlon, double dlat);

@@ -1,0 +1,27 @@
+#pragma once
+// Texts in which the canvas shows a position: world coordinates with the
+// precision their system calls for, and longitude/latitude in degrees,
+// minutes and seconds. Texts are UTF-8.
+
+#include "platform/win_types.h"
+
+#include <string>
+
+// Splits |deg| into whole degrees, whole minutes and seconds; the sign is
+// dropped (callers choose E/W and N/S). Always TRUE.
+BOOL DegToDms(double deg, int* d, int* m, double* s);
+
+// "E139ﾟ30' 0.00", N35ﾟ15' 0.00"": W for longitudes <= 0, S for latitudes
+// <= 0. Seconds are shown rounded to hundredths, carried into the minutes
+// and degrees when they round to 60.
+std::string FormatLonLatDms(double lon, double lat);
+
+// World x and y: "%3.0f, %3.0f" without a definition, "%.6f, %.6f" for a
+// geographic one, "%.0f, %.0f" for a projected one.
+std::string FormatWorldText(double x, double y, const std::string& proj4);
+
+// The fallback of the DMS text when the map has no coordinate system.
+std::string FormatPlainText(double x, double y);
+
+// True when the definition is geographic: its first 13 bytes are "+proj=longlat".
+bool IsLongLatDefinition(const std::string& proj4);

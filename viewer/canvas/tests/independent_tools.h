@@ -1,0 +1,67 @@
+#pragma once
+// The proj-bin tools as independent judges of the canvas's conversions and
+// distances. Each returns false when the tool is missing or answers nothing,
+// and the tests fail with that message rather than pass.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace testtools {
+
+inline bool RunTool(const QString& program, const QStringList& args, const QString& input,
+                    std::vector<double>* numbers)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted())
+        return false;
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return false;
+    numbers->clear();
+    for (const QString& field : QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ')) {
+        bool ok = false;
+        const double value = field.toDouble(&ok);
+        if (!ok)
+            return false;
+        numbers->push_back(value);
+    }
+    return !numbers->empty();
+}
+
+// One point through cs2cs from one definition to another.
+inline bool Cs2cs(const std::string& from, const std::string& to, double x, double y, double* outX, double* outY)
+{
+    QStringList args {"-f", "%.10f"};
+    args += QString::fromStdString(from).split(' ', Qt::SkipEmptyParts);
+    args += "+to";
+    args += QString::fromStdString(to).split(' ', Qt::SkipEmptyParts);
+    std::vector<double> numbers;
+    if (!RunTool("cs2cs", args, QString("%1 %2\n").arg(x, 0, 'f', 12).arg(y, 0, 'f', 12), &numbers)
+        || numbers.size() < 2)
+        return false;
+    *outX = numbers[0];
+    *outY = numbers[1];
+    return true;
+}
+
+// Geodesic distance in metres through geod -I on the named ellipsoid.
+inline bool GeodDistance(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2, double* d)
+{
+    std::vector<double> numbers;
+    if (!RunTool("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
+                 QString("%1 %2 %3 %4\n").arg(lat1, 0, 'f', 10).arg(lon1, 0, 'f', 10).arg(lat2, 0, 'f', 10)
+                     .arg(lon2, 0, 'f', 10),
+                 &numbers)
+        || numbers.size() < 3)
+        return false;
+    *d = numbers[2];
+    return true;
+}
+
+} // namespace testtools
