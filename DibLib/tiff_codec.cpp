@@ -2,6 +2,7 @@
 
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_writer.h"
+#include "platform/handles.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct TiffKeeper {
-    TIFF* tif = nullptr;
-    explicit TiffKeeper(TIFF* t) : tif(t) {}
-    ~TiffKeeper()
-    {
-        if (tif)
-            XTIFFClose(tif);
-    }
-    TiffKeeper(const TiffKeeper&) = delete;
-    TiffKeeper& operator=(const TiffKeeper&) = delete;
-};
 
 struct Layout {
     uint32_t width = 0;
@@ -216,15 +205,16 @@ BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount)
 {
     if (!path)
         return FALSE;
-    TiffKeeper keeper(XTIFFOpen(path, "r"));
-    if (!keeper.tif)
+    // XTIFFClose is TIFFClose: the keeper of plain handles releases these too.
+    const platform::TiffKeeper tif(XTIFFOpen(path, "r"));
+    if (!tif)
         return FALSE;
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1;
-    TIFFGetField(keeper.tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(keeper.tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(keeper.tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(keeper.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
     if (width)
         *width = static_cast<int>(w);
     if (height)
@@ -246,8 +236,8 @@ BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t
 {
     if (!path || !dib)
         return FALSE;
-    TiffKeeper keeper(XTIFFOpen(path, "r"));
-    TIFF* tif = keeper.tif;
+    const platform::TiffKeeper keeper(XTIFFOpen(path, "r"));
+    TIFF* tif = keeper.get();
     if (!tif)
         return FALSE;
     const tdir_t directories = TIFFNumberOfDirectories(tif);
@@ -304,8 +294,8 @@ BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_
     const uint32_t width = static_cast<uint32_t>(src->GetWidth());
     const uint32_t height = static_cast<uint32_t>(src->GetAbsHeight());
 
-    TiffKeeper keeper(XTIFFOpen(out.TempPath().c_str(), "w"));
-    TIFF* tif = keeper.tif;
+    platform::TiffKeeper keeper(XTIFFOpen(out.TempPath().c_str(), "w"));
+    TIFF* tif = keeper.get();
     if (!tif)
         return FALSE;
     TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
@@ -360,7 +350,6 @@ BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_
     }
     if (!TIFFWriteDirectory(tif) || !TIFFFlush(tif))
         return FALSE;
-    XTIFFClose(tif);
-    keeper.tif = nullptr;
+    keeper.reset();
     return out.Commit() ? TRUE : FALSE;
 }
