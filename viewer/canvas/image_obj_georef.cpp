@@ -114,7 +114,7 @@ char Lower(char c)
 }
 
 using GtifKeeper = platform::HandleKeeper<GTIF*, &GTIFFree>;
-using XtiffKeeper = platform::HandleKeeper<TIFF*, &XTIFFClose>;
+
 
 BOOL Project(const char* definition, double* x, double* y, bool forward)
 {
@@ -243,7 +243,7 @@ BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
     // Without a pixel size the scale would be infinite.
     if (PixelWidth == 0 || PixelHeight == 0)
         return FALSE;
-    XtiffKeeper tif(XTIFFOpen(path.c_str(), "r+"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r+"));
     if (!tif)
         return FALSE;
     double scale[3] = {std::fabs((MeshRight - MeshLeft) / PixelWidth), std::fabs((MeshTop - MeshBottom) / PixelHeight),
@@ -262,7 +262,7 @@ BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
 BOOL CImageObj::ReadGeoTiffExtent(const std::string& path, double* left, double* top, double* right,
                                   double* bottom)
 {
-    XtiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return FALSE;
     GtifKeeper gtif(GTIFNew(tif.get()));
