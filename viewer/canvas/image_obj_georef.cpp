@@ -13,8 +13,6 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <geo_normalize.h>
-#include <geotiff.h>
 #include <geotiffio.h>
 #include <xtiffio.h>
 
