@@ -1,4 +1,4 @@
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,12 @@
 #include <cstdlib>
 
 namespace {
+
+using platform::FixedText;
+using platform::HexPrefixedText;
+using platform::LeadingDecimal;
+using platform::LeadingHex;
+using platform::LeadingInteger;
 
 // The C library in the "C" locale is the reference the texts must match.
 class NumberTextTest : public ::testing::Test {
@@ -37,7 +43,11 @@ TEST_F(NumberTextTest, FormatsAsPrintfDoes)
         EXPECT_EQ(FixedText(v, 10), Printf("%.10f", v)) << v;
         EXPECT_EQ(FixedText(v, 6), Printf("%f", v)) << v;
         EXPECT_EQ(FixedText(v, 2, 8), Printf("%8.2f", v)) << v;
+        EXPECT_EQ(FixedText(v, 5, 8, true), Printf("%08.5f", v)) << v;
     }
+    // The datum tools' seconds fields.
+    for (double v : {13.58925, 4.27815, -1e-12, 59.999996, -230000.236})
+        EXPECT_EQ(FixedText(v, 5, 8, true), Printf("%08.5f", v)) << v;
     for (DWORD v : {0u, 1u, 0xffffffu, 0xff00u, 0xffffffffu}) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%#x", v);
@@ -58,6 +68,8 @@ TEST_F(NumberTextTest, ReadsAsAtofAtoiAndStrtoulDo)
                                                                                       : static_cast<int>(wide);
         EXPECT_EQ(LeadingInteger(text), clamped) << '"' << text << '"';
     }
+    // A view that ends inside a longer number reads only its own characters.
+    EXPECT_EQ(LeadingDecimal(std::string_view("12345", 3)), 123.0);
     static const char* const hex[] = {"0x1A", "0xffffff", "FF00", " 0XaB", "-1", "0x", "xyz", "", "12g"};
     for (const char* text : hex)
         EXPECT_EQ(LeadingHex(text), static_cast<DWORD>(std::strtoul(text, nullptr, 16))) << '"' << text << '"';
