@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libpolyclipping-dev picojson-dev libpugixml-dev
   libzip-dev libexif-dev libsqlite3-dev libgtest-dev
   fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth ffmpeg
+  # fuzz targets of the image readers
+  clang libclang-rt-14-dev
   # independent checkers used by the tests
   shapelib imagemagick netpbm libtiff-tools geotiff-bin libxml2-utils gpsbabel
   libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon

@@ -17,4 +17,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
   "$asan/tests-bin/diblib_tests" --gtest_brief=1 \
   --gtest_filter='*Truncated*:*Refuse*:*Outside*:*Across*'
 
+# Each reader's libFuzzer target, a few seconds apiece (clang, same sanitizers).
+fuzz="$here/build-fuzz"
+if [ ! -f "$fuzz/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCHARTWISE_ASAN=ON -DCHARTWISE_FUZZ=ON >/dev/null
+fi
+cmake --build "$fuzz" --target diblib_fuzzers
+"$here/DibLib/fuzz/run_fuzzers.sh" "$fuzz" 3
+
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"

@@ -95,7 +95,7 @@ bool Near(const RgbImage& a, const RgbImage& b, int tolerance)
 RgbImage ParsePnm(const QByteArray& data)
 {
     RgbImage image;
-    if (data.size() < 3 || data[0] != 'P' || (data[1] != '6' && data[1] != '5')) {
+    if (data.size() < 3 || data[0] != 'P' || (data[1] != '6' && data[1] != '5' && data[1] != '4')) {
         ADD_FAILURE() << "not a binary PNM";
         return image;
     }
@@ -103,6 +103,21 @@ RgbImage ParsePnm(const QByteArray& data)
     qsizetype at = 2;
     image.width = PnmNumber(data, at);
     image.height = PnmNumber(data, at);
+    if (data[1] == '4') {
+        // Bitmap: rows of bits, 1 is black.
+        ++at;
+        const qsizetype rowBytes = (image.width + 7) / 8;
+        if (data.size() - at < rowBytes * image.height) {
+            ADD_FAILURE() << "PBM data cut short";
+            return image;
+        }
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const bool black = (data[at + y * rowBytes + x / 8] >> (7 - x % 8)) & 1;
+                image.rgb.insert(image.rgb.end(), 3, black ? 0 : 255);
+            }
+        return image;
+    }
     const int maxValue = PnmNumber(data, at);
     ++at;
     if (maxValue != 255) {
@@ -153,6 +168,33 @@ RgbImage FromDib(const DibStream& dib)
         }
     }
     return image;
+}
+
+long CompareAE(const std::string& a, const std::string& b)
+{
+    if (QStandardPaths::findExecutable("compare").isEmpty()) {
+        ADD_FAILURE() << "independent tool missing: compare (ImageMagick)";
+        return -1;
+    }
+    QProcess process;
+    process.start("compare", {"-metric", "AE", QString::fromStdString(a), QString::fromStdString(b), "null:"});
+    process.waitForFinished(60000);
+    // compare exits 0 (same) or 1 (different) and prints the count on stderr.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1) {
+        ADD_FAILURE() << "compare failed: " << process.readAllStandardError().toStdString();
+        return -1;
+    }
+    bool ok = false;
+    const long count = process.readAllStandardError().trimmed().split(' ').first().toLong(&ok);
+    return ok ? count : -1;
+}
+
+std::string WriteReferencePpm(const DibStream& dib, const TempDir& dir, const std::string& name)
+{
+    const RgbImage image = FromDib(dib);
+    const std::string path = dir.Path(name + ".reference.ppm");
+    WriteBytes(path, MakePpm(image.width, image.height, image.rgb));
+    return path;
 }
 
 QByteArray MakePpm(int width, int height, const std::vector<std::uint8_t>& rgb)

@@ -18,6 +18,8 @@ class DibStream;
 
 namespace diblib_test {
 
+class TempDir;
+
 // Pixels top row first, three bytes red, green, blue each.
 struct RgbImage {
     int width = 0;
@@ -44,6 +46,12 @@ RgbImage ParsePnm(const QByteArray& data);
 // The independent decode: ImageMagick's reading of the file as 8-bit PPM.
 RgbImage DecodeWithImageMagick(const std::string& path, const QStringList& extraArgs = {});
 RgbImage FromDib(const DibStream& dib);
+
+// ImageMagick's count of differing pixels between two files (compare -metric AE);
+// -1 when compare could not read them.
+long CompareAE(const std::string& a, const std::string& b);
+// Writes the picture's pixels as a PPM, the reference for CompareAE.
+std::string WriteReferencePpm(const DibStream& dib, const TempDir& dir, const std::string& name);
 
 QByteArray MakePpm(int width, int height, const std::vector<std::uint8_t>& rgb);
 // A small picture of distinct colours, width × height, deterministic.

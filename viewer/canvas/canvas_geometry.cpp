@@ -351,32 +351,31 @@ void CanvasGeometry::ZoomDragByPixels(int dx, int dy)
     SetWorldRect(x1, y1, x2, y2);
 }
 
-void CanvasGeometry::ZoomInAt(int sx, int sy)
+// Moves each edge of the view by a quarter of the view size (inwards for
+// direction 1, outwards for -1), shifted so that (sx, sy) becomes the centre.
+void CanvasGeometry::ZoomAt(int sx, int sy, int direction)
 {
     const int cx = (ViewLeft + ViewRight) / 2;
     const int cy = (ViewTop + ViewBottom) / 2;
+    const double qx = direction * cx / 2.0;
+    const double qy = direction * cy / 2.0;
     double x1 = MidpointX();
     double y1 = MidpointY();
     double x2 = x1;
     double y2 = y1;
-    DeviceToWorld(TruncToInt(ViewLeft + cx / 2.0 - (cx - sx)), TruncToInt(ViewTop + cy / 2.0 - (cy - sy)), &x1, &y1);
-    DeviceToWorld(TruncToInt(ViewRight - cx / 2.0 - (cx - sx)), TruncToInt(ViewBottom - cy / 2.0 - (cy - sy)), &x2,
-                  &y2);
+    DeviceToWorld(TruncToInt(ViewLeft + qx - (cx - sx)), TruncToInt(ViewTop + qy - (cy - sy)), &x1, &y1);
+    DeviceToWorld(TruncToInt(ViewRight - qx - (cx - sx)), TruncToInt(ViewBottom - qy - (cy - sy)), &x2, &y2);
     SetWorldRect(x1, y1, x2, y2);
+}
+
+void CanvasGeometry::ZoomInAt(int sx, int sy)
+{
+    ZoomAt(sx, sy, 1);
 }
 
 void CanvasGeometry::ZoomOutAt(int sx, int sy)
 {
-    const int cx = (ViewLeft + ViewRight) / 2;
-    const int cy = (ViewTop + ViewBottom) / 2;
-    double x1 = MidpointX();
-    double y1 = MidpointY();
-    double x2 = x1;
-    double y2 = y1;
-    DeviceToWorld(TruncToInt(ViewLeft - cx / 2.0 - (cx - sx)), TruncToInt(ViewTop - cy / 2.0 - (cy - sy)), &x1, &y1);
-    DeviceToWorld(TruncToInt(ViewRight + cx / 2.0 - (cx - sx)), TruncToInt(ViewBottom + cy / 2.0 - (cy - sy)), &x2,
-                  &y2);
-    SetWorldRect(x1, y1, x2, y2);
+    ZoomAt(sx, sy, -1);
 }
 
 void CanvasGeometry::ShowNativeScaleAt(int sx, int sy)

@@ -156,6 +156,7 @@ protected:
     double GroundLength(double x1, double x2, double yc, bool wrap) const;
     // Scale of a world width x1..x2 at yc on pixelWidth pixels of pixelsPerCm.
     double ScaleAcross(double x1, double x2, double yc, double pixelsPerCm, double pixelWidth, bool wrap) const;
+    void ZoomAt(int sx, int sy, int direction);
     double MidpointX() const { return (WorldLeft + WorldRight) * 0.5; }
     double MidpointY() const { return (WorldTop + WorldBottom) * 0.5; }
     double TopY() const { return WorldTop > WorldBottom ? WorldTop : WorldBottom; }

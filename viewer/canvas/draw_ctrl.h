@@ -27,6 +27,8 @@
 
 #include <vector>
 
+class QProgressBar;
+class QStatusBar;
 struct RGBQUAD;
 
 struct TrackPoint {
@@ -117,6 +119,10 @@ public:
     VertexDragPoint VertexPrev;
     VertexDragPoint VertexDragged;
     VertexDragPoint VertexNext;
+    // The main frame's status bar and its progress control, given to the
+    // view by the frame; layers take them when attached (null without a frame).
+    QStatusBar* StatusBar = nullptr;
+    QProgressBar* ProgressBar = nullptr;
 
     int TrackPointCount() const { return static_cast<int>(TrackPoints.size()); }
 

@@ -1,0 +1,258 @@
+#include "DibLib/png_codec.h"
+
+#include "DibLib/dib_stream.h"
+#include "DibLib/image_file_reader.h"
+#include "DibLib/image_file_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// libpng reports errors by longjmp to the set-up below; everything that
+// needs a destructor lives in the callers' frames, outside the jump.
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Four 2-bit palette indices a byte become two 4-bit ones, expanded in place
+// from the end of the row.
+void ExpandTwoBitIndices(png_structp, png_row_infop row, png_bytep data)
+{
+    if (row->bit_depth != 2 || row->channels != 1)
+        return;
+    const png_uint_32 width = row->width;
+    for (png_uint_32 j = (width + 1) / 2; j-- > 0;) {
+        const png_uint_32 a = 2 * j;
+        const png_uint_32 b = a + 1;
+        const int pa = (data[a / 4] >> (6 - 2 * (a % 4))) & 3;
+        const int pb = b < width ? (data[b / 4] >> (6 - 2 * (b % 4))) & 3 : 0;
+        data[j] = static_cast<png_byte>((pa << 4) | pb);
+    }
+    row->bit_depth = 4;
+    row->pixel_depth = 4;
+    row->rowbytes = (width + 1) / 2;
+}
+
+struct PngLayout {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitsPerPixel = 0;
+    bool palette = false;
+};
+
+// Header and transformations shared by the size query and the reader.
+bool SetUpRead(png_structp png, png_infop info, PngLayout& layout)
+{
+    png_read_info(png, info);
+    int depth = png_get_bit_depth(png, info);
+    int type = png_get_color_type(png, info);
+    if (type & PNG_COLOR_MASK_ALPHA) {
+        png_set_strip_alpha(png);
+        type &= ~PNG_COLOR_MASK_ALPHA;
+    }
+    if (type == PNG_COLOR_TYPE_GRAY) {
+        // A 2-bit grey file is widened like the other grey depths.
+        if (depth < 8)
+            png_set_expand(png);
+        png_set_gray_to_rgb(png);
+    } else if (type == PNG_COLOR_TYPE_RGB) {
+        png_set_bgr(png);
+    } else if (type == PNG_COLOR_TYPE_PALETTE && depth == 2) {
+        png_set_read_user_transform_fn(png, ExpandTwoBitIndices);
+        png_set_user_transform_info(png, nullptr, 4, 1);
+    }
+    if (depth == 16)
+        png_set_strip_16(png);
+    png_read_update_info(png, info);
+    depth = png_get_bit_depth(png, info);
+    type = png_get_color_type(png, info);
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    layout.palette = type == PNG_COLOR_TYPE_PALETTE;
+    layout.bitsPerPixel = png_get_channels(png, info) * depth;
+    if (layout.palette && depth == 2)
+        layout.bitsPerPixel = 4;
+    return true;
+}
+
+bool QueryPng(png_structp png, png_infop info, PngLayout& layout)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    return SetUpRead(png, info, layout);
+}
+
+bool DecodePng(png_structp png, png_infop info, png_infop end, DibStream* dib,
+               std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    PngLayout layout;
+    SetUpRead(png, info, layout);
+    if (layout.width > 0x7FFFFFFF || layout.height > 0x7FFFFFFF)
+        return false;
+    const LONG width = static_cast<LONG>(layout.width);
+    const LONG height = static_cast<LONG>(layout.height);
+    if (layout.palette) {
+        if (!dib->Create(width, height, layout.bitsPerPixel))
+            return false;
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &palette, &entries) == PNG_INFO_PLTE) {
+            const int count = std::min(entries, 1 << layout.bitsPerPixel);
+            RGBQUAD* table = dib->GetColors();
+            for (int i = 0; i < count; ++i)
+                table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+        }
+    } else if (layout.bitsPerPixel > 8) {
+        if (!dib->Create(width, height, layout.bitsPerPixel))
+            return false;
+    } else {
+        return false;
+    }
+    if (png_get_rowbytes(png, info) > static_cast<png_size_t>(dib->GetRowBytes()))
+        return false;
+    rows.resize(layout.height);
+    for (LONG y = 0; y < height; ++y)
+        rows[y] = dib->GetRowFromTop(y);
+    png_read_image(png, rows.data());
+    png_read_end(png, end);
+    return true;
+}
+
+bool EncodePng(png_structp png, png_infop info, const DibStream& dib, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const int bits = dib.GetBitCount();
+    const LONG width = dib.GetWidth();
+    const LONG height = dib.GetAbsHeight();
+    int type = PNG_COLOR_TYPE_PALETTE;
+    int depth = bits;
+    if (bits == 24) {
+        type = PNG_COLOR_TYPE_RGB;
+        depth = 8;
+    } else if (bits == 32) {
+        type = PNG_COLOR_TYPE_RGB_ALPHA;
+        depth = 8;
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+                 type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        // A PNG palette holds at most 2^depth entries.
+        const int count = std::min(dib.GetColorCount(), 1 << bits);
+        const RGBQUAD* table = dib.GetColors();
+        for (int i = 0; i < count; ++i)
+            palette[i] = png_color{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+        png_set_PLTE(png, info, palette, count);
+    }
+    png_write_info(png, info);
+    rows.resize(height);
+    for (LONG y = 0; y < height; ++y)
+        rows[y] = dib.GetRowFromTop(y);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    return true;
+}
+
+struct PngReadKeeper {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop end = nullptr;
+    ~PngReadKeeper() { png_destroy_read_struct(&png, &info, &end); }
+};
+
+struct PngWriteKeeper {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriteKeeper() { png_destroy_write_struct(&png, &info); }
+};
+
+bool OpenPng(ImageFileReader& in, PngReadKeeper& keeper)
+{
+    if (!in.IsOpen())
+        return false;
+    keeper.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!keeper.png)
+        return false;
+    keeper.info = png_create_info_struct(keeper.png);
+    keeper.end = png_create_info_struct(keeper.png);
+    if (!keeper.info || !keeper.end)
+        return false;
+    png_init_io(keeper.png, in.File());
+    return true;
+}
+
+} // namespace
+
+BOOL GetPngInfo(const char* path, int* width, int* height, int* bitCount)
+{
+    ImageFileReader in(path);
+    PngReadKeeper keeper;
+    PngLayout layout;
+    if (!OpenPng(in, keeper) || !QueryPng(keeper.png, keeper.info, layout))
+        return FALSE;
+    if (width)
+        *width = static_cast<int>(layout.width);
+    if (height)
+        *height = static_cast<int>(layout.height);
+    if (bitCount)
+        *bitCount = layout.bitsPerPixel;
+    return TRUE;
+}
+
+BOOL ReadPngDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
+{
+    if (!dib)
+        return FALSE;
+    ImageFileReader in(path);
+    PngReadKeeper keeper;
+    std::vector<png_bytep> rows;
+    if (!OpenPng(in, keeper))
+        return FALSE;
+    return DecodePng(keeper.png, keeper.info, keeper.end, dib, rows) ? TRUE : FALSE;
+}
+
+BOOL WritePngDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
+{
+    if (!dib || !dib->GetBits())
+        return FALSE;
+    std::unique_ptr<DibStream> copy(dib->Clone());
+    if (!copy || !copy->GetBits())
+        return FALSE;
+    if (copy->GetBitCount() == 16 && !copy->ConvertBitCount(24, 0))
+        return FALSE;
+    const int bits = copy->GetBitCount();
+    if (bits == 24 || bits == 32) {
+        const int step = bits / 8;
+        for (LONG y = 0; y < copy->GetAbsHeight(); ++y) {
+            BYTE* row = copy->GetRowFromTop(y);
+            for (LONG x = 0; x < copy->GetWidth(); ++x)
+                std::swap(row[step * x], row[step * x + 2]);
+        }
+    }
+    ImageFileWriter out(path);
+    if (!out.IsOpen())
+        return FALSE;
+    PngWriteKeeper keeper;
+    keeper.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!keeper.png)
+        return FALSE;
+    keeper.info = png_create_info_struct(keeper.png);
+    if (!keeper.info)
+        return FALSE;
+    png_init_io(keeper.png, out.File());
+    std::vector<png_bytep> rows;
+    if (!EncodePng(keeper.png, keeper.info, *copy, rows))
+        return FALSE;
+    return out.Commit() ? TRUE : FALSE;
+}

@@ -1,0 +1,355 @@
+#include "DibLib/tiff_codec.h"
+
+#include "DibLib/dib_stream.h"
+#include "DibLib/image_file_writer.h"
+#include "platform/handles.h"
+
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Layout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bps = 1;
+    uint16_t spp = 1;
+    uint16_t photometric = 1;
+    int bits = 0;       // of the picture
+    int samples = 1;    // samples kept per pixel: 1 or 3
+};
+
+// Copies one decoded row of the file into a picture row starting at pixel
+// `x`, never more than `srcBytes` from the source nor past the picture's
+// width. Three kept samples are turned from red, green, blue into blue,
+// green, red; extra samples (alpha, a second grey channel) are skipped.
+void CopyRow(const Layout& l, const BYTE* src, std::size_t srcBytes, BYTE* dst, uint32_t x,
+             uint32_t pixels)
+{
+    const uint32_t count = std::min<uint32_t>(pixels, l.width - x);
+    if (l.bps == 8) {
+        const std::size_t step = l.spp;
+        const std::size_t usable = std::min<std::size_t>(count, srcBytes / step);
+        BYTE* out = dst + static_cast<std::size_t>(x) * l.samples;
+        for (std::size_t i = 0; i < usable; ++i) {
+            const BYTE* p = src + i * step;
+            if (l.samples == 3) {
+                out[3 * i] = p[2];
+                out[3 * i + 1] = p[1];
+                out[3 * i + 2] = p[0];
+            } else {
+                out[i] = p[0];
+            }
+        }
+        return;
+    }
+    // 1 and 4-bit pixels: whole bytes of the row, starting at a byte
+    // boundary (tile widths are multiples of 16).
+    const std::size_t startByte = static_cast<std::size_t>(x) * l.bits / 8;
+    const std::size_t bytes = (static_cast<std::size_t>(count) * l.bits + 7) / 8;
+    std::memcpy(dst + startByte, src, std::min(bytes, srcBytes));
+}
+
+bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
+{
+    if (!dib.Create(static_cast<LONG>(l.width), static_cast<LONG>(l.height), 24))
+        return false;
+    const tmsize_t size = TIFFScanlineSize(tif);
+    if (size <= 0 || static_cast<uint64_t>(size) < static_cast<uint64_t>(l.width) * l.spp * (l.bps / 8))
+        return false;
+    std::vector<BYTE> line(size);
+    for (uint32_t y = 0; y < l.height; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
+            return false;
+        BYTE* dst = dib.GetRowFromTop(static_cast<LONG>(y));
+        for (uint32_t x = 0; x < l.width; ++x) {
+            double v = 0;
+            const std::size_t at = static_cast<std::size_t>(x) * l.spp;
+            if (l.bps == 16) {
+                uint16_t s;
+                std::memcpy(&s, line.data() + 2 * at, 2);
+                v = s;
+            } else {
+                float s;
+                std::memcpy(&s, line.data() + 4 * at, 4);
+                v = s;
+            }
+            v *= 0.06375;
+            const BYTE grey = static_cast<BYTE>(v < 0 || v != v ? 0 : v > 255 ? 255 : v);
+            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = grey;
+        }
+    }
+    return true;
+}
+
+void SetColourTable(TIFF* tif, const Layout& l, DibStream& dib)
+{
+    if (l.bits >= 16)
+        return;
+    const int n = 1 << l.bps;
+    const int entries = std::min(n, dib.GetColorCount());
+    RGBQUAD* table = dib.GetColors();
+    if (l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK) {
+        for (int i = 0; i < entries; ++i) {
+            const int level = l.photometric == PHOTOMETRIC_MINISWHITE ? n - 1 - i : i;
+            const BYTE v = static_cast<BYTE>(level * 255 / (n - 1));
+            table[i] = RGBQUAD{v, v, v, 0};
+        }
+    } else if (l.photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t* red = nullptr;
+        uint16_t* green = nullptr;
+        uint16_t* blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return;
+        bool wide = false;
+        for (int i = 0; i < n; ++i)
+            wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        auto scale = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v * 255 / 65535 : v); };
+        for (int i = 0; i < entries; ++i)
+            table[i] = RGBQUAD{scale(blue[i]), scale(green[i]), scale(red[i]), 0};
+    }
+}
+
+bool ReadStrips(TIFF* tif, const Layout& l, DibStream& dib)
+{
+    uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (stripSize <= 0 || lineSize <= 0 || static_cast<uint64_t>(lineSize) * rowsPerStrip > static_cast<uint64_t>(stripSize))
+        return false;
+    std::vector<BYTE> buffer(stripSize, 0);
+    for (uint32_t row = 0; row < l.height; row += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, l.height - row);
+        const uint32_t strip = TIFFComputeStrip(tif, row, 0);
+        if (TIFFReadEncodedStrip(tif, strip, buffer.data(), static_cast<tmsize_t>(rows) * lineSize) < 0)
+            return false;
+        for (uint32_t i = 0; i < rows; ++i)
+            CopyRow(l, buffer.data() + static_cast<std::size_t>(i) * lineSize, lineSize,
+                    dib.GetRowFromTop(static_cast<LONG>(row + i)), 0, l.width);
+    }
+    return true;
+}
+
+bool ReadTiles(TIFF* tif, const Layout& l, DibStream& dib)
+{
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
+        || tileWidth == 0 || tileLength == 0)
+        return false;
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    const tmsize_t tileRow = TIFFTileRowSize(tif);
+    if (tileSize <= 0 || tileRow <= 0 || static_cast<uint64_t>(tileRow) * tileLength > static_cast<uint64_t>(tileSize))
+        return false;
+    std::vector<BYTE> buffer(tileSize, 0);
+    for (uint32_t y = 0; y < l.height; y += tileLength) {
+        for (uint32_t x = 0; x < l.width; x += tileWidth) {
+            if (TIFFReadTile(tif, buffer.data(), x, y, 0, 0) < 0)
+                return false;
+            const uint32_t rows = std::min(tileLength, l.height - y);
+            for (uint32_t i = 0; i < rows; ++i)
+                CopyRow(l, buffer.data() + static_cast<std::size_t>(i) * tileRow, tileRow,
+                        dib.GetRowFromTop(static_cast<LONG>(y + i)), x, tileWidth);
+        }
+    }
+    return true;
+}
+
+bool ReadRgba(TIFF* tif, const Layout& l, DibStream& dib)
+{
+    if (l.samples != 3)
+        return false;
+    const uint64_t pixels = static_cast<uint64_t>(l.width) * l.height;
+    std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixels]);
+    if (!raster) {
+        TIFFError(TIFFFileName(tif), "No space for raster buffer");
+        return false;
+    }
+    if (!TIFFReadRGBAImage(tif, l.width, l.height, raster.get(), 0))
+        return false;
+    // Raster row 0 is the bottom row: the first stored row.
+    for (uint32_t r = 0; r < l.height; ++r) {
+        BYTE* dst = dib.GetBits() + static_cast<std::size_t>(r) * dib.GetRowBytes();
+        const uint32_t* src = raster.get() + static_cast<std::size_t>(r) * l.width;
+        for (uint32_t x = 0; x < l.width; ++x) {
+            dst[3 * x] = static_cast<BYTE>(TIFFGetB(src[x]));
+            dst[3 * x + 1] = static_cast<BYTE>(TIFFGetG(src[x]));
+            dst[3 * x + 2] = static_cast<BYTE>(TIFFGetR(src[x]));
+        }
+    }
+    return true;
+}
+
+bool ReadLayout(TIFF* tif, Layout& l)
+{
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
+        l.photometric = PHOTOMETRIC_MINISBLACK;
+    return l.width > 0 && l.height > 0 && l.width <= 0x7FFFFFFF && l.height <= 0x7FFFFFFF
+        && l.spp > 0;
+}
+
+} // namespace
+
+BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount)
+{
+    if (!path)
+        return FALSE;
+    // XTIFFClose is TIFFClose: the keeper of plain handles releases these too.
+    const platform::TiffKeeper tif(XTIFFOpen(path, "r"));
+    if (!tif)
+        return FALSE;
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    if (width)
+        *width = static_cast<int>(w);
+    if (height)
+        *height = static_cast<int>(h);
+    if (bitCount) {
+        if (bps == 8 && spp == 3)
+            *bitCount = 24;
+        else if (bps == 8 && spp == 1)
+            *bitCount = 8;
+        else if (bps == 4 && spp == 1)
+            *bitCount = 4;
+        else if (bps == 1 && spp == 1)
+            *bitCount = 1;
+    }
+    return TRUE;
+}
+
+BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t, int directory)
+{
+    if (!path || !dib)
+        return FALSE;
+    const platform::TiffKeeper keeper(XTIFFOpen(path, "r"));
+    TIFF* tif = keeper.get();
+    if (!tif)
+        return FALSE;
+    const tdir_t directories = TIFFNumberOfDirectories(tif);
+    if (directories > 1 && directory > 0 && static_cast<tdir_t>(directory) < directories) {
+        if (!TIFFSetDirectory(tif, static_cast<tdir_t>(directory)))
+            return FALSE;
+    }
+    Layout l;
+    if (!ReadLayout(tif, l))
+        return FALSE;
+    if ((l.bps == 16 || l.bps == 32)
+        && (l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK))
+        return ReadDeepGrey(tif, l, *dib) ? TRUE : FALSE;
+
+    l.samples = (l.spp == 3 || l.spp == 4) ? 3 : 1;
+    l.bits = l.bps * l.samples;
+    if (!dib->Create(static_cast<LONG>(l.width), static_cast<LONG>(l.height), l.bits))
+        return FALSE;
+    SetColourTable(tif, l, *dib);
+    // Samples of more than a byte reach only the deep grey path above.
+    if (l.bps != 1 && l.bps != 4 && l.bps != 8)
+        return FALSE;
+
+    bool ok = false;
+    // YCbCr always goes through libtiff's RGBA interface, tiled or not: the
+    // tile and strip copies would show the raw luma and chroma.
+    if (l.photometric == PHOTOMETRIC_YCBCR)
+        ok = ReadRgba(tif, l, *dib);
+    else if (TIFFIsTiled(tif))
+        ok = ReadTiles(tif, l, *dib);
+    else
+        ok = ReadStrips(tif, l, *dib);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
+{
+    if (!path || !dib || !dib->GetBits())
+        return FALSE;
+    ImageFileWriter out(path);
+    if (!out.IsOpen())
+        return FALSE;
+    out.CloseStream();
+    std::unique_ptr<DibStream> copy;
+    const DibStream* src = dib;
+    if (dib->GetBitCount() == 16 || dib->GetBitCount() == 32) {
+        copy.reset(dib->Clone());
+        if (!copy || !copy->ConvertBitCount(24, 0))
+            return FALSE;
+        src = copy.get();
+    }
+    const int bits = src->GetBitCount();
+    const bool indexed = bits <= 8;
+    const uint32_t width = static_cast<uint32_t>(src->GetWidth());
+    const uint32_t height = static_cast<uint32_t>(src->GetAbsHeight());
+
+    platform::TiffKeeper keeper(XTIFFOpen(out.TempPath().c_str(), "w"));
+    TIFF* tif = keeper.get();
+    if (!tif)
+        return FALSE;
+    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, indexed ? bits : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, indexed ? 1 : 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, indexed ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    const uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_ARTIST, "Quillmere Works");
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, 0, 1);
+    std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+    if (indexed) {
+        const int colours = std::min(src->GetColorCount(), 256);
+        const RGBQUAD* table = src->GetColors();
+        for (int i = 0; i < colours; ++i) {
+            red[i] = static_cast<uint16_t>(table[i].rgbRed * 257);
+            green[i] = static_cast<uint16_t>(table[i].rgbGreen * 257);
+            blue[i] = static_cast<uint16_t>(table[i].rgbBlue * 257);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    if (lineSize <= 0 || stripSize <= 0)
+        return FALSE;
+    std::vector<BYTE> strip(static_cast<std::size_t>(stripSize) + 128);
+    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, height - row);
+        for (uint32_t i = 0; i < rows; ++i) {
+            const BYTE* line = src->GetRowFromTop(static_cast<LONG>(row + i));
+            BYTE* dst = strip.data() + static_cast<std::size_t>(i) * lineSize;
+            if (indexed) {
+                std::memcpy(dst, line, lineSize);
+            } else {
+                for (uint32_t x = 0; x < width; ++x) {
+                    dst[3 * x] = line[3 * x + 2];
+                    dst[3 * x + 1] = line[3 * x + 1];
+                    dst[3 * x + 2] = line[3 * x];
+                }
+            }
+        }
+        if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), strip.data(),
+                                  static_cast<tmsize_t>(rows) * lineSize) < 0)
+            return FALSE;
+    }
+    if (!TIFFWriteDirectory(tif) || !TIFFFlush(tif))
+        return FALSE;
+    keeper.reset();
+    return out.Commit() ? TRUE : FALSE;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// One queued download of a missing map tile: where the tile lies on the map,
+// where it comes from and where it is cached. A raster layer queues jobs
+// while it draws and runs them all at the end of the drawing pass.
+
+#include "platform/win_types.h"
+
+#include <string>
+#include <thread>
+
+class CDrawCtrl;
+
+struct TileJob {
+    std::thread Thread; // the job's worker while the jobs run
+    double Left = 0.0;  // world bounds of the tile
+    double Top = 0.0;
+    double Right = 0.0;
+    double Bottom = 0.0;
+    std::string Url;
+    std::string CachePath; // the worker may change its extension to the content type's
+    BYTE Done = 0;         // 1 once the cache file exists after the download
+    CDrawCtrl* View = nullptr;
+};
