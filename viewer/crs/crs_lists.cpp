@@ -1,7 +1,7 @@
 #include "viewer/crs/crs_lists.h"
 
+#include "platform/number_text.h"
 #include "platform/profile.h"
-#include "viewer/crs/format_text.h"
 #include "viewer/crs/program_folder.h"
 
 #include <QString>
@@ -143,7 +143,7 @@ int EpsgOfEntry(const std::string& entry)
 {
     const std::string code = CodeTextOfEntry(entry);
     // Only the leading digits count: a sign or blank gives no code.
-    return !code.empty() && code[0] >= '0' && code[0] <= '9' ? LeadingInt(code) : 0;
+    return !code.empty() && code[0] >= '0' && code[0] <= '9' ? platform::LeadingInteger(code) : 0;
 }
 
 bool FindEpsgByProj4(const std::string& path, const std::string& proj4, std::vector<std::string>* entries,
@@ -177,7 +177,7 @@ bool FindEpsgByProj4(const std::string& path, const std::string& proj4, std::vec
         const std::string code = line.substr(open + 1, close - open - 1);
         entries->push_back(code + " " + name);
         if (!found)
-            *firstCode = LeadingInt(code);
+            *firstCode = platform::LeadingInteger(code);
         found = true;
     }
     return found;
@@ -199,7 +199,7 @@ bool FindEsriCode(const std::string& path, const std::string& key, int* epsg)
         if (second == std::string::npos || second - first - 1 > 127)
             continue;
         if (line.compare(first + 1, second - first - 1, key) == 0) {
-            *epsg = LeadingInt(line.substr(0, first));
+            *epsg = platform::LeadingInteger(line.substr(0, first));
             return true;
         }
     }

@@ -1,6 +1,6 @@
 #include "viewer/crs/geotiff_defn.h"
 
-#include "viewer/crs/format_text.h"
+#include "platform/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
 #include "viewer/crs/geotiff_tables.h"
 
@@ -67,7 +67,7 @@ public:
     double Number(const char* name) const
     {
         const std::string* value = Find(name);
-        return value ? LeadingDouble(*value) : 0.0;
+        return value ? platform::LeadingDecimal(*value) : 0.0;
     }
     double Scale() const
     {

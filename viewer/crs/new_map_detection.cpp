@@ -1,5 +1,8 @@
 #include "viewer/crs/new_map_detection.h"
 
+// Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
+#include "platform/number_text.h"
+
 #include "platform/handles.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/format_text.h"
@@ -373,8 +376,8 @@ void ApplyEsriWkt(NewMapFileFacts* facts, const std::string& wkt)
         // "name",semi-major axis,inverse flattening
         const QStringList items = QString::fromStdString(part).split(',');
         if (items.size() >= 3) {
-            facts->Radius = LeadingDouble(items[1].toStdString());
-            facts->Factor = LeadingDouble(items[2].toStdString());
+            facts->Radius = platform::LeadingDecimal(items[1].toStdString());
+            facts->Factor = platform::LeadingDecimal(items[2].toStdString());
             facts->SemiMinor = SemiMinorOf(facts->Radius, facts->Factor);
         }
     }
@@ -391,7 +394,7 @@ void ApplyPickedCrs(NewMapFileFacts* facts, int epsg, const std::string& entry, 
 void ApplyCandidate(NewMapFileFacts* facts, const std::string& entry)
 {
     const QStringList words = QString::fromStdString(entry).split(' ', Qt::SkipEmptyParts);
-    facts->EPSG = words.isEmpty() ? 0 : LeadingInt(words[0].toStdString());
+    facts->EPSG = words.isEmpty() ? 0 : platform::LeadingInteger(words[0].toStdString());
     facts->ProjName = words.size() > 1 ? words[1].toStdString() : std::string();
     facts->Proj4 = TrimText(facts->Proj4);
     ResolveCrsNames(facts, facts->EPSG, facts->Proj4);

@@ -1,5 +1,6 @@
 #include "viewer/crs/scale_set_dlg.h"
 
+#include "platform/number_text.h"
 #include "viewer/crs/format_text.h"
 
 namespace {
@@ -34,6 +35,6 @@ bool CCScaleSetDlg::OnInitDialog()
 
 void CCScaleSetDlg::OnOK()
 {
-    scale_ = LeadingDouble(GetDlgItemText(kNewScaleId).toStdString());
+    scale_ = platform::LeadingDecimal(GetDlgItemText(kNewScaleId).toStdString());
     EndDialog(IDOK);
 }

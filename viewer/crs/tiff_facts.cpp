@@ -1,6 +1,6 @@
 #include "viewer/crs/tiff_facts.h"
 
-#include "viewer/crs/format_text.h"
+#include "platform/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
 
 #include <QFile>
@@ -42,7 +42,7 @@ bool ReadWorldFile(const QString& imagePath, const TiffPage& page, TiffFacts* fa
         while (count < 6 && !file.atEnd()) {
             const QByteArray line = file.readLine().trimmed();
             if (!line.isEmpty())
-                numbers[count++] = LeadingDouble(line.toStdString());
+                numbers[count++] = platform::LeadingDecimal(line.toStdString());
         }
         if (count < 6)
             return false;

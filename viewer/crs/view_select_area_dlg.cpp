@@ -1,5 +1,6 @@
 #include "viewer/crs/view_select_area_dlg.h"
 
+#include "platform/number_text.h"
 #include "viewer/canvas/canvas_geometry.h"
 #include "viewer/crs/format_text.h"
 
@@ -100,7 +101,7 @@ Dms DmsForDisplay(double deg)
 
 double Number(const QString& text)
 {
-    return LeadingDouble(text.toStdString());
+    return platform::LeadingDecimal(text.toStdString());
 }
 
 } // namespace
@@ -187,8 +188,8 @@ void CCViewSelectAreaDlg::DegreesToMap(const Corner& corner)
         const QString dt = GetDlgItemText(degId), mt = GetDlgItemText(minId), st = GetDlgItemText(secId);
         if (dt.isEmpty() || mt.isEmpty() || st.isEmpty())
             return false;
-        *d = LeadingInt(dt.toStdString());
-        *m = LeadingInt(mt.toStdString());
+        *d = platform::LeadingInteger(dt.toStdString());
+        *m = platform::LeadingInteger(mt.toStdString());
         *s = Number(st);
         return true;
     };
