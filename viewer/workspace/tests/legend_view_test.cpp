@@ -4,6 +4,9 @@
 #include "viewer/workspace/tests/legend_fixtures.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QPlainTextEdit>
 
 namespace legendtest {
@@ -175,6 +178,20 @@ TEST_F(LegendTest, CheckBoxIsTheVisibleFlag)
     item->setCheckState(0, Qt::Checked);
     EXPECT_EQ(layer->View, 1);
 
+    // A real click on the check box toggles it, and is no click on the label.
+    legend_->SetAttributeTableOn(true);
+    QStyleOptionViewItem option;
+    option.initFrom(legend_->viewport());
+    option.rect = legend_->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QPoint box = legend_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, legend_.get()).center();
+    Mouse(QEvent::MouseButtonPress, box, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, box, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(layer->View, 0);
+    EXPECT_TRUE(host_.shownTables.empty());
+    legend_->SetAttributeTableOn(false);
+
     auto hidden = std::make_unique<RecordingLayer>(102, "/d/h.shp", "h");
     hidden->View = 0;
     legend_->InsertLayerAtTop(std::move(hidden));
@@ -256,6 +273,54 @@ TEST_F(LegendTest, ClickOutsideItemsChangesNothing)
 
     Mouse(QEvent::MouseButtonPress, CentreOf(0), Qt::RightButton, Qt::RightButton);
     EXPECT_EQ(legend_->currentItem(), legend_->topLevelItem(1)) << "the right button does not move the highlight";
+}
+
+TEST_F(LegendTest, LeftClickMakesTheLayerCurrentAndEditableInObjectEditMode)
+{
+    RecordingLayer* b = Add("/d/b.shp", "b");
+    RecordingLayer* a = Add("/d/a.shp", "a");
+    host_.view.ObjectEditOn = 1;
+    Mouse(QEvent::MouseButtonPress, CentreOf(1), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, CentreOf(1), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(legend_->GetCurrentLayer(), b);
+    EXPECT_EQ(b->Editing, 1);
+    EXPECT_EQ(host_.statusBar.GetPaneText(0), QStringLiteral("b"));
+    host_.view.ObjectEditOn = 0;
+    Mouse(QEvent::MouseButtonPress, CentreOf(0), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, CentreOf(0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(legend_->GetCurrentLayer(), a);
+    EXPECT_EQ(b->Editing, 0) << "the layer left behind is no longer edited";
+    EXPECT_EQ(a->Editing, 0);
+
+    a->LayerAlias = "renamed by its settings";
+    const int redraws = host_.redraws;
+    legend_->RefreshSelectedItem();
+    EXPECT_EQ(legend_->topLevelItem(0)->text(0), QStringLiteral("renamed by its settings"));
+    EXPECT_EQ(host_.redraws, redraws + 1);
+}
+
+TEST_F(LegendTest, DraggingBelowTheWindowScrollsWhileTheTimerRuns)
+{
+    for (int i = 0; i < 60; ++i)
+        Add("/d/" + std::to_string(i) + ".shp", std::to_string(i));
+    QApplication::processEvents();
+    QScrollBar* scroll = legend_->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    ASSERT_EQ(scroll->value(), 0);
+    Mouse(QEvent::MouseButtonPress, CentreOf(0), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, CentreOf(0) + QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
+    const QPoint below(40, legend_->viewport()->height() + 30);
+    Mouse(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    const int afterMove = scroll->value();
+    EXPECT_GT(afterMove, 0);
+    QTest::qWait(200);
+    EXPECT_GT(scroll->value(), afterMove) << "the 25 ms timer keeps scrolling";
+    const QPoint above(40, -30);
+    Mouse(QEvent::MouseMove, above, Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(200);
+    Mouse(QEvent::MouseButtonRelease, above, Qt::LeftButton, Qt::NoButton);
+    EXPECT_LT(scroll->value(), afterMove);
+    EXPECT_EQ(Aliases().front(), "59") << "no item was ever under the cursor: nothing moves";
 }
 
 TEST_F(LegendTest, EachShownLayerPaintsItsLegendSymbol)

@@ -26,8 +26,9 @@ protected:
         auto splitter = std::make_unique<CSplitterEx>();
         for (int i = 0; i < 3; ++i)
             splitter->addWidget(new QWidget);
-        splitter->resize(1000, 500);
+        // As the frame does it: before the window has its size.
         splitter->RestoreColumnWidths();
+        splitter->resize(1000, 500);
         splitter->show();
         QApplication::processEvents();
         return splitter;
