@@ -1,7 +1,7 @@
 #include "tools/conversion/grid_shift.h"
 
 #include "platform/text_codec.h"
-#include "tools/conversion/number_text.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +52,8 @@ std::string_view Column(std::string_view line, std::size_t offset)
 
 GridShiftRecord ParseRecord(std::string_view line)
 {
-    return {ReadLeadingInteger(line), ReadLeadingDecimal(Column(line, 9)),
-            ReadLeadingDecimal(Column(line, 19))};
+    return {platform::LeadingInteger(line), platform::LeadingDecimal(Column(line, 9)),
+            platform::LeadingDecimal(Column(line, 19))};
 }
 
 bool FindCorrection(const std::vector<GridShiftRecord>& table, int code, double& dB, double& dL)

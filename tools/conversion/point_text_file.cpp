@@ -4,7 +4,7 @@
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/dms.h"
 #include "tools/conversion/grid_shift.h"
-#include "tools/conversion/number_text.h"
+#include "platform/number_text.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -156,13 +156,13 @@ std::string PackedDegreesText(double degrees)
     SplitDegreesMinutesSeconds(degrees, d, m, s);
     char head[32];
     std::snprintf(head, sizeof head, "%d%02d", d, m);
-    return head + FormatFixed(s, 5, 8, true);
+    return head + platform::FixedText(s, 5, 8, true);
 }
 
 std::string ResultText(const ConvertedPoint& p)
 {
     if (p.planeOutput)
-        return FormatFixed(p.first, 6, 5) + "," + FormatFixed(p.second, 6, 5);
+        return platform::FixedText(p.first, 6, 5) + "," + platform::FixedText(p.second, 6, 5);
     return PackedDegreesText(p.first) + "," + PackedDegreesText(p.second);
 }
 
@@ -183,9 +183,9 @@ bool ReadPackedDegrees(const std::string& field, std::size_t degreeDigits, doubl
     if (field.size() < degreeDigits + 2)
         return false;
     const std::string_view text(field);
-    degrees = ReadLeadingDecimal(text.substr(0, degreeDigits)) +
-              ReadLeadingDecimal(text.substr(degreeDigits, 2)) / 60.0 +
-              ReadLeadingDecimal(text.substr(degreeDigits + 2)) / 3600.0;
+    degrees = platform::LeadingDecimal(text.substr(0, degreeDigits)) +
+              platform::LeadingDecimal(text.substr(degreeDigits, 2)) / 60.0 +
+              platform::LeadingDecimal(text.substr(degreeDigits + 2)) / 3600.0;
     return true;
 }
 
@@ -227,8 +227,8 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
         if (!ReadPackedDegrees(field1, 2, a) || !ReadPackedDegrees(field2, 3, b))
             return line;
     } else {
-        a = ReadLeadingDecimal(field1);
-        b = ReadLeadingDecimal(field2);
+        a = platform::LeadingDecimal(field1);
+        b = platform::LeadingDecimal(field2);
     }
     const ConvertedPoint point = pair == DatumPair::TokyoJgd2000
                                      ? ConvertTokyoJgd2000(mode, zone, a, b)

@@ -2,7 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/profile.h"
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 
 BOOL CBaseObj::Open(const std::string&)
 {
@@ -88,12 +88,12 @@ void CBaseObj::AppendXmlInt(CXmlNode parent, const char* key, int value)
 
 void CBaseObj::AppendXmlDecimal(CXmlNode parent, const char* key, double value, int precision)
 {
-    parent.AppendTextElement(key, FixedText(value, precision));
+    parent.AppendTextElement(key, platform::FixedText(value, precision));
 }
 
 void CBaseObj::AppendXmlColor(CXmlNode parent, const char* key, COLORREF value)
 {
-    parent.AppendTextElement(key, HexPrefixedText(value));
+    parent.AppendTextElement(key, platform::HexPrefixedText(value));
 }
 
 std::string CBaseObj::ReadXmlText(CXmlNode layer, const char* key)
@@ -103,17 +103,17 @@ std::string CBaseObj::ReadXmlText(CXmlNode layer, const char* key)
 
 int CBaseObj::ReadXmlInt(CXmlNode layer, const char* key)
 {
-    return LeadingInteger(layer.RequiredChildText(key));
+    return platform::LeadingInteger(layer.RequiredChildText(key));
 }
 
 double CBaseObj::ReadXmlDecimal(CXmlNode layer, const char* key)
 {
-    return LeadingDecimal(layer.RequiredChildText(key));
+    return platform::LeadingDecimal(layer.RequiredChildText(key));
 }
 
 COLORREF CBaseObj::ReadXmlColor(CXmlNode layer, const char* key)
 {
-    return LeadingHex(layer.RequiredChildText(key));
+    return platform::LeadingHex(layer.RequiredChildText(key));
 }
 
 void CBaseObj::RequireXmlTarget(const CXml* document, CXmlNode parent)

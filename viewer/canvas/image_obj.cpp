@@ -2,7 +2,7 @@
 
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "platform/handles.h"
 #include "platform/proj_classic.h"
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/canvas/trunc_int.h"
 
@@ -13,8 +13,6 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <geo_normalize.h>
-#include <geotiff.h>
 #include <geotiffio.h>
 #include <xtiffio.h>
 
@@ -86,8 +84,8 @@ bool ComputeWorldFile(const std::string& path, double left, double top, double r
 
 bool WriteWorldLines(const std::string& worldPath, const WorldFileLines& lines)
 {
-    const std::string text = FixedText(lines.a, 10) + "\n0\n0\n" + FixedText(lines.e, 10) + "\n"
-        + FixedText(lines.c, 10) + "\n" + FixedText(lines.f, 10) + "\n";
+    const std::string text = platform::FixedText(lines.a, 10) + "\n0\n0\n" + platform::FixedText(lines.e, 10) + "\n"
+        + platform::FixedText(lines.c, 10) + "\n" + platform::FixedText(lines.f, 10) + "\n";
     QSaveFile file(QString::fromStdString(worldPath));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -160,7 +158,7 @@ std::string DmsText(char hemisphere, double value, bool longitude)
     const double seconds = (a - (minutes / 60.0 + degrees)) * 3600;
     // ﾟ is the half-width semi-voiced mark, one byte (0xDF) in CP932.
     return std::string(1, hemisphere) + Padded(degrees, longitude ? 3 : 2) + "ﾟ" + Padded(minutes, 2) + "'"
-        + FixedText(seconds, 2, 5) + "\"";
+        + platform::FixedText(seconds, 2, 5) + "\"";
 }
 
 } // namespace
@@ -185,7 +183,7 @@ BOOL CImageObj::ReadWorldFileExtent(const std::string& path, double* left, doubl
         if (file.atEnd())
             break;
         const QByteArray line = file.readLine();
-        value = LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        value = platform::LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     }
     const double a = values[0];
     const double e = values[3];

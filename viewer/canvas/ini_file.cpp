@@ -1,7 +1,7 @@
 #include "viewer/canvas/ini_file.h"
 
 #include "platform/text_codec.h"
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -291,14 +291,14 @@ BOOL CIniFile::GetString(std::string_view section, std::string_view key, std::st
 int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const
 {
     const auto raw = RawValue(Path, section, key);
-    return raw ? LeadingInteger(*raw) : defaultValue;
+    return raw ? platform::LeadingInteger(*raw) : defaultValue;
 }
 
 double CIniFile::GetDouble(std::string_view section, std::string_view key, double defaultValue) const
 {
     std::string text;
-    GetString(section, key, text, FixedText(defaultValue, 6));
-    return LeadingDecimal(text);
+    GetString(section, key, text, platform::FixedText(defaultValue, 6));
+    return platform::LeadingDecimal(text);
 }
 
 void CIniFile::GetSectionNames(std::vector<std::string>& names) const
@@ -384,7 +384,7 @@ BOOL CIniFile::WriteInt(std::string_view section, std::string_view key, int valu
 
 BOOL CIniFile::WriteDouble(std::string_view section, std::string_view key, double value)
 {
-    return WriteString(section, key, FixedText(value, 6));
+    return WriteString(section, key, platform::FixedText(value, 6));
 }
 
 BOOL CIniFile::WriteSection(std::string_view section, std::string_view entries)

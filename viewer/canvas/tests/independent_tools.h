@@ -1,7 +1,8 @@
 #pragma once
-// The proj-bin tools as independent judges of the canvas's conversions and
-// distances. Each returns false when the tool is missing or answers nothing,
-// and the tests fail with that message rather than pass.
+// Independent tools as judges of the canvas and the layers: proj-bin for
+// conversions and distances, and any program by name (gdal, ImageMagick,
+// geotiff-bin) for files. Each reports when the tool is missing or answers
+// nothing, and the tests fail with that message rather than pass.
 
 #include <QProcess>
 #include <QString>
@@ -11,6 +12,20 @@
 #include <vector>
 
 namespace testtools {
+
+// Standard output of a program run without a shell; *ok is false when it is
+// missing or fails (its error output then goes into *error when given).
+inline QByteArray RunCapture(const QString& program, const QStringList& args, bool* ok,
+                             QString* error = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    *ok = process.waitForStarted() && process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (error)
+        *error = program + ": " + QString::fromLocal8Bit(process.readAllStandardError());
+    return process.readAllStandardOutput();
+}
 
 inline bool RunTool(const QString& program, const QStringList& args, const QString& input,
                     std::vector<double>* numbers)

@@ -1,16 +1,19 @@
 #pragma once
-// Numbers as the work file and the map-definition ini file hold them, the
-// same under every locale: printf and strtod follow LC_NUMERIC, which the
-// application takes from the user's environment, and would write "1,00" in
-// some of them.
+// Numbers as the suite's files hold them (work file, ini file, the datum
+// tools' text files), the same under every locale: printf and strtod follow
+// LC_NUMERIC, which the application takes from the user's environment, and
+// would write "1,00" in some of them.
 
 #include "platform/win_types.h"
 
 #include <string>
 #include <string_view>
 
-// printf's "%<width>.<precision>f" for finite values.
-std::string FixedText(double value, int precision, int width = 0);
+namespace platform {
+
+// printf's "%<width>.<precision>f", or "%0<width>.<precision>f" with
+// zeroPad, for finite values.
+std::string FixedText(double value, int precision, int width = 0, bool zeroPad = false);
 
 // printf's "%#x": "0x" and lower-case hexadecimal digits, but plain "0" for 0.
 std::string HexPrefixedText(DWORD value);
@@ -26,3 +29,5 @@ int LeadingInteger(std::string_view text);
 // Base-16 conversion of the leading digits after white space and an optional
 // "0x"/"0X" (strtoul with base 16), clamped to 32 bits; 0 when there are none.
 DWORD LeadingHex(std::string_view text);
+
+} // namespace platform

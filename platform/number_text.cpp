@@ -1,10 +1,11 @@
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
+namespace platform {
 namespace {
 
 bool IsSpace(char c)
@@ -45,14 +46,19 @@ std::size_t SkipDigits(std::string_view text, std::size_t i)
 
 } // namespace
 
-std::string FixedText(double value, int precision, int width)
+std::string FixedText(double value, int precision, int width, bool zeroPad)
 {
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-    if (width > 0 && text.size() < static_cast<std::size_t>(width))
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    const std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (text.size() < wanted) {
+        const std::size_t pad = wanted - text.size();
+        // Zeros go after the sign, as printf's "0" flag puts them.
+        const std::size_t at = zeroPad && !text.empty() && text[0] == '-' ? 1 : 0;
+        text.insert(at, pad, zeroPad ? '0' : ' ');
+    }
     return text;
 }
 
@@ -136,3 +142,5 @@ DWORD LeadingHex(std::string_view text)
     const DWORD result = static_cast<DWORD>(value);
     return negative ? static_cast<DWORD>(0u - result) : result;
 }
+
+} // namespace platform
