@@ -2,7 +2,7 @@
 
 #include "platform/dialog_controls.h"
 #include "viewer/canvas/layer_setup_template.h"
-#include "viewer/canvas/number_text.h"
+#include "platform/number_text.h"
 #include "viewer/canvas/trunc_int.h"
 
 namespace {
@@ -14,12 +14,12 @@ QString Utf8(const std::string& text)
 
 QString Fixed(double value, int precision)
 {
-    return QString::fromStdString(FixedText(value, precision));
+    return QString::fromStdString(platform::FixedText(value, precision));
 }
 
 double Decimal(const QString& text)
 {
-    return LeadingDecimal(text.toStdString());
+    return platform::LeadingDecimal(text.toStdString());
 }
 
 bool IsLineOrPolygonShapeLayer(int number)
