@@ -72,6 +72,9 @@ inline GeosGeometryKeeper KeepGeometry(GEOSContextHandle_t context, GEOSGeometry
 namespace platform {
 using ShpKeeper = HandleKeeper<SHPHandle, &SHPClose>;
 using DbfKeeper = HandleKeeper<DBFHandle, &DBFClose>;
+using QixKeeper = HandleKeeper<SHPTreeDiskHandle, &SHPCloseDiskTree>;
+using ShpTreeKeeper = HandleKeeper<SHPTree*, &SHPDestroyTree>;
+using ShpObjectKeeper = HandleKeeper<SHPObject*, &SHPDestroyObject>;
 } // namespace platform
 #endif
 

@@ -1,0 +1,37 @@
+#pragma once
+// Texts of a .dbf as the attribute table and the property list show them:
+// field names and text values are CP932 in the file and UTF-8 here; numbers
+// are formatted the same under every locale.
+//
+// Display only: a byte that is not CP932 shows as U+FFFD rather than making
+// the whole value vanish. Nothing here writes to the table.
+
+#include "platform/win_types.h" // before shapelib's TRUE and FALSE macros
+#include "platform/handles.h"
+
+#include <string>
+#include <string_view>
+
+struct DbfFieldFacts {
+    DBFFieldType type = FTInvalid;
+    std::string name; // UTF-8
+    int width = 0;
+    int decimals = 0;
+};
+
+// CP932 bytes as UTF-8 for the screen.
+std::string DbfDisplayText(std::string_view cp932);
+
+// FTInvalid with an empty name for a field that does not exist.
+DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field);
+
+// The value of one cell by its field's type: text and dates as stored,
+// integers "%d", reals "%f" when the field has decimals and as whole
+// numbers ("%.0f") when it has none (such fields are 10 or more digits wide
+// and do not fit 32 bits), logical values as their stored character.
+// Empty for a record or field outside the table.
+std::string FormatDbfValue(DBFHandle dbf, int record, int field);
+
+// The type names of the property list: "Character", "Numberic" for both
+// kinds of numbers, "Logical", "Date"; empty for other types.
+const char* DbfTypeText(DBFFieldType type);

@@ -1,0 +1,279 @@
+#include "viewer/shape/shp_file.h"
+
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/trunc_int.h"
+
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReplaceExtension(const std::string& path, const std::string& extension)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    const std::size_t stem = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    return path.substr(0, stem) + "." + extension;
+}
+
+bool IsUpperExtension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    bool upper = false;
+    for (std::size_t i = dot + 1; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c >= 'a' && c <= 'z')
+            return false;
+        if (c >= 'A' && c <= 'Z')
+            upper = true;
+    }
+    return upper;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::path(path), error);
+}
+
+// The 16-byte header that shapelib writes in front of the nodes: "SQT", the
+// byte order (1 little, 2 big endian), version 1, three reserved bytes, the
+// shape count and the depth. -1 when the file does not start with one.
+long long IndexShapeCount(const std::string& qixPath)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return -1;
+    unsigned char header[16];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return -1;
+    if (std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
+        return -1;
+    const unsigned char* n = header + 8;
+    const std::uint32_t count = header[3] == 1
+        ? std::uint32_t(n[0]) | std::uint32_t(n[1]) << 8 | std::uint32_t(n[2]) << 16 | std::uint32_t(n[3]) << 24
+        : std::uint32_t(n[3]) | std::uint32_t(n[2]) << 8 | std::uint32_t(n[1]) << 16 | std::uint32_t(n[0]) << 24;
+    return static_cast<std::int32_t>(count);
+}
+
+} // namespace
+
+CShpFile::CShpFile() = default;
+
+CShpFile::~CShpFile()
+{
+    CloseShape();
+}
+
+int CShpFile::IndexDepth(long long shapeCount)
+{
+    int depth = 2;
+    while ((8LL << depth) - 8 < shapeCount && depth < 24)
+        ++depth;
+    return depth;
+}
+
+std::string CShpFile::SiblingPath(const std::string& path, const char* extension)
+{
+    std::string lower(extension);
+    std::string upper(extension);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool upperFirst = IsUpperExtension(path);
+    const std::string first = ReplaceExtension(path, upperFirst ? upper : lower);
+    const std::string second = ReplaceExtension(path, upperFirst ? lower : upper);
+    if (Exists(first) || !Exists(second))
+        return first;
+    return second;
+}
+
+void CShpFile::CloseShape()
+{
+    QixTree.reset();
+    ShpHandle.reset();
+    DbfHandle.reset();
+}
+
+BOOL CShpFile::OpenShape(const std::string& path, const char* access)
+{
+    CloseShape();
+    if (path.empty() || !access)
+        return FALSE;
+    // shapelib finds the .shx and .dbf beside the path in lower or upper case.
+    ShpHandle.reset(SHPOpen(path.c_str(), access));
+    if (!ShpHandle)
+        return FALSE;
+    int count = 0;
+    int type = 0;
+    double min[4] = {};
+    double max[4] = {};
+    SHPGetInfo(ShpHandle.get(), &count, &type, min, max);
+    ShapeCount = count;
+    ShapeType = type;
+    Bounds.left = min[0];
+    Bounds.top = max[1];
+    Bounds.right = max[0];
+    Bounds.bottom = min[1];
+
+    OpenIndex(path);
+
+    DbfHandle.reset(DBFOpen(path.c_str(), access));
+    if (!DbfHandle)
+        return FALSE;
+    FieldCount = DBFGetFieldCount(DbfHandle.get());
+    RecordCount = DBFGetRecordCount(DbfHandle.get());
+    return TRUE;
+}
+
+void CShpFile::OpenIndex(const std::string& shpPath)
+{
+    const std::string qixPath = SiblingPath(shpPath, "qix");
+    if (IndexIsCurrent(qixPath, shpPath)) {
+        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), nullptr));
+        if (QixTree)
+            return;
+    }
+    // A stale index would hide features that moved or were added; without a
+    // fresh one the layer goes on with none.
+    if (WriteIndex(qixPath))
+        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), nullptr));
+}
+
+bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const
+{
+    if (IndexShapeCount(qixPath) != ShapeCount)
+        return false;
+    std::error_code error;
+    const std::string shp = SiblingPath(shpPath, "shp");
+    const auto shpTime = fs::last_write_time(fs::path(shp), error);
+    if (error)
+        return true; // nothing to compare with: trust the header
+    const auto qixTime = fs::last_write_time(fs::path(qixPath), error);
+    return !error && qixTime >= shpTime;
+}
+
+bool CShpFile::WriteIndex(const std::string& qixPath)
+{
+    platform::ShpTreeKeeper tree(SHPCreateTree(ShpHandle.get(), 2, IndexDepth(ShapeCount), nullptr, nullptr));
+    if (!tree)
+        return false;
+    SHPTreeTrimExtraNodes(tree.get());
+
+    // Written beside the target and renamed into place, so that a failed
+    // write never leaves half an index for the next opening.
+    const fs::path target(qixPath);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    QTemporaryFile temporary(QString::fromStdString((folder / (target.filename().string() + ".XXXXXX")).string()));
+    temporary.setAutoRemove(false);
+    if (!temporary.open())
+        return false;
+    const std::string temporaryPath = temporary.fileName().toStdString();
+    temporary.close();
+    std::error_code error;
+    if (!SHPWriteTree(tree.get(), temporaryPath.c_str())) {
+        fs::remove(fs::path(temporaryPath), error);
+        return false;
+    }
+    fs::rename(fs::path(temporaryPath), target, error);
+    if (error) {
+        fs::remove(fs::path(temporaryPath), error);
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top) const
+{
+    std::vector<int> ids;
+    if (!ShpHandle)
+        return ids;
+    if (!QixTree) {
+        ids.resize(static_cast<std::size_t>(std::max(ShapeCount, 0)));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            ids[i] = static_cast<int>(i);
+        return ids;
+    }
+    double min[4] = {left, bottom, 0.0, 0.0};
+    double max[4] = {right, top, 0.0, 0.0};
+    int count = 0;
+    int* found = SHPSearchDiskTreeEx(QixTree.get(), min, max, &count);
+    if (found) {
+        ids.assign(found, found + std::max(count, 0));
+        std::free(found);
+    }
+    return ids;
+}
+
+void CShpFile::SetOutputDC(DeviceContext* dc)
+{
+    OutputDC = dc;
+    const int dpi = dc ? dc->LogicalDpiX() : 0;
+    if (dpi > 0) {
+        if (dc->IsPrinting()) {
+            PrinterDpi = dpi;
+            DeviceScale = static_cast<double>(dpi) / ScreenDpi;
+        } else {
+            ScreenDpi = dpi;
+            ScreenScale = ScreenDpi / 96.0;
+            DeviceScale = ScreenScale;
+        }
+    }
+    ScaledPenWidth = TruncToInt(Style.PenWidth * DeviceScale);
+    ScaledBackPenWidth = TruncToInt(Style.PenBWidth * DeviceScale);
+}
+
+void CShpFile::SetPen(int style, int width, const COLORREF& color, const COLORREF& backColor, int option)
+{
+    Style.PenStyle = style;
+    Style.PenWidth = width;
+    Style.PenColor = color;
+    Style.PenBColor = backColor;
+    Style.PenOption = option;
+}
+
+void CShpFile::SetBrush(LOGBRUSH brush)
+{
+    Style.Brush = brush;
+}
+
+void CShpFile::SetBrushBackground(int mode, const COLORREF& color)
+{
+    Style.BrushBKMode = mode;
+    Style.BrushBKColor = color;
+}
+
+BOOL CShpFile::PointInFirstRing(const SHPObject* shape, double x, double y) const
+{
+    if (ShapeType != SHPT_POLYGON || !shape || shape->nParts < 1 || !shape->panPartStart)
+        return FALSE;
+    const int start = std::clamp(shape->panPartStart[0], 0, shape->nVertices);
+    const int end = std::clamp(shape->nParts > 1 ? shape->panPartStart[1] : shape->nVertices, start,
+                               shape->nVertices);
+    if (end <= start)
+        return FALSE;
+    const double* px = shape->padfX;
+    const double* py = shape->padfY;
+    BOOL inside = FALSE;
+    for (int i = start, j = end - 1; i < end; j = i++) {
+        const bool spans = (py[i] < y && y <= py[j]) || (py[j] < y && y <= py[i]);
+        if (spans && (x >= px[i] || x >= px[j])
+            && px[i] + (y - py[i]) / (py[j] - py[i]) * (px[j] - px[i]) < x)
+            inside = !inside;
+    }
+    return inside;
+}

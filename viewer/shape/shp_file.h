@@ -1,0 +1,104 @@
+#pragma once
+// The Shape data set behind every Shape layer (point, polyline, polygon and
+// text, their classified and mesh-tiled variants, and the GPX and NMEA
+// layers built on them), and a short-lived reader of a Shape file's facts
+// for the file-properties and new-map dialogs.
+//
+// It owns the open .shp/.shx pair, the .dbf and the quad-tree index (.qix)
+// beside them, read through shapelib, with the header facts of the last
+// data set read. Opening builds the index when it is missing, unreadable or
+// stale (older than the .shp, or made for another shape count); when it
+// cannot be written the data set stays open without one and QueryShapeIds
+// answers every record. The coordinates are used as world coordinates of
+// the map as they are: a Shape layer is never reprojected.
+//
+// It keeps the output device of the current drawing with its scale, and the
+// layer's VectorStyle, whose defaults each concrete layer sets. Nothing here
+// reports to the user: failures are results, the caller decides what to
+// show. User-interface thread only.
+
+// win_types.h first: shapelib defines TRUE and FALSE as macros when unset.
+#include "platform/win_types.h"
+#include "platform/handles.h"
+#include "viewer/canvas/vector_obj.h"
+#include "viewer/shape/vector_style.h"
+
+#include <string>
+#include <vector>
+
+class CDrawCtrl;
+class DeviceContext;
+
+class CShpFile : public CVectorObj {
+public:
+    CShpFile();
+    ~CShpFile() override;
+
+    platform::ShpKeeper ShpHandle;
+    platform::DbfKeeper DbfHandle;
+    platform::QixKeeper QixTree;
+    // Facts of the last data set read; they outlive CloseShape. Bounds (of
+    // CVectorObj) is the file header's box in the file's own coordinates.
+    int ShapeType = 0;
+    int ShapeCount = 0;
+    int FieldCount = 0;
+    int RecordCount = 0;
+
+    CDrawCtrl* TargetView = nullptr; // the view of the current drawing, set by each layer's Draw
+    DeviceContext* OutputDC = nullptr;
+    int ScaledPenWidth = 0;     // PenWidth scaled to the output device
+    int ScaledBackPenWidth = 0; // PenBWidth likewise
+
+    VectorStyle Style;
+
+    // Opens the .shp/.shx (access "rb" or "rb+"), the index and the .dbf;
+    // whatever was open is closed first. TRUE when both the .shp and the
+    // .dbf opened. "rb+" refuses a data set that cannot be written. When
+    // only the .dbf fails, the .shp and the index stay open (and FieldCount
+    // and RecordCount keep their values) until the next open or close.
+    BOOL OpenShape(const std::string& path, const char* access);
+    // Closes the index, the .shp and the .dbf, each when open.
+    void CloseShape();
+    bool HasIndex() const { return QixTree != nullptr; }
+
+    // Record numbers whose boxes meet the box, in the index's order; every
+    // record when the data set has no index, none when nothing is open.
+    std::vector<int> QueryShapeIds(double left, double bottom, double right, double top) const;
+
+    // The drawing device: on a printer DeviceScale = printer dpi / screen dpi,
+    // on the screen ScreenDpi follows the device and DeviceScale = dpi / 96;
+    // then the scaled pen widths. A device without a resolution keeps the
+    // previous scale.
+    void SetOutputDC(DeviceContext* dc) override;
+    int GetShapeType() override { return 0; }
+
+    void SetPen(int style, int width, const COLORREF& color, const COLORREF& backColor, int option);
+    void SetBrush(LOGBRUSH brush);
+    void SetBrushBackground(int mode, const COLORREF& color);
+
+    // TRUE when (x, y) lies inside the first ring of a plain polygon
+    // (ShapeType 5) by the even-odd rule with half-open edge spans; holes
+    // and further rings are not considered. FALSE for other types.
+    BOOL PointInFirstRing(const SHPObject* shape, double x, double y) const;
+
+    // The file-properties list: the layer's path as the dialog's title and
+    // the facts of the last data set read, in five columns.
+    BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
+
+    // Shape layers write their whole "Layer" element themselves.
+    void ReadXml(CXmlNode) override {}
+    void WriteXml(CXml*, CXmlNode) override {}
+
+    // Depth of a new index for that many shapes: the smallest d >= 2 with
+    // 8 * 2^d - 8 >= count, at most 24.
+    static int IndexDepth(long long shapeCount);
+    // The sibling of a data set path with another extension ("dbf", "qix"),
+    // in the letter case that exists, trying first the case of the path's
+    // own extension; that form when neither exists.
+    static std::string SiblingPath(const std::string& path, const char* extension);
+
+private:
+    void OpenIndex(const std::string& shpPath);
+    bool IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const;
+    bool WriteIndex(const std::string& qixPath);
+};
