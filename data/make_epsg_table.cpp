@@ -4,12 +4,15 @@
 // one entry per EPSG CRS that has a PROJ definition string. Where a single
 // Helmert shift to WGS 84 is known it is written as +towgs84, which is what
 // the datum conversions of the suite expect of these definitions.
+#include "data/parallel_rows.h"
+
 #include <proj.h>
 #include <proj_experimental.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,29 +82,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_epsg_table: PROJ database has no EPSG codes\n");
         return 1;
     }
+    std::vector<std::string> list;
+    for (PROJ_STRING_LIST it = codes; *it; ++it)
+        list.emplace_back(*it);
+    proj_string_list_destroy(codes);
+    proj_context_destroy(ctx);
+
+    const std::vector<std::string> rows = ParallelRows(list.size(), [&](PJ_CONTEXT* ctx, std::size_t i) {
+        std::string row;
+        PJ* crs = proj_create_from_database(ctx, "EPSG", list[i].c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+        if (!crs)
+            return row;
+        const PJ_TYPE type = proj_get_type(crs);
+        if (type != PJ_TYPE_COMPOUND_CRS && type != PJ_TYPE_VERTICAL_CRS) {
+            const std::string def = type == PJ_TYPE_PROJECTED_CRS ? WithBaseShift(ctx, crs, DefinitionOf(ctx, crs))
+                                                                  : DefinitionOf(ctx, crs);
+            if (!def.empty()) {
+                const char* name = proj_get_name(crs);
+                row = "# " + std::string(name ? name : "") + "\n<" + list[i] + "> " + def + " <>\n";
+            }
+        }
+        proj_destroy(crs);
+        return row;
+    });
+
     FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
         std::perror(argv[1]);
         return 1;
     }
     int written = 0;
-    for (PROJ_STRING_LIST it = codes; *it; ++it) {
-        PJ* crs = proj_create_from_database(ctx, "EPSG", *it, PJ_CATEGORY_CRS, 0, nullptr);
-        if (!crs)
-            continue;
-        const PJ_TYPE type = proj_get_type(crs);
-        if (type != PJ_TYPE_COMPOUND_CRS && type != PJ_TYPE_VERTICAL_CRS) {
-            std::string def = type == PJ_TYPE_PROJECTED_CRS ? WithBaseShift(ctx, crs, DefinitionOf(ctx, crs)) : DefinitionOf(ctx, crs);
-            if (!def.empty()) {
-                const char* name = proj_get_name(crs);
-                std::fprintf(out, "# %s\n<%s> %s <>\n", name ? name : "", *it, def.c_str());
-                ++written;
-            }
-        }
-        proj_destroy(crs);
+    for (const std::string& row : rows) {
+        if (!row.empty() && std::fputs(row.c_str(), out) >= 0)
+            ++written;
     }
-    proj_string_list_destroy(codes);
-    proj_context_destroy(ctx);
     if (std::fclose(out) != 0 || written == 0) {
         std::fprintf(stderr, "make_epsg_table: could not write %s\n", argv[1]);
         return 1;

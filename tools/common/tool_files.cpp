@@ -1,5 +1,7 @@
 #include "tools/common/tool_files.h"
 
+#include "platform/folder_tree.h"
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -73,54 +75,16 @@ std::string GetFileTitlePart(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-namespace {
-
-// Returns true when the whole tree is gone; keeps going past failures so
-// that as much as possible is removed.
-bool RemoveTreeBelow(const fs::path& folder)
-{
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return false;
-        entries.push_back(*it);
-    }
-    bool allRemoved = true;
-    for (const fs::directory_entry& entry : entries) {
-        std::error_code statusError;
-        const fs::file_status status = entry.symlink_status(statusError);
-        if (!statusError && fs::is_directory(status) && !RemoveTreeBelow(entry.path()))
-            allRemoved = false;
-        // Files and links alike are unlinked; a link's target is never touched.
-        std::error_code removeError;
-        if (!fs::remove(entry.path(), removeError))
-            allRemoved = false;
-    }
-    return allRemoved;
-}
-
-} // namespace
-
 BOOL RemoveFolderTree(const std::string& folder)
 {
     std::string trimmed = folder;
     while (trimmed.size() > 1 && IsSeparator(trimmed.back()))
         trimmed.pop_back();
     const fs::path root(trimmed);
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(root, ec);
-    if (ec || !fs::is_directory(status))
+    if (!platform::IsListableRealFolder(root))
         return FALSE;
-    {
-        fs::directory_iterator probe(root, ec);
-        if (ec)
-            return FALSE;
-    }
-    RemoveTreeBelow(root);
+    platform::ClearFolderTree(root, platform::FolderTreeClear::FilesAndFolders);
+    std::error_code ec;
     return fs::remove(root, ec) && !ec ? TRUE : FALSE;
 }
 

@@ -96,6 +96,9 @@ public:
 
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
+    // The display-settings dialog over the layer's fields (the cache folder
+    // as the path of a background layer); TRUE after OK.
+    BOOL EditDisplaySettings() override;
 
     // --- Levels and meshes
     virtual int GetLevel();      // -1: the layer has no levels

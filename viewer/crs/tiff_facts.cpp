@@ -1,0 +1,174 @@
+#include "viewer/crs/tiff_facts.h"
+
+#include "platform/number_text.h"
+#include "viewer/crs/geotiff_lookup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <geo_normalize.h>
+#include <geotiff.h>
+#include <geovalues.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kUserDefined = 32767;
+
+struct XTiffCloser {
+    void operator()(TIFF* tif) const { XTIFFClose(tif); }
+};
+struct GtifCloser {
+    void operator()(GTIF* gtif) const { GTIFFree(gtif); }
+};
+
+// The six numbers of a world file: pixel width, two rotations, pixel height
+// (negative for north up), and the centre of the upper-left pixel.
+bool ReadWorldFile(const QString& imagePath, const TiffPage& page, TiffFacts* facts)
+{
+    const QFileInfo image(imagePath);
+    const QString base = image.path() + '/' + image.completeBaseName() + '.';
+    for (const char* extension : {"tfw", "TFW"}) {
+        QFile file(base + extension);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        double numbers[6];
+        int count = 0;
+        while (count < 6 && !file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (!line.isEmpty())
+                numbers[count++] = platform::LeadingDecimal(line.toStdString());
+        }
+        if (count < 6)
+            return false;
+        facts->left = numbers[4] - numbers[0] / 2;
+        facts->top = numbers[5] - numbers[3] / 2;
+        facts->right = facts->left + numbers[0] * page.width;
+        facts->bottom = facts->top + numbers[3] * page.height;
+        return true;
+    }
+    return false;
+}
+
+// Corners of the image area from the tie point and pixel scale (or the
+// transformation); a point-sampled raster reaches half a pixel further out.
+void ReadGeoTiffExtent(GTIF* gtif, const TiffPage& page, TiffFacts* facts)
+{
+    unsigned short rasterType = RasterPixelIsArea;
+    GTIFKeyGetSHORT(gtif, GTRasterTypeGeoKey, &rasterType, 0, 1);
+    const double shift = rasterType == RasterPixelIsPoint ? -0.5 : 0.0;
+    double x1 = shift, y1 = shift;
+    double x2 = page.width + shift, y2 = page.height + shift;
+    if (!GTIFImageToPCS(gtif, &x1, &y1) || !GTIFImageToPCS(gtif, &x2, &y2))
+        return;
+    facts->left = x1;
+    facts->top = y1;
+    facts->right = x2;
+    facts->bottom = y2;
+}
+
+// libtiff reports unknown tags and broken files on standard error; a user's
+// file is not our log, and a failure is reported by the result.
+class QuietTiff {
+public:
+    QuietTiff()
+        : warning_(TIFFSetWarningHandler(nullptr)), error_(TIFFSetErrorHandler(nullptr))
+    {
+    }
+    ~QuietTiff()
+    {
+        TIFFSetWarningHandler(warning_);
+        TIFFSetErrorHandler(error_);
+    }
+    QuietTiff(const QuietTiff&) = delete;
+    QuietTiff& operator=(const QuietTiff&) = delete;
+
+private:
+    TIFFErrorHandler warning_;
+    TIFFErrorHandler error_;
+};
+
+void ReadGeoKeys(GTIF* gtif, GeoTiffLookup& lookup, TiffFacts* facts)
+{
+    GTIFAttachPROJContext(gtif, lookup.Context());
+    GTIFDefn defn{};
+    if (!GTIFGetDefn(gtif, &defn))
+        return;
+    facts->model = defn.Model == kUserDefined ? 0 : defn.Model;
+    if (facts->model == ModelTypeProjected) {
+        PcsInfo pcs;
+        if (defn.PCS == kUserDefined) {
+            facts->epsg = 1901;
+            facts->projName = "ユーザー定義";
+        } else if (lookup.Pcs(defn.PCS, &pcs)) {
+            facts->epsg = defn.PCS;
+            facts->projName = pcs.name;
+        }
+    }
+    GcsInfo gcs;
+    if (defn.GCS != kUserDefined && lookup.Gcs(defn.GCS, &gcs)) {
+        facts->gcsCode = defn.GCS;
+        facts->gcsName = gcs.name;
+        if (facts->model == ModelTypeGeographic) {
+            facts->epsg = defn.GCS;
+            facts->projName = gcs.name;
+        }
+    }
+    DatumInfo datum;
+    if (defn.Datum != kUserDefined && lookup.Datum(defn.Datum, &datum)) {
+        facts->datumCode = defn.Datum;
+        facts->datumName = datum.name;
+    }
+    if (defn.SemiMajor > 0.0) {
+        facts->semiMajor = defn.SemiMajor;
+        facts->inverseFlattening
+            = defn.SemiMinor > 0.0 && defn.SemiMinor != defn.SemiMajor ? defn.SemiMajor / (defn.SemiMajor - defn.SemiMinor)
+                                                                       : 0.0;
+    }
+}
+
+} // namespace
+
+double TiffFacts::PixelsPerUnitX(std::size_t page) const
+{
+    const double width = std::fabs(right - left);
+    return page < pages.size() && width > 0 ? pages[page].width / width : 0.0;
+}
+
+double TiffFacts::PixelsPerUnitY(std::size_t page) const
+{
+    const double height = std::fabs(top - bottom);
+    return page < pages.size() && height > 0 ? pages[page].height / height : 0.0;
+}
+
+bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
+{
+    *facts = {};
+    const QuietTiff quiet;
+    std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
+    if (!tif)
+        return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    facts->compression = compression;
+    do {
+        uint32_t width = 0, height = 0;
+        TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+        facts->pages.push_back({static_cast<int>(width), static_cast<int>(height)});
+    } while (TIFFReadDirectory(tif.get()));
+    TIFFSetDirectory(tif.get(), 0);
+
+    GeoTiffLookup lookup; // outlives the key set it serves
+    std::unique_ptr<GTIF, GtifCloser> gtif(GTIFNew(tif.get()));
+    if (!ReadWorldFile(QString::fromStdString(path), facts->pages.front(), facts) && gtif)
+        ReadGeoTiffExtent(gtif.get(), facts->pages.front(), facts);
+    if (gtif)
+        ReadGeoKeys(gtif.get(), lookup, facts);
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A root item of the legend: it owns its layer, which lives exactly as long
+// as the item (or until DeleteLayer, which the legend calls so that a layer
+// goes before its item).
+
+#include "viewer/canvas/base_obj.h"
+
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+inline constexpr int kLegendItemType = QTreeWidgetItem::UserType + 1;
+
+class LegendItem : public QTreeWidgetItem {
+public:
+    explicit LegendItem(std::unique_ptr<CBaseObj> layer);
+    ~LegendItem() override;
+
+    CBaseObj* Layer() const { return m_layer.get(); }
+    void DeleteLayer() { m_layer.reset(); }
+
+private:
+    std::unique_ptr<CBaseObj> m_layer;
+};
