@@ -161,19 +161,24 @@ TEST_F(TileJobTest, MissingTilesAreFetchedOnceAndThenDrawnFromTheCache)
 // What the server answers decides what the cache keeps and what is drawn.
 TEST_F(TileJobTest, RepliesThatAreNoTilesAreNotKept)
 {
+    QImage photo(16, 16, QImage::Format_RGB32);
+    photo.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(photo.save(served_ + "/photo.jpg", "JPG", 95));
     HttpTestServer server(served_);
     ASSERT_EQ(server.Error(), "");
     server.SetRoute("/1/0.png", QJsonObject {{"status", 404}, {"type", "text/html"},
                                              {"body", "<html><body>" + QString(300, 'x') + "</body></html>"}});
-    server.SetRoute("/2/0.png", QJsonObject {{"type", "image/gif"}, {"body", QString(300, 'y')}});
+    server.SetRoute("/2/0.png", QJsonObject {{"type", "image/jpeg"}, {"file", "photo.jpg"}});
     GridTileLayer layer(cache_, server.BaseUrl(), 3, 1);
     layer.Draw(&canvas_);
-    // The HTML page was stored, found undecodable and deleted; the false GIF
-    // was renamed after its type and deleted too.
-    EXPECT_EQ(CachedFiles(), QStringList {"0_0.png"});
+    // The HTML page was stored, found undecodable and deleted; the JPEG
+    // asked for as a PNG is kept and drawn under its own type.
+    EXPECT_EQ(CachedFiles(), (QStringList {"0_0.png", "2_0.jpg"}));
     EXPECT_EQ(TilePixel(0, 0), TileColour(0, 0) & 0xFFFFFF);
     EXPECT_EQ(TilePixel(1, 0), 0xFFFFFFu);
-    EXPECT_EQ(TilePixel(2, 0), 0xFFFFFFu);
+    EXPECT_GT(qRed(TilePixel(2, 0)), 240);
+    EXPECT_LT(qGreen(TilePixel(2, 0)), 16);
+    EXPECT_EQ(layer.FileName, cache_ + "V1/0_0/2_0.jpg");
 }
 
 TEST_F(TileJobTest, TilesOfASelfSignedServerAreNotFetched)
