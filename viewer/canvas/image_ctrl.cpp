@@ -18,8 +18,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <strings.h>
 #include <system_error>
+#include <vector>
 
 namespace {
 
