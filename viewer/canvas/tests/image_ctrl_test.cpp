@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -315,21 +318,29 @@ TEST_F(ImageCtrlTest, NewPaletteReplacesTheFileOnlyWhenWritten)
 
 TEST_F(ImageCtrlTest, FailedPaletteWriteKeepsTheOriginal)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a folder without write permission does not stop the superuser";
-    QTemporaryDir locked;
-    const std::string bmp = WriteEightBitBmp(locked.filePath("palette.bmp").toStdString());
+    QTemporaryDir folder;
+    const std::string bmp = WriteEightBitBmp(folder.filePath("palette.bmp").toStdString());
     QFile original(QString::fromStdString(bmp));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray before = original.readAll();
     original.close();
-    ASSERT_TRUE(QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner));
+    // A file-size limit makes the writer fail for every user, the superuser
+    // included (folder permissions would not stop it).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<RGBQUAD> palette(256, RGBQUAD {1, 2, 3, 0});
     TestCanvas canvas;
-    EXPECT_FALSE(canvas.SetImagePalette(bmp.c_str(), palette.data()));
+    const BOOL written = canvas.SetImagePalette(bmp.c_str(), palette.data());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
-    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {"palette.bmp"}) << "no temporary file is left";
 }
 
 // Hands out GDAL readers for ".ecw" and records the views asked of them.
