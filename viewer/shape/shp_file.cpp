@@ -69,6 +69,51 @@ long long IndexShapeCount(const std::string& qixPath)
     return static_cast<std::int32_t>(count);
 }
 
+// shapelib's tree writer does not look at the results of its writes; these
+// hooks remember a short write or a failed close so that a cut index (a full
+// disk, a size limit) is never put in place.
+thread_local bool t_indexWriteFailed = false;
+thread_local SAHooks t_defaultHooks;
+
+SAOffset CheckedWrite(void* p, SAOffset size, SAOffset count, SAFile file)
+{
+    const SAOffset written = t_defaultHooks.FWrite(p, size, count, file);
+    if (written != count)
+        t_indexWriteFailed = true;
+    return written;
+}
+
+int CheckedClose(SAFile file)
+{
+    const int result = t_defaultHooks.FClose(file);
+    if (result != 0)
+        t_indexWriteFailed = true;
+    return result;
+}
+
+void QuietError(const char*) {}
+
+// shapelib's readers print their failures; the layers report nothing.
+SAHooks QuietHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = QuietError;
+    return hooks;
+}
+
+bool WriteTreeChecked(SHPTree* tree, const std::string& path)
+{
+    SASetupDefaultHooks(&t_defaultHooks);
+    SAHooks hooks = t_defaultHooks;
+    hooks.FWrite = CheckedWrite;
+    hooks.FClose = CheckedClose;
+    hooks.Error = QuietError;
+    t_indexWriteFailed = false;
+    const bool written = SHPWriteTreeLL(tree, path.c_str(), &hooks) != 0;
+    return written && !t_indexWriteFailed;
+}
+
 } // namespace
 
 CShpFile::CShpFile() = default;
@@ -115,7 +160,8 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
     if (path.empty() || !access)
         return FALSE;
     // shapelib finds the .shx and .dbf beside the path in lower or upper case.
-    ShpHandle.reset(SHPOpen(path.c_str(), access));
+    SAHooks hooks = QuietHooks();
+    ShpHandle.reset(SHPOpenLL(path.c_str(), access, &hooks));
     if (!ShpHandle)
         return FALSE;
     int count = 0;
@@ -132,7 +178,7 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
 
     OpenIndex(path);
 
-    DbfHandle.reset(DBFOpen(path.c_str(), access));
+    DbfHandle.reset(DBFOpenLL(path.c_str(), access, &hooks));
     if (!DbfHandle)
         return FALSE;
     FieldCount = DBFGetFieldCount(DbfHandle.get());
@@ -144,14 +190,17 @@ void CShpFile::OpenIndex(const std::string& shpPath)
 {
     const std::string qixPath = SiblingPath(shpPath, "qix");
     if (IndexIsCurrent(qixPath, shpPath)) {
-        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), nullptr));
+        SAHooks hooks = QuietHooks();
+        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), &hooks));
         if (QixTree)
             return;
     }
     // A stale index would hide features that moved or were added; without a
     // fresh one the layer goes on with none.
-    if (WriteIndex(qixPath))
-        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), nullptr));
+    if (WriteIndex(qixPath)) {
+        SAHooks hooks = QuietHooks();
+        QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), &hooks));
+    }
 }
 
 bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const
@@ -185,7 +234,7 @@ bool CShpFile::WriteIndex(const std::string& qixPath)
     const std::string temporaryPath = temporary.fileName().toStdString();
     temporary.close();
     std::error_code error;
-    if (!SHPWriteTree(tree.get(), temporaryPath.c_str())) {
+    if (!WriteTreeChecked(tree.get(), temporaryPath)) {
         fs::remove(fs::path(temporaryPath), error);
         return false;
     }

@@ -26,8 +26,16 @@
 #include <string>
 #include <vector>
 
+class AttributeTableView;
 class CDrawCtrl;
 class DeviceContext;
+
+// Cell formats of the attribute table (single line, vertically centred,
+// end ellipsis): headers centred, row numbers right-aligned, values centred,
+// neither of the last two taking "&" as a prefix.
+inline constexpr UINT kHeaderCellFormat = 0x8025;
+inline constexpr UINT kRowNumberCellFormat = 0x8826;
+inline constexpr UINT kValueCellFormat = 0x8825;
 
 class CShpFile : public CVectorObj {
 public:
@@ -84,6 +92,19 @@ public:
     // The file-properties list: the layer's path as the dialog's title and
     // the facts of the last data set read, in five columns.
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
+
+    // The attribute table of the open .dbf, shared by the layers that show
+    // one: set the grid up (FALSE without a grid, a FileName or an open
+    // .dbf), answer one cell (row 0 the field names under "FID", column 0
+    // the row number, record r - 1 in row r; negative rows or columns leave
+    // the cell alone), and run the table settings and apply them (FALSE
+    // after Cancel).
+    BOOL LoadShapeAttributeGrid(AttributeTableView* view);
+    void GetShapeAttributeText(GV_DISPINFO* info) const;
+    BOOL EditShapeTableSettings(AttributeTableView* view);
+    // The printed title: the alias for title choice 1, otherwise FileName
+    // with its last four characters replaced by ".dbf".
+    std::string AttributeTableTitle(int titleChoice) const;
 
     // Shape layers write their whole "Layer" element themselves.
     void ReadXml(CXmlNode) override {}
