@@ -1,9 +1,8 @@
 #include "viewer/shape/shp_file.h"
 
+#include "DibLib/image_file_writer.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/trunc_int.h"
-
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -223,27 +222,16 @@ bool CShpFile::WriteIndex(const std::string& qixPath)
         return false;
     SHPTreeTrimExtraNodes(tree.get());
 
-    // Written beside the target and renamed into place, so that a failed
-    // write never leaves half an index for the next opening.
-    const fs::path target(qixPath);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    QTemporaryFile temporary(QString::fromStdString((folder / (target.filename().string() + ".XXXXXX")).string()));
-    temporary.setAutoRemove(false);
-    if (!temporary.open())
+    // Written beside the target and renamed into place (with the usual
+    // file mode), so that a failed write never leaves half an index for the
+    // next opening.
+    ImageFileWriter out(qixPath.c_str());
+    if (!out.IsOpen())
         return false;
-    const std::string temporaryPath = temporary.fileName().toStdString();
-    temporary.close();
-    std::error_code error;
-    if (!WriteTreeChecked(tree.get(), temporaryPath)) {
-        fs::remove(fs::path(temporaryPath), error);
-        return false;
-    }
-    fs::rename(fs::path(temporaryPath), target, error);
-    if (error) {
-        fs::remove(fs::path(temporaryPath), error);
-        return false;
-    }
-    return true;
+    out.CloseStream();
+    if (!WriteTreeChecked(tree.get(), out.TempPath()))
+        out.SetFailed();
+    return out.Commit();
 }
 
 std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top) const

@@ -88,6 +88,8 @@ TEST(CShpFile, HeaderFactsEqualOgrInfo)
         EXPECT_NEAR(file.Bounds.top, ogr.maxY, 1e-6) << c.name;
         EXPECT_TRUE(file.HasIndex()) << c.name;
         EXPECT_TRUE(fs::exists(Qix(shp))) << c.name;
+        EXPECT_EQ(QFile::permissions(QString::fromStdString(Qix(shp))), QFile::permissions(QString::fromStdString(shp)))
+            << c.name << ": the index gets the usual file mode";
 
         QTreeWidget list;
         ASSERT_EQ(file.FillInfoList(&list, nullptr), TRUE) << c.name;
