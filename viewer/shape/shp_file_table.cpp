@@ -93,10 +93,7 @@ void CShpFile::GetShapeAttributeText(GV_DISPINFO* info) const
     const int col = info->col;
     if (row == 0) {
         info->format = kHeaderCellFormat;
-        if (col == 0)
-            info->text = "FID";
-        else if (DbfHandle && col - 1 < FieldCount)
-            info->text = GetDbfFieldFacts(DbfHandle.get(), col - 1).name;
+        info->text = col == 0 ? std::string("FID") : GetDbfFieldFacts(DbfHandle.get(), col - 1).name;
         return;
     }
     if (col == 0) {

@@ -97,6 +97,7 @@ TEST(ShapeAttributeText, HeaderRowNumbersAndOutOfRangeCells)
         {"negative_column", 1, -1, "untouched", 7},
         {"past_the_records", 3, 1, "", kValueCellFormat},
         {"past_the_fields", 1, 99, "", kValueCellFormat},
+        {"title_past_the_fields", 0, 99, "", kHeaderCellFormat},
     };
     for (const auto& c : cases) {
         const GV_DISPINFO cell = Cell(file, c.row, c.col);
