@@ -99,9 +99,9 @@ public:
     // the row number, record r - 1 in row r; negative rows or columns leave
     // the cell alone), and run the table settings and apply them (FALSE
     // after Cancel).
-    BOOL LoadShapeAttributeGrid(AttributeTableView* view);
+    BOOL LoadAttributeTable(AttributeTableView* table);
     void GetShapeAttributeText(GV_DISPINFO* info) const;
-    BOOL EditShapeTableSettings(AttributeTableView* view);
+    BOOL EditAttributeTableSettings(AttributeTableView* table);
     // The printed title: the alias for title choice 1, otherwise FileName
     // with its last four characters replaced by ".dbf".
     std::string AttributeTableTitle(int titleChoice) const;

@@ -36,7 +36,7 @@ std::string CShpFile::AttributeTableTitle(int titleChoice) const
     return FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0) + ".dbf";
 }
 
-BOOL CShpFile::LoadShapeAttributeGrid(AttributeTableView* view)
+BOOL CShpFile::LoadAttributeTable(AttributeTableView* view)
 {
     if (!view || !view->HasGrid() || FileName.empty() || !DbfHandle)
         return FALSE;
@@ -106,9 +106,9 @@ void CShpFile::GetShapeAttributeText(GV_DISPINFO* info) const
         info->text = FormatDbfValue(DbfHandle.get(), row - 1, col - 1);
 }
 
-BOOL CShpFile::EditShapeTableSettings(AttributeTableView* view)
+BOOL CShpFile::EditAttributeTableSettings(AttributeTableView* view)
 {
-    if (!view)
+    if (!view || !view->HasGrid())
         return FALSE;
     const int columns = FieldCount + 1;
     std::vector<int>& widths = view->ColumnWidths();

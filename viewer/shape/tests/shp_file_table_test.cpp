@@ -205,7 +205,7 @@ TEST(ShapeAttributeGrid, SetUpForTheLayersTable)
     table.startPage = 3;
     table.font.lfFaceName = "IPAGothic";
     table.font.lfHeight = -15;
-    ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&table), TRUE);
+    ASSERT_EQ(f.layer.LoadAttributeTable(&table), TRUE);
     EXPECT_EQ(table.clears, 1);
     EXPECT_EQ(table.rows, 4);
     EXPECT_EQ(table.columns, 3);
@@ -226,7 +226,7 @@ TEST(ShapeAttributeGrid, SetUpForTheLayersTable)
     EXPECT_EQ(table.rowHeights[1], 25);
 
     table.titleChoice = 1;
-    ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&table), TRUE);
+    ASSERT_EQ(f.layer.LoadAttributeTable(&table), TRUE);
     EXPECT_EQ(table.title, "道路");
 }
 
@@ -240,7 +240,7 @@ TEST(ShapeAttributeGrid, StoredWidthsAndEmptyTables)
             void ClearTable() override { ++clears; }
         } table;
         table.widthText = "33,,44";
-        ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&table), TRUE);
+        ASSERT_EQ(f.layer.LoadAttributeTable(&table), TRUE);
         EXPECT_EQ(table.widths, (std::vector<int>{33, 44, 64})) << "missing pieces keep the grid's width";
         EXPECT_EQ(table.columnWidths[2], 64);
         EXPECT_TRUE(table.rowHeights.empty());
@@ -248,7 +248,7 @@ TEST(ShapeAttributeGrid, StoredWidthsAndEmptyTables)
     {
         TableFixture f("longname,WKT\n", "String(5),WKT\n");
         RecordingTable table;
-        ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&table), TRUE);
+        ASSERT_EQ(f.layer.LoadAttributeTable(&table), TRUE);
         EXPECT_EQ(table.rows, 1);
         EXPECT_EQ(table.widths, (std::vector<int>{50, 100})) << "header texts only";
     }
@@ -268,19 +268,19 @@ TEST(ShapeAttributeGrid, RefusedWithoutGridFileOrTable)
         TableFixture f("name,WKT\nA,\"POINT (2 2)\"\n", "String(5),WKT\n");
         RecordingTable table;
         c.spoil(f.layer, table);
-        EXPECT_EQ(f.layer.LoadShapeAttributeGrid(&table), FALSE) << c.name;
+        EXPECT_EQ(f.layer.LoadAttributeTable(&table), FALSE) << c.name;
         EXPECT_EQ(table.clears, 0) << c.name;
         EXPECT_EQ(table.rows, 0) << c.name;
     }
     CShpFile layer;
-    EXPECT_EQ(layer.LoadShapeAttributeGrid(nullptr), FALSE);
+    EXPECT_EQ(layer.LoadAttributeTable(nullptr), FALSE);
 }
 
 TEST(ShapeTableSettings, OkAppliesTheDialogAndCancelNothing)
 {
     TableFixture f("name,lanes,WKT\nA,2,\"POINT (2 2)\"\n", "String(30),Integer(3),WKT\n");
     RecordingTable table;
-    ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&table), TRUE);
+    ASSERT_EQ(f.layer.LoadAttributeTable(&table), TRUE);
     table.columnWidths[1] = 77; // the user dragged a column
 
     TableSettingsDialogData seen;
@@ -288,7 +288,7 @@ TEST(ShapeTableSettings, OkAppliesTheDialogAndCancelNothing)
         seen = d;
         return IDCANCEL;
     };
-    EXPECT_EQ(f.layer.EditShapeTableSettings(&table), FALSE);
+    EXPECT_EQ(f.layer.EditAttributeTableSettings(&table), FALSE);
     EXPECT_EQ(seen.ColumnTitles, (std::vector<std::string>{"FID", "name", "lanes"}));
     EXPECT_EQ(seen.ColumnCount, 3);
     EXPECT_EQ(*seen.ColumnWidths, (std::vector<int>{50, 77, 70})) << "refreshed from the grid";
@@ -308,7 +308,7 @@ TEST(ShapeTableSettings, OkAppliesTheDialogAndCancelNothing)
         d.StartPageNo = 5;
         return IDOK;
     };
-    EXPECT_EQ(f.layer.EditShapeTableSettings(&table), TRUE);
+    EXPECT_EQ(f.layer.EditAttributeTableSettings(&table), TRUE);
     EXPECT_EQ(table.widthText, "50,0,90") << "negative widths become 0";
     EXPECT_EQ(table.columnWidths[1], 0);
     EXPECT_EQ(table.gridFont.lfFaceName, "IPAMincho");
@@ -328,7 +328,7 @@ TEST(ShapeTableSettings, OkAppliesTheDialogAndCancelNothing)
         void ClearTable() override { ++clears; }
     } next;
     next.widthText = table.widthText;
-    ASSERT_EQ(f.layer.LoadShapeAttributeGrid(&next), TRUE);
+    ASSERT_EQ(f.layer.LoadAttributeTable(&next), TRUE);
     EXPECT_EQ(next.widths, (std::vector<int>{50, 0, 90}));
 }
 
