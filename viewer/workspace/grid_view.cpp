@@ -70,6 +70,7 @@ BOOL CGridView::ClearTable()
     if (m_grid->GetRowCount() == 0)
         return TRUE;
     m_grid->DeleteAllItems();
+    m_grid->SetDefaultRowHeight(RowHeight); // cheap while the grid has no rows
     m_grid->Refresh();
     LinkedLayer = nullptr;
     RememberedFileName.clear();
@@ -99,6 +100,7 @@ BOOL CGridView::ShowLayerTable(CBaseObj* layer)
         m_grid->Refresh();
         return TRUE;
     }
+    PrepareRowHeight();
     if (!layer->LoadAttributeGrid(this))
         return FALSE;
     LinkedLayer = layer;
@@ -133,6 +135,7 @@ void CGridView::RelinkAfterLoad()
         return;
     const std::string file = RememberedFileName;
     const std::string name = RememberedLayerName;
+    PrepareRowHeight();
     if (!layer->LoadAttributeGrid(this))
         return;
     LinkedLayer = layer;
@@ -141,6 +144,14 @@ void CGridView::RelinkAfterLoad()
     legend->SetAttributeTableOn(true);
     if (m_host)
         m_host->SetMenuItemCheck(ID_SHOW_TABLE, true);
+}
+
+void CGridView::PrepareRowHeight()
+{
+    // Changing the default height of a filled grid touches every row.
+    if (m_grid->GetRowCount() > 0)
+        ClearTable();
+    m_grid->SetDefaultRowHeight(RowHeight);
 }
 
 // --- Grid notifications -------------------------------------------------------------

@@ -137,6 +137,7 @@ private:
     void OnGridNotify(int code, GridDisplayInfo* info);
     void OnGridClick();
     void ShowPaneText(const QString& text);
+    void PrepareRowHeight();
     CLegendView* Legend() const;
     // Margins and character size of the job on the printer, handed to the grid.
     void BeginPrinting(QPrinter* printer);
