@@ -1,4 +1,4 @@
-#include "viewer/datasets/http_text_get.h"
+#include "platform/http_download.h"
 
 #include "local_http_server.h"
 
@@ -17,8 +17,8 @@ TEST(HttpTextGet, RepliesErrorsAndOversizedBodies)
     } cases[] = {
         {"text", {200, "{\"elevation\":1}"}, true},
         {"empty", {200, ""}, true},
-        {"largest_taken", {200, std::string(kMaxReplyBytes, 'x')}, true},
-        {"too_large", {200, std::string(kMaxReplyBytes + 1, 'x')}, false},
+        {"largest_taken", {200, std::string(platform::kMaxHttpTextBytes, 'x')}, true},
+        {"too_large", {200, std::string(platform::kMaxHttpTextBytes + 1, 'x')}, false},
         {"not_found", {404, "<html>missing</html>", "text/html"}, false},
         {"server_error", {503, "busy"}, false},
     };
@@ -26,7 +26,7 @@ TEST(HttpTextGet, RepliesErrorsAndOversizedBodies)
         SCOPED_TRACE(row.name);
         server.SetReply("/q", row.reply);
         std::string body = "left over";
-        EXPECT_EQ(HttpGetText(server.BaseUrl() + "/q?x=1", std::chrono::seconds(10), body), row.ok);
+        EXPECT_EQ(platform::HttpGetText(server.BaseUrl() + "/q?x=1", std::chrono::seconds(10), body), row.ok);
         if (row.ok) {
             EXPECT_EQ(body, row.reply.body);
         }
