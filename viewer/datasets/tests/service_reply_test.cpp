@@ -1,18 +1,30 @@
 #include "platform/http_download.h"
 
-#include "local_http_server.h"
+#include "platform/testing/http_test_server.h"
 
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+using platform::testing::HttpTestServer;
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    const char* type = "application/json";
+};
+
 TEST(HttpTextGet, RepliesErrorsAndOversizedBodies)
 {
-    testserver::LocalHttpServer server;
-    ASSERT_TRUE(server.IsListening());
+    const QTemporaryDir served;
+    ASSERT_TRUE(served.isValid());
+    HttpTestServer server(served.path());
+    ASSERT_EQ(server.Error(), "");
     static const struct {
         const char* name;
-        testserver::Reply reply;
+        Reply reply;
         bool ok;
     } cases[] = {
         {"text", {200, "{\"elevation\":1}"}, true},
@@ -24,7 +36,8 @@ TEST(HttpTextGet, RepliesErrorsAndOversizedBodies)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        server.SetReply("/q", row.reply);
+        server.SetRoute("/q", QJsonObject {{"status", row.reply.status}, {"type", row.reply.type},
+                                           {"body", QString::fromStdString(row.reply.body)}});
         std::string body = "left over";
         EXPECT_EQ(platform::HttpGetText(server.BaseUrl() + "/q?x=1", std::chrono::seconds(10), body), row.ok);
         if (row.ok) {
