@@ -16,6 +16,8 @@ packages=(
   # independent checkers used by the tests
   shapelib imagemagick netpbm libtiff-tools geotiff-bin libxml2-utils gpsbabel
   libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon
+  # the download tests' local web server and its certificate
+  python3 openssl
 )
 
 missing=()

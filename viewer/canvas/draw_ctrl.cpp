@@ -195,6 +195,12 @@ BOOL CDrawCtrl::BlitBuffer()
     return TRUE;
 }
 
+QImage CDrawCtrl::WindowImage()
+{
+    m_windowDC.EndPainting();
+    return m_surface.Compose(m_backBuffer);
+}
+
 BOOL CDrawCtrl::CopyTargetToBuffer()
 {
     if (!m_outputDC || !HasBackBuffer())

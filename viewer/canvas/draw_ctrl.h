@@ -96,6 +96,10 @@ public:
     virtual BOOL DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                                    int srcX, int srcY, int srcWidth, int srcHeight, int directory);
 
+    // Downloads the URL into the file, creating its folder first; 1 when the
+    // file is there. Touches no canvas state: download workers call it.
+    static int DownloadUrlToFile(const char* url, const char* path);
+
     // --- State read and set by the map view ------------------------------
     std::vector<TrackPoint> TrackPoints; // clicked vertices (and the object clipboard)
     COLORREF BKGroundColor = RGB(255, 255, 255);
@@ -136,6 +140,8 @@ public:
     bool OutputIsWindow() const { return m_outputDC == &m_windowDC; }
     bool OutputIsBackBuffer() const { return m_outputDC == &m_backBufferDC; }
     const QImage& BackBuffer() const { return m_backBuffer; }
+    // The window's pixels as shown now, over the back buffer's area.
+    QImage WindowImage();
     bool HasBackBuffer() const { return !m_backBuffer.isNull(); }
     // The window is erased and OnDraw runs at the next paint.
     void Invalidate();

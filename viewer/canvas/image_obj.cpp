@@ -160,12 +160,6 @@ std::string CImageObj::GetMeshKey(double, double)
     return "1";
 }
 
-void CImageObj::WriteMesh10kmShape() {}
-
-void CImageObj::WriteAllMeshShape() {}
-
-void CImageObj::WriteViewMeshShape() {}
-
 int CImageObj::FitLevelToBands(double scale)
 {
     if (LevelScales.empty())

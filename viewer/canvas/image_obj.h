@@ -124,9 +124,35 @@ public:
                               std::vector<std::string>& files, int* columns, int* rows);
     virtual std::string GetMeshGroupKey(double x, double y); // "1"
     virtual std::string GetMeshKey(double x, double y);      // "1"
+    // The mesh grid as a polygon Shape set chosen by the user, one polygon
+    // per mesh with its key: the 10 km grid over Japan, every mesh of the
+    // current level, the meshes that meet the view. They show their own
+    // dialogs and messages; a failure to write leaves no file of the set.
     virtual void WriteMesh10kmShape();
     virtual void WriteAllMeshShape();
     virtual void WriteViewMeshShape();
+    // "p"/"m" and the absolute 10 km cell index of x, then of y, "%04d" each
+    // (p0012m0003); a negative coordinate is in cell -ceil(|v| / 10000).
+    static std::string FormatMesh10kmKey(double x, double y);
+    // The cell of such a key; FALSE for a text that is not one.
+    static BOOL ParseMesh10kmKey(const std::string& key, double* left, double* top, double* right,
+                                 double* bottom);
+
+    // --- Tile downloads
+    // Draws the cached tile CurrentFile (or the cached file of the same name
+    // with another three-letter extension, which CurrentFile then names) into
+    // MeshLeft..MeshBottom of AttachedView. A file smaller than minimumBytes
+    // or not decodable is deleted; FALSE when nothing was drawn and the tile
+    // should be downloaded.
+    BOOL DrawCachedTile(int minimumBytes);
+    // Queues the download of TileUrl into CurrentFile for the current mesh.
+    void QueueTileDownload();
+    // Downloads every queued tile, at most eight at a time, waits for all,
+    // then draws them in queue order on this thread (a missing tile's area
+    // is whitened) and empties the queue. Blocks the caller; silent.
+    void RunTileDownloads();
+    // The same through CDrawCtrl::DownloadUrlToFile, then invalidates the view.
+    void RunUrlDownloads();
 
     // Applies the layer's section (named by Name) of the map-definition ini
     // file over the built-in values; absent keys leave them.

@@ -21,3 +21,9 @@ struct TileJob {
     BYTE Done = 0;         // 1 once the cache file exists after the download
     CDrawCtrl* View = nullptr;
 };
+
+// The workers of the two download runs; each touches only its own job and
+// file, and returns 0. A tile served under another image type than its
+// extension says is stored under that type's extension (CachePath follows).
+int TileDownloadThread(TileJob* job);
+int UrlDownloadThread(TileJob* job);

@@ -19,7 +19,7 @@
 // the view draws alone and skips the status texts and the bars.
 
 #include "platform/win_types.h"
-#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/image_ctrl.h"
 #include "viewer/workspace/compass.h"
 #include "viewer/workspace/printer_settings_record.h"
 #include "viewer/workspace/scale_bar.h"
@@ -39,7 +39,7 @@ class QLineEdit;
 class QSlider;
 
 // The canvas the map view is built on.
-using MapViewCanvas = CDrawCtrl;
+using MapViewCanvas = CImageCtrl;
 
 // What the view needs of the main window; every part may be absent.
 class MapViewHost {

@@ -313,11 +313,16 @@ TEST_F(LegendTest, DraggingBelowTheWindowScrollsWhileTheTimerRuns)
     Mouse(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
     const int afterMove = scroll->value();
     EXPECT_GT(afterMove, 0);
-    QTest::qWait(200);
+    // A loaded machine may deliver the 25 ms ticks late: wait for them, with a bound.
+    const auto waitFor = [](const auto& done) {
+        for (int waited = 0; waited < 3000 && !done(); waited += 25)
+            QTest::qWait(25);
+    };
+    waitFor([&] { return scroll->value() > afterMove; });
     EXPECT_GT(scroll->value(), afterMove) << "the 25 ms timer keeps scrolling";
     const QPoint above(40, -30);
     Mouse(QEvent::MouseMove, above, Qt::NoButton, Qt::LeftButton);
-    QTest::qWait(200);
+    waitFor([&] { return scroll->value() < afterMove; });
     Mouse(QEvent::MouseButtonRelease, above, Qt::LeftButton, Qt::NoButton);
     EXPECT_LT(scroll->value(), afterMove);
     EXPECT_EQ(Aliases().front(), "59") << "no item was ever under the cursor: nothing moves";

@@ -1,0 +1,196 @@
+#include "platform/raster_region_reader.h"
+
+#include "platform/handles.h"
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace platform {
+namespace {
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+std::string UpperText(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The formats whose decoders are licensed separately.
+RasterRegionDriver MissingDecoder()
+{
+    return [](const std::string& path, std::string* error) -> std::unique_ptr<RasterRegionReader> {
+        if (error)
+            *error = UpperText(LowerExtension(path)) + "ファイルを読む機能がありません。";
+        return nullptr;
+    };
+}
+
+struct DriverTable {
+    std::mutex mutex;
+    std::map<std::string, RasterRegionDriver> drivers;
+};
+
+DriverTable& Drivers()
+{
+    static DriverTable* table = [] {
+        auto* t = new DriverTable;
+        t->drivers["ecw"] = MissingDecoder();
+        t->drivers["sid"] = MissingDecoder();
+        return t;
+    }();
+    return *table;
+}
+
+class GdalRegionReader : public RasterRegionReader {
+public:
+    explicit GdalRegionReader(GdalDatasetKeeper dataset)
+        : m_dataset(std::move(dataset))
+    {
+    }
+
+    int Width() const override { return GDALGetRasterXSize(m_dataset.get()); }
+    int Height() const override { return GDALGetRasterYSize(m_dataset.get()); }
+    int BandCount() const override { return GDALGetRasterCount(m_dataset.get()); }
+
+    bool SetView(const std::vector<int>& bands, int left, int top, int right, int bottom, int width,
+                 int height) override
+    {
+        m_lines.clear();
+        m_next = 0;
+        m_width = 0;
+        m_height = 0;
+        if (bands.size() != 1 && bands.size() != 3) {
+            m_error = "one or three bands can be shown";
+            return false;
+        }
+        for (int band : bands) {
+            if (band < 0 || band >= BandCount()) {
+                m_error = "no band " + std::to_string(band);
+                return false;
+            }
+        }
+        if (left < 0 || top < 0 || right < left || bottom < top || right >= Width() || bottom >= Height()) {
+            m_error = "the window lies outside the image";
+            return false;
+        }
+        if (width < 1 || height < 1) {
+            m_error = "the view has no pixels";
+            return false;
+        }
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        try {
+            m_lines.assign(pixels * 3, 0);
+        } catch (const std::bad_alloc&) {
+            m_error = "out of memory";
+            return false;
+        }
+        // Blue, green, red: the third band of a colour image comes first.
+        for (std::size_t i = 0; i < 3; ++i) {
+            const int band = bands.size() == 1 ? bands[0] : bands[2 - i];
+            GDALRasterBandH raster = GDALGetRasterBand(m_dataset.get(), band + 1);
+            CPLErrorReset();
+            const CPLErr failed = GDALRasterIO(raster, GF_Read, left, top, right - left + 1, bottom - top + 1,
+                                               m_lines.data() + i, width, height, GDT_Byte, 3, width * 3);
+            if (failed != CE_None) {
+                m_error = CPLGetLastErrorMsg();
+                if (m_error.empty())
+                    m_error = "the image cannot be read";
+                m_lines.clear();
+                return false;
+            }
+        }
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+
+    RegionReadStatus ReadLineBgr(unsigned char* line) override
+    {
+        if (m_next >= m_height) {
+            m_error = "no more lines in the view";
+            return RegionReadStatus::Failed;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(m_width) * 3;
+        std::copy_n(m_lines.data() + bytes * static_cast<std::size_t>(m_next), bytes, line);
+        ++m_next;
+        return RegionReadStatus::Read;
+    }
+
+private:
+    GdalDatasetKeeper m_dataset;
+    std::vector<unsigned char> m_lines;
+    int m_width = 0;
+    int m_height = 0;
+    int m_next = 0;
+};
+
+} // namespace
+
+std::unique_ptr<RasterRegionReader> OpenGdalRegionReader(const std::string& path, std::string* error)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    CPLErrorReset();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GdalDatasetKeeper dataset(GDALOpen(path.c_str(), GA_ReadOnly));
+    CPLPopErrorHandler();
+    if (!dataset || GDALGetRasterCount(dataset.get()) < 1) {
+        if (error) {
+            *error = dataset ? std::string("the file holds no image") : std::string(CPLGetLastErrorMsg());
+            if (error->empty())
+                *error = "the file cannot be opened";
+        }
+        return nullptr;
+    }
+    return std::make_unique<GdalRegionReader>(std::move(dataset));
+}
+
+std::unique_ptr<RasterRegionReader> OpenRasterRegionReader(const std::string& path, std::string* error)
+{
+    RasterRegionDriver driver;
+    {
+        DriverTable& table = Drivers();
+        std::lock_guard lock(table.mutex);
+        if (auto found = table.drivers.find(LowerExtension(path)); found != table.drivers.end())
+            driver = found->second;
+    }
+    if (driver)
+        return driver(path, error);
+    return OpenGdalRegionReader(path, error);
+}
+
+void RegisterRasterRegionDriver(const std::string& extension, RasterRegionDriver driver)
+{
+    std::string key = extension;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    DriverTable& table = Drivers();
+    std::lock_guard lock(table.mutex);
+    if (driver)
+        table.drivers[key] = std::move(driver);
+    else if (key == "ecw" || key == "sid")
+        table.drivers[key] = MissingDecoder();
+    else
+        table.drivers.erase(key);
+}
+
+} // namespace platform

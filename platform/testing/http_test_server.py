@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""HTTP(S) server on 127.0.0.1 for the download tests.
+
+Serves the files of a folder; a routes file (JSON, re-read at every request)
+can give a path its own status, content type and body, a delay before the
+reply, or make it never answer. Every request is logged as
+"<path>\t<User-Agent>\t<target>" to the log file, the target with its query.
+With --cert and --key it speaks HTTPS. Prints "PORT <n>" once listening.
+"""
+import argparse
+import http.server
+import json
+import mimetypes
+import os
+import ssl
+import sys
+import threading
+import time
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--routes")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+    log_lock = threading.Lock()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *unused):
+            pass
+
+        def routes(self):
+            if not args.routes or not os.path.exists(args.routes):
+                return {}
+            with open(args.routes, encoding="utf-8") as f:
+                return json.load(f)
+
+        def reply(self, status, content_type, body):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+
+        def do_GET(self):
+            path = self.path.split("?", 1)[0]
+            with log_lock, open(args.log, "a", encoding="utf-8") as log:
+                log.write("%s\t%s\t%s\n" % (path, self.headers.get("User-Agent", ""), self.path))
+            route = self.routes().get(path)
+            if route is not None:
+                if route.get("silent"):
+                    time.sleep(route.get("seconds", 5))
+                    return
+                if route.get("delay"):
+                    time.sleep(route["delay"])
+                if "location" in route:
+                    self.send_response(route.get("status", 302))
+                    self.send_header("Location", route["location"])
+                    self.send_header("Content-Length", "0")
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    return
+                if "file" in route:
+                    with open(os.path.join(args.root, route["file"]), "rb") as f:
+                        body = f.read()
+                else:
+                    body = route.get("body", "").encode("utf-8")
+                self.reply(route.get("status", 200), route.get("type", "application/octet-stream"), body)
+                return
+            local = os.path.join(args.root, path.lstrip("/"))
+            if os.path.isfile(local):
+                with open(local, "rb") as f:
+                    body = f.read()
+                guessed = mimetypes.guess_type(local)[0] or "application/octet-stream"
+                self.reply(200, guessed, body)
+                return
+            self.reply(404, "text/html", b"<html><body><h1>404 Not Found</h1></body></html>")
+
+    class Server(http.server.ThreadingHTTPServer):
+        request_queue_size = 64
+
+    server = Server(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,128 @@
+#include "platform/http_download.h"
+
+#include "platform/testing/http_test_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::testing::HttpTestServer;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class HttpDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(served_.isValid() && target_.isValid());
+        WriteAll(served_.filePath("tile.bin"), QByteArray("\x89PNG-bytes\0\1\2", 14));
+    }
+
+    // Names in the target folder other than the ones expected.
+    QStringList TargetFolder() const { return QDir(target_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir served_;
+    QTemporaryDir target_;
+};
+
+TEST_F(HttpDownloadTest, StoresTheReplyAndNamesTheProgram)
+{
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    const QString path = target_.filePath("tile.png");
+    const auto result = platform::DownloadToFile(server.Url("/tile.bin"), path.toStdString(), {});
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.contentType, "application/octet-stream");
+    EXPECT_EQ(ReadAll(path), ReadAll(served_.filePath("tile.bin")));
+    EXPECT_EQ(TargetFolder(), QStringList {"tile.png"});
+    EXPECT_EQ(server.UserAgents(), QStringList {QCoreApplication::applicationName()});
+    EXPECT_EQ(platform::HttpUserAgent(), QCoreApplication::applicationName().toStdString());
+}
+
+TEST_F(HttpDownloadTest, RedirectsAreFollowed)
+{
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/moved", QJsonObject {{"status", 302}, {"location", "/tile.bin"}});
+    const QString path = target_.filePath("moved.bin");
+    const auto result = platform::DownloadToFile(server.Url("/moved"), path.toStdString(), {});
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ReadAll(path), ReadAll(served_.filePath("tile.bin")));
+    EXPECT_EQ(server.Requests(), (QStringList {"/moved", "/tile.bin"}));
+}
+
+// A failed download leaves the file that was there before, and nothing else.
+TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
+{
+    HttpTestServer plain(served_.path());
+    HttpTestServer secure(served_.path(), HttpTestServer::Scheme::Https);
+    ASSERT_EQ(plain.Error(), "");
+    ASSERT_EQ(secure.Error(), "");
+    plain.SetRoute("/slow", QJsonObject {{"silent", true}, {"seconds", 3}});
+
+    static const struct {
+        const char* name;
+        bool secure;
+        const char* url; // path on the server, or a whole URL
+        long status;
+    } cases[] = {
+        {"error_status", false, "/missing.png", 404},
+        {"time_out", false, "/slow", 0},
+        {"self_signed_certificate", true, "/tile.bin", 0},
+        {"nothing_listening", false, "http://127.0.0.1:1/tile.bin", 0},
+        {"not_http", false, "file:///etc/hostname", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = target_.filePath("old.png");
+        WriteAll(path, "old tile");
+        std::string url = c.url;
+        if (url.front() == '/')
+            url = (c.secure ? secure : plain).Url(url);
+        platform::HttpDownloadOptions options;
+        options.timeout = std::chrono::milliseconds(800);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = platform::DownloadToFile(url, path.toStdString(), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(ReadAll(path), "old tile");
+        EXPECT_EQ(TargetFolder(), QStringList {"old.png"});
+    }
+}
+
+TEST_F(HttpDownloadTest, ErrorRepliesAreKeptWhenAsked)
+{
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    const QString path = target_.filePath("missing.png");
+    platform::HttpDownloadOptions options;
+    options.keepErrorReplies = true;
+    const auto result = platform::DownloadToFile(server.Url("/missing.png"), path.toStdString(), options);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.status, 404);
+    EXPECT_EQ(result.contentType, "text/html");
+    EXPECT_TRUE(ReadAll(path).contains("404 Not Found"));
+}
+
+} // namespace

@@ -1,0 +1,444 @@
+#include "viewer/canvas/image_ctrl.h"
+
+#include "DibLib/dib_stream.h"
+#include "DibLib/image_file_dispatch.h"
+#include "DibLib/tiff_codec.h"
+#include "platform/message_box.h"
+#include "platform/raster_region_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QString>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <strings.h>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+bool HasTail(const char* path, const char* tail)
+{
+    if (!path)
+        return false;
+    const std::size_t length = std::strlen(path);
+    const std::size_t tailLength = std::strlen(tail);
+    return length >= tailLength && strncasecmp(path + length - tailLength, tail, tailLength) == 0;
+}
+
+// The image library reports failures by result; an exception can only be
+// memory running out, which the user is told about.
+enum class Decoded { Ok, Failed, Raised };
+
+Decoded Decode(const char* path, int directory, DibStream* dib)
+{
+    try {
+        const BOOL read = HasTail(path, "tif") ? ReadTiffDib(path, dib, nullptr, 0, directory)
+                                               : ReadImageFileByExtension(path, dib);
+        return read ? Decoded::Ok : Decoded::Failed;
+    } catch (const std::exception&) {
+        return Decoded::Raised;
+    }
+}
+
+void ShowDecodeException()
+{
+    platform::MessageBox(QStringLiteral("ファイルが大きいか或いはフォーマットが違うので、読み込みません"),
+                         QStringLiteral("読み込みエラー"), MB_OK);
+}
+
+// Pixels of the colour key become fully transparent, so that drawing the
+// result over a target leaves the target there.
+QImage WithoutKeyColour(const QImage& image, COLORREF key)
+{
+    QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFF;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == rgb)
+                line[x] = 0;
+        }
+    }
+    return keyed;
+}
+
+// The part of `shown` where `buffer` holds the key colour; transparent elsewhere.
+QImage KeptWhereKeyed(const QImage& buffer, const QImage& shown, COLORREF key)
+{
+    QImage kept(buffer.size(), QImage::Format_ARGB32);
+    kept.fill(Qt::transparent);
+    const QImage source = buffer.convertToFormat(QImage::Format_RGB32);
+    const QImage before = shown.convertToFormat(QImage::Format_RGB32);
+    const QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFF;
+    const int width = std::min(source.width(), before.width());
+    const int height = std::min(source.height(), before.height());
+    for (int y = 0; y < height; ++y) {
+        const auto* now = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(kept.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if ((now[x] & 0xFFFFFF) == rgb)
+                out[x] = was[x] | 0xFF000000;
+        }
+    }
+    return kept;
+}
+
+// A visible span of a destination that may start before the page's origin,
+// and the part of the source that lands in it.
+struct Span {
+    int dest = 0;
+    int destLength = 0;
+    int src = 0;
+    int srcLength = 0;
+};
+
+Span ClipToOrigin(int dest, int length, int src, int srcLength)
+{
+    if (dest >= 0)
+        return {dest, length, src, srcLength};
+    const std::int64_t hidden = -static_cast<std::int64_t>(dest);
+    const std::int64_t shown = static_cast<std::int64_t>(length) + dest;
+    return {0, static_cast<int>(shown), src + static_cast<int>(hidden * srcLength / length),
+            static_cast<int>(shown * srcLength / length)};
+}
+
+} // namespace
+
+CImageCtrl::CImageCtrl(QWidget* parent)
+    : CDrawCtrl(parent)
+{
+    UpPlus = 1;
+    MouseMode = MouseTool::Select;
+}
+
+CImageCtrl::~CImageCtrl()
+{
+    ReleaseBackBuffer();
+}
+
+// --- Stored image -------------------------------------------------------------
+
+void CImageCtrl::SetImage(const char* path, double x1, double y1, double x2, double y2, int directory)
+{
+    ImagePath = path ? path : "";
+    ImageX1 = x1;
+    ImageY1 = y1;
+    ImageX2 = x2;
+    ImageY2 = y2;
+    TiffDirectory = directory;
+}
+
+void CImageCtrl::SetImageSourceRect(int left, int top, int width, int height)
+{
+    SourceLeft = left;
+    SourceTop = top;
+    SourceRight = left + width;
+    SourceBottom = top + height;
+    SourceWidth = width;
+    SourceHeight = height;
+}
+
+bool CImageCtrl::ImageDeviceBox(DeviceBox* box) const
+{
+    int dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    WorldToDevice(ImageX1, ImageY1, &dx1, &dy1);
+    WorldToDevice(ImageX2, ImageY2, &dx2, &dy2);
+    if (dy2 < dy1)
+        std::swap(dy1, dy2);
+    box->x = dx1;
+    box->y = dy1;
+    box->width = std::abs(dx2 - dx1);
+    box->height = dy2 - dy1;
+    return box->width > 0 && box->height > 0;
+}
+
+// --- Drawing the stored image -----------------------------------------------------
+
+int CImageCtrl::DrawImage()
+{
+    DeviceContext* output = GetOutputDC();
+    if (!output || !HasBackBuffer())
+        return 0;
+    if (HasTail(ImagePath.c_str(), "ecw")) {
+        DrawEcwFile(ImagePath.c_str());
+        return 0;
+    }
+    DeviceBox box;
+    if (!ImageDeviceBox(&box))
+        return -1;
+    if (output->IsPrinting())
+        return PrintImageFile(box, 0, 0, 0, 0) ? 1 : -2;
+
+    // The window has no memory of its own: what it showed is taken before
+    // the buffer changes, for the pixels a transparent copy leaves out.
+    QImage windowBefore;
+    const bool transparent = DrawTranslateColor != 0 && !OutputIsBackBuffer();
+    if (transparent && OutputIsWindow())
+        windowBefore = WindowImage();
+    if (!DrawImageFile(GetBackBufferDC(), ImagePath.c_str(), box.x, box.y, box.width, box.height, TiffDirectory))
+        return -2;
+    if (OutputIsBackBuffer())
+        return 1;
+    if (transparent)
+        CopyBufferToOutput(OutputIsWindow() ? &windowBefore : nullptr);
+    else
+        BlitBuffer();
+    return 1;
+}
+
+void CImageCtrl::DrawImagePart()
+{
+    DeviceContext* output = GetOutputDC();
+    if (!output || !HasBackBuffer())
+        return;
+    DeviceBox box;
+    if (!ImageDeviceBox(&box))
+        return;
+    if (output->IsPrinting()) {
+        PrintImageFile(box, SourceLeft, SourceTop, SourceWidth, SourceHeight);
+        return;
+    }
+    if (DrawImageFilePart(GetBackBufferDC(), ImagePath.c_str(), box.x, box.y, box.width, box.height, SourceLeft,
+                          SourceTop, SourceWidth, SourceHeight, TiffDirectory))
+        BlitBuffer();
+}
+
+void CImageCtrl::ClearImageArea()
+{
+    DeviceContext* output = GetOutputDC();
+    if (!output || !HasBackBuffer())
+        return;
+    DeviceBox box;
+    if (!ImageDeviceBox(&box))
+        return;
+    DeviceContext* target = output->IsPrinting() ? output : GetBackBufferDC();
+    QPainter* painter = target->Painter();
+    if (!painter)
+        return;
+    painter->fillRect(box.x, box.y, box.width, box.height, Qt::white);
+    if (!output->IsPrinting() && !OutputIsBackBuffer())
+        BlitBuffer();
+}
+
+void CImageCtrl::CopyBufferToOutput(const QImage* windowBefore)
+{
+    if (OutputIsWindow()) {
+        BlitBuffer();
+        if (!windowBefore || windowBefore->isNull())
+            return;
+        const QImage kept = KeptWhereKeyed(BackBuffer(), *windowBefore, TranslateColor);
+        if (QPainter* painter = GetWindowDC()->Painter()) {
+            painter->drawImage(0, 0, kept);
+            GetWindowDC()->EndPainting();
+            update();
+        }
+        return;
+    }
+    DeviceContext* output = GetOutputDC();
+    QPainter* painter = output ? output->Painter() : nullptr;
+    if (!painter)
+        return;
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(QPoint(0, 0), WithoutKeyColour(BackBuffer(), TranslateColor),
+                       QRect(0, 0, ViewWidth, ViewHeight));
+    painter->restore();
+}
+
+BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight)
+{
+    DibStream dib;
+    const Decoded decoded = Decode(ImagePath.c_str(), TiffDirectory, &dib);
+    if (decoded != Decoded::Ok) {
+        if (decoded == Decoded::Raised)
+            ShowDecodeException();
+        return FALSE;
+    }
+    if (srcWidth == 0 && srcHeight == 0) {
+        srcWidth = dib.GetWidth();
+        srcHeight = dib.GetAbsHeight();
+    }
+    // Printer drivers do not take a picture that starts before the page;
+    // the hidden part is cut off here, in proportion.
+    const Span across = ClipToOrigin(box.x, box.width, srcX, srcWidth);
+    const Span down = ClipToOrigin(box.y, box.height, srcY, srcHeight);
+    if (across.destLength <= 0 || down.destLength <= 0)
+        return TRUE;
+    QPainter* printer = GetOutputDC()->Painter();
+    if (!printer)
+        return FALSE;
+    dib.StretchDrawPart(printer, across.dest, down.dest, across.destLength, down.destLength, across.src, down.src,
+                        across.srcLength, down.srcLength);
+    return TRUE;
+}
+
+// --- Files --------------------------------------------------------------------------
+
+BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y, int width, int height,
+                               int directory)
+{
+    DibStream dib;
+    const Decoded decoded = Decode(path, directory, &dib);
+    if (decoded != Decoded::Ok) {
+        if (decoded == Decoded::Raised)
+            ShowDecodeException();
+        return FALSE;
+    }
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter)
+        return FALSE;
+    dib.StretchDraw(painter, x, y, width, height);
+    return TRUE;
+}
+
+BOOL CImageCtrl::DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height,
+                                   int srcX, int srcY, int srcWidth, int srcHeight, int directory)
+{
+    DibStream dib;
+    if (Decode(path, directory, &dib) != Decoded::Ok)
+        return FALSE;
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter)
+        return FALSE;
+    dib.StretchDrawPart(painter, x, y, width, height, srcX, srcY, srcWidth, srcHeight);
+    return TRUE;
+}
+
+BOOL CImageCtrl::GetImagePalette(const char* path, int* count, RGBQUAD* palette)
+{
+    DibStream dib;
+    if (Decode(path, 0, &dib) != Decoded::Ok)
+        return FALSE;
+    const int colours = dib.GetColorCount();
+    if (count)
+        *count = colours;
+    // Only pictures of 8 bits or fewer carry a colour table.
+    if (palette && colours > 0 && dib.GetBitCount() <= 8)
+        std::memcpy(palette, dib.GetColors(), static_cast<std::size_t>(colours) * sizeof(RGBQUAD));
+    return TRUE;
+}
+
+BOOL CImageCtrl::SetImagePalette(const char* path, const RGBQUAD* palette)
+{
+    DibStream dib;
+    if (!path || !palette || Decode(path, 0, &dib) != Decoded::Ok)
+        return FALSE;
+    const int colours = dib.GetColorCount();
+    if (colours > 0 && dib.GetBitCount() <= 8)
+        std::memcpy(dib.GetColors(), palette, static_cast<std::size_t>(colours) * sizeof(RGBQUAD));
+
+    // The writer is chosen by the last three letters, so the temporary file
+    // beside the original ends in them too.
+    const QString source = QString::fromUtf8(path);
+    const QFileInfo info(source);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.palette-XXXXXX.")
+                             + source.right(3));
+    if (!temporary.open())
+        return FALSE;
+    const QString written = temporary.fileName();
+    temporary.close();
+    const std::string writtenPath = written.toStdString();
+    if (!WriteImageFileByExtension(writtenPath.c_str(), &dib))
+        return FALSE;
+    QFile::setPermissions(written, QFile::permissions(source));
+    std::error_code error;
+    std::filesystem::rename(writtenPath, path, error);
+    if (error)
+        return FALSE;
+    temporary.setAutoRemove(false);
+    return TRUE;
+}
+
+// --- ECW ------------------------------------------------------------------------------
+
+int CImageCtrl::DrawEcwFile(const char* path)
+{
+    std::string error;
+    std::unique_ptr<platform::RasterRegionReader> reader = platform::OpenRasterRegionReader(path, &error);
+    if (!reader) {
+        platform::AfxMessageBox(
+            QStringLiteral("%1 ファイル開くのに失敗。Error = %2\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n")
+                .arg(QString::fromUtf8(path), QString::fromStdString(error)));
+        return 0;
+    }
+    const int sizeX = reader->Width();
+    const int sizeY = reader->Height();
+    SetImageSourceRect(0, 0, sizeX, sizeY);
+    SourceRight = sizeX - 1;
+    SourceBottom = sizeY - 1;
+
+    const double spanX = ImageX2 - ImageX1;
+    const double spanY = ImageY2 - ImageY1;
+    if (spanX != 0 && spanY != 0) {
+        PixesPerUnitX = sizeX / spanX;
+        PixesPerUnitY = sizeY / std::fabs(spanY);
+    }
+
+    double left = 0, top = 0, right = 0, bottom = 0;
+    GetWorldRect(&left, &top, &right, &bottom);
+    const double x1 = std::max(std::min(ImageX1, ImageX2), left);
+    const double x2 = std::min(std::max(ImageX1, ImageX2), right);
+    const double low = std::max(std::min(ImageY1, ImageY2), bottom);
+    const double high = std::min(std::max(ImageY1, ImageY2), top);
+    if (x1 >= x2 || low >= high || spanX == 0 || spanY == 0)
+        return 0;
+    // The corner on the side of the image's first corner, and the other one;
+    // the same formula serves north-up and y-down maps.
+    const double ya = ImageY1 > ImageY2 ? high : low;
+    const double yb = ImageY1 > ImageY2 ? low : high;
+    const double unitX = spanX / sizeX;
+    const double unitY = spanY / sizeY;
+    const int srcLeft = std::max(0, static_cast<int>(std::trunc((x1 - ImageX1) / unitX)));
+    const int srcTop = std::max(0, static_cast<int>(std::trunc((ya - ImageY1) / unitY)));
+    const int srcRight = std::min(sizeX - 1, static_cast<int>(std::trunc((x2 - ImageX1) / unitX)));
+    const int srcBottom = std::min(sizeY - 1, static_cast<int>(std::trunc((yb - ImageY1) / unitY)));
+    return DrawEcwRegion(*reader, x1, ya, x2, yb, srcLeft, srcTop, srcRight, srcBottom);
+}
+
+int CImageCtrl::DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right,
+                              double bottom, int srcLeft, int srcTop, int srcRight, int srcBottom)
+{
+    const std::vector<int> bands = reader.BandCount() < 3 ? std::vector<int> {0} : std::vector<int> {0, 1, 2};
+    int dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    WorldToDevice(left, top, &dx1, &dy1);
+    WorldToDevice(right, bottom, &dx2, &dy2);
+    const int width = dx2 - dx1;
+    const int height = dy2 - dy1;
+    if (width < 1 || height < 1 || srcRight < srcLeft || srcBottom < srcTop)
+        return 0;
+    DeviceContext* output = GetOutputDC();
+    const bool printing = output && output->IsPrinting();
+    // A finer picture for paper.
+    const int factor = printing ? 4 : 1;
+    // The reader only reduces: never more pixels than the window holds.
+    const int viewWidth = std::min(width * factor, srcRight - srcLeft + 1);
+    const int viewHeight = std::min(height * factor, srcBottom - srcTop + 1);
+    if (!reader.SetView(bands, srcLeft, srcTop, srcRight, srcBottom, viewWidth, viewHeight))
+        return 0;
+    DibStream picture;
+    if (!picture.Create(viewWidth, viewHeight, 24))
+        return 0;
+    std::memset(picture.GetBits(), 0, picture.GetImageBytes());
+    for (int row = 0; row < viewHeight; ++row) {
+        if (reader.ReadLineBgr(picture.GetRowFromTop(row)) != platform::RegionReadStatus::Read)
+            break;
+    }
+    DeviceContext* target = printing ? output : GetBackBufferDC();
+    QPainter* painter = target ? target->Painter() : nullptr;
+    if (!painter)
+        return 0;
+    picture.StretchDraw(painter, dx1, dy1, width, height);
+    if (!printing)
+        BlitBuffer();
+    return 1;
+}

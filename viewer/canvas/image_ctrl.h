@@ -1,0 +1,90 @@
+#pragma once
+// The canvas that draws image files: raster, tile and background layers hand
+// it a file and the world rectangle the picture covers (SetImage), and it
+// decodes the file, stretches it into the device rectangle of that world
+// rectangle in the back buffer (or straight onto a printer) and shows the
+// back buffer on the output at once, so the map builds up image by image.
+// The map view derives from it.
+//
+// Files of the image library's types are decoded whole at every draw, the
+// reader chosen by the last three letters of the path; ECW files are read
+// only in the window the view shows, at no more than screen size, through
+// the raster-region readers of the platform (which report ECW as unreadable
+// unless a decoder was registered). MrSID and JPEG 2000 layers draw
+// themselves.
+//
+// Results of DrawImage: 1 drawn; -1 the image covers less than a device
+// pixel; -2 the file cannot be decoded (tile caches delete such files); 0 no
+// output or back buffer, and after an ECW file. Only an exception while
+// decoding and an ECW file that does not open are shown to the user.
+// User-interface thread only.
+
+#include "viewer/canvas/draw_ctrl.h"
+
+#include <string>
+
+namespace platform {
+class RasterRegionReader;
+}
+
+class CImageCtrl : public CDrawCtrl {
+public:
+    explicit CImageCtrl(QWidget* parent = nullptr);
+    ~CImageCtrl() override;
+
+    void ClearImageArea() override;
+    int DrawImage() override;
+    void DrawImagePart() override;
+    BOOL GetImagePalette(const char* path, int* count, RGBQUAD* palette) override;
+    // The file is rewritten beside itself and renamed over the original
+    // only when the writer succeeded; the writer's result.
+    BOOL SetImagePalette(const char* path, const RGBQUAD* palette) override;
+    void SetImageSourceRect(int left, int top, int width, int height) override;
+    // Keeps a copy of the path: the caller may change its string before the draw.
+    void SetImage(const char* path, double x1, double y1, double x2, double y2, int directory) override;
+    BOOL DrawImageFile(DeviceContext* dc, const char* path, int x, int y, int width, int height,
+                       int directory) override;
+    BOOL DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height, int srcX,
+                           int srcY, int srcWidth, int srcHeight, int directory) override;
+
+    // Draws the part of an ECW file that the view shows (1) or nothing (0).
+    // Sets the reference resolution to the file's.
+    int DrawEcwFile(const char* path);
+
+    std::string ImagePath; // file of the next draw
+    double ImageX1 = 0.0;  // world corners: (x1, y1) top-left, (x2, y2) bottom-right on the map
+    double ImageY1 = 0.0;
+    double ImageX2 = 0.0;
+    double ImageY2 = 0.0;
+    int SourceLeft = 0; // pixel window of DrawImagePart; right = left + width
+    int SourceTop = 0;
+    int SourceRight = 0;
+    int SourceBottom = 0;
+    int SourceWidth = 0;
+    int SourceHeight = 0;
+    int TiffDirectory = 0; // page of a TIFF file to decode
+    // Set by the TIFF layers before each draw: the copy of the back buffer to
+    // the output leaves out pixels of TranslateColor.
+    BYTE DrawTranslateColor = 0;
+    COLORREF TranslateColor = RGB(255, 255, 255);
+
+private:
+    struct DeviceBox {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // Device rectangle of the stored image; false under one pixel.
+    bool ImageDeviceBox(DeviceBox* box) const;
+    // Decodes onto the printer, the hidden part left of or above the page
+    // cut off; srcWidth 0 draws the whole picture.
+    BOOL PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight);
+    // The window of the reader into the world rectangle (left, top on the
+    // map side of the image's first corner).
+    int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right, double bottom,
+                      int srcLeft, int srcTop, int srcRight, int srcBottom);
+    // The back buffer onto the output: plainly, or without the pixels of
+    // TranslateColor, where the window keeps what it showed before the draw.
+    void CopyBufferToOutput(const QImage* windowBefore);
+};
