@@ -5,7 +5,9 @@
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/prog_status_bar.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QProcess>
@@ -374,6 +376,11 @@ TEST_F(GridViewTest, PrintsPagesWithTitleAndStartPageToPdf)
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << " in " << page.toStdString();
     EXPECT_TRUE(page.contains(QRegularExpression("\\b5\\s*$", QRegularExpression::MultilineOption)))
         << "the first page carries the start page number: " << page.toStdString();
+
+    const QString folder = QStringLiteral(CHARTWISE_PROGRAM_DIR "/../test-artefacts");
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/attribute_table.pdf");
+    QFile::copy(pdf, folder + "/attribute_table.pdf"); // kept for a look
 }
 
 } // namespace
