@@ -61,16 +61,14 @@ RECT CCompass::PlaceSquare(RECT area, int dpiX, int dpiY) const
         square.left = area.left + ox;
         square.top = area.bottom - oy - size;
         break;
-    case 2:
-        square.left = area.right - ox - size;
-        square.top = area.top + oy;
-        break;
     case 3:
         square.left = area.right - ox - size;
         square.top = area.bottom - oy - size;
         break;
-    default:
-        return RECT {};
+    default: // 2, and corners the dialog never offers
+        square.left = area.right - ox - size;
+        square.top = area.top + oy;
+        break;
     }
     square.right = square.left + size;
     square.bottom = square.top + size;
@@ -85,8 +83,6 @@ void CCompass::Draw(DeviceContext* dc, RECT area)
     const int dpiY = decoration::DpiY(dc);
     m_penWidth = decoration::Scaled(1, dpiX);
     const RECT square = PlaceSquare(area, dpiX, dpiY);
-    if (square.right == square.left) // a corner the dialog never offers: no compass
-        return;
     QPainter* painter = dc->Painter();
     if (!painter)
         return;

@@ -46,8 +46,8 @@ public:
     // Places the compass in `area` (device pixels of dc) and draws it with
     // dc's painter; nothing without one.
     void Draw(DeviceContext* dc, RECT area);
-    // The square of the compass for a device of that resolution; empty
-    // (all zero) for a Position outside 0 to 3.
+    // The square of the compass for a device of that resolution. A Position
+    // outside 0 to 3 is placed as the default corner (top right).
     RECT PlaceSquare(RECT area, int dpiX, int dpiY) const;
     int PenWidth() const { return m_penWidth; }
 

@@ -76,7 +76,7 @@ TEST_F(CompassTest, PlacementBySizeCornerAndDeviceResolution)
         {"rose_is_three_radii", 3, 2, 96, {315, 20, 390, 95}, 1},
         // 25 x 600 / 96 = 156.25 -> 156; offsets 62.5 -> 63 and 125.
         {"printer_600dpi", 1, 2, 600, {4000 - 63 - 312, 125, 4000 - 63, 125 + 312}, 6},
-        {"corner_outside_the_dialog", 1, 4, 96, {0, 0, 0, 0}, 1},
+        {"corner_outside_the_dialog_is_top_right", 1, 4, 96, {340, 20, 390, 70}, 1},
     };
     for (const auto& c : cases) {
         CCompass compass;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -347,6 +348,31 @@ TEST_F(GridViewTest, RelinkAfterLoadShowsTheSavedLayersTable)
 
     view_.ShowLayerTable(roads);
     EXPECT_EQ(roads->loads, 1) << "the linked layer is only repainted";
+}
+
+TEST_F(GridViewTest, PreviewTakesTheMainWindowsPlaceOnce)
+{
+    QWidget mainWindow;
+    CGridView* table = new CGridView(&mainWindow);
+    table->SetHost(&host_);
+    TableLayer* layer = AddLayer("/d/a.shp", "a", 30, 2);
+    ASSERT_TRUE(table->ShowLayerTable(layer));
+    mainWindow.setGeometry(100, 100, 640, 480);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+
+    table->OnFilePrintPreview();
+    ASSERT_TRUE(table->PreviewRunning());
+    QPrintPreviewDialog* preview = table->Preview();
+    EXPECT_TRUE(mainWindow.isHidden()) << "the preview stands in for the main window";
+    EXPECT_EQ(preview->windowTitle(), "Print Preview");
+    table->OnCmdMsg(CGridView::ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(table->Preview(), preview) << "a second preview only brings the first forward";
+
+    preview->reject();
+    QTest::qWait(1);
+    EXPECT_FALSE(mainWindow.isHidden()) << "the main window comes back";
+    EXPECT_FALSE(table->PreviewRunning());
 }
 
 TEST_F(GridViewTest, PrintsPagesWithTitleAndStartPageToPdf)
