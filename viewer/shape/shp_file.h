@@ -28,6 +28,7 @@
 
 class AttributeTableView;
 class CDrawCtrl;
+class CGridView;
 class DeviceContext;
 
 // Cell formats of the attribute table (single line, vertically centred,
@@ -99,6 +100,10 @@ public:
     // the row number, record r - 1 in row r; negative rows or columns leave
     // the cell alone), and run the table settings and apply them (FALSE
     // after Cancel).
+    // The layers' overrides of LoadAttributeGrid and EditTableSettings call
+    // the forms on the table view; the others take any table.
+    BOOL LoadShapeAttributeGrid(CGridView* view);
+    BOOL EditShapeTableSettings(CGridView* view);
     BOOL LoadAttributeTable(AttributeTableView* table);
     void GetShapeAttributeText(GV_DISPINFO* info) const;
     BOOL EditAttributeTableSettings(AttributeTableView* table);

@@ -6,6 +6,7 @@
 #include "platform/number_text.h"
 #include "viewer/shape/attribute_table_view.h"
 #include "viewer/shape/dbf_text.h"
+#include "viewer/shape/grid_view_table.h"
 
 #include <algorithm>
 
@@ -34,6 +35,18 @@ std::string CShpFile::AttributeTableTitle(int titleChoice) const
     if (titleChoice == 1)
         return LayerAlias;
     return FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0) + ".dbf";
+}
+
+BOOL CShpFile::LoadShapeAttributeGrid(CGridView* view)
+{
+    GridViewTable table(view);
+    return LoadAttributeTable(&table);
+}
+
+BOOL CShpFile::EditShapeTableSettings(CGridView* view)
+{
+    GridViewTable table(view);
+    return EditAttributeTableSettings(&table);
 }
 
 BOOL CShpFile::LoadAttributeTable(AttributeTableView* view)
