@@ -99,9 +99,9 @@ public:
     // .dbf), answer one cell (row 0 the field names under "FID", column 0
     // the row number, record r - 1 in row r; negative rows or columns leave
     // the cell alone), and run the table settings and apply them (FALSE
-    // after Cancel).
-    // The layers' overrides of LoadAttributeGrid and EditTableSettings call
-    // the forms on the table view; the others take any table.
+    // after Cancel). The layers' overrides of LoadAttributeGrid and
+    // EditTableSettings call the forms on the table view, which go through
+    // GridViewTable; the others take any AttributeTableView.
     BOOL LoadShapeAttributeGrid(CGridView* view);
     BOOL EditShapeTableSettings(CGridView* view);
     BOOL LoadAttributeTable(AttributeTableView* table);
