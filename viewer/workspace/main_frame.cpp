@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -38,6 +40,34 @@ QString ProgramFolderSlash() { return platform::ProgramFolder() + "/"; }
 
 QString Fixed8(double value) { return QString::asprintf("%.8f", value); }
 QString HexColor(COLORREF color) { return QString::asprintf("%#x", static_cast<unsigned>(color)); }
+
+// The program ships no button bitmaps; each button gets a small tile with
+// the last two digits of its id, so the bar stays as narrow as the original.
+QImage ToolBarStrip(std::span<const UINT> buttons)
+{
+    int count = 0;
+    for (UINT id : buttons)
+        count += id != platform::ID_SEPARATOR;
+    QImage strip(16 * std::max(count, 1), 16, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    int cell = 0;
+    for (UINT id : buttons) {
+        if (id == platform::ID_SEPARATOR)
+            continue;
+        const QRect rect(cell * 16, 0, 16, 16);
+        painter.setPen(QColor(60, 90, 150));
+        painter.setBrush(QColor(225, 235, 250));
+        painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 3, 3);
+        painter.setPen(Qt::black);
+        painter.drawText(rect, Qt::AlignCenter, QString::number(id % 100));
+        ++cell;
+    }
+    return strip;
+}
 
 QSize ScreenSize()
 {
@@ -90,6 +120,9 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     m_programDataPath = platform::ProgramFolder() + "/csv";
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
+    // The stored or default placement holds even below the width of all
+    // status panes and bars; they are clipped then, not the window widened.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
     const FramePlacement placement = ReadFramePlacement(screen.isValid() ? screen : ScreenSize());
     m_winType = placement.winType;
@@ -158,7 +191,8 @@ void CMainFrame::BuildBars()
     // Same row as the dialog bar, right of it.
     m_toolBar = new QToolBar("ツールバー", this);
     m_toolBar->setObjectName("toolBar128");
-    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), QImage(), QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), ToolBarStrip(chartwise::MainToolBar()), QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     m_statusBar = new CProgStatusBar(this);
