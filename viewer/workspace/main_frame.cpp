@@ -148,6 +148,12 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
 
 CMainFrame::~CMainFrame()
 {
+    // The layers go first, while the bars they update still exist.
+    if (m_legend) {
+        m_legend->ClearLayers();
+        m_legend->SetHost(nullptr);
+    }
+    delete m_splitter;
     if (m_fontId >= 0)
         QFontDatabase::removeApplicationFont(m_fontId);
 }

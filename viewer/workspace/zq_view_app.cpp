@@ -16,11 +16,13 @@ bool CZqViewApp::IsWorkFileArgument(const QString& path)
     return path.size() >= 3 && path.right(3).toLower() == "xml";
 }
 
-bool CZqViewApp::InitInstance(const QStringList& arguments)
+bool CZqViewApp::InitInstance(const QStringList& arguments, const QString& instanceName, const QString& lockFolder)
 {
+    const QString name = instanceName.isEmpty() ? QFileInfo(QApplication::applicationFilePath()).completeBaseName()
+                                                : instanceName;
     // The program file's name guards the instance; a second start tells the
     // user, brings the running window forward and ends.
-    m_guard = std::make_unique<platform::SingleInstance>(QFileInfo(QApplication::applicationFilePath()).completeBaseName());
+    m_guard = std::make_unique<platform::SingleInstance>(name, lockFolder);
     if (!platform::GuardSingleInstance(*m_guard, "Chartwise二重起動", true))
         return false;
     platform::SetRegistryKey(platform::kZqSoftCompanyKey);

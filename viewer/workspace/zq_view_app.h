@@ -17,8 +17,10 @@ public:
     ~CZqViewApp();
 
     // False ends the program before its event loop runs. `arguments` are the
-    // command line without the program name.
-    bool InitInstance(const QStringList& arguments);
+    // command line without the program name. The instance is guarded under
+    // the program file's name in the user's runtime folder unless
+    // `instanceName` and `lockFolder` say otherwise.
+    bool InitInstance(const QStringList& arguments, const QString& instanceName = {}, const QString& lockFolder = {});
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     // The work file the command line named, empty when it named none.
