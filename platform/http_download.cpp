@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace platform {
@@ -95,6 +97,38 @@ private:
     int fd_ = -1;
 };
 
+// What every request of the suite sets: the address, http/https only (also
+// after redirects), verified certificates and host names, the User-Agent.
+void SetCommonOptions(CURL* handle, const std::string& url, const std::string& userAgent, long maxRedirects)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+// libcurl aborts the transfer when the callback takes fewer bytes than it
+// was given.
+size_t AppendReply(char* data, size_t size, size_t count, void* target)
+{
+    auto* body = static_cast<std::string*>(target);
+    const size_t bytes = size * count;
+    if (bytes > kMaxHttpTextBytes - std::min(body->size(), kMaxHttpTextBytes))
+        return 0;
+    try {
+        body->append(data, bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return bytes;
+}
+
 long ToLong(std::chrono::milliseconds value)
 {
     return value.count() > 0 ? static_cast<long>(value.count()) : 0L;
@@ -144,17 +178,8 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     }
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+    SetCommonOptions(handle, url, userAgent, static_cast<long>(options.maxRedirects));
     curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &PartialFile::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &file);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
@@ -199,6 +224,23 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     }
     result.ok = true;
     return result;
+}
+
+bool HttpGetText(const std::string& url, std::chrono::milliseconds timeout, std::string& body)
+{
+    EnsureCurlGlobalInit();
+    body.clear();
+    CurlKeeper curl(curl_easy_init());
+    if (!curl)
+        return false;
+    const std::string userAgent = HttpUserAgent();
+    SetCommonOptions(curl.get(), url, userAgent, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendReply);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, std::max(1L, ToLong(timeout)));
+    // An error page is not an answer of the service.
+    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+    return curl_easy_perform(curl.get()) == CURLE_OK;
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@
 // target's folder must exist. Nothing is shown to the user.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -43,6 +44,14 @@ struct HttpDownloadResult {
 
 HttpDownloadResult DownloadToFile(const std::string& url, const std::string& path,
                                   const HttpDownloadOptions& options);
+
+// One GET of a small text reply (a web service's answer) into memory, with
+// the same verification, protocols and User-Agent as DownloadToFile and a
+// time-out over the whole transfer. Fails on no connection, TLS failure,
+// time-out, an HTTP status of 400 or above and a reply larger than
+// kMaxHttpTextBytes; `body` is then unspecified.
+inline constexpr std::size_t kMaxHttpTextBytes = 1 << 20;
+bool HttpGetText(const std::string& url, std::chrono::milliseconds timeout, std::string& body);
 
 // libcurl's global set-up, done once for the process; DownloadToFile calls
 // it itself. Callers that start download threads call it first on their own

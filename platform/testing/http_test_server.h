@@ -92,6 +92,8 @@ public:
     // Paths of the requests seen, in order of arrival.
     QStringList Requests() const { return LogColumn(0); }
     QStringList UserAgents() const { return LogColumn(1); }
+    // The same requests as sent, query included.
+    QStringList Targets() const { return LogColumn(2); }
 
 private:
     QString LogPath() const { return m_work.filePath("requests.log"); }

@@ -3,7 +3,7 @@
 #include "platform/profile.h"
 #include "viewer/datasets/alos_tile_names.h"
 #include "viewer/datasets/dem_tile_reader.h"
-#include "viewer/datasets/http_text_get.h"
+#include "platform/http_download.h"
 #include "viewer/datasets/regional_mesh.h"
 
 #include <picojson.h>
@@ -177,7 +177,7 @@ double CElevation::WorldElevation(double lon, double lat) const
 double CElevation::QueryJapanService(const std::string& url) const
 {
     std::string reply;
-    if (!HttpGetText(url, requestTimeout_, reply))
+    if (!platform::HttpGetText(url, requestTimeout_, reply))
         return kNoElevation;
     return ParseJapanReply(reply);
 }
@@ -185,7 +185,7 @@ double CElevation::QueryJapanService(const std::string& url) const
 double CElevation::QueryWorldService(const std::string& url) const
 {
     std::string reply;
-    if (!HttpGetText(url, requestTimeout_, reply))
+    if (!platform::HttpGetText(url, requestTimeout_, reply))
         return kNoElevation;
     // picojson reports through its result, but a malformed document must not
     // escape as an exception either way.

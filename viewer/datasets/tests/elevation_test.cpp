@@ -2,8 +2,9 @@
 
 #include "platform/profile.h"
 #include "dem_fixtures.h"
-#include "local_http_server.h"
+#include "platform/testing/http_test_server.h"
 
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,9 +13,22 @@
 namespace {
 
 namespace keys = elevation_settings;
+using platform::testing::HttpTestServer;
 
-const std::string kJapanPath = "/general/dem/scripts/getelevation.php";
-const std::string kWorldPath = "/api/v1/lookup";
+const char kJapanPath[] = "/general/dem/scripts/getelevation.php";
+const char kWorldPath[] = "/api/v1/lookup";
+
+// A scripted reply; services answer JSON unless a row says otherwise.
+struct Reply {
+    int status = 200;
+    std::string body;
+    const char* type = "application/json";
+};
+
+QJsonObject Route(const Reply& reply)
+{
+    return {{"status", reply.status}, {"type", reply.type}, {"body", QString::fromStdString(reply.body)}};
+}
 
 // Every test starts with an empty Chartwise profile of its own.
 class ElevationTest : public ::testing::Test {
@@ -23,6 +37,7 @@ protected:
     {
         ASSERT_TRUE(profile_.isValid());
         ASSERT_TRUE(tiles_.isValid());
+        ASSERT_TRUE(served_.isValid());
         savedFolder_ = platform::ProfileFolder();
         platform::SetProfileFolder(profile_.path());
         platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
@@ -45,13 +60,14 @@ protected:
         platform::WriteProfileString(keys::kSection, worldKey, QString::fromStdString(world));
     }
 
-    void UseServer(const testserver::LocalHttpServer& server)
+    void UseServer(const HttpTestServer& server)
     {
         WriteSettings(1, 1, 0, server.BaseUrl() + kJapanPath + "?", server.BaseUrl() + kWorldPath + "?");
     }
 
     QTemporaryDir profile_;
     QTemporaryDir tiles_;
+    QTemporaryDir served_; // empty: the servers answer only their routes
     QString savedFolder_;
 };
 
@@ -80,10 +96,10 @@ TEST_F(ElevationTest, TheToolVariantUsesTheDefaultsWithoutWritingThem)
 
 TEST_F(ElevationTest, ServiceQueriesGoToTheSideOfTheJapanBox)
 {
-    testserver::LocalHttpServer server;
-    ASSERT_TRUE(server.IsListening());
-    server.SetReply(kJapanPath, {200, R"({"elevation":12.5,"hsrc":"5m（レーザ）"})"});
-    server.SetReply(kWorldPath, {200, R"({"results":[{"latitude":0,"longitude":0,"elevation":-3.25}]})"});
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute(kJapanPath, Route({200, R"({"elevation":12.5,"hsrc":"5m（レーザ）"})"}));
+    server.SetRoute(kWorldPath, Route({200, R"({"results":[{"latitude":0,"longitude":0,"elevation":-3.25}]})"}));
     UseServer(server);
     const CElevation elevation;
 
@@ -109,20 +125,20 @@ TEST_F(ElevationTest, ServiceQueriesGoToTheSideOfTheJapanBox)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(elevation.GetElevation(row.lon, row.lat), row.japan ? 12.5 : -3.25);
         ASSERT_FALSE(server.Targets().empty());
-        EXPECT_EQ(server.Targets().back(), row.target);
+        EXPECT_EQ(server.Targets().back(), QString(row.target));
     }
-    const std::size_t asked = server.Targets().size();
+    const qsizetype asked = server.Targets().size();
     EXPECT_EQ(elevation.GetElevation(std::nan(""), 35.0), kNoElevation);
     EXPECT_EQ(server.Targets().size(), asked) << "a point that is not a number is asked of no service";
 }
 
 TEST_F(ElevationTest, JapanServiceReplies)
 {
-    testserver::LocalHttpServer server;
-    ASSERT_TRUE(server.IsListening());
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
     static const struct {
         const char* name;
-        testserver::Reply reply;
+        Reply reply;
         double expected;
     } cases[] = {
         {"number", {200, R"({"elevation":25.3,"hsrc":"5m（レーザ）"})"}, 25.3},
@@ -140,18 +156,18 @@ TEST_F(ElevationTest, JapanServiceReplies)
     const CElevation elevation;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        server.SetReply("/jp", row.reply);
+        server.SetRoute("/jp", Route(row.reply));
         EXPECT_EQ(elevation.QueryJapanService(server.BaseUrl() + "/jp?lon=139&lat=35&outtype=JSON"), row.expected);
     }
 }
 
 TEST_F(ElevationTest, WorldServiceReplies)
 {
-    testserver::LocalHttpServer server;
-    ASSERT_TRUE(server.IsListening());
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
     static const struct {
         const char* name;
-        testserver::Reply reply;
+        Reply reply;
         double expected;
     } cases[] = {
         {"number", {200, R"({"results":[{"latitude":48.8,"longitude":2.3,"elevation":35}]})"}, 35},
@@ -169,16 +185,16 @@ TEST_F(ElevationTest, WorldServiceReplies)
     const CElevation elevation;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        server.SetReply("/world", row.reply);
+        server.SetRoute("/world", Route(row.reply));
         EXPECT_EQ(elevation.QueryWorldService(server.BaseUrl() + "/world?locations=48.8,2.3"), row.expected);
     }
 }
 
 TEST_F(ElevationTest, ServicesThatDoNotAnswerInTimeGiveNoElevation)
 {
-    testserver::LocalHttpServer server;
-    ASSERT_TRUE(server.IsListening());
-    server.SetReply(kJapanPath, {200, "", "text/plain", true});
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute(kJapanPath, QJsonObject {{"silent", true}, {"seconds", 60}});
     UseServer(server);
     CElevation elevation;
     elevation.SetRequestTimeout(std::chrono::milliseconds(300));
@@ -191,7 +207,8 @@ TEST_F(ElevationTest, UnreachableServiceGivesNoElevation)
 {
     int port = 0;
     {
-        testserver::LocalHttpServer closed;
+        HttpTestServer closed(served_.path());
+        ASSERT_EQ(closed.Error(), "");
         port = std::stoi(closed.BaseUrl().substr(closed.BaseUrl().rfind(':') + 1));
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
