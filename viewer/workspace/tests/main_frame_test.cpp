@@ -1,5 +1,6 @@
 #include "viewer/workspace/main_frame.h"
 
+#include "viewer/workspace/about_dlg.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/prog_status_bar.h"
 #include "viewer/workspace/splitter_ex.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -141,6 +144,34 @@ TEST_F(MainFrameTest, ClosingWithoutDefinedLayerWritesTheEmptyMapState)
     EXPECT_EQ(Stored("WinType").toString(), "0");
 }
 
+TEST_F(MainFrameTest, ClosingMaximisedStoresTheTypeAndTheNextStartKeepsTheDefault)
+{
+    {
+        CMainFrame frame(nullptr, QSize(1200, 900));
+        frame.showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame.WindowType() == 1; }, 2000));
+        frame.close();
+    }
+    EXPECT_EQ(Stored("WinType").toString(), "1");
+    // Shown maximised by the start-up; a later restore finds the default third.
+    CMainFrame next(nullptr, QSize(1200, 900));
+    EXPECT_EQ(next.WindowType(), 0);
+    EXPECT_EQ(next.geometry().size(), QSize(400, 300));
+}
+
+TEST_F(MainFrameTest, HelpCommandsOpenWhatIsConfigured)
+{
+    platform::testing::ScriptedMessageBoxes boxes;
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    EXPECT_TRUE(frame.Commands().Execute(62182));
+    EXPECT_EQ(boxes.Texts().size(), 1) << "no home page address is set";
+    platform::WriteProfileString("Settings", "HomePageURL", "https://example.invalid/chartwise/");
+    EXPECT_TRUE(frame.Commands().Execute(62182));
+    EXPECT_TRUE(frame.Commands().Execute(62164));
+    EXPECT_EQ(platform::testing::ShellOpenRequests(),
+              QStringList({"https://example.invalid/chartwise/", m_program.path() + "/Chartwise.chm"}));
+}
+
 TEST_F(MainFrameTest, StaleSettingsPathsAreReplacedByTheProgramFolder)
 {
     const QString folder = m_program.path() + "/";
@@ -198,6 +229,19 @@ TEST_F(MainFrameTest, SecondStartShowsTheMessageAndEnds)
     EXPECT_EQ(second.MainFrame(), nullptr);
     chartwise.kill();
     chartwise.waitForFinished(5000);
+}
+
+TEST(AboutDlg, ShowsTheBuildVersionAndTheLibraries)
+{
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Chartwiseのバージョン情報");
+    EXPECT_TRUE(QRegularExpression("^Chartwise Version: \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(CAboutDlg::VersionLine()).hasMatch())
+        << CAboutDlg::VersionLine().toStdString();
+    QListWidget* list = dialog.LibraryList();
+    ASSERT_EQ(list->count() % 2, 0);
+    EXPECT_TRUE(list->item(0)->text().startsWith("Clipper"));
+    EXPECT_EQ(list->item(1)->text(), " ");
+    EXPECT_TRUE(list->item(list->count() - 2)->text().startsWith("ZipArchive"));
 }
 
 TEST(ZqViewApp, WorkFileArgumentIgnoresCase)
