@@ -10,7 +10,7 @@ packages=(
   libgeotiff-dev libtiff-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libcurl4-openssl-dev libpolyclipping-dev picojson-dev libpugixml-dev
   libzip-dev libexif-dev libsqlite3-dev libgtest-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho xvfb xauth ffmpeg
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2 xvfb xauth ffmpeg
   # fuzz targets of the image readers
   clang libclang-rt-14-dev
   # independent checkers used by the tests

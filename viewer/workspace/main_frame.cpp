@@ -2,7 +2,6 @@
 
 #include "viewer/workspace/about_dlg.h"
 #include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame_panes.h"
 #include "viewer/workspace/prog_status_bar.h"
 #include "viewer/workspace/splitter_ex.h"
 #include "viewer/workspace/tool_launcher.h"
@@ -212,13 +211,20 @@ void CMainFrame::BuildPanes()
     m_legend->SetHost(this);
     m_legend->resize(100, 100);
     m_splitter->addWidget(m_legend);
-    m_viewPane = CreateMapViewPane(m_splitter, &m_view);
-    m_splitter->addWidget(m_viewPane);
-    m_tablePane = CreateAttributeTablePane(m_splitter);
-    m_splitter->addWidget(m_tablePane);
+    m_view = new CZqViewView(m_splitter);
+    m_view->SetHost(this);
+    m_view->resize(100, 100);
+    m_splitter->addWidget(m_view);
+    m_table = new CGridView(m_splitter);
+    m_table->SetHost(this);
+    m_table->resize(100, 100);
+    m_splitter->addWidget(m_table);
     setCentralWidget(m_splitter);
     m_splitter->RestoreColumnWidths();
+    connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
     ActivateMapView();
+    m_view->OnInitialUpdate();
+    m_table->OnInitialUpdate();
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title)
@@ -226,21 +232,27 @@ void CMainFrame::SetDocumentTitle(const QString& title)
     setWindowTitle((title.isEmpty() ? QString("無題") : title) + " - Chartwise");
 }
 
+CDrawCtrl* CMainFrame::MapView() { return m_view; }
+
 void CMainFrame::RequestFullRedraw()
 {
-    if (m_viewPane)
-        m_viewPane->update();
+    if (m_view)
+        m_view->RequestFullRedraw();
 }
 
 void CMainFrame::ActivateMapView()
 {
-    if (m_viewPane)
-        m_viewPane->setFocus();
+    if (m_view)
+        m_view->setFocus();
 }
 
 QAbstractButton* CMainFrame::DefinedLayerButton() { return m_definedButton; }
 
-void CMainFrame::ClearTable() {}
+void CMainFrame::ClearTable()
+{
+    if (m_table)
+        m_table->ClearTable();
+}
 
 void CMainFrame::OnSave()
 {
@@ -304,6 +316,10 @@ void CMainFrame::SaveProfileAndClear()
     if (m_view) {
         platform::WriteProfileInt(kApp, "UpPlus", m_view->UpPlus);
         platform::WriteProfileInt("Settings", "GCJ", m_view->GCJ);
+        platform::WriteProfileInt(kApp, "MapCompass", m_view->ShowCompass ? 1 : 0);
+        m_view->Compass.SaveProfile();
+        platform::WriteProfileInt(kApp, "MapScale", m_view->ShowScaleBar ? 1 : 0);
+        m_view->ScaleBar.SaveProfile();
         platform::WriteProfileString(kApp, "MapBKColor", HexColor(m_view->BKGroundColor));
         platform::WriteProfileString(kApp, "SelObjLineColor", HexColor(m_view->SelObjLineColor));
         platform::WriteProfileString(kApp, "SelObjBrushColor", HexColor(m_view->SelObjBrushColor));
@@ -339,8 +355,8 @@ void CMainFrame::changeEvent(QEvent* event)
         if (isMinimized()) {
             m_winType = 0;
         } else {
-            if (type == 1 || m_winType != 0)
-                RequestFullRedraw();
+            if ((type == 1 || m_winType != 0) && m_view)
+                m_view->RebuildViewBuffer();
             m_winType = type;
         }
     }

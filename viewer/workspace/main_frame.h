@@ -5,7 +5,9 @@
 // map view and the attribute table. It restores its placement from the
 // application profile when built and writes placement and view settings back
 // when it closes. Other parts reach the panes and bars through it.
+#include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_host.h"
+#include "viewer/workspace/zq_view_view.h"
 
 #include "platform/command_ids.h"
 
@@ -32,18 +34,16 @@ FramePlacement ReadFramePlacement(const QSize& screen);
 // Makes sure the "Settings" paths name something on disk and "GCJ" exists.
 void EnsureFrameSettings();
 
-class CMainFrame : public QMainWindow, public LegendHost {
+class CMainFrame : public QMainWindow, public LegendHost, public MapViewHost, public GridViewHost {
     Q_OBJECT
 public:
     // `screen` overrides the screen size the default placement is taken from.
     explicit CMainFrame(QWidget* parent = nullptr, QSize screen = {});
     ~CMainFrame() override;
 
-    CLegendView* Legend() const { return m_legend; }
-    QWidget* ViewPane() const { return m_viewPane; }
-    QWidget* TablePane() const { return m_tablePane; }
+    CZqViewView* View() const { return m_view; }
+    CGridView* Table() const { return m_table; }
     CSplitterEx* Splitter() const { return m_splitter; }
-    QToolBar* ToolBar() const { return m_toolBar; }
     platform::CommandTable& Commands() { return *m_commands; }
 
     QString MapPath() const { return m_mapPath; }
@@ -51,7 +51,6 @@ public:
     int WorkFileVersion() const { return m_workFileVersion; }
     void SetWorkFileVersion(int version) { m_workFileVersion = version; }
     int WindowType() const { return m_winType; }
-    bool NotSizing() const { return m_notSizing != 0; }
 
     // The document title; the caption becomes "<title> - Chartwise".
     void SetDocumentTitle(const QString& title);
@@ -60,8 +59,12 @@ public:
     // the table and the legend; closing the window does this once.
     void SaveProfileAndClear();
 
-    // LegendHost
-    CDrawCtrl* MapView() override { return m_view; }
+    // The hosts of the legend, the map view and the table.
+    CLegendView* Legend() override { return m_legend; }
+    QToolBar* ToolBar() override { return m_toolBar; }
+    QWidget* LayerBar() override { return m_dialogBar; }
+    bool NotSizing() override { return m_notSizing != 0; }
+    CDrawCtrl* MapView() override;
     void RequestFullRedraw() override;
     void ActivateMapView() override;
     CProgStatusBar* StatusBar() override { return m_statusBar; }
@@ -98,8 +101,7 @@ private:
     QSlider* m_levelSlider = nullptr;
     CSplitterEx* m_splitter = nullptr;
     CLegendView* m_legend = nullptr;
-    QWidget* m_viewPane = nullptr;
-    CDrawCtrl* m_view = nullptr;
-    QWidget* m_tablePane = nullptr;
+    CZqViewView* m_view = nullptr;
+    CGridView* m_table = nullptr;
     platform::CommandTable* m_commands = nullptr;
 };

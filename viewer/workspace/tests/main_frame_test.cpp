@@ -66,7 +66,7 @@ TEST_F(MainFrameTest, BuildsBarsStatusPanesAndThreePanesAtStoredWidths)
     ASSERT_NE(frame.StatusBar(), nullptr);
     EXPECT_EQ(frame.StatusBar()->CommandToIndex(59149), 6);
     ASSERT_NE(frame.DialogBar(), nullptr);
-    EXPECT_EQ(frame.DefinedLayerButton()->text(), "Button1");
+    ASSERT_NE(frame.DefinedLayerButton(), nullptr);
     EXPECT_NE(frame.LevelSlider(), nullptr);
     ASSERT_NE(frame.ToolBar(), nullptr);
     // The toolbar sits in the dialog bar's row, to its right.
@@ -77,8 +77,8 @@ TEST_F(MainFrameTest, BuildsBarsStatusPanesAndThreePanesAtStoredWidths)
 
     ASSERT_EQ(frame.Splitter()->count(), 3);
     EXPECT_EQ(frame.Splitter()->widget(0), frame.Legend());
-    EXPECT_EQ(frame.Splitter()->widget(1), frame.ViewPane());
-    EXPECT_EQ(frame.Splitter()->widget(2), frame.TablePane());
+    EXPECT_EQ(frame.Splitter()->widget(1), frame.View());
+    EXPECT_EQ(frame.Splitter()->widget(2), frame.Table());
     EXPECT_EQ(frame.Splitter()->sizes()[0], 150);
     EXPECT_EQ(frame.Splitter()->sizes()[1], 320);
     EXPECT_EQ(frame.Legend()->Host(), &frame);

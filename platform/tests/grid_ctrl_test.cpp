@@ -1,0 +1,100 @@
+#include "platform/grid_ctrl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 4 x 3 grid with a title row and a number column, texts stored in it.
+void Fill(CGridCtrl& grid)
+{
+    grid.SetRowCount(4);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_TRUE(grid.SetItemText(r, c, std::to_string(r) + ":" + std::to_string(c)));
+}
+
+TEST(GridCtrl, FixedRowAndColumnAreTheHeadersInGridCoordinates)
+{
+    CGridCtrl grid;
+    Fill(grid);
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.model()->columnCount(), 2);
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "0:2");
+    EXPECT_EQ(grid.model()->headerData(2, Qt::Vertical).toString(), "3:0");
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "1:1");
+
+    static const struct {
+        const char* name;
+        int col;
+        int width;
+    } widths[] = {{"number_column", 0, 44}, {"data_column", 2, 90}};
+    for (const auto& w : widths) {
+        ASSERT_TRUE(grid.SetColumnWidth(w.col, w.width)) << w.name;
+        EXPECT_EQ(grid.GetColumnWidth(w.col), w.width) << w.name;
+    }
+    ASSERT_TRUE(grid.SetRowHeight(0, 31));
+    EXPECT_EQ(grid.GetRowHeight(0), 31);
+    ASSERT_TRUE(grid.SetRowHeight(2, 17));
+    EXPECT_EQ(grid.GetRowHeight(2), 17);
+    EXPECT_FALSE(grid.SetItemText(4, 0, "x")) << "outside the grid";
+    EXPECT_FALSE(grid.SetColumnWidth(3, 10));
+
+    grid.SetFocusCell(2, 1);
+    EXPECT_EQ(grid.GetFocusCell().row, 2);
+    EXPECT_EQ(grid.GetFocusCell().col, 1);
+    ASSERT_TRUE(grid.DeleteAllItems());
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetItemText(1, 1), "");
+}
+
+TEST(GridCtrl, VirtualModeAsksTheOwnerForEveryCell)
+{
+    CGridCtrl grid;
+    std::vector<std::pair<int, int>> asked;
+    grid.SetNotifyHandler([&](int code, GridDisplayInfo* info) {
+        if (code != GVN_GETDISPINFO)
+            return;
+        asked.emplace_back(info->row, info->col);
+        info->text = "v" + std::to_string(info->row * 10 + info->col);
+        info->format = DT_RIGHT | DT_VCENTER;
+    });
+    grid.SetVirtualMode(true);
+    grid.SetRowCount(3);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    EXPECT_FALSE(grid.SetItemText(1, 1, "kept?")) << "a virtual grid holds no text";
+    EXPECT_EQ(grid.model()->index(1, 0).data().toString(), "v21");
+    EXPECT_EQ(asked.back(), std::make_pair(2, 1));
+    const auto align = grid.model()->index(1, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    EXPECT_EQ(align, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TEST(GridCtrl, CopyAndPasteCellsAsTabSeparatedLines)
+{
+    CGridCtrl grid;
+    Fill(grid);
+    grid.SetSelectedRange(1, 1, 2, 2);
+    const GridCellRange range = grid.GetSelectedRange();
+    EXPECT_EQ(range.minRow, 1);
+    EXPECT_EQ(range.maxCol, 2);
+    ASSERT_TRUE(grid.OnCmdMsg(ID_EDIT_COPY));
+    EXPECT_EQ(QApplication::clipboard()->text(), "1:1\t1:2\r\n2:1\t2:2\r\n");
+
+    QApplication::clipboard()->setText("a\tb\r\nc\r\n");
+    grid.SetFocusCell(2, 1);
+    ASSERT_TRUE(grid.OnCmdMsg(ID_EDIT_PASTE));
+    EXPECT_EQ(grid.GetItemText(2, 1), "a");
+    EXPECT_EQ(grid.GetItemText(2, 2), "b");
+    EXPECT_EQ(grid.GetItemText(3, 1), "c");
+    EXPECT_EQ(grid.GetItemText(3, 2), "3:2") << "cells beyond the pasted text stay";
+    EXPECT_FALSE(grid.OnCmdMsg(57600)) << "other commands are not the grid's";
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// The map view: the middle pane of the main window, between the legend and
+// the attribute table. It decides which layers draw, in which order and what
+// is drawn over them; every layer draws itself through the canvas.
+//
+// A full redraw (the next paint after RedrawAll was set and the view
+// invalidated, every print page, and RedrawNow) computes the scale, walks the
+// legend's root items from the bottom up and draws each visible layer whose
+// scale range strictly contains the scale, then the selection highlight of
+// an edited object, the sketch objects, compass, scale bar, tracked line,
+// selection rectangle and the background layer's attribution (on screen
+// only), and the status texts. A plain repaint only copies the back buffer;
+// so does every paint while the frame is being moved or sized.
+//
+// Drawing runs on the user-interface thread and is serialised on the view
+// (LockDrawing). RedrawAll is atomic: a worker asks for a finished picture
+// with RequestFullRedraw and waits with WaitForFullRedraw until the view
+// has drawn. The frame reaches the view through MapViewHost; without a host
+// the view draws alone and skips the status texts and the bars.
+
+#include "platform/win_types.h"
+#include "viewer/canvas/image_ctrl.h"
+#include "viewer/workspace/compass.h"
+#include "viewer/workspace/printer_settings_record.h"
+#include "viewer/workspace/scale_bar.h"
+
+#include <QFont>
+
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <string>
+
+class CBaseObj;
+class CLegendView;
+class CProgStatusBar;
+class QAbstractButton;
+class QLineEdit;
+class QSlider;
+
+// The canvas the map view is built on.
+using MapViewCanvas = CImageCtrl;
+
+// What the view needs of the main window; every part may be absent.
+class MapViewHost {
+public:
+    virtual ~MapViewHost() = default;
+    virtual CLegendView* Legend() { return nullptr; }
+    virtual CProgStatusBar* StatusBar() { return nullptr; }
+    // Only its height and whether it is hidden are used.
+    virtual QWidget* ToolBar() { return nullptr; }
+    virtual QWidget* LayerBar() { return nullptr; }                   // dialog bar
+    virtual QSlider* LevelSlider() { return nullptr; }                // trackbar 1000
+    virtual QAbstractButton* DefinedLayerButton() { return nullptr; } // button 1002
+    // False while the user moves or sizes the frame.
+    virtual bool NotSizing() { return true; }
+    // The menu bar's items when the view becomes the active pane.
+    virtual void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed)
+    {
+        (void)enabled;
+        (void)greyed;
+    }
+};
+
+class CZqViewView : public MapViewCanvas {
+    Q_OBJECT
+public:
+    // Menu items enabled and greyed when the view becomes the active pane.
+    static std::span<const UINT> ActivationEnabledItems();
+    static std::span<const UINT> ActivationGreyedItems();
+    static constexpr int kTextEditId = 100;
+
+    explicit CZqViewView(QWidget* parent = nullptr);
+    ~CZqViewView() override;
+
+    void SetHost(MapViewHost* host) { m_host = host; }
+    MapViewHost* Host() const { return m_host; }
+
+    // --- State of the view (the canvas's fields are the rest)
+    CProgStatusBar* ProgStatusBar = nullptr; // the frame's, from OnInitialUpdate
+    int SelectedObject = -1; // of the edited layer; -1 none
+    int SelectedVertex = -9; // -9 vertex editing off, -1 on but none picked
+    bool ShowScaleBar = true;
+    bool ShowCompass = true;
+    QLineEdit* TextEdit = nullptr; // the text tool's box, child id 100
+    std::string TextEditText;
+    QFont TextEditFont;
+    RECT TextEditRect;
+    PrinterSettingsRecord PrintSettings;
+    CWScaleBar ScaleBar;
+    CCompass Compass;
+    // 1: the next paint on the screen redraws every layer; 0: it copies the
+    // back buffer. Only OnDraw clears it.
+    std::atomic<int> RedrawAll {1};
+    int DrawnCount = 0; // result of the last layer drawn by the last full redraw
+    CLegendView* Legend = nullptr;
+    QWidget* ToolBar = nullptr;
+    QWidget* LayerBar = nullptr;
+    int PreviewActive = 0;
+
+    // Paints, prints or redraws into the back buffer, as the DC asks.
+    void OnDraw(DeviceContext* dc) override;
+    // A full redraw into the cleared back buffer, nothing shown on the
+    // screen; nothing while the frame is moved or sized.
+    void RedrawNow(int unused = 0);
+    // The back buffer for the client size, keeping scale and top-left corner.
+    void RebuildViewBuffer();
+    // The background layer's native resolution around the same centre.
+    void SnapToDefinedLevel();
+    void OnInitialUpdate();
+    void OnActivateView(bool activate);
+    // Fills the DC with the background colour; TRUE.
+    BOOL OnEraseBkgnd(DeviceContext* dc);
+
+    // From any thread: RedrawAll set and the view invalidated on the
+    // user-interface thread.
+    void RequestFullRedraw();
+    // From a worker: true once RedrawAll is 0, false after the timeout (and
+    // at once on the user-interface thread, which would never draw).
+    bool WaitForFullRedraw(int timeoutMs);
+    std::unique_lock<std::recursive_mutex> LockDrawing() { return std::unique_lock(m_drawMutex); }
+
+    // The sketch objects (none until the sketch list is attached).
+    int SketchObjectCount() const { return 0; }
+    void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+
+    // True when the layer draws at the view's current scale. The defined
+    // layer's own lower limit counts only in the layer walk.
+    bool LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void DrawLayers();
+    void DrawSelectionHighlight();
+    void DrawAttribution(DeviceContext* dc);
+    void UpdateStatusTexts();
+    void SetPane(UINT id, const QString& text);
+
+    MapViewHost* m_host = nullptr;
+    std::recursive_mutex m_drawMutex;
+};
