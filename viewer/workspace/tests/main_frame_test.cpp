@@ -128,10 +128,13 @@ TEST_F(MainFrameTest, ClosingWithoutDefinedLayerWritesTheEmptyMapState)
 {
     platform::WriteProfileInt("", "WinWidth", 500);
     platform::WriteProfileInt("", "WinHeight", 400);
+    bool compass = false;
     {
         CMainFrame frame(nullptr, QSize(1200, 900));
         frame.show();
         QApplication::processEvents();
+        frame.View()->ShowCompass = compass = !frame.View()->ShowCompass;
+        frame.View()->ShowScaleBar = true;
         frame.close();
     }
     for (const char* key : {"WorldLeft", "WorldTop", "WorldRight", "WorldBottom"})
@@ -142,6 +145,10 @@ TEST_F(MainFrameTest, ClosingWithoutDefinedLayerWritesTheEmptyMapState)
     EXPECT_EQ(Stored("WinWidth").toString(), "500");
     EXPECT_EQ(Stored("WinHeight").toString(), "400");
     EXPECT_EQ(Stored("WinType").toString(), "0");
+    // The view's colours as hexadecimal text, its overlays as flags.
+    EXPECT_EQ(Stored("MapBKColor").toString(), "0xffffff");
+    EXPECT_EQ(Stored("MapCompass").toString(), compass ? "1" : "0");
+    EXPECT_EQ(Stored("MapScale").toString(), "1");
 }
 
 TEST_F(MainFrameTest, ClosingMaximisedStoresTheTypeAndTheNextStartKeepsTheDefault)
