@@ -118,7 +118,6 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
 {
     m_programDataPath = platform::ProgramFolder() + "/csv";
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setAcceptDrops(true);
     // The stored or default placement holds even below the width of all
     // status panes and bars; they are clipped then, not the window widened.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -223,6 +222,7 @@ void CMainFrame::BuildPanes()
     m_splitter->RestoreColumnWidths();
     connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
     ActivateMapView();
+    m_legend->OnInitialUpdate(QImage());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
 }
