@@ -1,0 +1,364 @@
+#include "viewer/workspace/main_frame.h"
+
+#include "viewer/workspace/about_dlg.h"
+#include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/splitter_ex.h"
+#include "viewer/workspace/tool_launcher.h"
+#include "viewer/workspace/update_check.h"
+
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/image_obj.h"
+
+#include "apps/chartwise/resources/frame_resources.h"
+
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QToolBar>
+
+namespace {
+
+constexpr const char* kApp = "";
+constexpr const char* kFontFile = "zqMapFont.ttf";
+
+QString ProgramFolderSlash() { return platform::ProgramFolder() + "/"; }
+
+QString Fixed8(double value) { return QString::asprintf("%.8f", value); }
+QString HexColor(COLORREF color) { return QString::asprintf("%#x", static_cast<unsigned>(color)); }
+
+// The program ships no button bitmaps; each button gets a small tile with
+// the last two digits of its id, so the bar stays as narrow as the original.
+QImage ToolBarStrip(std::span<const UINT> buttons)
+{
+    int count = 0;
+    for (UINT id : buttons)
+        count += id != platform::ID_SEPARATOR;
+    QImage strip(16 * std::max(count, 1), 16, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    int cell = 0;
+    for (UINT id : buttons) {
+        if (id == platform::ID_SEPARATOR)
+            continue;
+        const QRect rect(cell * 16, 0, 16, 16);
+        painter.setPen(QColor(60, 90, 150));
+        painter.setBrush(QColor(225, 235, 250));
+        painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 3, 3);
+        painter.setPen(Qt::black);
+        painter.drawText(rect, Qt::AlignCenter, QString::number(id % 100));
+        ++cell;
+    }
+    return strip;
+}
+
+QSize ScreenSize()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->size();
+    return {1024, 768};
+}
+
+} // namespace
+
+FramePlacement ReadFramePlacement(const QSize& screen)
+{
+    FramePlacement placement;
+    const int width = screen.width() / 3;
+    const int height = screen.height() / 3;
+    placement.rect = QRect(screen.width() / 3, screen.height() / 3, width, height);
+    placement.winType = platform::GetProfileInt(kApp, "WinType", 0);
+    if (placement.winType == 0) {
+        const int w = std::max(100, platform::GetProfileInt(kApp, "WinWidth", width));
+        const int h = std::max(100, platform::GetProfileInt(kApp, "WinHeight", height));
+        const int left = std::max(0, platform::GetProfileInt(kApp, "WinLeft", placement.rect.left()));
+        const int top = std::max(0, platform::GetProfileInt(kApp, "WinTop", placement.rect.top()));
+        placement.rect = QRect(left, top, w, h);
+    } else if (placement.winType == 1) {
+        // Shown maximised; the first maximise sets the type again.
+        placement.winType = 0;
+    }
+    return placement;
+}
+
+void EnsureFrameSettings()
+{
+    const QString folder = ProgramFolderSlash();
+    auto stale = [](const QString& value) { return value == "TEST" || !QFileInfo::exists(value); };
+    if (stale(platform::GetProfileString("Settings", "MapIniFile", "TEST")))
+        platform::WriteProfileString("Settings", "MapIniFile", folder);
+    if (stale(platform::GetProfileString("Settings", "EPSGFile", "TEST")))
+        platform::WriteProfileString("Settings", "EPSGFile", folder + "csv/epsg");
+    if (stale(platform::GetProfileString("Settings", "WKTFile", "TEST"))) {
+        platform::WriteProfileString("Settings", "WKTFile", folder + "csv/esri_epsg.wkt");
+        platform::WriteProfileString("Settings", "WKTEXTRAFile", folder + "csv/esri_extra.wkt");
+    }
+    if (platform::GetProfileInt("Settings", "GCJ", -1) == -1)
+        platform::WriteProfileInt("Settings", "GCJ", 0);
+}
+
+CMainFrame::CMainFrame(QWidget* parent, QSize screen)
+    : QMainWindow(parent)
+{
+    m_programDataPath = platform::ProgramFolder() + "/csv";
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // The stored or default placement holds even below the width of all
+    // status panes and bars; they are clipped then, not the window widened.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+
+    const FramePlacement placement = ReadFramePlacement(screen.isValid() ? screen : ScreenSize());
+    m_winType = placement.winType;
+    move(placement.rect.topLeft());
+    resize(placement.rect.size());
+
+    EnsureFrameSettings();
+
+    // The symbol font is installed privately unless the desktop already has it.
+    m_fontFound = QFontDatabase::families().contains(QFileInfo(kFontFile).completeBaseName(), Qt::CaseInsensitive);
+    if (!m_fontFound) {
+        const QString fontPath = platform::ProgramFolder() + "/" + kFontFile;
+        if (QFileInfo::exists(fontPath))
+            m_fontId = QFontDatabase::addApplicationFont(fontPath);
+    }
+
+    m_commands = new platform::CommandTable(this);
+    BuildCommands();
+    BuildBars();
+    BuildPanes();
+    SetDocumentTitle({});
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The layers go first, while the bars they update still exist.
+    if (m_legend) {
+        m_legend->ClearLayers();
+        m_legend->SetHost(nullptr);
+    }
+    delete m_splitter;
+    if (m_fontId >= 0)
+        QFontDatabase::removeApplicationFont(m_fontId);
+}
+
+void CMainFrame::BuildCommands()
+{
+    platform::CommandTable& commands = *m_commands;
+    commands.BuildMenuBar(menuBar(), chartwise::MainMenu());
+    commands.AddAccelerators(chartwise::MainAccelerators());
+    commands.OnCommand(57665, [this] { close(); });
+    commands.OnCommand(59392, [] {});
+    commands.OnCommand(59393, [] {});
+    commands.OnCommand(57603, [this] { OnSave(); });
+    commands.OnCommand(57664, [this] { OnAbout(); });
+    for (const ToolCommand& tool : ToolCommands()) {
+        const UINT id = tool.id;
+        commands.OnCommand(id, [id] { RunToolCommand(id); });
+    }
+    commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
+    commands.OnCommand(62182, [this] { OnHomePage(); });
+    commands.OnCommand(62164, [this] { OnHelp(); });
+}
+
+void CMainFrame::BuildBars()
+{
+    m_dialogBar = new QToolBar("ダイアログバー", this);
+    m_dialogBar->setObjectName("dialogBar172");
+    m_dialogBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_definedButton = new QPushButton("Button1", m_dialogBar);
+    m_definedButton->setObjectName("1002");
+    m_definedButton->setMinimumWidth(160);
+    m_levelSlider = new QSlider(Qt::Horizontal, m_dialogBar);
+    m_levelSlider->setObjectName("1000");
+    m_levelSlider->setRange(1, 1);
+    m_levelSlider->setMinimumWidth(120);
+    m_levelSlider->setEnabled(false);
+    m_dialogBar->addWidget(m_definedButton);
+    m_dialogBar->addWidget(m_levelSlider);
+    addToolBar(Qt::TopToolBarArea, m_dialogBar);
+
+    // Same row as the dialog bar, right of it.
+    m_toolBar = new QToolBar("ツールバー", this);
+    m_toolBar->setObjectName("toolBar128");
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), ToolBarStrip(chartwise::MainToolBar()), QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    m_statusBar = new CProgStatusBar(this);
+    setStatusBar(m_statusBar);
+}
+
+void CMainFrame::BuildPanes()
+{
+    m_splitter = new CSplitterEx(this);
+    m_legend = new CLegendView(m_splitter);
+    m_legend->SetHost(this);
+    m_legend->resize(100, 100);
+    m_splitter->addWidget(m_legend);
+    m_view = new CZqViewView(m_splitter);
+    m_view->SetHost(this);
+    m_view->resize(100, 100);
+    m_splitter->addWidget(m_view);
+    m_table = new CGridView(m_splitter);
+    m_table->SetHost(this);
+    m_table->resize(100, 100);
+    m_splitter->addWidget(m_table);
+    setCentralWidget(m_splitter);
+    m_splitter->RestoreColumnWidths();
+    connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
+    ActivateMapView();
+    m_legend->OnInitialUpdate(QImage());
+    m_view->OnInitialUpdate();
+    m_table->OnInitialUpdate();
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title)
+{
+    setWindowTitle((title.isEmpty() ? QString("無題") : title) + " - Chartwise");
+}
+
+CDrawCtrl* CMainFrame::MapView() { return m_view; }
+
+void CMainFrame::RequestFullRedraw()
+{
+    if (m_view)
+        m_view->RequestFullRedraw();
+}
+
+void CMainFrame::ActivateMapView()
+{
+    if (m_view)
+        m_view->setFocus();
+}
+
+QAbstractButton* CMainFrame::DefinedLayerButton() { return m_definedButton; }
+
+void CMainFrame::ClearTable()
+{
+    if (m_table)
+        m_table->ClearTable();
+}
+
+void CMainFrame::OnSave()
+{
+    if (m_mapPath.isEmpty()) {
+        platform::MessageBox("保存マップ名が設定されません。\r\n名前付けで保存ください。", {}, MB_OK);
+        return;
+    }
+}
+
+void CMainFrame::OnHomePage()
+{
+    const QString address = HomePageAddress();
+    if (address.isEmpty()) {
+        platform::MessageBox("ホームページのアドレスが設定されていません。", {}, MB_OK);
+        return;
+    }
+    platform::ShellOpen(address);
+}
+
+void CMainFrame::OnHelp() { platform::ShellOpen(platform::ProgramFolder() + "/Chartwise.chm"); }
+
+void CMainFrame::OnAbout()
+{
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::SaveProfileAndClear()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    const QRect frame = frameGeometry();
+    platform::WriteProfileInt(kApp, "WinLeft", frame.left());
+    platform::WriteProfileInt(kApp, "WinTop", frame.top());
+    platform::WriteProfileInt(kApp, "WinWidth", width());
+    platform::WriteProfileInt(kApp, "WinHeight", height());
+    platform::WriteProfileInt(kApp, "WinType", m_winType);
+
+    CImageObj* defined = m_legend ? m_legend->DefinedLayer() : nullptr;
+    if (defined && m_view) {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        m_view->GetWorldRect(&left, &top, &right, &bottom);
+        platform::WriteProfileString(kApp, "WorldLeft", Fixed8(left));
+        platform::WriteProfileString(kApp, "WorldTop", Fixed8(top));
+        platform::WriteProfileString(kApp, "WorldRight", Fixed8(right));
+        platform::WriteProfileString(kApp, "WorldBottom", Fixed8(bottom));
+        platform::WriteProfileInt(kApp, "EPSG", m_view->EPSG);
+        platform::WriteProfileString(kApp, "Proj4", QString::fromStdString(m_view->Proj4));
+        platform::WriteProfileString(kApp, "ProjName", QString::fromStdString(m_view->ProjName));
+        platform::WriteProfileString(kApp, "DatumName", QString::fromStdString(m_view->DatumName));
+        platform::WriteProfileInt(kApp, "ProjZone", m_view->ProjZone);
+    } else {
+        for (const char* key : {"WorldLeft", "WorldTop", "WorldRight", "WorldBottom"})
+            platform::WriteProfileString(kApp, key, Fixed8(0.0));
+        platform::WriteProfileInt(kApp, "EPSG", 0);
+        for (const char* key : {"Proj4", "ProjName", "DatumName"})
+            platform::WriteProfileString(kApp, key, {});
+        platform::WriteProfileInt(kApp, "ProjZone", 0);
+    }
+    if (m_view) {
+        platform::WriteProfileInt(kApp, "UpPlus", m_view->UpPlus);
+        platform::WriteProfileInt("Settings", "GCJ", m_view->GCJ);
+        platform::WriteProfileInt(kApp, "MapCompass", m_view->ShowCompass ? 1 : 0);
+        m_view->Compass.SaveProfile();
+        platform::WriteProfileInt(kApp, "MapScale", m_view->ShowScaleBar ? 1 : 0);
+        m_view->ScaleBar.SaveProfile();
+        platform::WriteProfileString(kApp, "MapBKColor", HexColor(m_view->BKGroundColor));
+        platform::WriteProfileString(kApp, "SelObjLineColor", HexColor(m_view->SelObjLineColor));
+        platform::WriteProfileString(kApp, "SelObjBrushColor", HexColor(m_view->SelObjBrushColor));
+        platform::WriteProfileInt(kApp, "UserDrawLineWidth", m_view->UserDrawLineWidth);
+        platform::WriteProfileString(kApp, "UserDrawObjColor", HexColor(m_view->UserDrawObjColor));
+    }
+    if (defined) {
+        platform::WriteProfileInt(kApp, "MapIndex", defined->Index);
+        platform::WriteProfileString(kApp, "MeshuCode", QString::fromStdString(defined->MeshuCode));
+        platform::WriteProfileInt(kApp, "MapRangeNum", defined->LevelCount);
+        platform::WriteProfileInt(kApp, "MapRange", defined->Level);
+    } else {
+        platform::WriteProfileInt(kApp, "MapIndex", -1);
+        platform::WriteProfileString(kApp, "MeshuCode", {});
+        platform::WriteProfileInt(kApp, "MapRangeNum", 1);
+        platform::WriteProfileInt(kApp, "MapRange", 1);
+    }
+    ClearTable();
+    if (m_legend)
+        m_legend->ClearLayers();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SaveProfileAndClear();
+    event->accept();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const int type = isMaximized() ? 1 : 0;
+        if (isMinimized()) {
+            m_winType = 0;
+        } else {
+            if ((type == 1 || m_winType != 0) && m_view)
+                m_view->RebuildViewBuffer();
+            m_winType = type;
+        }
+    }
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Chartwise's main window: menu, toolbar and keys 128, the dialog bar with
+// the defined-layer button (1002) and the level slider (1000), the status bar
+// of seven panes with its progress control, and a splitter of the legend, the
+// map view and the attribute table. It restores its placement from the
+// application profile when built and writes placement and view settings back
+// when it closes. Other parts reach the panes and bars through it.
+#include "viewer/workspace/grid_view.h"
+#include "viewer/workspace/legend_host.h"
+#include "viewer/workspace/zq_view_view.h"
+
+#include "platform/command_ids.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <QToolBar>
+
+class CDrawCtrl;
+class CLegendView;
+class CProgStatusBar;
+class CSplitterEx;
+class QPushButton;
+class QSlider;
+
+// The window placement the frame opens with, from the profile's application
+// key and the screen size.
+struct FramePlacement {
+    QRect rect;
+    int winType = 0; // the frame's window type after reading "WinType"
+};
+FramePlacement ReadFramePlacement(const QSize& screen);
+
+// Makes sure the "Settings" paths name something on disk and "GCJ" exists.
+void EnsureFrameSettings();
+
+class CMainFrame : public QMainWindow, public LegendHost, public MapViewHost, public GridViewHost {
+    Q_OBJECT
+public:
+    // `screen` overrides the screen size the default placement is taken from.
+    explicit CMainFrame(QWidget* parent = nullptr, QSize screen = {});
+    ~CMainFrame() override;
+
+    CZqViewView* View() const { return m_view; }
+    CGridView* Table() const { return m_table; }
+    CSplitterEx* Splitter() const { return m_splitter; }
+    platform::CommandTable& Commands() { return *m_commands; }
+
+    QString MapPath() const { return m_mapPath; }
+    void SetMapPath(const QString& path) { m_mapPath = path; }
+    int WorkFileVersion() const { return m_workFileVersion; }
+    void SetWorkFileVersion(int version) { m_workFileVersion = version; }
+    int WindowType() const { return m_winType; }
+
+    // The document title; the caption becomes "<title> - Chartwise".
+    void SetDocumentTitle(const QString& title);
+
+    // Writes the placement and the view's settings to the profile and empties
+    // the table and the legend; closing the window does this once.
+    void SaveProfileAndClear();
+
+    // The hosts of the legend, the map view and the table.
+    CLegendView* Legend() override { return m_legend; }
+    QToolBar* ToolBar() override { return m_toolBar; }
+    QWidget* LayerBar() override { return m_dialogBar; }
+    bool NotSizing() override { return m_notSizing != 0; }
+    CDrawCtrl* MapView() override;
+    void RequestFullRedraw() override;
+    void ActivateMapView() override;
+    CProgStatusBar* StatusBar() override { return m_statusBar; }
+    QWidget* DialogBar() override { return m_dialogBar; }
+    QSlider* LevelSlider() override { return m_levelSlider; }
+    QAbstractButton* DefinedLayerButton() override;
+    void ClearTable() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildCommands();
+    void BuildBars();
+    void BuildPanes();
+    void OnSave();
+    void OnHomePage();
+    void OnHelp();
+    void OnAbout();
+
+    int m_notSizing = 1;
+    QString m_programDataPath;
+    bool m_fontFound = false;
+    int m_fontId = -1;
+    QString m_mapPath;
+    int m_workFileVersion = 0;
+    int m_winType = 0;
+    bool m_saved = false;
+    CProgStatusBar* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QToolBar* m_dialogBar = nullptr;
+    QPushButton* m_definedButton = nullptr;
+    QSlider* m_levelSlider = nullptr;
+    CSplitterEx* m_splitter = nullptr;
+    CLegendView* m_legend = nullptr;
+    CZqViewView* m_view = nullptr;
+    CGridView* m_table = nullptr;
+    platform::CommandTable* m_commands = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The tool programs that Chartwise starts from its Tools commands: each
+// command id names one program file in the "Tools" folder beside Chartwise.
+// A start passes no arguments, does not wait and reports nothing; a program
+// that is missing or cannot start leaves everything as it was.
+#include "platform/win_types.h"
+
+#include <QString>
+#include <span>
+
+struct ToolCommand {
+    UINT id;
+    const char* program; // file name in Tools/
+};
+
+// The twenty commands in handler order.
+std::span<const ToolCommand> ToolCommands();
+
+// The program file of `id` below the program folder; empty for an id that
+// starts no tool.
+QString ToolProgramPath(UINT id);
+
+// Starts the tool of `id`; false when `id` is no tool command or the
+// program did not start (callers ignore it, as the command shows nothing).
+bool RunToolCommand(UINT id);

@@ -1,0 +1,43 @@
+#include "viewer/workspace/zq_view_app.h"
+
+#include "viewer/workspace/main_frame.h"
+
+#include "platform/profile.h"
+#include "platform/single_instance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+CZqViewApp::CZqViewApp() = default;
+CZqViewApp::~CZqViewApp() = default;
+
+bool CZqViewApp::IsWorkFileArgument(const QString& path)
+{
+    return path.size() >= 3 && path.right(3).toLower() == "xml";
+}
+
+bool CZqViewApp::InitInstance(const QStringList& arguments, const QString& instanceName, const QString& lockFolder)
+{
+    const QString name = instanceName.isEmpty() ? QFileInfo(QApplication::applicationFilePath()).completeBaseName()
+                                                : instanceName;
+    // The program file's name guards the instance; a second start tells the
+    // user, brings the running window forward and ends.
+    m_guard = std::make_unique<platform::SingleInstance>(name, lockFolder);
+    if (!platform::GuardSingleInstance(*m_guard, "Chartwise二重起動", true))
+        return false;
+    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+
+    m_frame = std::make_unique<CMainFrame>();
+    m_guard->SetWindow(m_frame.get());
+    if (platform::GetProfileInt("", "WinType", 0) == 1)
+        m_frame->showMaximized();
+    else
+        m_frame->show();
+
+    // A work file named on the command line is kept for the work-file reader;
+    // until it has been read the map stays empty and Save has no target.
+    const QString file = arguments.isEmpty() ? QString() : arguments.first();
+    if (!file.isEmpty() && IsWorkFileArgument(file))
+        m_commandLineWorkFile = file;
+    return true;
+}
