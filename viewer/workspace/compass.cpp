@@ -51,28 +51,8 @@ RECT CCompass::PlaceSquare(RECT area, int dpiX, int dpiY) const
     const int ox = Scaled(m_offsetX, dpiX);
     const int oy = Scaled(m_offsetY, dpiY);
     const int size = m_type == 1 ? 2 * r : 3 * r;
-    RECT square;
-    switch (m_position) {
-    case 0:
-        square.left = area.left + ox;
-        square.top = area.top + oy;
-        break;
-    case 1:
-        square.left = area.left + ox;
-        square.top = area.bottom - oy - size;
-        break;
-    case 3:
-        square.left = area.right - ox - size;
-        square.top = area.bottom - oy - size;
-        break;
-    default: // 2, and corners the dialog never offers
-        square.left = area.right - ox - size;
-        square.top = area.top + oy;
-        break;
-    }
-    square.right = square.left + size;
-    square.bottom = square.top + size;
-    return square;
+    // Corners the dialog never offers sit top right.
+    return decoration::PlaceInCorner(area, m_position, 2, ox, oy, size, size);
 }
 
 void CCompass::Draw(DeviceContext* dc, RECT area)

@@ -21,6 +21,20 @@ int MulDiv(int value, int numerator, int denominator)
     return static_cast<int>(negative ? -rounded : rounded);
 }
 
+RECT PlaceInCorner(const RECT& area, int position, int fallback, int ox, int oy, int width, int height)
+{
+    if (position < 0 || position > 3)
+        position = fallback;
+    const bool right = position >= 2;
+    const bool bottom = position == 1 || position == 3;
+    RECT placed;
+    placed.left = right ? area.right - ox - width : area.left + ox;
+    placed.top = bottom ? area.bottom - oy - height : area.top + oy;
+    placed.right = placed.left + width;
+    placed.bottom = placed.top + height;
+    return placed;
+}
+
 int DpiX(const DeviceContext* dc)
 {
     const int dpi = dc ? dc->LogicalDpiX() : 0;

@@ -37,6 +37,11 @@ inline QRect OutlineRect(int left, int top, int right, int bottom)
     return QRect(left, top, right - left - 1, bottom - top - 1);
 }
 
+// Where a decoration of width x height goes in `area`, offset (ox, oy) from
+// its corner: position 0 top left, 1 bottom left, 2 top right, 3 bottom
+// right; any other position takes `fallback`'s corner.
+RECT PlaceInCorner(const RECT& area, int position, int fallback, int ox, int oy, int width, int height);
+
 // "MS UI Gothic" and "Arial" are not installed here: the faces stay as the
 // files name them and Qt draws them with IPA Gothic and Liberation Sans.
 void EnsureFontSubstitutes();

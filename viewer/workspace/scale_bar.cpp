@@ -149,27 +149,9 @@ CWScaleBar::Layout CWScaleBar::ComputeLayout(RECT area, int dpiX, int dpiY) cons
     const int rightMargin = Scaled(m_rightMargin, dpiX);
     const int barHeight = Scaled(m_barHeight, dpiX);
 
+    // Corners the dialog never offers sit bottom right.
     RECT& box = layout.box;
-    switch (m_position) {
-    case 0:
-        box.left = area.left + ox;
-        box.top = area.top + oy;
-        break;
-    case 1:
-        box.left = area.left + ox;
-        box.top = area.bottom - oy - height;
-        break;
-    case 2:
-        box.left = area.right - ox - width;
-        box.top = area.top + oy;
-        break;
-    default: // 3, and corners the dialog never offers
-        box.left = area.right - ox - width;
-        box.top = area.bottom - oy - height;
-        break;
-    }
-    box.right = box.left + width;
-    box.bottom = box.top + height;
+    box = decoration::PlaceInCorner(area, m_position, 3, ox, oy, width, height);
 
     layout.fill = m_background == 0;
     const int e = m_borderWidth;
