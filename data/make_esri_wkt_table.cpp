@@ -69,19 +69,5 @@ int main(int argc, char** argv)
         return row;
     });
 
-    FILE* out = std::fopen(argv[1], "wb");
-    if (!out) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    int written = 0;
-    for (const std::string& row : rows) {
-        if (!row.empty() && std::fputs(row.c_str(), out) >= 0)
-            ++written;
-    }
-    if (std::fclose(out) != 0 || written == 0) {
-        std::fprintf(stderr, "make_esri_wkt_table: could not write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return WriteRows(argv[1], rows, "make_esri_wkt_table");
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <thread>
+#include <cstdio>
 #include <vector>
 
 template <typename MakeRow>
@@ -43,4 +44,31 @@ std::vector<std::string> ParallelRows(std::size_t count, MakeRow makeRow)
     for (std::thread& worker : workers)
         worker.join();
     return rows;
+}
+
+// Writes the non-empty rows to `path`; the generator's exit code: 0 when at
+// least one row was written and the file closed cleanly, else 1 with a
+// message naming `program`.
+inline int WriteRows(const char* path, const std::vector<std::string>& rows, const char* program)
+{
+    FILE* out = std::fopen(path, "wb");
+    if (!out) {
+        std::perror(path);
+        return 1;
+    }
+    int written = 0;
+    bool failed = false;
+    for (const std::string& row : rows) {
+        if (row.empty())
+            continue;
+        if (std::fputs(row.c_str(), out) < 0)
+            failed = true;
+        else
+            ++written;
+    }
+    if (std::fclose(out) != 0 || failed || written == 0) {
+        std::fprintf(stderr, "%s: could not write %s\n", program, path);
+        return 1;
+    }
+    return 0;
 }
