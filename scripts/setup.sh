@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+  build-essential cmake ninja-build ccache pkg-config qt6-base-dev libgl-dev
   libgdal-dev gdal-bin libgeos-dev libproj-dev proj-data proj-bin libshp-dev
   libgeotiff-dev libtiff-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libcurl4-openssl-dev libpolyclipping-dev picojson-dev libpugixml-dev
