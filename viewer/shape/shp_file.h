@@ -21,7 +21,7 @@
 #include "platform/win_types.h"
 #include "platform/handles.h"
 #include "viewer/canvas/vector_obj.h"
-#include "viewer/shape/vector_style.h"
+#include "viewer/style/vector_style.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "viewer/shape/vector_style.h"
+#include "viewer/style/vector_style.h"
 
 #include "viewer/crs/program_folder.h"
 
