@@ -75,6 +75,9 @@ public:
     // empty.
     int ChooseDirectory(CDrawCtrl* view);
 
+    // The text of the legend sample ("TIF").
+    virtual std::string LegendText() const;
+
     // The world file of an image, by the rule above: the "tfw" name, else the
     // typed name of a picture that is no TIFF; empty when neither exists.
     static std::string FindWorldFile(const std::string& path);
@@ -90,8 +93,6 @@ protected:
                     bool* usedGeoTiff);
     // The directory list, with or without the Compression tag.
     void BuildDirectories(const std::string& path, bool readCompression);
-    // The text of the legend sample ("TIF").
-    virtual std::string LegendText() const;
     // A scale as a work file holds it: in the given "%.<precision>f" form when
     // that reads back the same value, else with the digits it needs.
     static std::string ScaleText(double value, int precision);

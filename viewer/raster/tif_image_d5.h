@@ -24,7 +24,8 @@ public:
 
     static std::string CellKey(double lat, double lon);
 
+    std::string LegendText() const override { return "TD5"; }
+
 protected:
     bool SavePathFirst() const override { return true; }
-    std::string LegendText() const override { return "TD5"; }
 };

@@ -25,9 +25,10 @@ public:
     static std::string Key100km(double x, double y);
     static std::string Key10km(double x, double y);
 
+    std::string LegendText() const override { return MeshLevel == 2 ? "TM10" : "TM100"; }
+
 protected:
     bool SavePathFirst() const override { return true; }
-    std::string LegendText() const override { return MeshLevel == 2 ? "TM10" : "TM100"; }
     // The grid is in map coordinates already.
     BOOL CellExtent(const std::string& key, double* left, double* top, double* right, double* bottom) override;
 };

@@ -36,6 +36,5 @@ public:
     static std::string FiveTimesCode(double lat, double lon);
     static std::string ThirdLevelCode(double lat, double lon);
 
-protected:
-    std::string LegendText() const override;
+    std::string LegendText() const override; // "TM" and the level
 };

@@ -230,6 +230,36 @@ TEST_F(TileTree, NoTileIsOpenedWhileACellIsTooSmall)
     }
 }
 
+TEST_F(TileTree, MeshWalkEndsBeyondTheKeys)
+{
+    // Longitudes 198 to 202: the cells past 200 degrees have no key.
+    Tile("5398.tif");
+    Tile("5399.tif");
+    CTIFImageM2 layer(1);
+    layer.SavePath = Root();
+    RecordingCanvas canvas;
+    canvas.Prepare(400, 200, 198.0, 36.0, 202.0, 35.0);
+    EXPECT_EQ(layer.Draw(&canvas), 2);
+    EXPECT_EQ(Names(canvas), (std::vector<std::string>{"5398.tif", "5399.tif"}));
+
+    RecordingCanvas far;
+    far.Prepare(400, 200, 300.0, 100.0, 340.0, 80.0);
+    EXPECT_EQ(layer.Draw(&far), 0);
+}
+
+TEST_F(TileTree, FiveDegreeWalkAcross180Degrees)
+{
+    Tile("71_11.tif");
+    Tile("01_11.tif");
+    CTIFImageD5 layer(1);
+    layer.SavePath = Root();
+    RecordingCanvas canvas;
+    canvas.Prepare(400, 100, 170.0, 39.0, 190.0, 36.0);
+    layer.Draw(&canvas);
+    // 01_11 lies at 180..175 W, outside this view: it is opened, not drawn.
+    EXPECT_EQ(Names(canvas), (std::vector<std::string>{"71_11.tif"}));
+}
+
 TEST_F(TileTree, FiveDegreeWalk)
 {
     Tile("64_11.tif");
