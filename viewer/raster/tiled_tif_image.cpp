@@ -21,7 +21,7 @@ void TiledTifImage::ReadDirectories(const std::string& path)
 
 BOOL TiledTifImage::CellExtent(const std::string& key, double* left, double* top, double* right, double* bottom)
 {
-    if (!GetMeshBounds(key, left, top, right, bottom) && !(*right > *left))
+    if (!GetMeshBounds(key, left, top, right, bottom))
         return FALSE;
     // The cell is in degrees; the map may not be.
     if (AttachedView) {

@@ -135,6 +135,43 @@ TEST_F(TifImageTest, GeoTiffDirectoriesExtentAndSystemMatchTheGdalTools)
     EXPECT_EQ(width, 500) << "a directory past the last leaves the outputs";
 }
 
+TEST_F(TifImageTest, CoordinateSystemsOfGeoTiffKeys)
+{
+    static const struct {
+        const char* name;
+        const char* srs;
+        QStringList ullr;
+        int model;
+        int epsg;
+        const char* projName;
+        int gcs;
+        int datum;
+    } cases[] = {
+        {"geographic", "EPSG:6668", {"139", "36", "140", "35"}, 2, 6668, "JGD2011", 6668, 1128},
+        {"user_defined_projection",
+         "+proj=tmerc +lat_0=36 +lon_0=139.5 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs",
+         {"0", "10", "10", "0"}, 1, 1901, "ユーザー定義", -1, -1},
+    };
+    const std::string source = Picture("plain.png", {"-size", "4x4", "xc:white"});
+    for (const auto& row : cases) {
+        const std::string tif = Path(QString(row.name) + ".tif");
+        RunTool("gdal_translate", QStringList{"-q", "-a_srs", row.srs, "-a_ullr"} + row.ullr
+                                      + QStringList{QString::fromStdString(source), QString::fromStdString(tif)});
+        CTIFImage layer;
+        layer.GcsCode = 5;
+        layer.DatumCode = 5;
+        layer.Radius = 1;
+        ASSERT_TRUE(layer.Open(tif)) << row.name;
+        layer.ReadGeoKeys();
+        EXPECT_EQ(layer.ProjModel, row.model) << row.name;
+        EXPECT_EQ(layer.EPSG, row.epsg) << row.name;
+        EXPECT_EQ(layer.ProjName, row.projName) << row.name;
+        EXPECT_EQ(layer.GcsCode, row.gcs) << row.name;
+        EXPECT_EQ(layer.DatumCode, row.datum) << row.name;
+        EXPECT_DOUBLE_EQ(layer.Radius, 6378137.0) << row.name << ": GRS 1980 either way";
+    }
+}
+
 TEST_F(TifImageTest, WorldFilesPlaceImagesOfEveryKind)
 {
     // A PNG with its own world file: 10 units a pixel from (1000, 2000).
