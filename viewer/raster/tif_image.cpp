@@ -328,11 +328,16 @@ bool CTIFImage::MeetsView(const CDrawCtrl* view) const
 
 int CTIFImage::ChooseDirectory(CDrawCtrl* view)
 {
+    return ChooseBand(view, true);
+}
+
+int CTIFImage::ChooseBand(CDrawCtrl* view, bool consultProjModel)
+{
     const int count = static_cast<int>(Directories.size());
     const double scale = view->Scale;
     double lower = MinScale;
     for (int k = 0; k < count; ++k) {
-        if (ProjModel == -1)
+        if (consultProjModel && ProjModel == -1)
             return 0;
         ImageProperty& record = Directories[static_cast<std::size_t>(k)];
         const double s = view->ScaleOfRect(MeshLeft, MeshTop, MeshRight, MeshBottom, static_cast<int>(record.Width),

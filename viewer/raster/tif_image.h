@@ -83,6 +83,8 @@ public:
     static std::string FindWorldFile(const std::string& path);
 
 protected:
+    // The pyramid choice; a tile's choice does not look at ProjModel.
+    int ChooseBand(CDrawCtrl* view, bool consultProjModel);
     // The transparent colour to the view, for the image draws that follow.
     void HandOverTranslateColor(CDrawCtrl* view) const;
     // True when the layer extent meets the view's world rectangle.

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 TiledTifImage::TiledTifImage(int meshLevel)
     : MeshLevel(meshLevel)
@@ -59,9 +58,7 @@ int TiledTifImage::DrawTile(CDrawCtrl* view)
 {
     if (!view || !MeetsView(view) || Directories.empty())
         return 0;
-    const int savedModel = std::exchange(ProjModel, 0); // a tile's choice does not depend on it
-    const int chosen = ChooseDirectory(view);
-    ProjModel = savedModel;
+    const int chosen = ChooseBand(view, false);
     if (chosen >= static_cast<int>(Directories.size()))
         return chosen;
     const std::string current = FileName;
