@@ -14,8 +14,8 @@
 // leaves the table empty. The dialog reads and never writes.
 //
 // Layers that list themselves get the list (kListId) and this dialog; the
-// path box is MultiLineEdit(kPathId) of the dialog, which holds FileName
-// before the layer is called.
+// path box, MultiLineEdit(kPathId), already shows FileName when they are
+// called, whatever they write into it or into the caption.
 
 #include "platform/template_dialog.h"
 #include "platform/win_types.h"

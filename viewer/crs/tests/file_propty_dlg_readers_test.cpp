@@ -257,7 +257,7 @@ TEST(PngProperties, HeaderAndTextsAgreeWithPngcheck)
         {"grey and alpha",
          {"-size", "7x5", "xc:graya(50%,0.5)", "-define", "png:color-type=4", "-define", "png:bit-depth=8", "PNG:"}, "4", 2},
         {"palette with transparency", {"-size", "6x6", "xc:none", "-fill", "red", "-draw", "point 1,1", "PNG8:"}, "3", 1},
-        {"interlaced rgba", {"-size", "9x9", "plasma:", "-alpha", "set", "-interlace", "PNG", "PNG32:"}, "6", 4},
+        {"interlaced rgba", {"-size", "9x9", "plasma:", "-alpha", "set", "-interlace", "PNG", "-set", "comment", "late", "PNG32:"}, "6", 4},
     };
     Fixtures files;
     for (const auto& c : cases) {
