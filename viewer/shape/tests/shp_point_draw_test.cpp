@@ -304,3 +304,61 @@ TEST(CShpPointDraw, MarkerShapesFollowTheirOutlines)
     DeviceContext dc(&image);
     EXPECT_EQ(CShpPoint::DrawMarker(&dc, 8, 5, 5, 3), FALSE);
 }
+
+TEST(CShpPointDraw, GlyphCellStaysCentredOnThePointAtAnyAngle)
+{
+    InstallSymbolFont();
+    for (int angle : {0, 30, 90, 135, 180, 270}) {
+        Drawing d(false);
+        d.layer.Symbol.PointType = 2;
+        d.layer.Symbol.GlyphPointID = 64; // a filled square of 0.7 em
+        d.layer.Style.TextColor = RGB(0, 0, 255);
+        d.layer.Style.Align = angle;
+        d.layer.Style.Font.lfHeight = -40;
+        const QImage image = d.Draw();
+        EXPECT_EQ(d.layer.Style.Font.lfHeight, -40) << "height restored";
+        EXPECT_EQ(d.layer.Style.Font.lfEscapement, angle * 10);
+        int inside = 0;
+        int outside = 0;
+        for (int dy = -30; dy <= 30; ++dy) {
+            for (int dx = -30; dx <= 30; ++dx) {
+                const bool blue = PixelAt(image, 100 + dx, 100 + dy) == 0x0000FF;
+                if (std::hypot(dx, dy) <= 12)
+                    inside += blue ? 0 : 1;
+                else if (std::hypot(dx, dy) >= 23) // the half diagonal is 20, the placement rounds
+                    outside += blue ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(inside, 0) << angle << " degrees: the middle of the glyph covers the point";
+        EXPECT_EQ(outside, 0) << angle << " degrees: nothing beyond the turned square";
+    }
+}
+
+TEST(CShpPointDraw, SymbolFontCharactersAndMissingIcons)
+{
+    InstallSymbolFont();
+    // Offset 64 from base 33 is code 97: the symbol area for the symbol
+    // font, the Latin letter for a text font.
+    EXPECT_EQ(CShpPoint::SymbolCharacter(QFont("zqMapFont"), 33 + 64), QString(QChar(0xF061)));
+    EXPECT_EQ(CShpPoint::SymbolCharacter(QFont("IPAGothic"), 33 + 64), QString("a"));
+
+    static const struct {
+        const char* name;
+        std::string file;
+        int image;
+    } cases[] = {
+        {"no such file", kProgram + "icon16/none.ico", 0},
+        {"image past the file's", kProgram + "icon16/002町村役場C.ico", 2},
+        {"negative image", kProgram + "icon16/002町村役場C.ico", -1},
+    };
+    for (const auto& c : cases) {
+        Drawing d(false);
+        d.layer.Symbol.PointType = 4;
+        d.layer.Symbol.IconFileName = c.file;
+        d.layer.Symbol.IconPointID = c.image;
+        const QImage image = d.Draw();
+        QImage white(image.size(), image.format());
+        white.fill(Qt::white);
+        EXPECT_EQ(image, white) << c.name;
+    }
+}
