@@ -108,6 +108,7 @@ ASCENT = 800
 DESCENT = 200
 GLYPH_COUNT = 68
 FIRST_CODE = 33
+FONT_DATE = 3786912000  # 2024-01-01, seconds since 1904 as the head table counts
 
 
 def font_glyph_shapes():
@@ -156,6 +157,9 @@ def draw_contour(pen, points, clockwise):
 def build_font(path):
     names = [".notdef", "space"] + ["sym%02d" % i for i in range(GLYPH_COUNT)]
     builder = FontBuilder(EM, isTTF=True)
+    # A fixed date keeps the font the same from build to build.
+    builder.setupHead(unitsPerEm=EM, created=FONT_DATE, modified=FONT_DATE)
+    builder.font.recalcTimestamp = False
     builder.setupGlyphOrder(names)
     cmap = {0x20: "space", 0xF020: "space"}
     for i in range(GLYPH_COUNT):
