@@ -362,3 +362,27 @@ TEST(CShpPointDraw, SymbolFontCharactersAndMissingIcons)
         EXPECT_EQ(image, white) << c.name;
     }
 }
+
+TEST(CShpPointDraw, PicturePassStretchesThePictureAndLeavesItsKeyOut)
+{
+    Drawing d(false);
+    // 8 x 8 red with its top two rows in the key colour 0x806040.
+    const QString picture = d.dir.filePath("boat.png");
+    shapetest::RunTool("convert", {"-size", "8x8", "xc:red", "-fill", "#406080", "-draw", "rectangle 0,0 7,1",
+                                   "PNG24:" + picture});
+    d.layer.PictureFileName = picture.toStdString();
+    d.layer.PictureWidth = 16;
+    d.layer.PictureHeight = 16;
+    d.layer.TargetView = &d.view;
+    d.layer.SetOutputDC(d.view.GetBackBufferDC());
+    EXPECT_EQ(d.layer.DrawPictureFiles(), TRUE);
+    d.view.GetBackBufferDC()->EndPainting();
+    const QImage image = d.view.BackBuffer();
+    EXPECT_EQ(Hex(PixelAt(image, 100, 100)), Hex(0xFF0000));
+    EXPECT_EQ(Hex(PixelAt(image, 93, 106)), Hex(0xFF0000)) << "stretched to 16 x 16 about the point";
+    EXPECT_EQ(Hex(PixelAt(image, 100, 93)), Hex(kWhite)) << "key rows left out";
+    EXPECT_EQ(Hex(PixelAt(image, 100, 109)), Hex(kWhite)) << "beyond the picture";
+
+    d.layer.PictureFileName = d.dir.filePath("none.png").toStdString();
+    EXPECT_EQ(d.layer.DrawPictureFiles(), FALSE);
+}
