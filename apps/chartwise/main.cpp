@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 #include "viewer/shape/shape_layers.h"
+#include "viewer/shape/shp_facts_reader.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(platform::kZqSoftCompanyKey);
     QApplication::setApplicationName("Chartwise");
 
+    RegisterShpFactsReader();
     RegisterShapeLayers(LayerFactory::Global());
 
     CZqViewApp chartwise;
