@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 #include "viewer/raster/raster_layers.h"
+#include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
 #include "viewer/workspace/layer_factory.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
 
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());
+    RegisterShapeLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
