@@ -1,6 +1,8 @@
 #include "viewer/workspace/zq_view_app.h"
 
 #include "platform/profile.h"
+#include "viewer/tiles/tile_layers.h"
+#include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
 
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(platform::kZqSoftCompanyKey);
     QApplication::setApplicationName("Chartwise");
+
+    RegisterTileLayers(LayerFactory::Global());
 
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
