@@ -55,6 +55,6 @@ void CPickerFillStyle::DrawFill(QPainter* dc, int left, int top, int right, int 
         if (!cell.isNull())
             dc->setBrush(QBrush(cell));
     }
-    dc->drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    dc->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
     dc->restore();
 }
