@@ -31,13 +31,10 @@ struct Segment {
     QPointF unit; // forward, unit length
 
     QPointF At(int k, int n) const { return s + (e - s) * (static_cast<double>(k) / n); }
-    // The unit vector turned by `degrees` from the forward direction (y grows
-    // downwards, so 90 turns towards the right-hand side of the travel).
-    QPointF Turned(double degrees) const
-    {
-        const double a = degrees * kPi / 180.0;
-        return QPointF(unit.x() * std::cos(a) - unit.y() * std::sin(a), unit.x() * std::sin(a) + unit.y() * std::cos(a));
-    }
+    // The unit normals: a quarter turn towards the right-hand side of the
+    // travel (y grows downwards), and three quarters, towards the left.
+    QPointF Right() const { return QPointF(-unit.y(), unit.x()); }
+    QPointF Left() const { return QPointF(unit.y(), -unit.x()); }
 };
 
 QPoint Scaled(QPointF v, double factor)
@@ -47,7 +44,7 @@ QPoint Scaled(QPointF v, double factor)
 
 QPolygon BandPolygon(const Segment& g, int fillWidth)
 {
-    const QPoint n = Scaled(g.Turned(-90), fillWidth);
+    const QPoint n = Scaled(g.Left(), fillWidth);
     const QPoint s = g.s.toPoint();
     const QPoint e = g.e.toPoint();
     return QPolygon({s + n, e + n, e - n, s - n});
@@ -117,7 +114,7 @@ void DrawStyleSegment(QPainter* dc, int style, int x1, int y1, int x2, int y2, i
     case 6: {
         dc->setPen(FlatPen(color, width));
         const int n = Trunc(g.length / 8);
-        const QPoint normal = Scaled(g.Turned(90), 4);
+        const QPoint normal = Scaled(g.Right(), 4);
         for (int k = 0; k < n; ++k) {
             const QPointF p = g.At(k, n);
             const QPoint at = TruncPoint(p.x(), p.y());
@@ -149,7 +146,7 @@ void DrawStyleSegment(QPainter* dc, int style, int x1, int y1, int x2, int y2, i
         dc->setPen(FlatPen(color, width));
         const int n = Trunc(g.length / 8);
         if (option == 0 || option == 1) {
-            const QPoint tick = Scaled(g.Turned(option == 0 ? 270 : 90), 4) * 2;
+            const QPoint tick = Scaled(option == 0 ? g.Left() : g.Right(), 4) * 2;
             for (int k = 0; k < n; ++k) {
                 const QPointF p = g.At(k, n);
                 const QPoint at = TruncPoint(p.x(), p.y());
