@@ -93,6 +93,15 @@ QFont QFontOfLogFont(const LOGFONT& font, QPaintDevice* device);
 void DrawAlignedText(QPainter& painter, const QFont& font, int escapement, int x, int y, const QString& text,
                      int align, bool opaque, COLORREF background, COLORREF color);
 
+// Where a pass put a label, for those who check placements.
+struct PlacedLabel {
+    int x = 0;
+    int y = 0;
+    int escapement = 0; // tenths of a degree
+    LONG height = 0;    // the device LOGFONT height
+    QString text;
+};
+
 class CShpText : public CShpFile {
 public:
     CShpText();
@@ -105,6 +114,7 @@ public:
     int IndividualFont = -1;
     std::vector<FontData> FontDataArray;
     int FontColumn = -1; // the "zqfont" field, found when the data set opens
+    std::vector<PlacedLabel>* LabelLog = nullptr; // filled by the passes when set
 
     BOOL Open(const std::string& path) override;
     int Draw(CDrawCtrl* view) override;
@@ -141,8 +151,8 @@ private:
     BOOL RunLabelPass(bool perRecord);
     void LabelShape(const SHPObject* shape, const LabelSettings& settings, QPainter& painter);
     void WriteLabel(QPainter& painter, const QFont& font, int escapement, int x, int y, const QString& text,
-                    const LabelSettings& settings) const;
-    QFont DeviceFont(const LabelSettings& settings, int* escapement) const;
+                    const LabelSettings& settings, LONG height) const;
+    QFont DeviceFont(const LabelSettings& settings, int* escapement, LONG* height) const;
     LabelSettings SettingsOfRecord(int record) const;
     FontData EntryOfLayerFont() const;
     FontData EntryOfRecordFont(int record) const;

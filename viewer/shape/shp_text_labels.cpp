@@ -172,12 +172,13 @@ bool CShpText::ViewMeetsBounds() const
     return !(left > Bounds.right || Bounds.left > right || viewBottom > Bounds.top || Bounds.bottom > viewTop);
 }
 
-QFont CShpText::DeviceFont(const LabelSettings& settings, int* escapement) const
+QFont CShpText::DeviceFont(const LabelSettings& settings, int* escapement, LONG* height) const
 {
     LOGFONT font = settings.Font;
     const int dpiY = OutputDC->LogicalDpiY() > 0 ? OutputDC->LogicalDpiY() : ScreenDpi;
     font.lfHeight = -decoration::MulDiv(font.lfHeight, dpiY, ScreenDpi);
     *escapement = font.lfEscapement;
+    *height = font.lfHeight;
     return QFontOfLogFont(font, OutputDC->Device());
 }
 
@@ -215,7 +216,7 @@ BOOL CShpText::RunLabelPass(bool perRecord)
 }
 
 void CShpText::WriteLabel(QPainter& painter, const QFont& font, int escapement, int x, int y,
-                          const QString& text, const LabelSettings& s) const
+                          const QString& text, const LabelSettings& s, LONG height) const
 {
     const bool opaque = s.BKMode == 2;
     if (s.Shade != 0) {
@@ -224,12 +225,15 @@ void CShpText::WriteLabel(QPainter& painter, const QFont& font, int escapement, 
             DrawAlignedText(painter, font, escapement, x + ox, y + oy, text, s.Align, opaque, s.BKColor, s.BKColor);
     }
     DrawAlignedText(painter, font, escapement, x, y, text, s.Align, opaque, s.BKColor, s.TextColor);
+    if (LabelLog)
+        LabelLog->push_back({x, y, escapement, height, text});
 }
 
 void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPainter& painter)
 {
     int escapement = 0;
-    const QFont font = DeviceFont(s, &escapement);
+    LONG height = 0;
+    const QFont font = DeviceFont(s, &escapement, &height);
     const int dpiX = OutputDC->LogicalDpiX() > 0 ? OutputDC->LogicalDpiX() : ScreenDpi;
     const int dx = dpiX * s.OffsetX / ScreenDpi;
     const int dy = dpiX * s.OffsetY / ScreenDpi;
@@ -240,7 +244,7 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
         for (int i = 0; i < shape->nVertices; ++i) {
             int px = 0, py = 0;
             TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &px, &py);
-            WriteLabel(painter, font, escapement, px + dx, py + dy, text, s);
+            WriteLabel(painter, font, escapement, px + dx, py + dy, text, s, height);
         }
         return;
     }
@@ -290,7 +294,7 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
                 if (r < 0)
                     r += 360;
                 const int angle = s.LineSlop == 1 ? static_cast<int>(r * 10) : escapement;
-                WriteLabel(painter, font, angle, static_cast<int>(dx + x), static_cast<int>(dy + y), text, s);
+                WriteLabel(painter, font, angle, static_cast<int>(dx + x), static_cast<int>(dy + y), text, s, height);
                 return;
             }
             ax = bx;
@@ -318,5 +322,5 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
     std::string stored;
     platform::Utf8ToCp932(text.toStdString(), stored);
     const int bytes = static_cast<int>(stored.size());
-    WriteLabel(painter, font, escapement, px + dx - bytes / 2, py + dy + cy / 2, text, s);
+    WriteLabel(painter, font, escapement, px + dx - bytes / 2, py + dy + cy / 2, text, s, height);
 }
