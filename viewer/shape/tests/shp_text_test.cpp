@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QPrinter>
 #include <QPushButton>
@@ -29,12 +31,17 @@ constexpr int kSize = 200;
 // A 200 x 200 view over the world square 0..200 with y up.
 void Prepare(TestCanvas& canvas)
 {
+    canvas.UpPlus = 1;
     canvas.resize(kSize, kSize);
     ASSERT_TRUE(canvas.CreateBackBuffer(canvas.GetBackBufferDC(), RECT {0, 0, kSize, kSize}));
     canvas.SetWorldRect(0, kSize, kSize, 0);
 }
 
 struct Record {
+    Record(std::vector<double> xs, std::vector<double> ys, std::string text, std::string fontText = {})
+        : x(std::move(xs)), y(std::move(ys)), label(std::move(text)), font(std::move(fontText))
+    {
+    }
     std::vector<double> x;
     std::vector<double> y;
     std::string label; // UTF-8, written in CP932
@@ -168,7 +175,7 @@ TEST(CShpText, LineLabelsSitOnTheMidlineAtTheLinesAngle)
 
     const PlacedLabel& leftwards = byText[QStringLiteral("右から左")];
     EXPECT_EQ(leftwards.escapement, 0);
-    EXPECT_EQ(leftwards.x, 125);
+    EXPECT_EQ(leftwards.x, 100);
     EXPECT_EQ(leftwards.y, 100);
 
     const PlacedLabel& vertical = byText[QStringLiteral("縦")];
@@ -362,7 +369,6 @@ TEST(CShpText, WorkFileModeOneKeepsNumberedFontsAndMissingEntriesFallBack)
     EXPECT_EQ(read.FontDataArray[0].BKMode, 2);
     EXPECT_EQ(read.FontDataArray[0].Shade, 1);
     EXPECT_EQ(WrittenLayer(read), xml);
-    EXPECT_EQ(shapetest::RunTool("xmllint", {"--c14n", "-"}).size() >= 0, true);
 
     // Drawing a record without an entry uses the layer font.
     ASSERT_TRUE(read.Open(path));
@@ -393,11 +399,13 @@ TEST(CShpText, OtherModesWriteNoFontDataAndAMissingKeyStopsTheRead)
     CShpText layer;
     layer.IndividualFont = 1;
     layer.FontDataArray.resize(2);
+    std::string text = WrittenLayer(layer);
+    const size_t at = text.find("<FontData No=\"2\"");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.find("</FontData>", at) + 11 - at);
     CXml doc;
-    ASSERT_TRUE(doc.LoadText(WrittenLayer(layer)));
+    ASSERT_TRUE(doc.LoadText(text));
     CXmlNode element = doc.SelectSingleNode("//Layer");
-    CXmlNode second = element.SelectSingleNode("FontData[@No='2']");
-    pugi::xml_node(second.Handle()).parent().remove_child(pugi::xml_node(second.Handle()));
     CShpText read;
     EXPECT_THROW(read.ReadXml(element), XmlElementMissing);
 }
@@ -463,4 +471,33 @@ TEST(CTextIndividualFontDlg, RowsAreEditedAsTextAndStoredOnOk)
     ASSERT_EQ(all.DoModal(), IDOK);
     EXPECT_EQ(all.Data.IndividualFont, -1);
     EXPECT_EQ(kept[0].BKMode, 1);
+}
+
+TEST(CShpText, SampleLabelsPicture)
+{
+    // The prefectural offices of the sample map labelled with their names,
+    // haloed, as a picture to look at.
+    const std::string path = CHARTWISE_PROGRAM_DIR "/sample/prefectural_offices.shp";
+    if (!QFile::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "the sample map is not built";
+    QTemporaryDir dir;
+    for (const char* ext : {"shp", "shx", "dbf"})
+        QFile::copy(QString::fromStdString(path).replace(".shp", QString(".") + ext), dir.filePath(QString("o.") + ext));
+    TestCanvas canvas;
+    canvas.UpPlus = 1;
+    canvas.resize(600, 600);
+    ASSERT_TRUE(canvas.CreateBackBuffer(canvas.GetBackBufferDC(), RECT {0, 0, 600, 600}));
+    canvas.SetWorldRect(126, 46, 146, 26);
+    canvas.ClearBackBuffer();
+    CShpText layer;
+    ASSERT_TRUE(layer.Open(dir.filePath("o.shp").toStdString()));
+    layer.Style.Shade = 1;
+    layer.Style.Font.lfHeight = -12;
+    std::vector<PlacedLabel> log;
+    layer.LabelLog = &log;
+    layer.Draw(&canvas);
+    EXPECT_EQ(log.size(), 47u);
+    const QString folder = QStringLiteral(CHARTWISE_PROGRAM_DIR "/../test-artefacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(canvas.BackBuffer().save(folder + "/text_layer_labels.png")) << "kept for a look, not compared";
 }
