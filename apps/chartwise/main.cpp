@@ -1,3 +1,5 @@
+#include "viewer/shape/shape_layers.h"
+#include "viewer/workspace/layer_factory.h"
 #include "viewer/workspace/zq_view_app.h"
 
 #include "platform/profile.h"
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(platform::kZqSoftCompanyKey);
     QApplication::setApplicationName("Chartwise");
 
+    RegisterShapeLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
