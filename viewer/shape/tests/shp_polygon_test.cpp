@@ -5,12 +5,17 @@
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/fill_pattern_strip.h"
+#include "viewer/shape/shape_layers.h"
+#include "viewer/shape/shp_polyline.h"
+#include "viewer/workspace/layer_factory.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 
 #include <gdal.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +413,47 @@ TEST(CShpPolygon, StyleDialogSeamAndLegend)
     EXPECT_EQ(image.pixel(20, 4) & 0xFFFFFF, 0u) << "the top edge at top + 4";
     EXPECT_EQ(image.pixel(20, 2) & 0xFFFFFF, kWhite);
     EXPECT_EQ(image.pixel(38, 14) & 0xFFFFFF, kWhite);
+}
+
+} // namespace
+
+
+namespace {
+
+TEST(CShpPolygon, PatternOnADeviceThatCannotBeReadBack)
+{
+    // A device other than an image (a printer, here a recorded picture)
+    // leaves the white pattern pixels out instead of ANDing them.
+    QTemporaryDir dir;
+    const std::string shp = MakePolygons(dir, "square", {"POLYGON ((8 8,56 8,56 56,8 56,8 8))"});
+    TestView view(kWidth, kHeight, 0, 0, kWidth, kHeight);
+    CShpPolygon layer;
+    ASSERT_EQ(layer.Open(shp), TRUE);
+    layer.Style = Fill(8, RGB(255, 0, 0));
+    layer.TargetView = &view;
+    QPicture picture;
+    {
+        DeviceContext dc(&picture);
+        layer.SetOutputDC(&dc);
+        layer.BeginPolygonDraw();
+        EXPECT_EQ(layer.DrawPolygons(), 1);
+        layer.EndPolygonDraw();
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter painter(&image);
+    picture.play(&painter);
+    painter.end();
+    EXPECT_EQ(image.pixel(19, 19) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.pixel(20, 19) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+TEST(ShapeLayers, FactoryMakesTheLineAndPolygonLayers)
+{
+    LayerFactory factory;
+    RegisterShapeLayers(factory);
+    EXPECT_NE(dynamic_cast<CShpPolyline*>(factory.CreateFileLayer(102).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CShpPolygon*>(factory.CreateFileLayer(103).get()), nullptr);
 }
 
 } // namespace

@@ -299,3 +299,56 @@ TEST(CShpPolyline, LegendSample)
 }
 
 } // namespace
+
+namespace {
+
+// Lines written by shapelib, so that a part may have a single point.
+std::string MakeParts(const QString& path, const std::vector<std::vector<std::pair<double, double>>>& parts)
+{
+    const std::string base = path.toStdString();
+    SHPHandle shp = SHPCreate(base.c_str(), SHPT_ARC);
+    DBFHandle dbf = DBFCreate(base.c_str());
+    EXPECT_TRUE(shp && dbf);
+    const int field = DBFAddField(dbf, "id", FTInteger, 9, 0);
+    std::vector<int> starts;
+    std::vector<double> xs, ys;
+    for (const auto& part : parts) {
+        starts.push_back(static_cast<int>(xs.size()));
+        for (const auto& [x, y] : part) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+    }
+    SHPObject* object = SHPCreateObject(SHPT_ARC, -1, static_cast<int>(parts.size()), starts.data(), nullptr,
+                                        static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+    DBFWriteIntegerAttribute(dbf, SHPWriteObject(shp, -1, object), field, 0);
+    SHPDestroyObject(object);
+    SHPClose(shp);
+    DBFClose(dbf);
+    return base + ".shp";
+}
+
+TEST(CShpPolyline, ArrowsOnShortParts)
+{
+    QTemporaryDir dir;
+    VectorStyle style = StyleOf(13);
+    style.PenOption = 4; // midway, pointing forward
+    {
+        SCOPED_TRACE("a one-point part is skipped; three points take the middle rule's last segment");
+        const std::string shp =
+            MakeParts(dir.filePath("three"), {{{5, 50}}, {{10, 30}, {40, 30}, {80, 30}}});
+        Drawn d = DrawLines(shp, style);
+        EXPECT_EQ(d.view->Pixel(60, 28), 0u) << "the arrowhead halfway along the second segment";
+        EXPECT_EQ(d.view->Pixel(25, 28), kWhite);
+        EXPECT_EQ(d.view->Pixel(5, 10), kWhite);
+    }
+    {
+        SCOPED_TRACE("a last part of one point gets no arrowhead, the lines are drawn");
+        const std::string shp = MakeParts(dir.filePath("tail"), {{{10, 30}, {80, 30}}, {{90, 50}}});
+        Drawn d = DrawLines(shp, style);
+        EXPECT_EQ(d.view->Pixel(45, 30), 0u);
+        EXPECT_EQ(d.view->Pixel(45, 28), kWhite);
+    }
+}
+
+} // namespace
