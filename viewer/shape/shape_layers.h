@@ -1,5 +1,5 @@
 #pragma once
-// Registration of the Shape layer classes with the layer factory.
+// Registers the Shape layer classes with the layer factory by class code.
 
 class LayerFactory;
 
