@@ -201,11 +201,13 @@ void CShpPolygon::SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth
         return;
     }
 
+    painter->setBrush(Qt::NoBrush);
+    if (fill - 8 >= kFillPatternCells)
+        return; // a style no dialog offers, from an edited work file: no fill
     QImage pattern = PatternCellImage(Style, fill - 8);
     if (pattern.isNull()) {
         // Only a damaged program lacks its strip; the pass goes on unfilled.
         platform::MessageBox("hRes is NULL", "ErrorMesage", MB_OK);
-        painter->setBrush(Qt::NoBrush);
         return;
     }
     if (Style.BrushBKMode == TRANSPARENT) {

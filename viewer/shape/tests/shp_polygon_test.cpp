@@ -176,6 +176,19 @@ TEST(CShpPolygon, ZAndMeasuredPolygonsDrawAndHit)
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
 }
 
+TEST(CShpPolygon, FillStylesNoDialogOffersDrawOutlinesOnly)
+{
+    QTemporaryDir dir;
+    const std::string shp = MakePolygons(dir, "square", {"POLYGON ((8 8,56 8,56 56,8 56,8 8))"});
+    for (const int style : {45, 99, -3}) {
+        Drawn d = DrawPolygons(shp, Fill(style, RGB(255, 0, 0)));
+        EXPECT_EQ(d.result, 1) << style;
+        EXPECT_EQ(d.view->Pixel(30, 30), kWhite) << style;
+        EXPECT_EQ(d.view->Pixel(8, 30), 0u) << style;
+    }
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
 TEST(CShpPolygon, OtherTypesDrawNothingAndSayNothing)
 {
     QTemporaryDir dir;
