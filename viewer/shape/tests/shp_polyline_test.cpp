@@ -214,6 +214,21 @@ TEST(CShpPolyline, DrawsTheStyles)
     }
 }
 
+TEST(CShpPolyline, DoubleLineOfAClosedPartIsARing)
+{
+    QTemporaryDir dir;
+    const std::string shp = MakeLines(dir, {"LINESTRING (20 10,80 10,80 50,20 50,20 10)"});
+    VectorStyle style = StyleOf(7, 2);
+    style.PenBWidth = 4;
+    Drawn d = DrawLines(shp, style);
+    const QRgb fill = Rgb(style.PenBColor);
+    EXPECT_EQ(d.view->Pixel(50, 12), fill) << "inside the ring, 2 pixels inwards of the line";
+    EXPECT_EQ(d.view->Pixel(50, 7), fill) << "3 pixels outwards";
+    EXPECT_EQ(d.view->Pixel(50, 30), kWhite) << "the inside stays empty";
+    EXPECT_EQ(d.view->Pixel(50, 2), kWhite);
+    EXPECT_EQ(d.view->Pixel(50, 6), 0u) << "the outer outline";
+}
+
 TEST(CShpPolyline, WavesNeedSegmentsOfOneWave)
 {
     QTemporaryDir dir;
