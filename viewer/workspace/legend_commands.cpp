@@ -124,8 +124,7 @@ int ShapeVariantCode(const std::string& path, int offset)
 
 std::string LegendHost::ChooseOpenFile(const std::string& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFileFilter(filter), nullptr,
-                                                      QFileDialog::ReadOnly);
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFileFilter(filter));
     return path.toStdString();
 }
 

@@ -93,6 +93,7 @@ public:
     CGridView* AttributeTable() override { return m_table; }
     bool ObjectSelectOn() override;
     void CenterOnRecord(int row) override;
+    int ChoosePointOrLine(const PointLineQuestion& question) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

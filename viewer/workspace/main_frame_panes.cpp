@@ -2,6 +2,7 @@
 // menu states the panes set as they become active.
 #include "viewer/workspace/main_frame.h"
 
+#include "viewer/crs/msg_select_dlg.h"
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_view.h"
 
@@ -129,4 +130,16 @@ void CMainFrame::CenterOnRecord(int row)
 {
     if (m_view)
         m_view->CenterOnRecord(row);
+}
+
+int CMainFrame::ChoosePointOrLine(const PointLineQuestion& question)
+{
+    CCMsgSelectDlg dialog(this);
+    dialog.Caption = question.title.toStdString();
+    dialog.Prompt = question.prompt.toStdString();
+    dialog.Button1Text = question.first.toStdString();
+    dialog.Button2Text = question.second.toStdString();
+    dialog.Button3Text = question.cancel.toStdString();
+    dialog.DoModal();
+    return dialog.Result;
 }

@@ -7,7 +7,11 @@
 #include "platform/grid_ctrl.h"
 #include "platform/profile.h"
 
+#include "viewer/crs/msg_select_dlg.h"
+
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,6 +117,22 @@ TEST_F(PaneStatesTest, ObjectSelectionFollowsTheCurrentLayersEditableFlag)
     frame.OnPaneActivated(frame.Legend(), frame.Table()->GetGridCtrl());
     EXPECT_TRUE(frame.PaneMenuStates().IsGreyed(62017));
     EXPECT_FALSE(frame.PaneMenuStates().IsGreyed(62032));
+}
+
+TEST_F(PaneStatesTest, PointOrLineQuestionIsAskedWithItsTexts)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (auto* dialog = dynamic_cast<CCMsgSelectDlg*>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            dialog->Button(CCMsgSelectDlg::kSecondButtonId)->click();
+        }
+    });
+    const int answer = frame.ChoosePointOrLine({"GPX読み込み選択", "GPX読み込み点/線形式の選択", "GPX Point",
+                                                "GPX Polyline", "キャンセル"});
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(caption, "GPX読み込み選択");
 }
 
 TEST(PaneMenus, ContextMenusHoldTheirCommandsInOrder)
