@@ -69,34 +69,34 @@ void CMainFrame::SetMenuItemStates(std::span<const UINT> enabled, std::span<cons
 
 void CMainFrame::OnPaneActivated(QWidget* previous, QWidget* now)
 {
-    auto activate = [this](QWidget* widget, bool on) {
-        if (CLegendView* legend = PaneOf<CLegendView>(widget); legend == m_legend && legend) {
-            legend->OnActivateView(on);
-        } else if (CGridView* table = PaneOf<CGridView>(widget); table == m_table && table) {
-            const MenuItemStates states = TableActivationStates();
-            SetMenuItemStates(states.enabled, states.greyed);
-        } else if (CZqViewView* view = PaneOf<CZqViewView>(widget); view == m_view && view && on) {
-            view->OnActivateView(true);
-        }
-    };
-    QWidget* left = previous;
-    QWidget* entered = now;
+    // The pane a widget belongs to (the view's text box is the view's).
     auto paneOf = [this](QWidget* widget) -> QWidget* {
-        if (CLegendView* legend = PaneOf<CLegendView>(widget); legend == m_legend && legend)
+        if (CLegendView* legend = PaneOf<CLegendView>(widget); legend && legend == m_legend)
             return legend;
-        if (CGridView* table = PaneOf<CGridView>(widget); table == m_table && table)
+        if (CGridView* table = PaneOf<CGridView>(widget); table && table == m_table)
             return table;
-        if (CZqViewView* view = PaneOf<CZqViewView>(widget); view == m_view && view)
+        if (CZqViewView* view = PaneOf<CZqViewView>(widget); view && view == m_view)
             return view;
         return nullptr;
     };
-    // The view's text box belongs to the view; moving into it is no change.
-    if (paneOf(left) == paneOf(entered))
+    auto setStates = [this](QWidget* pane, bool activate) {
+        if (pane == m_legend) {
+            m_legend->OnActivateView(activate);
+        } else if (pane == m_table) {
+            const MenuItemStates states = TableActivationStates();
+            SetMenuItemStates(states.enabled, states.greyed);
+        } else if (pane == m_view && activate) {
+            m_view->OnActivateView(true);
+        }
+    };
+    QWidget* left = paneOf(previous);
+    QWidget* entered = paneOf(now);
+    if (left == entered)
         return;
-    if (paneOf(left))
-        activate(left, false);
-    if (paneOf(entered))
-        activate(entered, true);
+    if (left)
+        setStates(left, false);
+    if (entered)
+        setStates(entered, true);
 }
 
 bool CMainFrame::CommandEnabled(UINT id)

@@ -18,6 +18,22 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// The log without what paints add: a repaint marks the selected object and
+// shows its vertices.
+Log WithoutPaints(const Log& log)
+{
+    Log kept;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("mark ", 0) == 0) {
+            ++i;
+            continue;
+        }
+        kept.push_back(log[i]);
+    }
+    return kept;
+}
+
+
 // An editable layer that records what the view asks of it.
 class EditLayer : public CVectorObj {
 public:
@@ -47,6 +63,28 @@ public:
         if (objectGoesWithVertex)
             *object = -9;
     }
+    int HitTestVertex(CDrawCtrl*, POINT, int, int* vertex, VertexHitRecord* hit) override
+    {
+        if (!vertexUnderClick)
+            return 0;
+        *vertex = 2;
+        hit->vertex = {1, 50.6, 60.2};
+        return 1;
+    }
+    int HitTestSegment(CDrawCtrl*, POINT, int, int* vertex, VertexHitRecord*) override
+    {
+        *vertex = 1;
+        return 1;
+    }
+    void InsertVertex(CDrawCtrl*, POINT point, int, int vertex) override
+    {
+        m_log->push_back("insert " + std::to_string(vertex) + " at " + std::to_string(point.x));
+    }
+    int MoveVertexTo(CDrawCtrl*, int, int vertex, POINT point, VertexHitRecord*) override
+    {
+        m_log->push_back("move vertex " + std::to_string(vertex) + " to " + std::to_string(point.x));
+        return 1;
+    }
     void DeleteObject(int object) override { m_log->push_back("delete " + std::to_string(object)); }
     void AddLineObject(CDrawCtrl*, double, double, double, double, int* object) override
     {
@@ -57,6 +95,19 @@ public:
     {
         m_log->push_back("polyline " + std::to_string(points.size()));
         *object = 8;
+    }
+    int GetObjectPosition(int object, double* x, double* y) override
+    {
+        if (object != 4)
+            return 0;
+        *x = 1000;
+        *y = 2000;
+        return 1;
+    }
+    int DrawSelection(CDrawCtrl*, DeviceContext*, int object) override
+    {
+        m_log->push_back("mark " + std::to_string(object));
+        return 1;
     }
     int ShowSelection(CDrawCtrl*, int object, int vertex) override
     {
@@ -72,6 +123,7 @@ public:
     std::vector<Move> vertexMoves;
     int hitObject = 0;
     bool objectGoesWithVertex = false;
+    bool vertexUnderClick = true;
 
 private:
     Log* m_log;
@@ -291,7 +343,7 @@ TEST_F(MouseToolTest, TwoClickFiguresGoToTheSketchesOrTheEditedLayer)
     Click({100, 100});
     Click({200, 200});
     EXPECT_EQ(view_.NewSketches.size(), 2u);
-    EXPECT_EQ(log_, (Log {"line", "show 7/-9"}));
+    EXPECT_EQ(WithoutPaints(log_), (Log {"line", "show 7/-9"}));
     EXPECT_EQ(view_.SelectedObject, 7);
     (void)layer;
 }
@@ -395,7 +447,7 @@ TEST_F(MouseToolTest, DeletingTheLastVertexEndsVertexEditing)
     view_.VertexEditOn = 0;
     QTest::keyClick(&view_, Qt::Key_Delete);
     EXPECT_EQ(view_.SelectedObject, -1);
-    EXPECT_EQ(log_, (Log {"delete vertex 0", "delete vertex 4", "delete 1"}));
+    EXPECT_EQ(WithoutPaints(log_), (Log {"delete vertex 0", "delete vertex 4", "delete 1"}));
 }
 
 TEST_F(MouseToolTest, SelectionClicksInSelectMode)
@@ -410,12 +462,12 @@ TEST_F(MouseToolTest, SelectionClicksInSelectMode)
     EXPECT_EQ(Pane(0), "選択レイヤー:edit　図形:4番目");
     Click({120, 80}); // a second click drops the selection
     EXPECT_EQ(view_.SelectedObject, -1);
-    EXPECT_EQ(log_, (Log {"hit 120,80"}));
+    EXPECT_EQ(WithoutPaints(log_), (Log {"hit 120,80"}));
 
     // Shift-click selects a layer by position, not an object.
     log_.clear();
     Click({120, 80}, Qt::ShiftModifier);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(WithoutPaints(log_).empty());
 }
 
 TEST_F(MouseToolTest, AttributeSelectionRefusesWhatItCannotShow)
@@ -443,8 +495,58 @@ TEST_F(MouseToolTest, AttributeSelectionRefusesWhatItCannotShow)
         if (c.message) {
             EXPECT_EQ(boxes.Texts()[0], QString::fromUtf8(c.text)) << c.name;
         }
-        EXPECT_TRUE(log_.empty()) << c.name;
+        EXPECT_TRUE(WithoutPaints(log_).empty()) << c.name;
     }
+}
+
+TEST_F(MouseToolTest, VertexIsMovedByTwoClicksOrInsertedOnASegment)
+{
+    EditLayer* layer = AddEditLayer(152);
+    view_.ObjectEditOn = 1;
+    view_.SelectedObject = 0;
+    Command(62190);
+    ASSERT_EQ(view_.VertexEditOn, 1);
+    EXPECT_EQ(view_.SelectedVertex, -1);
+    log_.clear();
+
+    Click({50, 60});
+    EXPECT_EQ(view_.SelectedVertex, 2);
+    EXPECT_EQ(view_.PressPoint.x, 50);
+    EXPECT_EQ(view_.PressPoint.y, 60);
+    EXPECT_EQ(Pane(0), "選択レイヤー:edit　図形:0番目　頂点:2番目");
+    Click({90, 70});
+    EXPECT_EQ(view_.SelectedVertex, -1);
+    EXPECT_EQ(WithoutPaints(log_), (Log {"show 0/2", "move vertex 2 to 90", "show 0/-1"}));
+
+    log_.clear();
+    layer->vertexUnderClick = false;
+    Click({120, 70});
+    EXPECT_EQ(WithoutPaints(log_), (Log {"insert 1 at 120", "show 0/1"}));
+}
+
+TEST_F(MouseToolTest, AttributeSelectionPicksTheFeatureUnderTheClick)
+{
+    EditLayer* layer = AddEditLayer(102, false);
+    layer->hitObject = 5;
+    Command(62032);
+    Click({30, 40});
+    EXPECT_EQ(view_.SelectedObject, 5);
+    EXPECT_EQ(WithoutPaints(log_), (Log {"hit 30,40"}));
+}
+
+TEST_F(MouseToolTest, CenterOnRecordMovesToTheFeatureAndMarksIt)
+{
+    AddEditLayer(102, false);
+    view_.CenterOnRecord(5); // row 5 is feature 4
+    double x = 0, y = 0;
+    view_.GetWorldCenter(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 1000);
+    EXPECT_DOUBLE_EQ(y, 2000);
+    EXPECT_EQ(WithoutPaints(log_), (Log {"mark 4"}));
+    view_.CenterOnRecord(3); // no such feature: nothing moves
+    view_.GetWorldCenter(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 1000);
+    EXPECT_EQ(log_.size(), 1u);
 }
 
 TEST_F(MouseToolTest, ObjectEditingOffersTheFiguresTheLayerHolds)
@@ -598,7 +700,7 @@ TEST_F(MouseToolTest, CopyAndPasteGoThroughTheTrackPoints)
     Command(62204);
     EXPECT_EQ(layer->pasted, 3u);
     EXPECT_EQ(view_.TrackPointCount(), 0);
-    EXPECT_EQ(log_, (Log {"show 12/-9"}));
+    EXPECT_EQ(WithoutPaints(log_), (Log {"show 12/-9"}));
 }
 
 } // namespace
