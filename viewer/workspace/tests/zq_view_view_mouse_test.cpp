@@ -542,7 +542,7 @@ TEST_F(MouseToolTest, CenterOnRecordMovesToTheFeatureAndMarksIt)
     view_.GetWorldCenter(&x, &y);
     EXPECT_DOUBLE_EQ(x, 1000);
     EXPECT_DOUBLE_EQ(y, 2000);
-    EXPECT_EQ(WithoutPaints(log_), (Log {"mark 4"}));
+    EXPECT_EQ(log_, (Log {"mark 4"}));
     view_.CenterOnRecord(3); // no such feature: nothing moves
     view_.GetWorldCenter(&x, &y);
     EXPECT_DOUBLE_EQ(x, 1000);
