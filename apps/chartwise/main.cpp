@@ -2,7 +2,9 @@
 
 #include "platform/profile.h"
 #include "viewer/raster/raster_layers.h"
+#include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
+#include "viewer/tiles/tile_layers.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
 
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());
+    RegisterShapeLayers(LayerFactory::Global());
+    RegisterTileLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
