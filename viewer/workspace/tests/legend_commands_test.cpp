@@ -144,10 +144,10 @@ TEST(MeshSetOfFile, TitleLengthGivesLevelAndRoot)
     } cases[] = {
         {"second_level", "data/5339/533900.tif", 2, "data", "data"},
         {"first_level", "/maps/set1/5339.tif", 1, "/maps/set1", "set1"},
-        {"third_level", "/m/root/5339/533900/53390000.shp", 3, "/m/root", "root"},
+        {"third_level", "/m/top/5339/533900/53390000.shp", 3, "/m/top", "top"},
         {"backslashes", "C:\\maps\\set\\5339\\533900.tif", 2, "C:\\maps\\set", "set"},
-        {"five_characters", "/m/root/53390.tif", 0, "", ""},
-        {"seven_characters", "/m/root/5339/5339001.tif", 0, "", ""},
+        {"five_characters", "/m/top/53390.tif", 0, "", ""},
+        {"seven_characters", "/m/top/5339/5339001.tif", 0, "", ""},
         {"no_room_for_the_code_folders", "/533900.tif", 0, "", ""},
     };
     for (const auto& c : cases) {
