@@ -19,6 +19,7 @@
 // the view draws alone and skips the status texts and the bars.
 
 #include "platform/win_types.h"
+#include "platform/xml.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/workspace/compass.h"
 #include "viewer/workspace/printer_settings_record.h"
@@ -123,6 +124,15 @@ public:
     // The sketch objects (none until the sketch list is attached).
     int SketchObjectCount() const { return 0; }
     void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+
+    // The work file's "Map" element: extent, resolution, coordinate system
+    // and colours, then the printer, compass and scale bar. Writing appends
+    // it to `parent`; reading stores every value, then the first "Printer",
+    // "Compass" and "ScaleBar" of the whole document, then applies the
+    // device and world rectangles and the centre. A missing element (or a
+    // null node) throws XmlElementMissing; what was read before it stays.
+    void WriteMapXml(CXml* document, CXmlNode parent);
+    void ReadMapXml(CXmlNode map);
 
     // True when the layer draws at the view's current scale. The defined
     // layer's own lower limit counts only in the layer walk.
