@@ -141,7 +141,8 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
 
         const std::string fileName = node.RequiredChildText("FileName");
         ShowPaneText(QString::fromStdString(fileName));
-        const std::string path = WorkFileContext::ResolvePath(fileName);
+        // The serial GPS layer's text names no file.
+        const std::string path = code == kSerialGpsCode ? fileName : WorkFileContext::ResolvePath(fileName);
         if (code != kSerialGpsCode && (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))) {
             ShowFileMessage(fileName, "がありません。XMLのファイル保存先を確認ください。");
             continue;
