@@ -51,7 +51,13 @@ void CMainFrame::BuildMapCommands()
         ui.Enable(!m_recentFiles.File(static_cast<int>(ui.Id() - kRecentFileFirst)).isEmpty());
     });
     commands.OnCommand(57601, [this] { OnSelectDefinedLayer(); });
-    commands.OnUpdateCommandUI(57601, [](platform::CmdUI& ui) { ui.Enable(static_cast<bool>(GetDefinedLayerChooser())); });
+    // The dialog bar's button follows the command, as bar controls follow
+    // their handlers.
+    commands.OnUpdateCommandUI(57601, [this](platform::CmdUI& ui) {
+        const bool available = static_cast<bool>(GetDefinedLayerChooser());
+        ui.Enable(available);
+        m_definedButton->setEnabled(available);
+    });
     commands.OnCommand(62006, [this] { OnAllMeshShape(); });
     commands.OnCommand(62007, [this] { OnViewMeshShape(); });
 
@@ -59,6 +65,7 @@ void CMainFrame::BuildMapCommands()
     // Only the release of the mouse applies a level, not keys or wheel.
     m_levelSlider->installEventFilter(this);
 
+    commands.Update(57601);
     m_recentFiles.ReadList();
     m_recentFiles.UpdateMenu(commands, kRecentFileFirst, QString::fromUtf8("最近使ったファイル"));
     setAcceptDrops(true);

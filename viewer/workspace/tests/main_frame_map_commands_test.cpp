@@ -88,9 +88,11 @@ TEST_F(MapCommandsTest, DefinedLayerIsAddedReplacedOrLeftAsItIs)
 {
     platform::CommandTable& commands = m_frame->Commands();
     EXPECT_FALSE(commands.Execute(57601)) << "no selection dialog installed";
+    EXPECT_FALSE(m_frame->DefinedLayerButton()->isEnabled());
 
     Choose(-1, "");
     ASSERT_TRUE(commands.Execute(57601));
+    EXPECT_TRUE(m_frame->DefinedLayerButton()->isEnabled()) << "the button follows its command";
     EXPECT_EQ(Legend().topLevelItemCount(), 0) << "nothing chosen";
 
     Choose(0, "日本索引図");
