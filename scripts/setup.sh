@@ -18,6 +18,8 @@ packages=(
   libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon
   # the download tests' local web server and its certificate
   python3 openssl
+  # the symbol font of the point layers, made at build time
+  python3-fonttools
 )
 
 missing=()

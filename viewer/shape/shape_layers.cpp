@@ -1,0 +1,9 @@
+#include "viewer/shape/shape_layers.h"
+
+#include "viewer/shape/shp_point.h"
+#include "viewer/workspace/layer_factory.h"
+
+void RegisterShapeLayers(LayerFactory& factory)
+{
+    factory.RegisterFileLayer(101, [](int) { return std::make_unique<CShpPoint>(); });
+}
