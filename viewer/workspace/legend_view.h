@@ -124,7 +124,9 @@ public:
     void WriteLayersXml(CXml* document, CXmlNode parent);
     // Rebuilds the emptied legend from the work file's "Layer" elements, in
     // document order, each inserted at the top. Data paths resolve against
-    // the map's folder (WorkFileContext). A missing data file, an unknown
+    // the map's folder (WorkFileContext); a tiled layer's root folder is
+    // checked instead of its file (LayerPathToCheck). A missing data file,
+    // an unknown
     // class code or defined-layer name is reported and skipped; a layer that
     // does not open is dropped. A "Layer" missing a key the reader needs, or
     // a layer's own reader missing one, throws XmlElementMissing and ends the

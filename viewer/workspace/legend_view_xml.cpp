@@ -73,12 +73,15 @@ void CLegendView::WriteLayersXml(CXml* document, CXmlNode parent)
         const std::size_t before = layers.Children().size();
         layer->WriteXml(document, layers);
         // A data path read as a relative text is stored as that text again.
-        CXmlNode file = LastLayerElement(layers, before).Child("FileName");
-        if (!file.IsNull()) {
-            const std::string text = file.Text();
+        const CXmlNode element = LastLayerElement(layers, before);
+        for (const char* key : {"FileName", "SavePath"}) {
+            CXmlNode path = element.Child(key);
+            if (path.IsNull())
+                continue;
+            const std::string text = path.Text();
             const std::string stored = WorkFileContext::StoredPath(text);
             if (stored != text)
-                file.SetText(stored);
+                path.SetText(stored);
         }
     }
 }
@@ -141,11 +144,15 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
 
         const std::string fileName = node.RequiredChildText("FileName");
         ShowPaneText(QString::fromStdString(fileName));
-        // The serial GPS layer's text names no file.
-        const std::string path = code == kSerialGpsCode ? fileName : WorkFileContext::ResolvePath(fileName);
-        if (code != kSerialGpsCode && (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))) {
-            ShowFileMessage(fileName, "がありません。XMLのファイル保存先を確認ください。");
-            continue;
+        // The serial GPS layer's text names no file; a tiled layer is known
+        // by its root folder.
+        const std::string checked = LayerPathToCheck(code, node);
+        if (code != kSerialGpsCode) {
+            const std::string path = WorkFileContext::ResolvePath(checked);
+            if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) {
+                ShowFileMessage(checked, "がありません。XMLのファイル保存先を確認ください。");
+                continue;
+            }
         }
         const bool mesh = IsMeshLayerCode(code);
         const int meshLevel = mesh ? platform::LeadingInteger(node.RequiredChildText("Meshu")) : 0;
@@ -155,9 +162,14 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
             continue;
         }
         layer->ReadXml(node);
+        const std::string path = code == kSerialGpsCode ? fileName : WorkFileContext::ResolvePath(fileName);
         if (mesh) {
+            // They find their files from these while drawing.
             if (layer->FileName == fileName)
                 layer->FileName = path;
+            const std::string savePath = node.ChildText("SavePath");
+            if (!savePath.empty() && layer->SavePath == savePath)
+                layer->SavePath = WorkFileContext::ResolvePath(savePath);
             InsertLayerAtTop(std::move(layer));
         } else if (layer->Open(path)) {
             InsertLayerAtTop(std::move(layer));

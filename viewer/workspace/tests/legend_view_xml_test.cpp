@@ -13,12 +13,14 @@ using legendtest::Names;
 using workfiletest::g_log;
 
 // A "Layer" element as the raster layers write it, with more keys after it.
-std::string ImageLayer(const std::string& name, const std::string& alias, int index, const std::string& more = {})
+std::string ImageLayer(const std::string& name, const std::string& alias, int index, const std::string& more = {},
+                       const std::string& savePath = {})
 {
     return "<Layer><Name>" + name + "</Name><LayerAlias>" + alias + "</LayerAlias><View>1</View><Index>"
         + std::to_string(index)
         + "</Index><MinScale>1.00</MinScale><MaxScale>10000000</MaxScale><Range>2</Range><RangeNum>5</RangeNum>"
-          "<SavePath/><FileType>png</FileType><MeshuCode/><ImageWidth>256</ImageWidth><ImageHeight>256</ImageHeight>"
+          "<SavePath>"
+        + savePath + "</SavePath><FileType>png</FileType><MeshuCode/><ImageWidth>256</ImageWidth><ImageHeight>256</ImageHeight>"
           "<PixesPerUnitX>100</PixesPerUnitX><PixesPerUnitY>100</PixesPerUnitY>"
         + more + "</Layer>";
 }
@@ -26,6 +28,12 @@ std::string ImageLayer(const std::string& name, const std::string& alias, int in
 std::string FileLayer(const std::string& alias, int index, const std::string& file, const std::string& more = {})
 {
     return ImageLayer("Tiff Image", alias, index, "<FileName>" + file + "</FileName>" + more);
+}
+
+// A tiled layer: known by its root folder, no tile drawn yet.
+std::string TiledLayer(const std::string& alias, const std::string& root, const std::string& meshLevel)
+{
+    return ImageLayer("TIF Image M2", alias, 221, "<FileName></FileName><Meshu>" + meshLevel + "</Meshu>", root);
 }
 
 class LayersSectionTest : public legendtest::LegendTest {
@@ -82,9 +90,9 @@ TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndSkipped)
          {"「images\\none.tif」がありません。XMLのファイル保存先を確認ください。"}},
         {"windows_path_not_here", FileLayer("C", 211, "C:\\地図\\photo.tif") + photo, {"写真"},
          {"「C:\\地図\\photo.tif」がありません。XMLのファイル保存先を確認ください。"}},
-        {"mesh_layer_is_not_opened", FileLayer("メッシュ", 221, "mesh", "<Meshu>25</Meshu>"), {"メッシュ"}, {}},
-        {"missing_mesh_folder", FileLayer("メッシュ", 221, "nomesh", "<Meshu>25</Meshu>") + photo, {"写真"},
-         {"「nomesh」がありません。XMLのファイル保存先を確認ください。"}},
+        {"mesh_layer_is_not_opened", TiledLayer("メッシュ", "mesh", "25"), {"メッシュ"}, {}},
+        {"missing_root_folder_of_a_tiled_layer", TiledLayer("メッシュ", "no\\mesh", "25") + photo, {"写真"},
+         {"「no\\mesh」がありません。XMLのファイル保存先を確認ください。"}},
         {"layer_that_does_not_open_is_dropped_silently", FileLayer("壊れ", 211, "broken.tif") + photo, {"写真"}, {}},
     };
     for (const auto& c : cases) {
@@ -99,7 +107,7 @@ TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndSkipped)
 TEST_F(LayersSectionTest, LayersAreRestoredFromTheirElements)
 {
     Read(ImageLayer("メッシュ索引図", "索引", 0) + FileLayer("写真", 211, "images\\photo.tif")
-         + FileLayer("メッシュ", 221, "mesh", "<Meshu>25</Meshu>")
+         + TiledLayer("メッシュ", "mesh", "25")
          + ImageLayer("Serial GPS Rout", "GPS", 156, "<FileName>COM3</FileName>"));
     ASSERT_EQ(Aliases(), (Names {"GPS", "メッシュ", "写真", "索引"}));
 
@@ -117,7 +125,7 @@ TEST_F(LayersSectionTest, LayersAreRestoredFromTheirElements)
         << "the mesh layer opens its files while drawing";
     EXPECT_EQ(g_log.meshLevels, (std::vector<int> {25}));
     const CBaseObj* mesh = CLegendView::LayerOf(legend_->topLevelItem(1));
-    EXPECT_EQ(mesh->FileName, folder_ + "mesh");
+    EXPECT_EQ(mesh->SavePath, folder_ + "mesh") << "the tiles are found from the map's folder";
 }
 
 TEST_F(LayersSectionTest, MissingKeyEndsTheSectionKeepingTheLayersBefore)
@@ -130,7 +138,7 @@ TEST_F(LayersSectionTest, MissingKeyEndsTheSectionKeepingTheLayersBefore)
         {"no_index", "<Layer><Name>Tiff Image</Name><FileName>images/photo.tif</FileName></Layer>"},
         {"no_file_name", ImageLayer("Tiff Image", "x", 211)},
         {"no_range_of_a_defined_layer", "<Layer><Name>日本索引図</Name><Index>0</Index></Layer>"},
-        {"no_mesh_level", FileLayer("m", 221, "mesh")},
+        {"no_mesh_level", ImageLayer("TIF Image M2", "m", 221, "<FileName></FileName>", "mesh")},
         {"layers_own_key", "<Layer><Name>Tiff Image</Name><Index>211</Index><FileName>images/photo.tif</FileName></Layer>"},
     };
     for (const auto& c : cases) {
