@@ -15,7 +15,6 @@ struct RelativeOrigin {
 };
 
 struct State {
-    int version = 0;
     std::string folder;
     std::string writeFolder;
     bool writing = false;
@@ -42,10 +41,6 @@ std::string Clean(const std::string& path)
 }
 
 } // namespace
-
-int WorkFileContext::Version() { return Current().version; }
-
-void WorkFileContext::SetVersion(int version) { Current().version = version; }
 
 std::string WorkFileContext::Folder() { return Current().folder; }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the layers' work-file readers and writers may ask of the map work
-// file being read or written: the version number of the file read last, and
-// the map's folder, against which relative data paths resolve. The main
-// frame sets both when it reads a work file and keeps them until the next
-// read; the process's current folder is never changed for this.
+// file being read or written: the map's folder, against which relative data
+// paths resolve. The main frame sets it when it reads a work file and keeps
+// it until the next read; the process's current folder is never changed
+// for this.
 //
 // Work files written on Windows hold "\" separators and drive letters. A
 // relative path resolves with "/" against the map's folder; an absolute path
@@ -18,10 +18,6 @@
 
 class WorkFileContext {
 public:
-    // Version number of the work file read last; 0 before the first read.
-    static int Version();
-    static void SetVersion(int version);
-
     // Absolute folder of the map read last, with a trailing "/"; empty
     // before the first read.
     static std::string Folder();

@@ -54,8 +54,8 @@ public:
     // The work file Save writes to; empty while the map has none.
     QString MapPath() const { return m_mapPath; }
     void SetMapPath(const QString& path) { m_mapPath = path; }
-    // Version number of the work file read last (also in WorkFileContext,
-    // where the layers' readers find it).
+    // Version number of the work file read last (the layers' readers take
+    // it from their element's document, WorkFileVersionOf).
     int WorkFileVersion() const { return m_workFileVersion; }
     void SetWorkFileVersion(int version) { m_workFileVersion = version; }
     int WindowType() const { return m_winType; }

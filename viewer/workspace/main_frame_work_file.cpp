@@ -74,7 +74,6 @@ bool CMainFrame::ReadWorkFile(const QString& given)
     }
     const std::string versionText = version.Text();
     m_workFileVersion = WorkFileVersionNumber(versionText);
-    WorkFileContext::SetVersion(m_workFileVersion);
     if (!WorkFileVersionAccepted(versionText, GetProgramVersion())) {
         Tell(QString::fromUtf8(kNewerVersion).arg(QString::fromStdString(versionText)));
         return false;
