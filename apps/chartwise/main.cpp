@@ -4,6 +4,7 @@
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
+#include "viewer/tiles/tile_layers.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());
     RegisterShapeLayers(LayerFactory::Global());
+    RegisterTileLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -53,7 +53,7 @@ void CMainFrame::BuildMapCommands()
     commands.OnCommand(57601, [this] { OnSelectDefinedLayer(); });
     // The dialog bar's button follows the command, as bar controls follow
     // their handlers.
-    commands.OnUpdateCommandUI(57601, [this](platform::CmdUI& ui) {
+    OnUpdateWithMenuState(57601, [this](platform::CmdUI& ui) {
         const bool available = static_cast<bool>(GetDefinedLayerChooser());
         ui.Enable(available);
         m_definedButton->setEnabled(available);
