@@ -1,6 +1,7 @@
 #include "viewer/workspace/zq_view_app.h"
 
 #include "platform/profile.h"
+#include "viewer/shape/shp_facts_reader.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(platform::kZqSoftCompanyKey);
     QApplication::setApplicationName("Chartwise");
 
+    RegisterShpFactsReader();
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
