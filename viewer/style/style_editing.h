@@ -15,3 +15,11 @@ bool EditPolylineStyle(QWidget* parent, VectorStyle& style);
 // BrushBKColor, BrushBKMode; then the brush follows the fill style
 // (ApplyFillStyle).
 bool EditPolygonStyle(QWidget* parent, VectorStyle& style);
+
+// The point symbol dialog: PointType and the fields of each kind (markers
+// MarkerPointID, PenWidth, MakerSize, PenColor, Brush.lbColor; glyphs
+// GlyphPointID, Font.lfFaceName, -Font.lfHeight, Align, TextColor; strip
+// bitmaps BitmapPointID, FrontColor, BrushBKColor; icons IconPointID,
+// IconGroupIndex, IconPath, IconFileName, IconOffsetX, IconOffsetY). After
+// OK the new PointType and only the fields of that kind are written back.
+bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol);
