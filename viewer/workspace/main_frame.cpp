@@ -225,6 +225,7 @@ void CMainFrame::BuildPanes()
     m_legend->OnInitialUpdate(QImage());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
+    BuildPaneCommands();
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title)

@@ -7,6 +7,7 @@
 // when it closes. Other parts reach the panes and bars through it.
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_host.h"
+#include "viewer/workspace/menu_states.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include "platform/command_ids.h"
@@ -15,6 +16,8 @@
 #include <QRect>
 #include <QString>
 #include <QToolBar>
+
+#include <functional>
 
 class CDrawCtrl;
 class CLegendView;
@@ -73,6 +76,25 @@ public:
     QAbstractButton* DefinedLayerButton() override;
     void ClearTable() override;
 
+    // --- Pane commands and menu states (main_frame_panes.cpp)
+    // The items the panes greyed or enabled when they became active.
+    const MenuStates& PaneMenuStates() const { return m_menuStates; }
+    // The focus moved between widgets: the pane left sets its states, then
+    // the pane entered.
+    void OnPaneActivated(QWidget* previous, QWidget* now);
+    // An update handler that greys `id` while a pane has greyed it; `update`
+    // decides the rest (enabled when absent).
+    void OnUpdateWithMenuState(UINT id, std::function<void(platform::CmdUI&)> update = {});
+    void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed) override;
+    bool CommandEnabled(UINT id) override;
+    bool RunFrameCommand(UINT id) override;
+    CBaseObj* TableLayer() override;
+    void RepaintTable() override;
+    CGridView* AttributeTable() override { return m_table; }
+    bool ObjectSelectOn() override;
+    void CenterOnRecord(int row) override;
+    int ChoosePointOrLine(const PointLineQuestion& question) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -81,6 +103,7 @@ private:
     void BuildCommands();
     void BuildBars();
     void BuildPanes();
+    void BuildPaneCommands();
     void OnSave();
     void OnHomePage();
     void OnHelp();
@@ -104,4 +127,5 @@ private:
     CZqViewView* m_view = nullptr;
     CGridView* m_table = nullptr;
     platform::CommandTable* m_commands = nullptr;
+    MenuStates m_menuStates;
 };
