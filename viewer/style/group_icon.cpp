@@ -1,5 +1,7 @@
 #include "viewer/style/group_icon.h"
 
+#include "viewer/canvas/device_context.h"
+
 #include <QFile>
 #include <QPaintDevice>
 #include <QPainter>
@@ -166,6 +168,20 @@ void CIcon::Draw(QPainter* dc, int x, int y) const
     Draw(dc, x, y, Width, Height);
 }
 
+void CIcon::Draw(DeviceContext* dc, int x, int y, int cx, int cy) const
+{
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter || Image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (dc->IsPrinting())
+        DrawIconTransparent(painter, x, y, *this, cx, cy, RGB(255, 255, 255));
+    else
+        painter->drawImage(QRect(x, y, cx, cy), Image);
+    painter->restore();
+}
+
 void DrawIconTransparent(QPainter* dc, int x, int y, const CIcon& icon, int cx, int cy, COLORREF key)
 {
     if (!dc || icon.Image.isNull())
@@ -303,7 +319,7 @@ int CGroupIcon::FindBestImage(int maxWidth, int maxHeight, int maxBits) const
     return taken;
 }
 
-const CIcon* CGroupIcon::CurrentImage() const
+const CIcon* CGroupIcon::GetCurrentIcon() const
 {
     if (Current < 0 || Current >= static_cast<int>(Images.size()) || !Images[Current] || Images[Current]->Image.isNull())
         return nullptr;
@@ -312,17 +328,23 @@ const CIcon* CGroupIcon::CurrentImage() const
 
 void CGroupIcon::Draw(QPainter* dc, int x, int y, int cx, int cy) const
 {
-    if (const CIcon* icon = CurrentImage())
+    if (const CIcon* icon = GetCurrentIcon())
         icon->Draw(dc, x, y, cx, cy);
 }
 
 void CGroupIcon::Draw(QPainter* dc, int x, int y) const
 {
-    if (const CIcon* icon = CurrentImage())
+    if (const CIcon* icon = GetCurrentIcon())
         icon->Draw(dc, x, y);
 }
 
 void CGroupIcon::Draw(QPainter* dc) const
 {
     Draw(dc, 0, 0);
+}
+
+void CGroupIcon::Draw(DeviceContext* dc, int x, int y, int cx, int cy) const
+{
+    if (const CIcon* icon = GetCurrentIcon())
+        icon->Draw(dc, x, y, cx, cy);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class DeviceContext;
 class QPainter;
 
 // A resource type or name: a 16-bit id, or a name when `name` is not empty.
@@ -47,6 +48,8 @@ public:
     // On a printer the white-keyed transparent copy, elsewhere image and mask.
     void Draw(QPainter* dc, int x, int y, int cx, int cy) const;
     void Draw(QPainter* dc, int x, int y) const;
+    // On the layers' output device, which knows whether it is a printer.
+    void Draw(DeviceContext* dc, int x, int y, int cx, int cy) const;
 };
 
 // Draws `icon` stretched to cx x cy, leaving out every pixel that is the key
@@ -85,11 +88,14 @@ public:
     virtual void Draw(QPainter* dc, int x, int y, int cx, int cy) const;
     virtual void Draw(QPainter* dc, int x, int y) const;
     virtual void Draw(QPainter* dc) const;
+    void Draw(DeviceContext* dc, int x, int y, int cx, int cy) const;
+
+    // The image at Current; null when Current lies outside the images.
+    const CIcon* GetCurrentIcon() const;
 
 private:
     // Reads an icon file held in memory; the file name is not set.
     int LoadIconFileBytes(icon_format::Bytes bytes);
-    const CIcon* CurrentImage() const;
 };
 
 // A resource name of a program file as the groups keep it.
