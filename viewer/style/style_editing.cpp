@@ -50,6 +50,16 @@ bool EditPolygonStyle(QWidget* parent, VectorStyle& style)
     return true;
 }
 
+int RunPolylineStyleDialog(VectorStyle& style)
+{
+    return EditPolylineStyle(nullptr, style) ? IDOK : IDCANCEL;
+}
+
+int RunPolygonStyleDialog(VectorStyle& style)
+{
+    return EditPolygonStyle(nullptr, style) ? IDOK : IDCANCEL;
+}
+
 bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol)
 {
     CPointAttibute dialog(parent);

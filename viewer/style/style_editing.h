@@ -10,11 +10,16 @@ class QWidget;
 
 // StyleID, PenStyle, PenWidth, PenColor, PenBWidth, PenBColor, PenOption.
 bool EditPolylineStyle(QWidget* parent, VectorStyle& style);
+// The same without a parent window, answering the modal result (IDOK or
+// IDCANCEL), as the polyline layers call their style dialog.
+int RunPolylineStyleDialog(VectorStyle& style);
 
 // PenStyle, PenWidth, PenColor, StyleID (the fill style), Brush.lbColor,
 // BrushBKColor, BrushBKMode; then the brush follows the fill style
 // (ApplyFillStyle).
 bool EditPolygonStyle(QWidget* parent, VectorStyle& style);
+// The same without a parent window, answering IDOK or IDCANCEL.
+int RunPolygonStyleDialog(VectorStyle& style);
 
 // The point symbol dialog: PointType and the fields of each kind (markers
 // MarkerPointID, PenWidth, MakerSize, PenColor, Brush.lbColor; glyphs
