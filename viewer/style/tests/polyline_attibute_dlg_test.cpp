@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -72,6 +73,13 @@ TEST(PolylineAttibuteDlg, OpensOnTheLayerStyle)
     EXPECT_EQ(StyleList(*dialog)->count(), 15);
     EXPECT_EQ(StyleList(*dialog)->currentRow(), 3);
     EXPECT_EQ(dialog->GetDlgItemText(IDC_PLINE_FILL_WIDTH), QStringLiteral("5"));
+
+    // The pictures show their line; their white is left transparent.
+    const QImage solid = StyleList(*dialog)->item(0)->icon().pixmap(40, 32).toImage();
+    ASSERT_EQ(solid.size(), QSize(40, 32));
+    EXPECT_EQ(qAlpha(solid.pixel(20, 16)), 255);
+    EXPECT_EQ(solid.pixel(20, 16) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(qAlpha(solid.pixel(20, 4)), 0);
 }
 
 TEST(PolylineAttibuteDlg, OptionControlsFollowTheStyle)
