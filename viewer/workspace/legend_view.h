@@ -21,6 +21,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/win_types.h"
+#include "platform/xml.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QBasicTimer>
@@ -130,6 +131,21 @@ public:
     // the map's centre; adds one when there is none. Nothing for an index
     // whose class is not available.
     void ReplaceDefinedLayer(int index);
+
+    // --- Work file: the "Layers" section (legend_view_xml.cpp)
+    // Appends "Layers" to `parent`: "LayerNums", then each root item's layer
+    // element, the bottom item first. Throws XmlElementMissing under a null
+    // document or parent.
+    void WriteLayersXml(CXml* document, CXmlNode parent);
+    // Rebuilds the emptied legend from the work file's "Layer" elements, in
+    // document order, each inserted at the top. Data paths resolve against
+    // the map's folder (WorkFileContext); a tiled layer's root folder is
+    // checked instead of its file (LayerPathToCheck). A missing data file,
+    // an unknown class code or defined-layer name is reported and skipped;
+    // a layer that does not open is dropped. A "Layer" missing a key the
+    // reader needs, or a layer's own reader missing one, throws
+    // XmlElementMissing and ends the section with the layers read so far kept.
+    void ReadLayersXml(const std::vector<CXmlNode>& nodes);
 
     // --- Layer commands of the edit menu and the context menu
     // (legend_commands.cpp). True when the id is one of them.

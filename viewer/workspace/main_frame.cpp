@@ -141,6 +141,7 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildCommands();
     BuildBars();
     BuildPanes();
+    BuildMapCommands();
     SetDocumentTitle({});
 }
 
@@ -261,6 +262,7 @@ void CMainFrame::OnSave()
         platform::MessageBox("保存マップ名が設定されません。\r\n名前付けで保存ください。", {}, MB_OK);
         return;
     }
+    WriteWorkFile(m_mapPath);
 }
 
 void CMainFrame::OnHomePage()

@@ -20,6 +20,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/win_types.h"
+#include "platform/xml.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/workspace/sketch_request.h"
 #include "viewer/workspace/compass.h"
@@ -149,6 +150,15 @@ public:
     // The sketch objects (none until the sketch list is attached).
     int SketchObjectCount() const { return 0; }
     void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+
+    // The work file's "Map" element: extent, resolution, coordinate system
+    // and colours, then the printer, compass and scale bar. Writing appends
+    // it to `parent`; reading stores every value, then the first "Printer",
+    // "Compass" and "ScaleBar" of the whole document, then applies the
+    // device and world rectangles and the centre. A missing element (or a
+    // null node) throws XmlElementMissing; what was read before it stays.
+    void WriteMapXml(CXml* document, CXmlNode parent);
+    void ReadMapXml(CXmlNode map);
 
     // --- Mouse tools, editing commands and the context menu
     // (zq_view_view_mouse.cpp). Points are device pixels of the view.
