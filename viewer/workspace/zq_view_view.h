@@ -23,6 +23,7 @@
 #include "viewer/workspace/compass.h"
 #include "viewer/workspace/printer_settings_record.h"
 #include "viewer/workspace/scale_bar.h"
+#include "viewer/workspace/sketch_list.h"
 
 #include <QFont>
 
@@ -120,9 +121,17 @@ public:
     bool WaitForFullRedraw(int timeoutMs);
     std::unique_lock<std::recursive_mutex> LockDrawing() { return std::unique_lock(m_drawMutex); }
 
-    // The sketch objects (none until the sketch list is attached).
-    int SketchObjectCount() const { return 0; }
-    void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+    // The user's sketch objects (sketch_list.h) and the fill of new figures,
+    // which the map settings dialog edits and the profile does not keep.
+    SketchList Sketches;
+    COLORREF UserDrawFillColor = RGB(255, 0, 0);
+    int SketchObjectCount() const { return Sketches.ObjectCount(); }
+    // Draws the list with dc as the output DC (sketch_commands.cpp).
+    void DrawSketchObjects(DeviceContext* dc);
+    // Commands 62113 save, 62162 load and 62123 delete all (sketch_commands.cpp).
+    void OnSaveSketchObjects();
+    void OnLoadSketchObjects();
+    void OnDeleteAllSketchObjects();
 
     // True when the layer draws at the view's current scale. The defined
     // layer's own lower limit counts only in the layer walk.
