@@ -18,6 +18,10 @@ packages=(
   libimage-exiftool-perl icoutils pngcheck poppler-utils dbus-daemon
   # the download tests' local web server and its certificate
   python3 openssl
+  # the symbol font of the point layers, made at build time
+  python3-fonttools
+  # Node.js for the npm packages that some tests compare with
+  nodejs
 )
 
 missing=()
@@ -25,15 +29,22 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 if ((${#missing[@]})); then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   # A fresh machine may have empty package lists; try without updating first.
   if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
     "${sudo[@]}" apt-get update
     "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
   fi
+fi
+
+# Debian's npm, unless the installed Node.js brings its own (some builds of
+# it conflict with the Debian package). Tests that need it skip without it.
+if ! command -v npm >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends npm \
+    || echo "npm could not be installed" >&2
 fi
 
 [ "${1:-}" = "--no-build" ] && exit 0

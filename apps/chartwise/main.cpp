@@ -1,7 +1,11 @@
 #include "viewer/workspace/zq_view_app.h"
 
 #include "platform/profile.h"
+#include "viewer/raster/raster_layers.h"
+#include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
+#include "viewer/tiles/tile_layers.h"
+#include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
 
@@ -12,6 +16,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Chartwise");
 
     RegisterShpFactsReader();
+    RegisterRasterLayers(LayerFactory::Global());
+    RegisterShapeLayers(LayerFactory::Global());
+    RegisterTileLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

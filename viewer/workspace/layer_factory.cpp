@@ -43,6 +43,20 @@ const LayerClassRow* FindLayerClass(int code)
     return nullptr;
 }
 
+std::string LayerPathToCheck(int code, CXmlNode layer)
+{
+    switch (code) {
+    case 221:
+    case 222:
+    case 223:
+    case 231:
+    case 241:
+        return layer.ChildText("SavePath");
+    default:
+        return layer.ChildText("FileName");
+    }
+}
+
 LayerFactory& LayerFactory::Global()
 {
     static LayerFactory factory;

@@ -43,6 +43,14 @@ struct LayerClassRow {
 extern const std::array<LayerClassRow, 26> LayerClassTable;
 const LayerClassRow* FindLayerClass(int code);
 
+// The path the work-file reader checks on disk before it creates the layer
+// of a "Layer" element with class code `code`: the root folder ("SavePath")
+// for the tiled raster classes (221, 222, 223, 231, 241), whose "FileName"
+// is only the last tile drawn and is empty until a draw found one; the data
+// file ("FileName") for every other class. The text as stored (it may be
+// relative or hold "\" separators); empty when the element lacks it.
+std::string LayerPathToCheck(int code, CXmlNode layer);
+
 class LayerFactory {
 public:
     // `argument` is the constructor argument of the row (0 for None).

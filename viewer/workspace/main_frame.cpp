@@ -141,6 +141,7 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildCommands();
     BuildBars();
     BuildPanes();
+    BuildMapCommands();
     SetDocumentTitle({});
 }
 
@@ -229,6 +230,7 @@ void CMainFrame::BuildPanes()
     m_legend->OnInitialUpdate(QImage());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
+    BuildPaneCommands();
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title)
@@ -264,6 +266,7 @@ void CMainFrame::OnSave()
         platform::MessageBox("保存マップ名が設定されません。\r\n名前付けで保存ください。", {}, MB_OK);
         return;
     }
+    WriteWorkFile(m_mapPath);
 }
 
 void CMainFrame::OnHomePage()

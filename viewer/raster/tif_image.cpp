@@ -1,0 +1,461 @@
+#include "viewer/raster/tif_image.h"
+
+#include "platform/handles.h"
+#include "platform/number_text.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/image_ctrl.h"
+#include "viewer/crs/geotiff_lookup.h"
+#include "viewer/raster/quiet_tiff.h"
+#include "viewer/raster/tif_image_attibute_dlg.h"
+#include "viewer/raster/work_file_version.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPainter>
+
+#include <geo_normalize.h>
+#include <geotiffio.h>
+#include <xtiffio.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kUserDefined = 32767;
+constexpr std::size_t kNameBufferBytes = 80;
+
+struct XTiffCloser {
+    void operator()(TIFF* tif) const { XTIFFClose(tif); }
+};
+using XTiffKeeper = std::unique_ptr<TIFF, XTiffCloser>;
+using GtifKeeper = platform::HandleKeeper<GTIF*, &GTIFFree>;
+
+bool Exists(const std::string& path)
+{
+    return !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+}
+
+std::string LastThree(const std::string& path)
+{
+    return path.size() >= 3 ? path.substr(path.size() - 3) : path;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+// An 80-character buffer of the original keeps 79 bytes; a cut never splits
+// a UTF-8 sequence.
+std::string FitName(const std::string& name)
+{
+    if (name.size() < kNameBufferBytes)
+        return name;
+    std::size_t end = kNameBufferBytes - 1;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+// The world file of a picture that is no TIFF, named as this system writes
+// them (CImageObj::WriteTypedWorldFile).
+std::string TypedWorldFile(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator) || dot + 1 >= path.size())
+        return {};
+    const std::string extension = Lower(path.substr(dot + 1));
+    std::string world;
+    if (extension.rfind("ti", 0) == 0)
+        return {};
+    if (extension.rfind("bm", 0) == 0)
+        world = "bpw";
+    else if (extension.rfind("jp", 0) == 0)
+        world = "jpw";
+    else if (extension.rfind("pn", 0) == 0)
+        world = "pgw";
+    else
+        world = std::string{extension.front(), extension.back(), 'w'};
+    return path.substr(0, dot + 1) + world;
+}
+
+} // namespace
+
+CTIFImage::CTIFImage()
+{
+    Name = "Tiff Image";
+    Index = 211;
+    LayerKind = 211;
+    MinScale = 1.0;
+    UpPlus = 1;
+    FileType = "tif";
+    // The map-data folder keeps its trailing separator.
+    SavePath = GetMapDataFolder() + "User";
+    UrlTemplate = SavePath;
+    ReadMapIniSection();
+}
+
+CTIFImage::~CTIFImage() = default;
+
+// --- Georeferencing ---------------------------------------------------------------
+
+std::string CTIFImage::FindWorldFile(const std::string& path)
+{
+    if (path.size() < 3)
+        return {};
+    const std::string tfw = path.substr(0, path.size() - 3) + "tfw";
+    if (Exists(tfw))
+        return tfw;
+    const std::string typed = TypedWorldFile(path);
+    return Exists(typed) ? typed : std::string();
+}
+
+BOOL CTIFImage::ReadExtent(const std::string& path, double* left, double* top, double* right, double* bottom,
+                           bool* usedGeoTiff)
+{
+    *usedGeoTiff = false;
+    const std::string world = FindWorldFile(path);
+    if (world.empty()) {
+        *usedGeoTiff = true;
+        const QuietTiff quiet;
+        return ReadGeoTiffExtent(path, left, top, right, bottom);
+    }
+    if (world.size() >= 3 && world.compare(world.size() - 3, 3, "tfw") == 0)
+        return ReadWorldFileExtent(path, left, top, right, bottom);
+    // The typed world file: read with the same rules as the "tfw" one.
+    int width = 0, height = 0, bits = 0;
+    if (!GetImageFileSize(path, &width, &height, &bits))
+        return FALSE;
+    PixelWidth = width;
+    PixelHeight = height;
+    QFile file(QString::fromStdString(world));
+    if (!file.open(QIODevice::ReadOnly))
+        return FALSE;
+    double values[6] = {0, 0, 0, 0, 0, 0};
+    for (double& value : values) {
+        if (file.atEnd())
+            break;
+        const QByteArray line = file.readLine();
+        value = platform::LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    }
+    *left = values[4] - values[0] / 2;
+    *top = values[5] - values[3] / 2;
+    *right = *left + width * values[0];
+    *bottom = *top + height * values[3];
+    return TRUE;
+}
+
+BOOL CTIFImage::Open(const std::string& path)
+{
+    FileName = path;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool geoTiff = false;
+    if (!ReadExtent(path, &left, &top, &right, &bottom, &geoTiff))
+        return FALSE;
+    MeshLeft = left;
+    MeshTop = top;
+    MeshRight = right;
+    MeshBottom = bottom;
+    ReadDirectories(path);
+    SavePath = FileName;
+    FileType = LastThree(path);
+    return TRUE;
+}
+
+void CTIFImage::ReadDirectories(const std::string& path)
+{
+    BuildDirectories(path, true);
+}
+
+void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
+{
+    const double width = MeshRight - MeshLeft;
+    const double height = std::fabs(MeshTop - MeshBottom);
+    const auto addRecord = [&](std::uint32_t w, std::uint32_t h) {
+        ImageProperty record;
+        record.DirectoryNo = static_cast<int>(Directories.size()) + 1;
+        record.Width = w;
+        record.Height = h;
+        record.PixelsPerUnitX = w / width;
+        record.PixelsPerUnitY = h / height;
+        if (Directories.empty()) {
+            PixesPerUnitX = record.PixelsPerUnitX;
+            PixesPerUnitY = record.PixelsPerUnitY;
+        }
+        Directories.push_back(record);
+    };
+
+    const QuietTiff quiet;
+    XTiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
+    if (!tif) {
+        // A picture of another type is one directory of its own size.
+        int w = 0, h = 0, bits = 0;
+        if (!TypedWorldFile(path).empty() && GetImageFileSize(path, &w, &h, &bits) && w > 0 && h > 0) {
+            Directories.clear();
+            addRecord(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        }
+        return;
+    }
+    Directories.clear();
+    const tdir_t count = TIFFNumberOfDirectories(tif.get());
+    for (tdir_t b = 0; b < count; ++b) {
+        if (!TIFFSetDirectory(tif.get(), b))
+            break;
+        std::uint32_t w = 0, h = 0;
+        if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
+            break;
+        addRecord(w, h);
+    }
+    if (readCompression) {
+        Compression = 0xFFFF;
+        std::uint16_t compression = 0;
+        if (TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression))
+            Compression = compression;
+    }
+}
+
+void CTIFImage::GetDirectoryInfo(int n, int* width, int* height, double* ppuX, double* ppuY) const
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= Directories.size())
+        return;
+    const ImageProperty& record = Directories[static_cast<std::size_t>(n)];
+    *width = static_cast<int>(record.Width);
+    *height = static_cast<int>(record.Height);
+    *ppuX = record.PixelsPerUnitX;
+    *ppuY = record.PixelsPerUnitY;
+}
+
+void CTIFImage::ReadGeoKeys()
+{
+    const QuietTiff quiet;
+    XTiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
+    if (!tif)
+        return;
+    GtifKeeper gtif(GTIFNew(tif.get()));
+    if (!gtif)
+        return;
+    // The look-ups come from PROJ's database; no table folder is needed.
+    GeoTiffLookup lookup;
+    GTIFAttachPROJContext(gtif.get(), lookup.Context());
+    GTIFDefn defn{};
+    if (!GTIFGetDefn(gtif.get(), &defn))
+        return;
+    if (defn.Model != kUserDefined)
+        ProjModel = defn.Model;
+
+    int gcs = defn.GCS;
+    const int pcs = defn.PCS;
+    if (pcs > 0 && pcs < kUserDefined) {
+        PcsInfo info;
+        if (lookup.Pcs(pcs, &info)) {
+            ProjName = FitName(info.name);
+            EPSG = pcs;
+            gcs = info.gcs;
+        }
+    } else if (pcs == kUserDefined && ProjModel == 1) {
+        EPSG = 1901;
+        ProjName = "ユーザー定義";
+    } else {
+        EPSG = -1;
+    }
+
+    int datum = defn.Datum;
+    if (static_cast<short>(gcs) <= 0 || gcs == kUserDefined) {
+        GcsCode = -1;
+    } else {
+        GcsInfo info;
+        if (lookup.Gcs(gcs, &info)) {
+            GcsCode = gcs;
+            GcsName = FitName(info.name);
+            if (ProjModel == 2) {
+                EPSG = gcs;
+                ProjName = GcsName;
+            }
+            datum = info.datum;
+        }
+    }
+
+    int ellipsoid = defn.Ellipsoid;
+    if (static_cast<short>(datum) <= 0 || datum == kUserDefined) {
+        DatumCode = -1;
+    } else {
+        DatumInfo info;
+        if (lookup.Datum(datum, &info)) {
+            DatumCode = datum;
+            DatumName = FitName(info.name);
+            ellipsoid = info.ellipsoid;
+        }
+    }
+
+    if (static_cast<short>(ellipsoid) > 0 && ellipsoid != kUserDefined) {
+        EllipsoidInfo info;
+        if (lookup.Ellipsoid(ellipsoid, &info) && info.semiMajor > 0) {
+            Radius = info.semiMajor;
+            Factor = info.semiMajor == info.semiMinor ? 1.0 : 1.0 / (1.0 - info.semiMinor / info.semiMajor);
+        }
+    }
+}
+
+// --- Drawing ----------------------------------------------------------------------
+
+void CTIFImage::AttachView(CDrawCtrl* view)
+{
+    AttachedView = view;
+}
+
+void CTIFImage::HandOverTranslateColor(CDrawCtrl* view) const
+{
+    if (auto* canvas = dynamic_cast<CImageCtrl*>(view)) {
+        canvas->TranslateColor = TranslateColor;
+        canvas->DrawTranslateColor = DrawTranslateColor;
+    }
+}
+
+bool CTIFImage::MeetsView(const CDrawCtrl* view) const
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    view->GetWorldRect(&left, &top, &right, &bottom);
+    const double low = std::min(MeshTop, MeshBottom);
+    const double high = std::max(MeshTop, MeshBottom);
+    return !(MeshLeft > right || left > MeshRight || low > top || bottom > high);
+}
+
+int CTIFImage::ChooseDirectory(CDrawCtrl* view)
+{
+    return ChooseBand(view, true);
+}
+
+int CTIFImage::ChooseBand(CDrawCtrl* view, bool consultProjModel)
+{
+    const int count = static_cast<int>(Directories.size());
+    const double scale = view->Scale;
+    double lower = MinScale;
+    for (int k = 0; k < count; ++k) {
+        if (consultProjModel && ProjModel == -1)
+            return 0;
+        ImageProperty& record = Directories[static_cast<std::size_t>(k)];
+        const double s = view->ScaleOfRect(MeshLeft, MeshTop, MeshRight, MeshBottom, static_cast<int>(record.Width),
+                                           static_cast<int>(record.Height));
+        record.DisplayScale = s;
+        double upper = 1.5 * s;
+        if (count >= 2 && k == count - 1)
+            upper = MaxScale;
+        if (count == 1)
+            return 0;
+        if (upper >= scale && scale > lower)
+            return k;
+        lower = upper;
+    }
+    return count;
+}
+
+int CTIFImage::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 0;
+    AttachedView = view;
+    HandOverTranslateColor(view);
+    if (!MeetsView(view) || Directories.empty())
+        return 0;
+    const int chosen = ChooseDirectory(view);
+    if (chosen >= static_cast<int>(Directories.size()))
+        return chosen;
+    view->SetImage(FileName.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, chosen);
+    if (Exists(FileName))
+        view->DrawImage();
+    else
+        view->ClearImageArea();
+    return chosen;
+}
+
+std::string CTIFImage::LegendText() const
+{
+    return "TIF";
+}
+
+void CTIFImage::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
+{
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter)
+        return;
+    const double f = ScreenScale;
+    painter->save();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(10);
+    font.setWeight(QFont::Normal);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    // The original's text cell starts at the point; Qt draws from the baseline.
+    const QFontMetrics metrics(font);
+    painter->drawText(QPointF(rect.left - 2 * f, rect.top + 4 * f + metrics.ascent()),
+                      QString::fromStdString(LegendText()));
+    painter->restore();
+}
+
+int CTIFImage::EditStyle()
+{
+    CTifImageAttibuteDlg dialog;
+    dialog.DrawTranslateColor = DrawTranslateColor != 0;
+    dialog.TranslateColor = TranslateColor;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    TranslateColor = dialog.TranslateColor;
+    DrawTranslateColor = dialog.DrawTranslateColor ? 1 : 0;
+    return TRUE;
+}
+
+// --- Work file --------------------------------------------------------------------
+
+std::string CTIFImage::ScaleText(double value, int precision)
+{
+    const std::string fixed = platform::FixedText(value, precision);
+    if (platform::LeadingDecimal(fixed) == value)
+        return fixed;
+    // The shortest text that reads back as the same double, without exponent.
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return fixed;
+    return std::string(buffer, end);
+}
+
+void CTIFImage::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlText(layer, "MinScale", ScaleText(MinScale, 0));
+    AppendXmlText(layer, "MaxScale", ScaleText(MaxScale, 0));
+    AppendXmlText(layer, "FileType", FileType);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 0);
+    AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
+    AppendXmlColor(layer, "TranslateColor", TranslateColor);
+}
+
+void CTIFImage::ReadTranslateColor(CXmlNode layer)
+{
+    if (WorkFileVersionOf(layer) <= 1020)
+        return;
+    TranslateColor = ReadXmlColor(layer, "TranslateColor");
+    DrawTranslateColor = ReadXmlInt(layer, "DrawTranslateColor") != 0 ? 1 : 0;
+}
+
+void CTIFImage::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    ReadTranslateColor(layer);
+}

@@ -1,0 +1,266 @@
+#include "viewer/raster/tif_image_m2.h"
+
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/trunc_int.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct CellSize {
+    double height;
+    double width;
+};
+
+bool CellSizeOf(int level, CellSize* size)
+{
+    switch (level) {
+    case 1: *size = {2.0 / 3.0, 1.0}; return true;
+    case 2: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
+    case 25: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
+    case 3: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
+    default: return false;
+    }
+}
+
+bool InDomain(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && lat >= 20.0 / 3.0 && lat < 200.0 / 3.0 && lon >= 100.0
+        && lon < 200.0;
+}
+
+struct SecondLevel {
+    int c1 = 0;
+    double lat0 = 0.0;
+    double lon0 = 0.0;
+    int r = 0;
+    int q = 0;
+};
+
+SecondLevel SecondOf(double lat, double lon)
+{
+    SecondLevel s;
+    s.c1 = TruncToInt(lat * 1.5 + 1e-8) * 100 + TruncToInt(lon - 100);
+    s.lat0 = (s.c1 / 100) / 1.5;
+    s.lon0 = (s.c1 % 100) + 100;
+    s.r = TruncToInt((lat - s.lat0 + 1e-8) * 12);
+    s.q = TruncToInt((lon - s.lon0 + 1e-8) * 8);
+    return s;
+}
+
+std::string SecondText(const SecondLevel& s)
+{
+    return std::to_string(s.c1) + std::to_string(s.r) + std::to_string(s.q);
+}
+
+int Digit(const std::string& key, std::size_t i)
+{
+    return key[i] - '0';
+}
+
+bool AllDigits(const std::string& key, std::size_t count)
+{
+    if (key.size() < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CTIFImageM2::CTIFImageM2(int meshLevel)
+    : TiledTifImage(meshLevel)
+{
+    Name = "TIF Image M2";
+    Index = 221;
+    LayerKind = 221;
+    FileType = "tif";
+}
+
+std::string CTIFImageM2::LegendText() const
+{
+    return "TM" + std::to_string(MeshLevel);
+}
+
+// --- Keys ---------------------------------------------------------------------------
+
+std::string CTIFImageM2::FirstLevelCode(double lat, double lon)
+{
+    if (!InDomain(lat, lon))
+        return {};
+    return std::to_string(SecondOf(lat, lon).c1);
+}
+
+std::string CTIFImageM2::SecondLevelCode(double lat, double lon)
+{
+    if (!InDomain(lat, lon))
+        return {};
+    return SecondText(SecondOf(lat, lon));
+}
+
+std::string CTIFImageM2::FiveTimesCode(double lat, double lon)
+{
+    if (!InDomain(lat, lon))
+        return {};
+    const SecondLevel s = SecondOf(lat, lon);
+    const int a = 5 * TruncToInt((lat - (s.lat0 + s.r / 12.0) + 1e-9) * 24);
+    const int b = 5 * TruncToInt((lon - (s.lon0 + s.q * 0.125) + 1e-9) * 16);
+    return SecondText(s) + std::to_string(a) + std::to_string(b);
+}
+
+std::string CTIFImageM2::ThirdLevelCode(double lat, double lon)
+{
+    if (!InDomain(lat, lon))
+        return {};
+    const SecondLevel s = SecondOf(lat, lon);
+    const int a = TruncToInt((lat - (s.lat0 + s.r / 12.0) + 1e-9) * 120);
+    const int b = TruncToInt((lon - (s.lon0 + s.q * 0.125) + 1e-9) * 80);
+    return SecondText(s) + std::to_string(a) + std::to_string(b);
+}
+
+std::string CTIFImageM2::GetMeshKeyAt(double x, double y)
+{
+    switch (MeshLevel) {
+    case 1: return FirstLevelCode(y, x);
+    case 2: return SecondLevelCode(y, x);
+    case 25: return FiveTimesCode(y, x);
+    case 3: return ThirdLevelCode(y, x);
+    default: return {};
+    }
+}
+
+std::string CTIFImageM2::GetMeshGroupKey(double lat, double lon)
+{
+    return FirstLevelCode(lat, lon);
+}
+
+std::string CTIFImageM2::GetMeshKey(double lat, double lon)
+{
+    return SecondLevelCode(lat, lon);
+}
+
+BOOL CTIFImageM2::SelectMesh(const std::string& key)
+{
+    const bool known = MeshLevel == 1 || MeshLevel == 2 || MeshLevel == 25 || MeshLevel == 3;
+    const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
+    if (!AllDigits(key, digits))
+        return FALSE;
+    double bottom = (Digit(key, 0) * 10 + Digit(key, 1)) / 1.5;
+    double left = (Digit(key, 2) * 10 + Digit(key, 3)) + 100;
+    double top = bottom + 0.6666666666666666;
+    double right = left + 1;
+    if (MeshLevel != 1) {
+        bottom += Digit(key, 4) * 0.125 * 2 / 3;
+        top = bottom + 0.08333333333333333;
+        left += Digit(key, 5) * 0.125;
+        right = left + 0.125;
+        if (MeshLevel != 2) {
+            bottom += Digit(key, 6) / 120.0;
+            left += Digit(key, 7) / 80.0;
+            if (MeshLevel == 25) {
+                top = bottom + 0.041666666666666664;
+                right = left + 0.0625;
+            } else {
+                top = bottom + 0.008333333333333333;
+                right = left + 0.0125;
+            }
+        }
+    }
+    MeshLeft = left;
+    MeshTop = top;
+    MeshRight = right;
+    MeshBottom = bottom;
+    return known ? TRUE : FALSE;
+}
+
+BOOL CTIFImageM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+{
+    const BOOL result = SelectMesh(key);
+    *left = MeshLeft;
+    *top = MeshTop;
+    *right = MeshRight;
+    *bottom = MeshBottom;
+    return result;
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+int CTIFImageM2::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 0;
+    AttachedView = view;
+    HandOverTranslateColor(view);
+    CellSize cell;
+    if (!CellSizeOf(MeshLevel, &cell))
+        return 0;
+    m_finder = TilePathFinder();
+
+    double left = 0, top = 0, right = 0, bottom = 0;
+    view->GetWorldRect(&left, &top, &right, &bottom);
+    view->WorldToLonLat(&left, &top);
+    view->WorldToLonLat(&right, &bottom);
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return 0;
+
+    // The first cell from its key; outside the keys' domain from the grid,
+    // which the keys follow, so that the walk still ends at the view's edges.
+    double firstLeft = std::floor(left / cell.width + 1e-8) * cell.width;
+    double firstTop = (std::floor(top / cell.height + 1e-8) + 1) * cell.height;
+    double firstRight = firstLeft + cell.width;
+    double firstBottom = firstTop - cell.height;
+    const std::string firstKey = GetMeshKeyAt(left, top);
+    if (!firstKey.empty())
+        GetMeshBounds(firstKey, &firstLeft, &firstTop, &firstRight, &firstBottom);
+    if (LonLatCellIsSmall(view, firstLeft, firstTop, firstRight, firstBottom))
+        return 0;
+
+    int count = 0;
+    for (int r = 1;; ++r) {
+        const double lat = firstTop - r * cell.height;
+        double cellBottom = lat;
+        for (int j = 0;; ++j) {
+            const double lon = firstLeft + j * cell.width;
+            double cellRight = lon + cell.width;
+            const std::string first = FirstLevelCode(lat, lon);
+            if (!first.empty()) {
+                const std::string second = SecondLevelCode(lat, lon);
+                const std::string finest = GetMeshKeyAt(lon, lat);
+                std::string path;
+                switch (MeshLevel) {
+                case 1:
+                    CurrentFile = TilePathFinder::Join(SavePath, {first + ".tif"});
+                    path = m_finder.Find(SavePath, {first + ".tif"});
+                    break;
+                case 2:
+                    CurrentFile = TilePathFinder::Join(SavePath, {first, second + ".tif"});
+                    path = m_finder.Find(SavePath, {first, second + ".tif"});
+                    break;
+                default:
+                    CurrentFile = TilePathFinder::Join(SavePath, {first, second, finest + ".tif"});
+                    path = m_finder.Find(SavePath, {first, second, finest + ".tif"});
+                    break;
+                }
+                if (!path.empty()) {
+                    CurrentFile = path;
+                    if (OpenTile(path, finest)) {
+                        DrawTile(view);
+                        ++count;
+                    }
+                }
+                SelectMesh(finest);
+                cellRight = MeshRight;
+                cellBottom = MeshBottom;
+            }
+            if (!(right > cellRight))
+                break;
+        }
+        if (!(cellBottom > bottom))
+            break;
+    }
+    return count;
+}

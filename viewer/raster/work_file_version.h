@@ -1,0 +1,11 @@
+#pragma once
+// The version number of the map work file that a raster layer's "Layer"
+// element belongs to, as the layers compare it when they read the element
+// (the number rule is the work file's own, WorkFileVersionNumber).
+
+#include "platform/xml.h"
+#include "viewer/workspace/work_file.h"
+
+// The number of the "Version" child of the document element that holds
+// `node`; 0 when the document has none.
+int WorkFileVersionOf(CXmlNode node);

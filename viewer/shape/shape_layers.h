@@ -1,0 +1,6 @@
+#pragma once
+// Registers the Shape layer classes with the layer factory by class code.
+
+class LayerFactory;
+
+void RegisterShapeLayers(LayerFactory& factory);

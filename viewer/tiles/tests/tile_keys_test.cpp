@@ -1,0 +1,150 @@
+#include "viewer/tiles/tile_keys.h"
+
+#include "viewer/datasets/tests/npm_checker.h"
+#include "viewer/tiles/bing_tile_layer.h"
+#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/tests/tile_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+using tiletest::TileTest;
+
+TEST(TileKeys, QuadkeysOfTheCorners)
+{
+    static const struct {
+        const char* name;
+        int column, row, zoom;
+        const char* quadkey;
+    } cases[] = {
+        {"north-west corner", 0, 0, 4, "0000"},
+        {"south-east corner", 15, 15, 4, "3333"},
+        {"one column east", 1, 0, 4, "0001"},
+        {"one row south", 0, 1, 4, "0002"},
+        {"Tokyo at zoom 4", 14, 6, 4, "1330"},
+        {"Tokyo at zoom 11", 1818, 806, 11, "13300211230"},
+        {"Tokyo at zoom 18", 232828, 103247, 18, "133002112303113322"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tiles::Quadkey(c.column, c.row, c.zoom), c.quadkey) << c.name;
+}
+
+TEST(TileKeys, FolderKeysTruncateTowardZeroAndKeysParseBack)
+{
+    EXPECT_EQ(tiles::FolderKey(1818, 806), "181_80");
+    EXPECT_EQ(tiles::FolderKey(-15, 9), "-1_0");
+    EXPECT_EQ(tiles::TileKey(-3, 12), "-3_12");
+    int column = 0, row = 0;
+    EXPECT_TRUE(tiles::ParseTileKey("-3_12", &column, &row));
+    EXPECT_EQ(column, -3);
+    EXPECT_EQ(row, 12);
+    for (const char* bad : {"", "12", "1_", "_2", "1_2x", "a_b"})
+        EXPECT_FALSE(tiles::ParseTileKey(bad, &column, &row)) << bad;
+    EXPECT_EQ(tiles::WrapColumn(16, 4), 0);
+    EXPECT_EQ(tiles::WrapColumn(-1, 4), 15);
+    EXPECT_EQ(tiles::WrapColumn(-33, 4), 15);
+}
+
+// The default centre's tile at the first, a middle and the last level, in
+// the layer's key and in the Bing layers' quadkey.
+TEST_F(TileTest, CentreKeysFollowTheLevel)
+{
+    static const struct {
+        int level;
+        const char* key;
+        const char* quadkey;
+    } cases[] = {
+        {1, "14_6", "1330"},
+        {8, "1818_806", "13300211230"},
+        {15, "232828_103247", "133002112303113322"},
+    };
+    for (const auto& c : cases) {
+        COSMVector osm(c.level);
+        EXPECT_EQ(osm.MeshuCode, c.key) << "level " << c.level;
+        CBingPhoto bing(c.level);
+        EXPECT_EQ(bing.MeshuCode, c.key) << "level " << c.level;
+        int column = 0, row = 0;
+        ASSERT_TRUE(tiles::ParseTileKey(bing.MeshuCode, &column, &row));
+        EXPECT_EQ(tiles::Quadkey(column, row, bing.ZoomLevel), c.quadkey) << "level " << c.level;
+    }
+}
+
+// Tile keys and quadkeys of points over the world against an independent
+// implementation run by Node.js.
+class IndependentTileKeys : public TileTest {
+protected:
+    void SetUp() override
+    {
+        TileTest::SetUp();
+        if (QStandardPaths::findExecutable("node").isEmpty() || QStandardPaths::findExecutable("npm").isEmpty())
+            GTEST_SKIP() << "Node.js with npm is not installed; the check against @mapbox/tilebelt needs it";
+        QString error;
+        ASSERT_TRUE(npmchecker::Ensure("@mapbox/tilebelt", "1.0.1", &error)) << error.toStdString();
+    }
+
+    // [column, row, quadkey] of each [lon, lat, zoom].
+    QJsonArray Judge(const QJsonArray& points)
+    {
+        const QString script = QStringLiteral(
+            "const t = require(process.argv[1]);"
+            "const points = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
+            "console.log(JSON.stringify(points.map(p => { const tile = t.pointToTile(p[0], p[1], p[2]);"
+            " return [tile[0], tile[1], t.tileToQuadkey(tile)]; })));");
+        QProcess node;
+        node.start("node", {"-e", script, npmchecker::PackageFolder("@mapbox/tilebelt")});
+        node.write(QJsonDocument(points).toJson());
+        node.closeWriteChannel();
+        EXPECT_TRUE(node.waitForFinished(30000)) << "node did not finish";
+        EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
+    }
+};
+
+TEST_F(IndependentTileKeys, PointsOverTheWorldGiveTheSameTilesAndQuadkeys)
+{
+    static const struct {
+        const char* name;
+        double lon, lat;
+    } places[] = {
+        {"Tokyo", 139.741354, 35.658099}, {"Sapporo", 141.3544, 43.0621},   {"Naha", 127.6809, 26.2124},
+        {"London", -0.1276, 51.5072},     {"New York", -74.006, 40.7128},   {"Sydney", 151.2093, -33.8688},
+        {"Quito", -78.4678, -0.1807},     {"near the date line", 179.95, -16.5},
+        {"far north", 12.5, 78.2},        {"far south", -68.3, -54.8},
+    };
+    const int zooms[] = {4, 9, 13, 18};
+    QJsonArray points;
+    for (const auto& place : places)
+        for (int zoom : zooms)
+            points.append(QJsonArray {place.lon, place.lat, zoom});
+    const QJsonArray judged = Judge(points);
+    ASSERT_EQ(judged.size(), points.size());
+
+    int i = 0;
+    for (const auto& place : places) {
+        for (int zoom : zooms) {
+            const QJsonArray expected = judged[i++].toArray();
+            const std::string where = std::string(place.name) + " at zoom " + std::to_string(zoom);
+            // The Bing vector layer spans the whole Web Mercator square.
+            CBingVector layer(zoom - 3);
+            ASSERT_EQ(layer.ZoomLevel, zoom);
+            double x = place.lon, y = place.lat;
+            ASSERT_TRUE(CImageObj::LonLatToProj(layer.Proj4.c_str(), &x, &y));
+            int column = 0, row = 0;
+            ASSERT_TRUE(tiles::ParseTileKey(layer.GetMeshKeyAt(x, y), &column, &row)) << where;
+            EXPECT_EQ(column, expected[0].toInt()) << where;
+            EXPECT_EQ(row, expected[1].toInt()) << where;
+            EXPECT_EQ(tiles::Quadkey(column, row, zoom), expected[2].toString().toStdString()) << where;
+
+            int px = 0, py = 0;
+            tiles::LonLatToTilePixel(place.lat, place.lon, zoom, tiles::kMercatorClamp, &px, &py);
+            EXPECT_EQ(px / tiles::kTileSize, expected[0].toInt()) << where;
+            EXPECT_EQ(py / tiles::kTileSize, expected[1].toInt()) << where;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,497 @@
+#include "viewer/tiles/web_tile_layer.h"
+
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/geodesy.h"
+#include "viewer/tiles/mesh_shape_set.h"
+
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t kAskAbove = 100000;
+
+// Shapelib and the formats keep every offset in 32 bits: a polygon of one
+// ring of five points takes 136 bytes in the .shp, a record of the two
+// fields 266 bytes in the .dbf.
+constexpr std::int64_t kShapeFileLimit = 2147483647LL;
+constexpr std::int64_t kShpHeader = 100, kShpRecord = 136;
+constexpr std::int64_t kDbfHeader = 32 + 2 * 32 + 1 + 1, kDbfRecord = 1 + 255 + 10;
+
+std::string LastFolderName(const std::string& folder)
+{
+    std::string path = folder;
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string ChooseShapeFile(QWidget* owner, const std::string& defaultName)
+{
+    QFileDialog dialog(owner, QStringLiteral("名前を付けて保存"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("shp"));
+    dialog.setNameFilters({QStringLiteral("Shape(*.shp)"), QStringLiteral("全て(*)")});
+    dialog.setDirectory(platform::DocumentsFolder());
+    dialog.selectFile(QString::fromStdString(defaultName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+double PowerOfTwo(int zoom)
+{
+    return std::ldexp(1.0, zoom);
+}
+
+} // namespace
+
+CWebTileLayer::CWebTileLayer(const WebTileTraits& traits, int level, const std::string& defaultUrl)
+    : m_traits(traits)
+{
+    Name = traits.name;
+    Index = traits.index;
+    LegendImage = traits.legendImage;
+    SavePath = GetMapDataFolder() + traits.cacheFolder;
+    UrlTemplate = defaultUrl.empty() ? traits.defaultUrl : defaultUrl;
+    FileType = traits.fileType;
+    Attribution = traits.attribution;
+    CentreX = 139.741354;
+    CentreY = 35.658099;
+    HasDefaultCentre = 0;
+    LevelScales.clear();
+    LevelCount = traits.levelCount;
+    ImageWidth = tiles::kTileSize;
+    ImageHeight = tiles::kTileSize;
+    WrapAround = traits.wrapAround;
+
+    ProjModel = 1;
+    EPSG = 3857;
+    ProjName = "WGS 84 / Pseudo-Mercator";
+    DatumName = "WGS 84";
+    Radius = 6378137.0;
+    Factor = 298.257223563;
+    ProjZone = -1;
+    Proj4 = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 +units=m "
+            "+nadgrids=@null +no_defs";
+    UpPlus = 1;
+    GCJ = 0;
+
+    double west = traits.west, north = traits.north;
+    double east = traits.east, south = traits.south;
+    LonLatToProj(Proj4.c_str(), &west, &north);
+    LonLatToProj(Proj4.c_str(), &east, &south);
+    ExtentWest = west;
+    ExtentNorth = north;
+    ExtentEast = east;
+    ExtentSouth = south;
+    WorldMinX = west;
+    WorldMaxX = east;
+
+    ReadMapIniSection();
+    ApplyLevel(level);
+}
+
+CWebTileLayer::~CWebTileLayer() = default;
+
+// --- Levels --------------------------------------------------------------------
+
+int CWebTileLayer::GetLevel()
+{
+    return Level;
+}
+
+int CWebTileLayer::GetLevelCount()
+{
+    return LevelCount;
+}
+
+void CWebTileLayer::SetLevel(int level)
+{
+    ApplyLevel(level);
+}
+
+void CWebTileLayer::ApplyLevel(int level)
+{
+    // A work file or a caller may name a level the layer does not have; the
+    // pyramid arithmetic would leave the zoom range (and overflow) with it.
+    level = std::clamp(level, 1, std::max(1, m_traits.levelCount));
+    Level = level;
+    ZoomLevel = ZoomFor(level);
+    const int last = static_cast<int>(PowerOfTwo(ZoomLevel)) - 1;
+    MinCol = 0;
+    MaxCol = last;
+    MinRow = 0;
+    MaxRow = last;
+    MapSize = tiles::MapSizeAt(ZoomLevel);
+    GroundResolution = tiles::kEquatorLength / MapSize;
+    PixesPerUnitX = 1.0 / GroundResolution;
+    PixesPerUnitY = 1.0 / GroundResolution;
+
+    int px = 0, py = 0;
+    tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, m_traits.clamp, &px, &py);
+    MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
+
+    switch (m_traits.fileTypeRule) {
+    case TileFileTypeRule::Fixed:
+        FileType = m_traits.fileType;
+        break;
+    case TileFileTypeRule::ByZoom:
+        FileType = ZoomLevel > 13 ? "png" : "jpg";
+        break;
+    case TileFileTypeRule::FromIni:
+        break;
+    }
+    if (m_traits.minScaleFollowsLevel)
+        MinScale = MinObjectSize;
+}
+
+// --- Tile keys ------------------------------------------------------------------
+
+void CWebTileLayer::TileAt(double x, double y, TileKeyRounding rounding, int* column, int* row) const
+{
+    double px = x / GroundResolution + MapSize / 2;
+    double py = MapSize / 2 - y / GroundResolution;
+    if (rounding == TileKeyRounding::WorldEdge) {
+        const double sx = x > 0 ? -0.0001 : 0.0001;
+        const double sy = y > 0 ? -0.0001 : 0.0001;
+        *column = static_cast<int>(std::floor((px + sx) / tiles::kTileSize + sx));
+        *row = static_cast<int>(std::floor((py + sy) / tiles::kTileSize + sy));
+        return;
+    }
+    *column = static_cast<int>(std::floor(px / tiles::kTileSize + (px > 0 ? 0.001 : -0.001)));
+    *row = static_cast<int>(std::floor(py / tiles::kTileSize + (py > 0 ? 0.001 : -0.001)));
+}
+
+std::string CWebTileLayer::GetMeshKey(double x, double y)
+{
+    int column = 0, row = 0;
+    TileAt(x, y, m_traits.rounding, &column, &row);
+    return tiles::TileKey(column, row);
+}
+
+std::string CWebTileLayer::GetMeshGroupKey(double x, double y)
+{
+    int column = 0, row = 0;
+    TileAt(x, y, TileKeyRounding::BoundaryNudge, &column, &row);
+    return tiles::FolderKey(column, row);
+}
+
+std::string CWebTileLayer::GetMeshKeyAt(double x, double y)
+{
+    int column = 0, row = 0;
+    TileAt(x, y, m_traits.rounding, &column, &row);
+    return tiles::TileKey(tiles::WrapColumn(column, ZoomLevel), std::clamp(row, MinRow, MaxRow));
+}
+
+BOOL CWebTileLayer::SelectMesh(const std::string& key)
+{
+    int column = 0, row = 0;
+    if (!tiles::ParseTileKey(key, &column, &row))
+        return FALSE;
+    const double half = MapSize / 2;
+    MeshLeft = (static_cast<double>(column) * tiles::kTileSize - half) * GroundResolution;
+    MeshTop = (half - static_cast<double>(row) * tiles::kTileSize) * GroundResolution;
+    MeshRight = ((static_cast<double>(column) + 1) * tiles::kTileSize - half) * GroundResolution;
+    MeshBottom = (half - (static_cast<double>(row) + 1) * tiles::kTileSize) * GroundResolution;
+    return TRUE;
+}
+
+BOOL CWebTileLayer::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+{
+    if (!SelectMesh(key))
+        return FALSE;
+    *left = MeshLeft;
+    *top = MeshTop;
+    *right = MeshRight;
+    *bottom = MeshBottom;
+    return TRUE;
+}
+
+std::string CWebTileLayer::CachePath(int column, int row) const
+{
+    return SavePath + "/" + m_traits.letter + std::to_string(ZoomLevel) + "/" + tiles::FolderKey(column, row) + "/"
+        + tiles::TileKey(column, row) + "." + FileType;
+}
+
+std::string CWebTileLayer::MakeTileUrl(int column, int wrapped, int row)
+{
+    const std::string tail = std::to_string(ZoomLevel) + "/" + std::to_string(wrapped) + "/" + std::to_string(row);
+    if (m_traits.urlForm == TileUrlForm::Typed)
+        return UrlTemplate + tail + "." + FileType;
+    std::string base = UrlTemplate;
+    // Plain-http servers named a., b. and c. share the load; an https base
+    // is one address.
+    if (base.rfind("http://", 0) == 0 && base.size() > 7 && base[7] == 'a') {
+        const int turn = (column + row) % 3;
+        base[7] = turn == 1 ? 'b' : turn == 2 ? 'c' : 'a';
+    }
+    return base + tail + ".png";
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+int CWebTileLayer::Draw(CDrawCtrl* view)
+{
+    AttachedView = view;
+    if (!view)
+        return 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    view->GetWorldRect(&left, &top, &right, &bottom);
+    if (m_traits.testExtentInDraw
+        && (ExtentWest > right || left > ExtentEast || ExtentSouth > top || bottom > ExtentNorth))
+        return 0;
+
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    TileAt(left, top, m_traits.rounding, &c1, &r1);
+    TileAt(right, bottom, m_traits.rounding, &c2, &r2);
+    DrawnCount = 0;
+    const bool fetch = view->MouseMode != MouseTool::MovieRunning;
+    for (int row = std::max(r1, MinRow); row <= std::min(r2, MaxRow); ++row) {
+        for (int column = c1; column <= c2; ++column) {
+            SelectMesh(tiles::TileKey(column, row));
+            const int wrapped = tiles::WrapColumn(column, ZoomLevel);
+            CurrentFile = CachePath(wrapped, row);
+            TileUrl = MakeTileUrl(column, wrapped, row);
+            if (!DrawCachedTile(m_traits.minimumBytes) && fetch)
+                QueueTileDownload();
+        }
+    }
+    if (m_traits.route == TileDownloadRoute::System)
+        RunUrlDownloads();
+    else
+        RunTileDownloads();
+    return DrawnCount;
+}
+
+// --- Level scales --------------------------------------------------------------
+
+void CWebTileLayer::BuildLevelScales(CDrawCtrl* view)
+{
+    DeviceContext* dc = view ? view->GetOutputDC() : nullptr;
+    if (!dc || dc->LogicalDpiX() < 1)
+        return;
+    const int count = m_traits.levelCount;
+    const double half = dc->LogicalDpiX() / 2.54 * 0.5;
+    std::vector<double> ground(count);
+    for (int i = 1; i <= count; ++i) {
+        const int zoom = ZoomFor(i);
+        const double size = tiles::MapSizeAt(zoom);
+        const double res = tiles::kEquatorLength / size;
+        int px = 0, py = 0;
+        tiles::LonLatToTilePixel(CentreY, CentreX, zoom, m_traits.clamp, &px, &py);
+        double x1 = (px - half - size / 2) * res, y1 = (size / 2 - py) * res;
+        double x2 = (px + half - size / 2) * res, y2 = y1;
+        view->WorldToLonLat(&x1, &y1);
+        view->WorldToLonLat(&x2, &y2);
+        HubenyDistance(y1, x1, y2, x2, Radius, Factor, &ground[i - 1]);
+    }
+    LevelScales.assign(count, 0.0);
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == count - 1)
+            LevelScales[i] = ground[i];
+        else
+            LevelScales[i] = (ground[i - 1] + ground[i]) / 2;
+    }
+}
+
+int CWebTileLayer::FitLevelToScale(double scale)
+{
+    if (LevelScales.empty())
+        return 0;
+    if (m_traits.bandRule == LevelBandRule::Strict)
+        return FitLevelToBands(scale);
+    const int count = static_cast<int>(LevelScales.size());
+    int level = 0;
+    for (int k = 1; k < count && level == 0; ++k) {
+        if (LevelScales[k] < scale && scale <= LevelScales[k - 1])
+            level = k;
+    }
+    if (level == 0)
+        level = scale > LevelScales.front() ? 1 : count;
+    if (level == Level)
+        return 0;
+    SetLevel(level);
+    return level;
+}
+
+int CWebTileLayer::GetMaxScale()
+{
+    return LevelScales.empty() ? 0 : static_cast<int>(LevelScales.front());
+}
+
+int CWebTileLayer::GetMinScale()
+{
+    return LevelScales.empty() ? 0 : static_cast<int>(LevelScales.back());
+}
+
+// --- Cache files of an area ------------------------------------------------------
+
+int CWebTileLayer::ListMeshFiles(double left, double top, double right, double bottom,
+                                 std::vector<std::string>& files, int* columns, int* rows)
+{
+    int columnCount = 0, rowCount = 0;
+    const int count = m_traits.listForm == TileListForm::IndexRange
+        ? ListByRange(left, top, right, bottom, files, &columnCount, &rowCount)
+        : ListByWalk(left, top, right, bottom, files, &columnCount, &rowCount);
+    if (columns)
+        *columns = columnCount;
+    if (rows)
+        *rows = rowCount;
+    return count;
+}
+
+int CWebTileLayer::ListByRange(double left, double top, double right, double bottom,
+                               std::vector<std::string>& files, int* columns, int* rows)
+{
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    TileAt(left, top, m_traits.rounding, &c1, &r1);
+    TileAt(right, bottom, m_traits.rounding, &c2, &r2);
+    *rows = 0;
+    *columns = 0;
+    if (r2 < r1 || c2 < c1)
+        return 0;
+    for (int row = r2; row >= r1; --row) {
+        ++*rows;
+        *columns = 0;
+        for (int column = c1; column <= c2; ++column) {
+            ++*columns;
+            SelectMesh(tiles::TileKey(column, row));
+            if (row < MinRow || row > MaxRow)
+                continue;
+            CurrentFile = CachePath(tiles::WrapColumn(column, ZoomLevel), row);
+            files.push_back(CurrentFile);
+        }
+    }
+    DrawnCount = *rows * *columns;
+    return DrawnCount;
+}
+
+int CWebTileLayer::ListByWalk(double left, double top, double right, double bottom,
+                              std::vector<std::string>& files, int* columns, int* rows)
+{
+    *rows = 0;
+    *columns = 0;
+    if (!(PixesPerUnitX > 0) || !(PixesPerUnitY > 0) || !(right >= left) || !(top >= bottom))
+        return 0;
+    double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
+    GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
+    const double w = tiles::kTileSize / PixesPerUnitX;
+    const double h = tiles::kTileSize / PixesPerUnitY;
+    int count = 0;
+    do {
+        ++*rows;
+        const double y = *rows * h + b0;
+        *columns = 0;
+        do {
+            const double x = *columns * w + l0;
+            ++*columns;
+            int column = 0, row = 0;
+            TileAt(x, y, m_traits.rounding, &column, &row);
+            SelectMesh(tiles::TileKey(column, row));
+            row = std::clamp(row, MinRow, MaxRow);
+            column = tiles::WrapColumn(column, ZoomLevel);
+            CurrentFile = CachePath(column, row);
+            files.push_back(CurrentFile);
+            ++count;
+        } while (right > MeshRight);
+    } while (top > MeshTop);
+    return count;
+}
+
+// --- Mesh Shape export ----------------------------------------------------------
+
+std::int64_t CWebTileLayer::MaxShapeRecords()
+{
+    return std::min((kShapeFileLimit - kShpHeader) / kShpRecord, (kShapeFileLimit - kDbfHeader) / kDbfRecord);
+}
+
+void CWebTileLayer::WriteAllMeshShape()
+{
+    if (!m_traits.ownMeshShapeExport) {
+        CImageObj::WriteAllMeshShape();
+        return;
+    }
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    TileAt(ExtentWest, ExtentSouth, m_traits.rounding, &c1, &r2);
+    TileAt(ExtentEast, ExtentNorth, m_traits.rounding, &c2, &r1);
+    WriteMeshShape(c1, c2, r1, r2, true, false);
+}
+
+void CWebTileLayer::WriteViewMeshShape()
+{
+    if (!m_traits.ownMeshShapeExport) {
+        CImageObj::WriteViewMeshShape();
+        return;
+    }
+    if (!AttachedView)
+        return;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    TileAt(left, top, m_traits.rounding, &c1, &r1);
+    TileAt(right, bottom, m_traits.rounding, &c2, &r2);
+    WriteMeshShape(c1, c2, r1, r2, false, true);
+}
+
+void CWebTileLayer::WriteMeshShape(int firstColumn, int lastColumn, int firstRow, int lastRow, bool ask,
+                                   bool wrapCodes)
+{
+    const std::int64_t count = lastRow < firstRow || lastColumn < firstColumn
+        ? 0
+        : (static_cast<std::int64_t>(lastRow) - firstRow + 1) * (static_cast<std::int64_t>(lastColumn) - firstColumn + 1);
+    if (count > MaxShapeRecords()) {
+        platform::MessageBox(QStringLiteral("作成メッシュ数は%1 個。\nShapeファイルの上限（2GB）を超えるため、作成できません。"
+                                            "\nレベルを下げるか、表示範囲メッシュを作成してください。")
+                                 .arg(count),
+                             QStringLiteral("メッシュファイル作成"), MB_OK | MB_ICONEXCLAMATION, AttachedView);
+        return;
+    }
+    if (ask && count > kAskAbove) {
+        const int answer = platform::MessageBox(
+            QStringLiteral("作成メッシュ数は%1 個。\nファイル作成時間がかがり、エラー発生の可能性もあります。\n続いて作成しますか。")
+                .arg(count),
+            QStringLiteral("メッシュファイル作成"), MB_OKCANCEL | MB_ICONQUESTION, AttachedView);
+        if (answer != IDOK)
+            return;
+    }
+    const std::string path =
+        ChooseShapeFile(AttachedView, LastFolderName(SavePath) + std::to_string(ZoomLevel) + ".shp");
+    if (path.empty())
+        return;
+    std::remove(MakeQixPath(path).c_str());
+
+    MeshShapeSet set(path);
+    bool written = set.Begin();
+    std::int64_t done = 0;
+    int shownPercent = -1;
+    for (int row = firstRow; written && row <= lastRow; ++row) {
+        for (int column = firstColumn; written && column <= lastColumn; ++column) {
+            const std::string key = tiles::TileKey(column, row);
+            SelectMesh(key);
+            const std::string code = wrapCodes
+                ? tiles::TileKey(tiles::WrapColumn(column, ZoomLevel), std::clamp(row, MinRow, MaxRow))
+                : key;
+            written = set.Add(MeshLeft, MeshTop, MeshRight, MeshBottom, code) >= 0;
+            const int percent = static_cast<int>(++done * 100 / count);
+            if (ProgressBar && percent != shownPercent) {
+                shownPercent = percent;
+                ProgressBar->setValue(percent);
+            }
+        }
+    }
+    if (!written || !set.Commit()) {
+        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
+        return;
+    }
+    platform::MessageBox(QStringLiteral("作成が完了しました"), QStringLiteral("作成状況"), MB_OK);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// CWebTileLayer: what the web tile background layers share. Each member
+// (COSMVector, CGSIMap, CGSIOrt, the Bing layers) is this class with its own
+// WebTileTraits: pyramid levels over a zoom range, the tile keys and their
+// rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
+// key>.<type>), the drawing of cached tiles with the download of the
+// missing ones, the level-scale bands that follow the view's scale, the
+// listing of cache files for image export and the tile grid as a Shape set.
+//
+// A member is built in its constructor: the traits' values, then the map
+// ini's section of its Name over them, then its level. Service addresses
+// are the traits' defaults unless the map ini's URL replaces them. A level
+// outside 1 .. level count is taken as the nearest level. Everything runs
+// on the user-interface thread; only the downloads run on workers (see
+// CImageObj::RunTileDownloads).
+
+#include "viewer/canvas/image_obj.h"
+#include "viewer/tiles/tile_keys.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How a point on a tile border is given a tile by GetMeshKey.
+enum class TileKeyRounding {
+    WorldEdge,     // towards the central meridian and away from the equator
+    BoundaryNudge, // a thousandth of a tile before a border counts as the next tile
+};
+
+enum class TileListForm {
+    IndexRange, // the key range of the corners; rows outside the pyramid count without a path
+    Walk,       // tile steps from the south-west tile; rows outside repeat the nearest row
+};
+
+enum class LevelBandRule {
+    ClosedAbove, // level k holds entry(k + 1) < s <= entry(k)
+    Strict,      // level k holds entry(k + 1) < s < entry(k)
+};
+
+enum class TileFileTypeRule {
+    FromIni, // the traits' type unless the map ini's FileType replaces it
+    Fixed,   // always the traits' type
+    ByZoom,  // "jpg" up to zoom 13, "png" above
+};
+
+enum class TileUrlForm {
+    PngWithServerLetter, // <base><z>/<x>/<y>.png; an http host starting with "a" rotates a, b, c
+    Typed,               // <base><z>/<x>/<y>.<file type>
+    Own,                 // the member builds it (MakeTileUrl)
+};
+
+enum class TileDownloadRoute {
+    System, // CImageObj::RunUrlDownloads
+    Curl,   // CImageObj::RunTileDownloads
+};
+
+struct WebTileTraits {
+    int index;
+    const char* name; // UTF-8; the ini section and the catalogue name
+    int legendImage;
+    int zoomOffset; // zoom = level + zoomOffset
+    int levelCount;
+    double west, east, south, north; // extent in degrees
+    int wrapAround;
+    const char* cacheFolder; // under the map-data root
+    char letter;             // cache sub-folder letter: V, R or H
+    const char* fileType;
+    TileFileTypeRule fileTypeRule;
+    int minimumBytes; // a smaller cached file is fetched again
+    const char* defaultUrl;
+    const char* attribution;
+    TileKeyRounding rounding;
+    TileListForm listForm;
+    LevelBandRule bandRule;
+    tiles::LonLatClamp clamp; // for the centre key and the level-scale table
+    bool testExtentInDraw;    // a view outside the extent draws nothing
+    bool minScaleFollowsLevel; // MinScale = level minimum scale at every level change
+    TileDownloadRoute route;
+    bool ownMeshShapeExport; // else CImageObj's exports
+    TileUrlForm urlForm;
+};
+
+class CWebTileLayer : public CImageObj {
+public:
+    ~CWebTileLayer() override;
+
+    int Draw(CDrawCtrl* view) override;
+    int GetLevel() override;
+    int GetLevelCount() override;
+    void SetLevel(int level) override;
+    BOOL SelectMesh(const std::string& key) override;
+    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
+    std::string GetMeshKeyAt(double x, double y) override;
+    int FitLevelToScale(double scale) override;
+    void BuildLevelScales(CDrawCtrl* view) override;
+    int GetMaxScale() override;
+    int GetMinScale() override;
+    int ListMeshFiles(double left, double top, double right, double bottom, std::vector<std::string>& files,
+                      int* columns, int* rows) override;
+    std::string GetMeshGroupKey(double x, double y) override;
+    std::string GetMeshKey(double x, double y) override;
+    // The tile grid as a polygon Shape set ("MeshCode", "MeshNo"). A grid
+    // that a Shape set cannot hold (2 GB per file) is refused with a
+    // message; above 100000 tiles the user is asked first.
+    void WriteAllMeshShape() override;
+    void WriteViewMeshShape() override;
+
+    const WebTileTraits& Traits() const { return m_traits; }
+    // Extent in the layer's coordinates (Web Mercator metres).
+    double ExtentWest = 0.0;
+    double ExtentEast = 0.0;
+    double ExtentSouth = 0.0;
+    double ExtentNorth = 0.0;
+    double MapSize = 0.0; // pixels across the current level
+
+    // Cache file of a tile (column already wrapped) at the current zoom.
+    std::string CachePath(int column, int row) const;
+    // Most records a mesh Shape set can hold.
+    static std::int64_t MaxShapeRecords();
+
+protected:
+    // A non-empty `defaultUrl` stands for the traits' one (a member whose
+    // default address is itself a setting).
+    CWebTileLayer(const WebTileTraits& traits, int level, const std::string& defaultUrl = {});
+
+    // Download address of the tile at column `wrapped`, row `row` of the
+    // current zoom; `column` is the column as the view shows it.
+    virtual std::string MakeTileUrl(int column, int wrapped, int row);
+
+private:
+    void ApplyLevel(int level);
+    int ZoomFor(int level) const { return level + m_traits.zoomOffset; }
+    void TileAt(double x, double y, TileKeyRounding rounding, int* column, int* row) const;
+    int ListByRange(double left, double top, double right, double bottom, std::vector<std::string>& files,
+                    int* columns, int* rows);
+    int ListByWalk(double left, double top, double right, double bottom, std::vector<std::string>& files,
+                   int* columns, int* rows);
+    // Writes the tiles of the column and row ranges; `wrapCodes` names each
+    // tile by the tile that is really there.
+    void WriteMeshShape(int firstColumn, int lastColumn, int firstRow, int lastRow, bool ask, bool wrapCodes);
+
+    WebTileTraits m_traits;
+};
