@@ -5,6 +5,7 @@
 #include "viewer/workspace/sketch_files.h"
 #include "viewer/workspace/sketch_list.h"
 #include "viewer/workspace/sketch_objects.h"
+#include "viewer/workspace/work_file.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QFileInfo>
@@ -192,7 +193,7 @@ BOOL SaveSketchGpxFile(const SketchList& list, const std::string& path, CZqViewV
     metadata.AppendTextElement("name", QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString());
     if (WriteSketchGpx(list, document, gpx, view) < 1)
         return TRUE;
-    return document.Save(path);
+    return SaveDomIndented(&document, path, "UTF-8");
 }
 
 void ReadSketchGpx(SketchList& list, const std::string& path, CZqViewView* view)

@@ -2,6 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/workspace/sketch_objects.h"
+#include "viewer/workspace/sketch_request.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <cmath>
@@ -127,6 +128,37 @@ void AddSketchRectangle(CZqViewView* view, double x1, double y1, double x2, doub
     SketchRectanglePoints(x1, y1, x2, y2, xs, ys);
     AddSketchObject(view, view->MouseMode == MouseTool::RectangleLine ? BuildShape<PolyLineRect>(xs, ys)
                                                                       : BuildShape<PolyGonRect>(xs, ys));
+}
+
+void AddSketchFigure(CZqViewView* view, const SketchRequest& figure)
+{
+    const std::vector<TrackPoint>& points = figure.points;
+    if (!view || points.empty())
+        return;
+    switch (figure.figure) {
+    case SketchFigure::Point:
+        AddSketchPoint(view, points[0].x, points[0].y);
+        break;
+    case SketchFigure::Text:
+        AddSketchText(view, points[0].x, points[0].y, figure.text);
+        break;
+    case SketchFigure::Polyline:
+        AddSketchPolyline(view, points);
+        break;
+    case SketchFigure::Polygon:
+        AddSketchPolygon(view, points);
+        break;
+    case SketchFigure::RectangleLine:
+    case SketchFigure::RectanglePolygon:
+        if (points.size() >= 2)
+            AddSketchRectangle(view, points[0].x, points[0].y, points[1].x, points[1].y);
+        break;
+    case SketchFigure::CircleLine:
+    case SketchFigure::CirclePolygon:
+        if (points.size() >= 2)
+            AddSketchCircle(view, points[0].x, points[0].y, points[1].x, points[1].y);
+        break;
+    }
 }
 
 // --- Drawing -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 class CZqViewView;
 class ShapeBase;
+struct SketchRequest;
 struct TrackPoint;
 
 class SketchList {
@@ -55,6 +56,8 @@ void AddSketchPolygon(CZqViewView* view, const std::vector<TrackPoint>& points);
 // polygon.
 void AddSketchCircle(CZqViewView* view, double x1, double y1, double x2, double y2);
 void AddSketchRectangle(CZqViewView* view, double x1, double y1, double x2, double y2);
+// The figure of a drawing tool, by its kind (sketch_request.h).
+void AddSketchFigure(CZqViewView* view, const SketchRequest& figure);
 // Adds and draws an object built elsewhere.
 void AddSketchObject(CZqViewView* view, std::unique_ptr<ShapeBase> object);
 

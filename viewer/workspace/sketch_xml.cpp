@@ -5,6 +5,7 @@
 #include "viewer/workspace/sketch_list.h"
 #include "viewer/workspace/sketch_number_text.h"
 #include "viewer/workspace/sketch_objects.h"
+#include "viewer/workspace/work_file.h"
 
 #include <QFile>
 #include <QString>
@@ -191,7 +192,7 @@ BOOL SaveSketchXmlFile(const SketchList& list, const std::string& path, CZqViewV
     CXml document;
     CXmlNode root = document.CreateRoot("zqXMLFile");
     WriteSketchXml(list, document, root, view);
-    return document.Save(path);
+    return SaveDomIndented(&document, path, "UTF-8");
 }
 
 bool LoadSketchXmlDocument(CXml& document, const std::string& path)

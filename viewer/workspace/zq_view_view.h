@@ -123,8 +123,6 @@ public:
     int PreviewActive = 0;
     BYTE ObjectSelectOn = 0; // a click picks a feature for the attribute table
     int EditModified = 0;    // the edited layer changed since it was saved
-    // Figures made by the drawing tools, until the sketch list takes them.
-    std::vector<SketchRequest> NewSketches;
 
     // Paints, prints or redraws into the back buffer, as the DC asks.
     void OnDraw(DeviceContext* dc) override;
