@@ -4,7 +4,10 @@
 #include "platform/xml.h"
 #include "viewer/workspace/tests/sketch_fixtures.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 
 namespace {
 
@@ -216,6 +219,55 @@ TEST_F(SketchXmlTest, SaveCommandNeedsObjectsAndReportsAnUnwritableFile)
     SaveSketchFile(view_.get(), Path("out.txt"));
     EXPECT_EQ(boxes.Calls().size(), 2u) << "another ending writes nothing";
     EXPECT_FALSE(QFile::exists(dir_.filePath("out.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// Answers the next file dialog with the path (or cancels it for an empty
+// path) and notes the filters it offered.
+void AnswerFileDialog(const QString& path, QStringList* filters)
+{
+    QTimer::singleShot(0, [path, filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerFileDialog(path, filters);
+            return;
+        }
+        *filters = dialog->nameFilters();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+TEST_F(SketchXmlTest, TheCommandsChooseTheirFilesAndDrawWhatWasRead)
+{
+    QStringList filters;
+    AddPoint(139.5, 35.5, 1);
+    view_->MouseMode = MouseTool::Point;
+    AnswerFileDialog(QString(), &filters);
+    view_->OnSaveSketchObjects();
+    EXPECT_EQ(view_->MouseMode, MouseTool::Point) << "cancel changes nothing";
+    EXPECT_EQ(filters, (QStringList {"GPX(*.gpx)", "Shape(*.shp)", "XML(*.xml)"}));
+
+    AnswerFileDialog(dir_.filePath("saved.xml"), &filters);
+    view_->OnSaveSketchObjects();
+    EXPECT_EQ(view_->MouseMode, MouseTool::Pan);
+    ASSERT_TRUE(QFile::exists(dir_.filePath("saved.xml")));
+
+    Sketches().DeleteAll();
+    view_->ClearBackBuffer();
+    AnswerFileDialog(dir_.filePath("saved.xml"), &filters);
+    view_->OnLoadSketchObjects();
+    EXPECT_EQ(filters, (QStringList {"GPX(*.gpx)", "Shape(*.shp)", "XML(*.xml)", "全て(*.*)"}));
+    ASSERT_EQ(Sketches().ObjectCount(), 1);
+    view_->GetBackBufferDC()->EndPainting();
+    EXPECT_NE(QColor(view_->BackBuffer().pixel(100, 100)), QColor(Qt::white)) << "drawn into the back buffer";
 }
 
 } // namespace
