@@ -139,6 +139,7 @@ public:
     bool ObjectSelectOn() override;
     void CenterOnRecord(int row) override;
     int ChoosePointOrLine(const PointLineQuestion& question) override;
+    void ShowFileProperties(CBaseObj* layer) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,7 @@
 // menu states the panes set as they become active.
 #include "viewer/workspace/main_frame.h"
 
+#include "viewer/crs/file_propty_dlg.h"
 #include "viewer/crs/msg_select_dlg.h"
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_view.h"
@@ -142,4 +143,13 @@ int CMainFrame::ChoosePointOrLine(const PointLineQuestion& question)
     dialog.Button3Text = question.cancel.toStdString();
     dialog.DoModal();
     return dialog.Result;
+}
+
+void CMainFrame::ShowFileProperties(CBaseObj* layer)
+{
+    if (!layer)
+        return;
+    CFileProptyDlg dialog(this);
+    dialog.Layer = layer;
+    dialog.DoModal();
 }
