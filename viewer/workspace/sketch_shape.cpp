@@ -91,13 +91,22 @@ bool AppendShape(SHPHandle shp, int shapeType, int n, const double* x, const dou
 // over the target when complete, so a failure leaves the old set as it was.
 class SketchSetWriter {
 public:
-    SketchSetWriter(const std::string& targetBase)
+    explicit SketchSetWriter(const std::string& targetBase)
         : m_targetBase(targetBase)
     {
         const std::filesystem::path target(targetBase);
         const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
         m_temporary = std::make_unique<QTemporaryDir>(QString::fromStdString((folder / ".sketch-XXXXXX").string()));
     }
+
+    // The handles close before the temporary folder goes.
+    ~SketchSetWriter()
+    {
+        shp.reset();
+        dbf.reset();
+    }
+    SketchSetWriter(const SketchSetWriter&) = delete;
+    SketchSetWriter& operator=(const SketchSetWriter&) = delete;
 
     bool Begin(int shapeType, bool withElevation, bool withText)
     {

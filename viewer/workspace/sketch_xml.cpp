@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -63,7 +64,7 @@ bool DeclaresDocumentType(const QByteArray& bytes)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     else
-        text = QString::fromLatin1(bytes.left(64 * 1024));
+        text = QString::fromLatin1(bytes);
     if (bytes.startsWith("\xFE\xFF")) {
         for (QChar& c : text)
             c = QChar(static_cast<char16_t>((c.unicode() >> 8) | (c.unicode() << 8)));

@@ -1,10 +1,13 @@
 #include "viewer/workspace/sketch_objects.h"
 
+#include "viewer/canvas/device_context.h"
+
 #include "viewer/workspace/sketch_list.h"
 #include "viewer/workspace/tests/sketch_fixtures.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 
 #include <cmath>
 
@@ -225,6 +228,26 @@ TEST_F(SketchTest, PrinterPensAreBlueAndScaledByTheFactor)
     EXPECT_EQ(painter.pen().color(), QColor(255, 0, 0)) << "the setting on screen";
     EXPECT_EQ(painter.brush().style(), Qt::DiagCrossPattern);
     EXPECT_EQ(painter.brush().color(), QColor(255, 0, 0)) << "the fill colour starts pure red";
+    painter.end();
+
+    // On a printer the objects go straight onto the page.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir_.filePath("page.pdf"));
+    DeviceContext printed(&printer);
+    ASSERT_TRUE(printed.IsPrinting());
+    view_->PrinterDpi = 600;
+    view_->ScreenDpi = 96;
+    view_->ClearBackBuffer();
+    AddShape<PolyLineRect>({139.1, 139.9}, {35.5, 35.5});
+    view_->SetOutputDC(&printed);
+    DrawSketchObjects(view_.get());
+    const SketchDrawContext& used = Sketches().DrawContext();
+    EXPECT_EQ(used.outputDC, &printed);
+    EXPECT_DOUBLE_EQ(used.scaleFactor, 6.25);
+    printed.EndPainting();
+    view_->GetBackBufferDC()->EndPainting();
+    EXPECT_EQ(QColor(view_->BackBuffer().pixel(100, 100)), QColor(Qt::white)) << "the back buffer is left alone";
 }
 
 } // namespace
