@@ -2,7 +2,9 @@
 
 #include "platform/button_ids.h"
 #include "platform/grid_ctrl.h"
+#include "viewer/crs/print.h"
 #include "viewer/workspace/grid_view.h"
+#include "viewer/workspace/grid_view_set_dlg.h"
 
 #include <QFontMetrics>
 
@@ -119,10 +121,73 @@ void GridViewTable::Invalidate()
     m_view->update();
 }
 
+namespace {
+
+// The table keeps its printer as a record; the dialog works on a printer
+// made from it, whose settings go back to the record only on OK.
+void RecordToPrinter(const PrinterSettingsRecord& record, CPrint& printer)
+{
+    if (!record.DeviceName.empty())
+        printer.DeviceName = record.DeviceName;
+    printer.PaperSize = static_cast<short>(record.PaperSize);
+    printer.Orientation = static_cast<short>(record.PaperOrient);
+    printer.PaperSource = static_cast<short>(record.PaperSource);
+    printer.MarginLeft = record.MarginLeft;
+    printer.MarginTop = record.MarginTop;
+    printer.MarginRight = record.MarginRight;
+    printer.MarginBottom = record.MarginBottom;
+}
+
+void PrinterToRecord(const CPrint& printer, PrinterSettingsRecord& record)
+{
+    record.DeviceName = printer.DeviceName;
+    record.PaperSize = printer.PaperSize;
+    record.PaperOrient = printer.Orientation;
+    record.PaperSource = printer.PaperSource;
+    record.MarginLeft = printer.MarginLeft;
+    record.MarginTop = printer.MarginTop;
+    record.MarginRight = printer.MarginRight;
+    record.MarginBottom = printer.MarginBottom;
+}
+
+int RunTableSettingsDialog(TableSettingsDialogData& data, QWidget* parent)
+{
+    CGridViewSetDlg dialog(parent);
+    dialog.Font = data.Font;
+    dialog.RowHeight = data.RowHeight;
+    dialog.FieldCount = data.ColumnCount;
+    dialog.FieldNames = data.ColumnTitles;
+    dialog.ColumnWidths = data.ColumnWidths;
+    dialog.PrintFooter = data.PrintFooter;
+    dialog.PrintHeader = data.PrintHeader;
+    dialog.TitleChoice = data.TitleChoice;
+    dialog.StartPageNo = data.StartPageNo;
+    dialog.Printer = data.Printer;
+    const int result = dialog.DoModal();
+    if (result == IDOK) {
+        data.RowHeight = dialog.RowHeight;
+        data.PrintFooter = dialog.PrintFooter;
+        data.PrintHeader = dialog.PrintHeader;
+        data.TitleChoice = dialog.TitleChoice;
+        data.StartPageNo = dialog.StartPageNo;
+    }
+    return result;
+}
+
+} // namespace
+
 int GridViewTable::RunSettingsDialog(TableSettingsDialogData& data)
 {
+    CPrint printer;
+    RecordToPrinter(m_view->PrintSettings, printer);
+    if (!data.Printer)
+        data.Printer = &printer;
     const SettingsDialog& dialog = InstalledDialog();
-    const int result = dialog ? dialog(data) : IDCANCEL;
+    const int result = dialog ? dialog(data) : RunTableSettingsDialog(data, m_view);
+    if (result == IDOK && data.Printer == &printer)
+        PrinterToRecord(printer, m_view->PrintSettings);
+    if (data.Printer == &printer)
+        data.Printer = nullptr;
     StoreFont(m_font);
     return result;
 }

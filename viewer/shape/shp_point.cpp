@@ -135,9 +135,9 @@ void CShpPoint::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
         break;
     }
     case 4:
-        if (IconGroup.IsEmpty() && FileExists(Symbol.IconFileName)) {
+        if (IconGroup.Images.empty() && FileExists(Symbol.IconFileName)) {
             IconGroup.LoadFile(Symbol.IconFileName);
-            IconGroup.CurrentIndex = Symbol.IconPointID;
+            IconGroup.Current = Symbol.IconPointID;
             IconGroup.Draw(dc, left, top, rect.right - rect.left, rect.bottom - rect.top);
             IconGroup.Clear();
         }
@@ -440,11 +440,11 @@ int CShpPoint::DrawSelectedSymbol(CDrawCtrl* view, DeviceContext* dc, int x, int
             CGroupIcon icon;
             if (icon.LoadFile(ProgramIconPath(kFeedbackIconResource)))
                 icon.Draw(dc, x - 8, y - 8, 16, 16);
-        } else if (IconGroup.IsEmpty() && FileExists(Symbol.IconFileName)) {
+        } else if (IconGroup.Images.empty() && FileExists(Symbol.IconFileName)) {
             IconGroup.LoadFile(Symbol.IconFileName);
-            IconGroup.CurrentIndex = Symbol.IconPointID;
+            IconGroup.Current = Symbol.IconPointID;
             if (const CIcon* icon = IconGroup.GetCurrentIcon())
-                icon->Draw(dc, x - icon->Width() / 2, y - icon->Height() / 2, icon->Width(), icon->Height());
+                icon->Draw(dc, x - icon->Width / 2, y - icon->Height / 2, icon->Width, icon->Height);
             IconGroup.Clear();
         }
         break;

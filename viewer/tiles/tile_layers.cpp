@@ -1,10 +1,14 @@
 #include "viewer/tiles/tile_layers.h"
 
 #include "viewer/tiles/bing_tile_layer.h"
+#include "viewer/tiles/def_map_sel_dlg.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
 #include "viewer/tiles/osm_vector.h"
+#include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/layer_factory.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -25,4 +29,13 @@ void RegisterTileLayers(LayerFactory& factory)
     Register<CBingPhoto>(factory);
     Register<CBingVector>(factory);
     Register<CBingHybrid>(factory);
+    // The frame's defined-layer commands choose through this module's dialog.
+    SetDefinedLayerChooser([] {
+        DefinedLayerChoice choice;
+        if (const auto row = ChooseDefinedLayer(QApplication::activeWindow())) {
+            choice.index = row->index;
+            choice.name = row->name;
+        }
+        return choice;
+    });
 }

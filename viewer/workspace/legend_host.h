@@ -5,12 +5,17 @@
 // asked when a GPX file or NMEA log is added. The main frame implements it;
 // every part may be absent (null), and the legend then skips that step.
 
+#include "platform/command_ids.h"
 #include "viewer/workspace/layer_factory.h"
+
+#include <span>
+#include <string>
 
 class CBaseObj;
 class CDrawCtrl;
 class CProgStatusBar;
 class QAbstractButton;
+class QPoint;
 class QSlider;
 class QWidget;
 
@@ -41,4 +46,33 @@ public:
         (void)question;
         return 0;
     }
+
+    // --- For the layer commands and the context menu
+    // The main menu's items when the legend's activation changes.
+    virtual void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed)
+    {
+        (void)enabled;
+        (void)greyed;
+    }
+    // The system's open-file dialog with a filter "text|patterns|...||";
+    // the chosen path, empty when cancelled.
+    virtual std::string ChooseOpenFile(const std::string& filter);
+    // The popup of the entries at a global point; the chosen command, 0 none.
+    virtual UINT TrackPopupMenu(std::span<const platform::MenuEntry> menu, const QPoint& global);
+    virtual bool CommandEnabled(UINT id)
+    {
+        (void)id;
+        return true;
+    }
+    // Runs a command the frame handles (57601); false when it has none.
+    virtual bool RunFrameCommand(UINT id)
+    {
+        (void)id;
+        return false;
+    }
+    // The layer the attribute table shows, and a repaint of the table.
+    virtual CBaseObj* TableLayer() { return nullptr; }
+    virtual void RepaintTable() {}
+    // The file-properties dialog of a layer.
+    virtual void ShowFileProperties(CBaseObj* layer) { (void)layer; }
 };

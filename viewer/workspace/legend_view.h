@@ -19,7 +19,9 @@
 // thread. Without a host the legend works alone and skips what needs the
 // frame (redraws, status texts, the level slider, the attribute table).
 
+#include "platform/command_ids.h"
 #include "platform/win_types.h"
+#include "platform/xml.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QBasicTimer>
@@ -27,6 +29,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,18 @@ class CImageObj;
 class LegendHost;
 class LegendItemDelegate;
 class QLabel;
+
+// A file of a standard-mesh set, known by the length of its title (the file
+// name less its last four characters): 4, 6 or 8 characters give mesh
+// level 1, 2 or 3; the set's root folder lies above the code folders.
+struct MeshFileSet {
+    int level = 0;
+    std::string root;    // no trailing separator
+    std::string setName; // last folder name of the root
+    std::string title;
+};
+// Nothing for another title length or a path too short for its folders.
+std::optional<MeshFileSet> MeshSetOfFile(const std::string& path);
 
 class CLegendView : public QTreeWidget {
     Q_OBJECT
@@ -116,7 +132,45 @@ public:
     // whose class is not available.
     void ReplaceDefinedLayer(int index);
 
+    // --- Work file: the "Layers" section (legend_view_xml.cpp)
+    // Appends "Layers" to `parent`: "LayerNums", then each root item's layer
+    // element, the bottom item first. Throws XmlElementMissing under a null
+    // document or parent.
+    void WriteLayersXml(CXml* document, CXmlNode parent);
+    // Rebuilds the emptied legend from the work file's "Layer" elements, in
+    // document order, each inserted at the top. Data paths resolve against
+    // the map's folder (WorkFileContext); a tiled layer's root folder is
+    // checked instead of its file (LayerPathToCheck). A missing data file,
+    // an unknown class code or defined-layer name is reported and skipped;
+    // a layer that does not open is dropped. A "Layer" missing a key the
+    // reader needs, or a layer's own reader missing one, throws
+    // XmlElementMissing and ends the section with the layers read so far kept.
+    void ReadLayersXml(const std::vector<CXmlNode>& nodes);
+
+    // --- Layer commands of the edit menu and the context menu
+    // (legend_commands.cpp). True when the id is one of them.
+    bool OnCmdMsg(UINT id);
+    static std::span<const platform::MenuEntry> ContextMenu(); // menu 132
+    // Sets the legend's menu states, on activation and deactivation alike.
+    void OnActivateView(bool activate);
+    void OnAddLayer();
+    void OnAddTextLayer();
+    void OnAddClassifiedLayer();
+    void OnAddMovieLayer();
+    void OnAddSerialGpsLayer();
+    void OnAddMeshLayer();
+    void OnAddMeshTextLayer();
+    void OnAddTiledTiffLayer();
+    void OnEditLayerStyle();
+    void OnEditLayerSettings();
+    void OnDeleteLayer();
+    void OnFileProperties();
+    void OnToggleAttributeTable();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -142,6 +196,8 @@ private:
     void FitViewToLayerCell(CImageObj* layer, double lon, double lat);
     void BuildLevelScales(CImageObj* layer);
     const LayerFactory& Factory() const;
+    std::string ChooseFile(const char* filter);
+    void RedrawAndActivate();
 
     // Drag move (legend_view_drag.cpp)
     void BeginDrag(QTreeWidgetItem* item, QPoint at);

@@ -141,6 +141,7 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildCommands();
     BuildBars();
     BuildPanes();
+    BuildMapCommands();
     SetDocumentTitle({});
 }
 
@@ -173,6 +174,12 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
+    // The map view's sketch files and its delete-all; the panes grey them.
+    commands.OnCommand(62113, [this] { m_view->OnSaveSketchObjects(); });
+    commands.OnCommand(62162, [this] { m_view->OnLoadSketchObjects(); });
+    commands.OnCommand(62123, [this] { m_view->OnDeleteAllSketchObjects(); });
+    for (UINT id : {62113u, 62162u, 62123u})
+        OnUpdateWithMenuState(id);
 }
 
 void CMainFrame::BuildBars()
@@ -225,6 +232,7 @@ void CMainFrame::BuildPanes()
     m_legend->OnInitialUpdate(QImage());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
+    BuildPaneCommands();
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title)
@@ -260,6 +268,7 @@ void CMainFrame::OnSave()
         platform::MessageBox("保存マップ名が設定されません。\r\n名前付けで保存ください。", {}, MB_OK);
         return;
     }
+    WriteWorkFile(m_mapPath);
 }
 
 void CMainFrame::OnHomePage()

@@ -7,6 +7,8 @@
 // when it closes. Other parts reach the panes and bars through it.
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_host.h"
+#include "viewer/workspace/menu_states.h"
+#include "viewer/workspace/recent_file_list.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include "platform/command_ids.h"
@@ -16,8 +18,12 @@
 #include <QString>
 #include <QToolBar>
 
+#include <functional>
+
 class CDrawCtrl;
 class CLegendView;
+struct DefinedLayerChoice;
+struct NewMapFileFacts;
 class CProgStatusBar;
 class CSplitterEx;
 class QPushButton;
@@ -37,6 +43,8 @@ void EnsureFrameSettings();
 class CMainFrame : public QMainWindow, public LegendHost, public MapViewHost, public GridViewHost {
     Q_OBJECT
 public:
+    static constexpr UINT kRecentFileFirst = 57616; // entries 1 to 4: 57616 to 57619
+
     // `screen` overrides the screen size the default placement is taken from.
     explicit CMainFrame(QWidget* parent = nullptr, QSize screen = {});
     ~CMainFrame() override;
@@ -46,11 +54,51 @@ public:
     CSplitterEx* Splitter() const { return m_splitter; }
     platform::CommandTable& Commands() { return *m_commands; }
 
+    // The work file Save writes to; empty while the map has none.
     QString MapPath() const { return m_mapPath; }
     void SetMapPath(const QString& path) { m_mapPath = path; }
+    // Version number of the work file read last (the layers' readers take
+    // it from their element's document, WorkFileVersionOf).
     int WorkFileVersion() const { return m_workFileVersion; }
     void SetWorkFileVersion(int version) { m_workFileVersion = version; }
     int WindowType() const { return m_winType; }
+    CRecentFileList& RecentFiles() { return m_recentFiles; }
+
+    // --- Map work file (main_frame_work_file.cpp)
+    // Reads the work file into the view, the table and the legend and shows
+    // every outcome to the user. A file that is refused (unreadable, another
+    // root, a newer version) changes nothing. Once accepted the map is
+    // replaced; when all sections were read the file becomes the map path,
+    // the document title and the first recent file, and the result is true.
+    // A read that ends early keeps what it read but leaves the map without
+    // a path, so that Save cannot write the half-read map over a file.
+    bool ReadWorkFile(const QString& path);
+    // Writes the map to `path`, atomically. On success the path becomes the
+    // map path, the title and the first recent file; on failure the user is
+    // told and nothing of that changes.
+    bool WriteWorkFile(const QString& path);
+
+    // --- Map commands (main_frame_map_commands.cpp). The On... handlers
+    // show their dialogs; the others do the work after the dialog.
+    void OnOpenMap();
+    void OnRecentFile(UINT id);
+    // Reads the dropped work files (last three letters "xml" in any case)
+    // one after the other, in order; other files are ignored.
+    void OnDropFiles(const QStringList& files);
+    void OnNewMap();
+    // An empty map in the dialog's coordinate system and extent with a
+    // layer of its base file.
+    void ApplyNewMap(const NewMapFileFacts& facts);
+    void OnSelectDefinedLayer();
+    void OnDefinedLayerButton();
+    // What both commands do with the dialog's answer; `fromMenu` also
+    // labels button 1002 and enables the level slider.
+    void ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool fromMenu);
+    // The level slider's thumb was released.
+    void OnLevelTrackbar();
+    void OnAllMeshShape();
+    void OnViewMeshShape();
+    void OnSaveAs();
 
     // The document title; the caption becomes "<title> - Chartwise".
     void SetDocumentTitle(const QString& title);
@@ -73,15 +121,42 @@ public:
     QAbstractButton* DefinedLayerButton() override;
     void ClearTable() override;
 
+    // --- Pane commands and menu states (main_frame_panes.cpp)
+    // The items the panes greyed or enabled when they became active.
+    const MenuStates& PaneMenuStates() const { return m_menuStates; }
+    // The focus moved between widgets: the pane left sets its states, then
+    // the pane entered.
+    void OnPaneActivated(QWidget* previous, QWidget* now);
+    // An update handler that greys `id` while a pane has greyed it; `update`
+    // decides the rest (enabled when absent).
+    void OnUpdateWithMenuState(UINT id, std::function<void(platform::CmdUI&)> update = {});
+    void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed) override;
+    bool CommandEnabled(UINT id) override;
+    bool RunFrameCommand(UINT id) override;
+    CBaseObj* TableLayer() override;
+    void RepaintTable() override;
+    CGridView* AttributeTable() override { return m_table; }
+    bool ObjectSelectOn() override;
+    void CenterOnRecord(int row) override;
+    int ChoosePointOrLine(const PointLineQuestion& question) override;
+    void ShowFileProperties(CBaseObj* layer) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildCommands();
     void BuildBars();
     void BuildPanes();
+    void BuildPaneCommands();
     void OnSave();
+    void BuildMapCommands();
+    void ShowDefinedLayerName();
+    void AddRecentFile(const QString& path);
     void OnHomePage();
     void OnHelp();
     void OnAbout();
@@ -91,6 +166,7 @@ private:
     bool m_fontFound = false;
     int m_fontId = -1;
     QString m_mapPath;
+    CRecentFileList m_recentFiles;
     int m_workFileVersion = 0;
     int m_winType = 0;
     bool m_saved = false;
@@ -104,4 +180,5 @@ private:
     CZqViewView* m_view = nullptr;
     CGridView* m_table = nullptr;
     platform::CommandTable* m_commands = nullptr;
+    MenuStates m_menuStates;
 };

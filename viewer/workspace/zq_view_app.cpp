@@ -34,10 +34,11 @@ bool CZqViewApp::InitInstance(const QStringList& arguments, const QString& insta
     else
         m_frame->show();
 
-    // A work file named on the command line is kept for the work-file reader;
-    // until it has been read the map stays empty and Save has no target.
+    // Any other file named on the command line leaves the map empty.
     const QString file = arguments.isEmpty() ? QString() : arguments.first();
-    if (!file.isEmpty() && IsWorkFileArgument(file))
+    if (!file.isEmpty() && IsWorkFileArgument(file)) {
         m_commandLineWorkFile = file;
+        m_frame->ReadWorkFile(file);
+    }
     return true;
 }

@@ -71,6 +71,10 @@ CZqViewView::CZqViewView(QWidget* parent)
     TextEdit = new QLineEdit(this);
     TextEdit->setObjectName(QString::number(kTextEditId));
     TextEdit->hide();
+    connect(TextEdit, &QLineEdit::textChanged, this, &CZqViewView::OnTextEditChanged);
+    // The position panes follow the mouse without a button held.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 CZqViewView::~CZqViewView() = default;

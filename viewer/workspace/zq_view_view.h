@@ -18,24 +18,33 @@
 // has drawn. The frame reaches the view through MapViewHost; without a host
 // the view draws alone and skips the status texts and the bars.
 
+#include "platform/command_ids.h"
 #include "platform/win_types.h"
+#include "platform/xml.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/workspace/sketch_request.h"
 #include "viewer/workspace/compass.h"
 #include "viewer/workspace/printer_settings_record.h"
 #include "viewer/workspace/scale_bar.h"
+#include "viewer/workspace/sketch_list.h"
 
 #include <QFont>
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 class CBaseObj;
+class CGridView;
 class CLegendView;
+class CVectorObj;
 class CProgStatusBar;
 class QAbstractButton;
 class QLineEdit;
+class QPoint;
 class QSlider;
 
 // The canvas the map view is built on.
@@ -59,6 +68,21 @@ public:
     {
         (void)enabled;
         (void)greyed;
+    }
+    // The attribute table that object selection fills.
+    virtual CGridView* AttributeTable() { return nullptr; }
+    // The popup of the entries at a global point; the chosen command, 0 none.
+    virtual UINT TrackPopupMenu(std::span<const platform::MenuEntry> menu, const QPoint& global);
+    virtual bool CommandEnabled(UINT id)
+    {
+        (void)id;
+        return true;
+    }
+    // Runs a command the view does not handle itself; false when none does.
+    virtual bool RunFrameCommand(UINT id)
+    {
+        (void)id;
+        return false;
     }
 };
 
@@ -97,6 +121,8 @@ public:
     QWidget* ToolBar = nullptr;
     QWidget* LayerBar = nullptr;
     int PreviewActive = 0;
+    BYTE ObjectSelectOn = 0; // a click picks a feature for the attribute table
+    int EditModified = 0;    // the edited layer changed since it was saved
 
     // Paints, prints or redraws into the back buffer, as the DC asks.
     void OnDraw(DeviceContext* dc) override;
@@ -120,9 +146,47 @@ public:
     bool WaitForFullRedraw(int timeoutMs);
     std::unique_lock<std::recursive_mutex> LockDrawing() { return std::unique_lock(m_drawMutex); }
 
-    // The sketch objects (none until the sketch list is attached).
-    int SketchObjectCount() const { return 0; }
-    void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+    // The user's sketch objects (sketch_list.h) and the fill of new figures,
+    // which the map settings dialog edits and the profile does not keep.
+    SketchList Sketches;
+    COLORREF UserDrawFillColor = RGB(255, 0, 0);
+    int SketchObjectCount() const { return Sketches.ObjectCount(); }
+    // Draws the list with dc as the output DC (sketch_commands.cpp).
+    void DrawSketchObjects(DeviceContext* dc);
+    // Commands 62113 save, 62162 load and 62123 delete all (sketch_commands.cpp).
+    void OnSaveSketchObjects();
+    void OnLoadSketchObjects();
+    void OnDeleteAllSketchObjects();
+
+    // The work file's "Map" element: extent, resolution, coordinate system
+    // and colours, then the printer, compass and scale bar. Writing appends
+    // it to `parent`; reading stores every value, then the first "Printer",
+    // "Compass" and "ScaleBar" of the whole document, then applies the
+    // device and world rectangles and the centre. A missing element (or a
+    // null node) throws XmlElementMissing; what was read before it stays.
+    void WriteMapXml(CXml* document, CXmlNode parent);
+    void ReadMapXml(CXmlNode map);
+
+    // --- Mouse tools, editing commands and the context menu
+    // (zq_view_view_mouse.cpp). Points are device pixels of the view.
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnLButtonDblClk(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnMouseWheel(UINT flags, int delta);
+    // True when the key was handled.
+    bool OnKeyDown(int key);
+    void OnTextEditChanged(const QString& text);
+    // Centres the map on the feature of the 1-based table row and marks it.
+    void CenterOnRecord(int row);
+    // The tool, switch and editing commands; true when the id is one of them.
+    bool OnCmdMsg(UINT id);
+    static std::span<const UINT> CommandIds();
+    // Enabled state and check mark of one of CommandIds().
+    void OnUpdateCommand(platform::CmdUI& ui) const;
+    static std::span<const platform::MenuEntry> ContextMenu(); // menu 177
+    // Takes a figure of the drawing tools into the sketch list.
+    void AddSketch(SketchRequest request);
 
     // True when the layer draws at the view's current scale. The defined
     // layer's own lower limit counts only in the layer walk.
@@ -130,6 +194,13 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void DrawLayers();
@@ -137,6 +208,19 @@ private:
     void DrawAttribution(DeviceContext* dc);
     void UpdateStatusTexts();
     void SetPane(UINT id, const QString& text);
+    // Mouse tools (zq_view_view_mouse.cpp)
+    CBaseObj* SelectedLayer() const;
+    CVectorObj* EditedLayer(std::initializer_list<int> kinds) const;
+    void ShowStatus(const QString& text);
+    bool SelectForVertexEdit(UINT flags, POINT point);
+    bool SelectForObjectEdit(UINT flags, POINT point);
+    void SelectForAttributes(UINT flags, POINT point);
+    void TwoClickFigure(UINT flags, POINT point);
+    void ClickedPoint(UINT flags, POINT point);
+    void ApplyDefinedLevel(int level);
+    void DeletePickedVertex();
+    void SetObjectEdit(bool on);
+    void ToggleVertexEdit();
 
     MapViewHost* m_host = nullptr;
     std::recursive_mutex m_drawMutex;

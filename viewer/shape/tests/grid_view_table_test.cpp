@@ -6,6 +6,10 @@
 #include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/workspace/grid_view.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,8 +87,15 @@ TEST(GridViewTable, SettingsDialogResultReachesTheViewAndGrid)
     EXPECT_EQ(grid->GetTitle(), "町");
     EXPECT_EQ(grid->GetStartPageNo(), 4);
 
-    // Without a dialog the settings are cancelled.
+    // Without an installed dialog the table's own dialog runs; its Cancel
+    // leaves the settings.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
     EXPECT_EQ(f.layer.EditTableSettings(&f.view), FALSE);
+    EXPECT_EQ(f.view.Font.faceName, "IPAMincho");
+    EXPECT_EQ(f.view.StartPageNo, 4);
     EXPECT_EQ(f.layer.EditTableSettings(nullptr), FALSE);
     EXPECT_EQ(f.layer.LoadAttributeGrid(nullptr), FALSE);
 }

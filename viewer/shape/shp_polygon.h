@@ -1,0 +1,90 @@
+#pragma once
+// The layer of a Shape file of polygons (class code 103; shape types 5, 15
+// and 25, whose z and m values are not used). It draws every polygon that
+// meets the view with one outline pen and one fill: solid, none, one of six
+// hatches, or one of the 37 recoloured 8 x 8 cells of the fill-pattern strip
+// (BrushStyle, kept in Style.StyleID), on an opaque or transparent
+// background; a pattern on a transparent background is ANDed with the map
+// (on a printer, which cannot be read back, its white pixels are left out
+// instead). Rings of one record fill by the winding rule, so holes drawn
+// against the outer ring's direction stay empty. It draws its style as the
+// legend symbol, exchanges it with the polygon style dialog, finds the
+// polygon under a mouse position (even-odd over all rings) and keeps its
+// settings in its "Layer" element.
+//
+// The classified and mesh-tiled polygon layers derive from it and reuse
+// BeginPolygonDraw/EndPolygonDraw, the pattern cells and DrawPolygons.
+// Drawing shows no message; user-interface thread only.
+
+#include "viewer/shape/shp_file.h"
+
+#include <QImage>
+
+#include <span>
+#include <vector>
+
+class QPainter;
+
+class CShpPolygon : public CShpFile {
+public:
+    // The polygon style dialog, installed by the style module: it edits the
+    // style in place and answers its modal result (IDCANCEL leaves the
+    // layer unchanged). While none is installed EditStyle answers FALSE.
+    using StyleDialog = int (*)(VectorStyle& style);
+    static StyleDialog PolygonStyleDialog;
+
+    // One 8 x 8 cell as a packed bitmap: 40-byte header, rows bottom-up.
+    using PatternBlock = std::vector<unsigned char>;
+
+    CShpPolygon();
+    ~CShpPolygon() override;
+
+    BOOL Open(const std::string& path) override;
+    // 1 when drawn; 0 for a data set that is not of polygons.
+    int Draw(CDrawCtrl* view) override;
+    void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
+    int EditStyle() override;
+    BOOL LoadAttributeGrid(CGridView* grid) override;
+    void GetAttributeText(GV_DISPINFO* info) override;
+    BOOL EditTableSettings(CGridView* grid) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    int GetShapeType() override { return ShapeType; }
+    // 0 for an inverted mouse box or no candidate; otherwise 1, with the
+    // last record (in record order) that holds the point written and every
+    // record that holds it highlighted on OutputDC.
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
+    int GetObjectPosition(int object, double* x, double* y) override;
+    int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
+
+    // The pass over the view with the pen and brush that BeginPolygonDraw
+    // set; 0 for an inverted world rectangle, else 1.
+    virtual int DrawPolygons();
+
+    // Set the pass's pen and brush on OutputDC and give them back.
+    void BeginPolygonDraw();
+    void EndPolygonDraw();
+
+    // One cell of the strip into a block; FALSE when the strip has no such cell.
+    static BOOL ExtractPatternCell(std::span<const unsigned char> strip, int cell, PatternBlock& block);
+    // Every pixel of the block that is exactly `from` becomes `to`.
+    static void ReplacePatternColor(PatternBlock& block, COLORREF from, COLORREF to);
+    // The cell's pattern with the layer's colours (the recolouring rule);
+    // a null image when the cell does not exist.
+    static QImage PatternCellImage(const VectorStyle& style, int cell);
+
+    // Even-odd over all rings of the record (world coordinates).
+    static bool PointInRings(const SHPObject* shape, double x, double y);
+    // Whether the type is one this layer draws.
+    static bool IsPolygonType(int shapeType);
+
+protected:
+    // Fills `painter` with the style's pen and brush; the pattern brush on a
+    // transparent background also sets the AND composition on raster devices.
+    void SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth, bool cosmeticLegendPen) const;
+    void DrawShape(QPainter* painter, const SHPObject* shape) const;
+    void SelectSelectionStyle(QPainter* painter, CDrawCtrl* view) const;
+
+private:
+    bool m_passOpen = false; // BeginPolygonDraw saved the painter's state
+};

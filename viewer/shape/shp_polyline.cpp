@@ -1,0 +1,275 @@
+#include "viewer/shape/shp_polyline.h"
+
+#include "platform/button_ids.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/point_in_polygon.h"
+#include "viewer/canvas/trunc_int.h"
+#include "viewer/shape/shape_parts.h"
+
+#include <cmath>
+#include <numbers>
+
+CShpPolyline::StyleDialog CShpPolyline::PolylineStyleDialog = nullptr;
+
+CShpPolyline::CShpPolyline()
+{
+    Index = 102;
+    LayerKind = 102;
+    LegendImage = 0;
+    Name = "Shape Polyline";
+    ShapeType = SHPT_ARC;
+    FileName = "costline";
+    SavePath = GetMapDataFolder() + "JapanMap";
+    Style = PolylineLayerStyle();
+}
+
+CShpPolyline::~CShpPolyline()
+{
+    DeleteStylePens();
+}
+
+BOOL CShpPolyline::Open(const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    FileName = path;
+    return OpenShape(path, "rb+");
+}
+
+int CShpPolyline::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 1;
+    TargetView = view;
+    DeviceContext* output = view->GetOutputDC();
+    const bool printing = output && output->IsPrinting();
+    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    CreateStylePens();
+    switch (Style.StyleID) {
+    case 0: case 1: case 2: case 3: case 4: DrawPlainLines(); break;
+    case 5: DrawDashedCoreLines(); break;
+    case 6: case 10: case 11: case 14: DrawDecoratedLines(); break;
+    case 7: DrawOffsetLines(); break;
+    case 8: DrawThreePenLines(); break;
+    case 9: DrawTwoPenLines(); break;
+    case 12: DrawFilledDoubleLines(); break;
+    case 13: DrawArrowLines(); break;
+    default: break;
+    }
+    if (!printing)
+        view->BlitBuffer();
+    DeleteStylePens();
+    return 1;
+}
+
+int CShpPolyline::EditStyle()
+{
+    if (!PolylineStyleDialog)
+        return FALSE;
+    VectorStyle edited = Style;
+    if (PolylineStyleDialog(edited) == IDCANCEL)
+        return FALSE;
+    Style.StyleID = edited.StyleID;
+    Style.PenStyle = edited.PenStyle;
+    Style.PenWidth = edited.PenWidth;
+    Style.PenColor = edited.PenColor;
+    Style.PenBWidth = edited.PenBWidth;
+    Style.PenBColor = edited.PenBColor;
+    Style.PenOption = edited.PenOption;
+    return TRUE;
+}
+
+BOOL CShpPolyline::LoadAttributeGrid(CGridView* grid)
+{
+    return LoadShapeAttributeGrid(grid);
+}
+
+void CShpPolyline::GetAttributeText(GV_DISPINFO* info)
+{
+    GetShapeAttributeText(info);
+}
+
+BOOL CShpPolyline::EditTableSettings(CGridView* grid)
+{
+    return EditShapeTableSettings(grid);
+}
+
+void CShpPolyline::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    FileName = ReadXmlText(layer, "FileName");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    Style.StyleID = ReadXmlInt(layer, "StyleID");
+    Style.PenStyle = ReadXmlInt(layer, "PenStyle");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenColor = ReadXmlColor(layer, "PenColor");
+    Style.PenBWidth = ReadXmlInt(layer, "PenBWidth");
+    Style.PenBColor = ReadXmlColor(layer, "PenBColor");
+    Style.PenOption = ReadXmlInt(layer, "PenOption");
+}
+
+void CShpPolyline::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    if (Style.PenStyle > 4)
+        Style.PenStyle = 0;
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    AppendXmlInt(layer, "StyleID", Style.StyleID);
+    AppendXmlInt(layer, "PenStyle", Style.PenStyle);
+    AppendXmlInt(layer, "PenWidth", Style.PenWidth);
+    AppendXmlColor(layer, "PenColor", Style.PenColor);
+    AppendXmlInt(layer, "PenBWidth", Style.PenBWidth);
+    AppendXmlColor(layer, "PenBColor", Style.PenBColor);
+    AppendXmlInt(layer, "PenOption", Style.PenOption);
+}
+
+std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape) const
+{
+    std::vector<DevicePart> parts;
+    const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const ShapePartSpan& span = spans[k];
+        // A part of one point has no segment; it is not drawn.
+        if (span.count < 2)
+            continue;
+        DevicePart part;
+        part.partIndex = static_cast<int>(k);
+        part.shape = shape;
+        part.points.resize(static_cast<std::size_t>(span.count));
+        for (int i = 0; i < span.count; ++i)
+            TargetView->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i],
+                                      &part.points[i].x, &part.points[i].y);
+        const int last = span.start + span.count - 1;
+        part.closed = shape->padfX[span.start] == shape->padfX[last] && shape->padfY[span.start] == shape->padfY[last];
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
+{
+    if (!TargetView || !ShpHandle)
+        return 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    TargetView->GetWorldRect(&left, &top, &right, &bottom);
+    if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
+        return 0;
+    const std::vector<int> ids = QueryShapeIds(left, bottom, right, top);
+    for (const int id : ids) {
+        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
+        if (!shape)
+            continue;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        TargetView->WorldToDevice(shape->dfXMin, shape->dfYMin, &x1, &y1);
+        TargetView->WorldToDevice(shape->dfXMax, shape->dfYMax, &x2, &y2);
+        if (std::abs(static_cast<long long>(x2) - x1) < MinObjectSize
+            && std::abs(static_cast<long long>(y2) - y1) < MinObjectSize)
+            continue;
+        drawShape(shape.get(), DeviceParts(shape.get()));
+    }
+    return 1;
+}
+
+int CShpPolyline::HitTestObject(CDrawCtrl* view, POINT point, int* object)
+{
+    if (!view)
+        return 0;
+    TargetView = view;
+    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+    view->DeviceToWorld(point.x - 1, point.y - 1, &wx1, &wy1);
+    view->DeviceToWorld(point.x + 1, point.y + 1, &wx2, &wy2);
+    if (wx1 > wx2 || wy2 > wy1)
+        return 0;
+    const std::vector<int> ids = QueryShapeIds(wx1, wy2, wx2, wy1);
+    if (ids.empty())
+        return 1;
+
+    const COLORREF penColor = Style.PenColor;
+    const COLORREF backColor = Style.PenBColor;
+    const int width = ScaledPenWidth;
+    Style.PenColor = view->SelObjLineColor;
+    Style.PenBColor = view->SelObjBrushColor;
+    ScaledPenWidth = 6;
+    constexpr double kPi = std::numbers::pi;
+    bool hit = false;
+    for (const int id : ids) {
+        platform::ShpObjectKeeper shape(ShpHandle ? SHPReadObject(ShpHandle.get(), id) : nullptr);
+        if (!shape)
+            continue;
+        for (const DevicePart& part : DeviceParts(shape.get())) {
+            for (std::size_t i = 1; i < part.points.size() && !hit; ++i) {
+                const POINT p = part.points[i - 1];
+                const POINT c = part.points[i];
+                const double a = std::atan2(static_cast<double>(p.y) - c.y, static_cast<double>(p.x) - c.x);
+                const POINT d1{TruncToInt(4 * std::cos(a + kPi / 2)), TruncToInt(4 * std::sin(a + kPi / 2))};
+                const POINT d2{TruncToInt(4 * std::cos(a + 3 * kPi / 2)), TruncToInt(4 * std::sin(a + 3 * kPi / 2))};
+                const POINT band[5] = {{p.x + d1.x, p.y + d1.y}, {c.x + d1.x, c.y + d1.y}, {c.x + d2.x, c.y + d2.y},
+                                       {p.x + d2.x, p.y + d2.y}, {p.x + d1.x, p.y + d1.y}};
+                hit = PointInPolygon(5, band, point) != 0;
+            }
+            if (hit) {
+                if (OutputDC)
+                    DrawStyledPolyline(OutputDC, part.points.data(), static_cast<int>(part.points.size()));
+                if (object)
+                    *object = id;
+                break;
+            }
+        }
+        if (hit)
+            break;
+    }
+    Style.PenColor = penColor;
+    Style.PenBColor = backColor;
+    ScaledPenWidth = width;
+    return 1;
+}
+
+int CShpPolyline::GetObjectPosition(int object, double* x, double* y)
+{
+    if (!ShpHandle || object < 0)
+        return 0;
+    platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), object));
+    if (!shape)
+        return 0;
+    if (x)
+        *x = (shape->dfXMin + shape->dfXMax) * 0.5;
+    if (y)
+        *y = (shape->dfYMin + shape->dfYMax) * 0.5;
+    return 1;
+}
+
+int CShpPolyline::DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object)
+{
+    if (!view || !dc || !ShpHandle || object < 0)
+        return 1;
+    TargetView = view;
+    const COLORREF penColor = Style.PenColor;
+    const COLORREF backColor = Style.PenBColor;
+    const int width = ScaledPenWidth;
+    Style.PenColor = view->SelObjLineColor;
+    Style.PenBColor = view->SelObjBrushColor;
+    ScaledPenWidth = 4;
+    platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), object));
+    if (shape)
+        DrawHighlightOfShape(dc, shape.get());
+    Style.PenColor = penColor;
+    Style.PenBColor = backColor;
+    ScaledPenWidth = width;
+    return 1;
+}
+
+void CShpPolyline::DrawHighlightOfShape(DeviceContext* dc, const SHPObject* shape)
+{
+    for (const DevicePart& part : DeviceParts(shape))
+        DrawStyledPolyline(dc, part.points.data(), static_cast<int>(part.points.size()));
+}

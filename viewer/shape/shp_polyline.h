@@ -1,0 +1,105 @@
+#pragma once
+// The layer of a Shape file of lines (class code 102). It draws the lines
+// that meet the view in one of the fifteen line styles of its StyleID
+// (line_styles.h), draws the style's sample in the legend, exchanges the
+// style with the polyline style dialog, finds and highlights the line under
+// the mouse, and keeps its settings in its "Layer" element.
+//
+// It is the base of the classified, mesh-tiled and GPS/NMEA track layers:
+// they override the eight passes (each one StyleID family), and inherit the
+// pens, the highlight drawing DrawStyledPolyline and the segment
+// decorations. A pass draws on OutputDC through TargetView's transform with
+// the drawing objects that CreateStylePens made; every drawing operation
+// restores the painter's pen and brush before it returns.
+//
+// Nothing here shows a message: failures are results (Open FALSE, a pass 0).
+// User-interface thread only.
+
+#include "viewer/shape/line_styles.h"
+#include "viewer/shape/shp_file.h"
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+class CShpPolyline : public CShpFile {
+public:
+    // The polyline style dialog, installed by the style module: it edits the
+    // style in place and answers its modal result (IDCANCEL leaves the
+    // layer unchanged). While none is installed EditStyle answers FALSE.
+    using StyleDialog = int (*)(VectorStyle& style);
+    static StyleDialog PolylineStyleDialog;
+
+    CShpPolyline();
+    ~CShpPolyline() override;
+
+    BOOL Open(const std::string& path) override;
+    // Draws every line that meets the view; 1 whatever the pass answered.
+    int Draw(CDrawCtrl* view) override;
+    void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
+    int EditStyle() override;
+    BOOL LoadAttributeGrid(CGridView* grid) override;
+    void GetAttributeText(GV_DISPINFO* info) override;
+    BOOL EditTableSettings(CGridView* grid) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    int GetShapeType() override { return ShapeType; }
+    // 0 when the mouse box turns into an inverted world box; otherwise 1,
+    // with the index of the first line whose segment band (4 pixels to each
+    // side) holds the point written and that line highlighted on OutputDC.
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
+    // Centre of the shape's bounding box; 0 when it cannot be read.
+    int GetObjectPosition(int object, double* x, double* y) override;
+    int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
+
+    // --- Drawing objects and passes -------------------------------------
+    virtual void CreateStylePens();
+    virtual void DeleteStylePens();
+    // The passes answer 0 when the view misses the layer, else 1.
+    virtual int DrawPlainLines();         // styles 0 to 4
+    virtual int DrawDashedCoreLines();    // 5
+    virtual int DrawOffsetLines();        // 7
+    virtual int DrawThreePenLines();      // 8
+    virtual int DrawTwoPenLines();        // 9
+    virtual int DrawFilledDoubleLines();  // 12
+    virtual int DrawArrowLines();         // 13
+    virtual int DrawDecoratedLines();     // 6, 10, 11, 14
+    // The highlight of one line in the layer's StyleID with its own objects
+    // (W is ScaledPenWidth, which the hit test and the selection set).
+    virtual void DrawStyledPolyline(DeviceContext* dc, const POINT* points, int count);
+
+    // --- Segment decorations (device pixels) ------------------------------
+    int DrawSegment(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    int DrawSegmentTwoPens(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    int DrawSegmentBand(DeviceContext* dc, int x1, int y1, int x2, int y2, int width);
+    int DrawSegmentMarks(DeviceContext* dc, int x1, int y1, int x2, int y2, int width);
+    int DrawSegmentArrows(DeviceContext* dc, int x1, int y1, int x2, int y2, int kind);
+    int DrawSegmentSemicircles(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    int DrawSegmentSideTicks(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    int DrawSegmentTicks(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    // 0 when the segment has a length but is shorter than one wave.
+    int DrawSegmentWave(DeviceContext* dc, int x1, int y1, int x2, int y2);
+
+    // The drawing objects of the current drawing (empty between drawings).
+    StylePens Pens;
+
+protected:
+    // One line part in device points, with its record.
+    struct DevicePart {
+        const SHPObject* shape = nullptr;
+        std::vector<POINT> points;
+        bool closed = false; // first and last vertex equal in world coordinates
+        int partIndex = 0;   // the part's number in the record
+    };
+    // The frame of every pass: the candidates of the view that are large
+    // enough, read, their parts of two points or more converted; `drawShape`
+    // gets each shape's parts. 0 when the view misses the layer's bounds.
+    using ShapeDrawer = std::function<void(const SHPObject* shape, const std::vector<DevicePart>& parts)>;
+    int ForEachViewShape(const ShapeDrawer& drawShape);
+    std::vector<DevicePart> DeviceParts(const SHPObject* shape) const;
+    // The decoration size of k screen pixels on the device drawn on.
+    int Unit(DeviceContext* dc, int k) const;
+    void DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices);
+    void DrawHighlightOfShape(DeviceContext* dc, const SHPObject* shape);
+};

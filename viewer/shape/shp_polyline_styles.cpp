@@ -1,0 +1,446 @@
+// The drawing half of CShpPolyline: the style's drawing objects, the eight
+// passes, the highlight of one line, the legend sample and the segment
+// decorations.
+
+#include "viewer/shape/shp_polyline.h"
+
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/trunc_int.h"
+#include "viewer/shape/shape_parts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Gives the painter's pen, brush and modes back when the drawing ends.
+class PainterState {
+public:
+    explicit PainterState(QPainter* painter) : m_painter(painter)
+    {
+        if (m_painter)
+            m_painter->save();
+    }
+    ~PainterState()
+    {
+        if (m_painter)
+            m_painter->restore();
+    }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter* m_painter;
+};
+
+QPainter* PainterOf(DeviceContext* dc)
+{
+    return dc ? dc->Painter() : nullptr;
+}
+
+QPoint Q(POINT p)
+{
+    return QPoint(p.x, p.y);
+}
+
+QPolygon ToQPolygon(const POINT* points, int count)
+{
+    QPolygon polygon(count);
+    for (int i = 0; i < count; ++i)
+        polygon.setPoint(i, points[i].x, points[i].y);
+    return polygon;
+}
+
+QPolygon ToQPolygon(const std::vector<POINT>& points)
+{
+    return ToQPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+QBrush BrushOf(const std::optional<COLORREF>& brush)
+{
+    return brush ? QBrush(ColorFromRef(*brush)) : QBrush(Qt::NoBrush);
+}
+
+void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& points)
+{
+    painter->setPen(ToQPen(pen));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(ToQPolygon(points));
+}
+
+// The painter's angle (degrees, counter-clockwise on the screen from 3
+// o'clock) of a point seen from a centre.
+double ScreenAngle(double cx, double cy, POINT p)
+{
+    return std::atan2(cy - p.y, p.x - cx) * 180.0 / std::numbers::pi;
+}
+
+} // namespace
+
+void CShpPolyline::CreateStylePens()
+{
+    DeleteStylePens();
+    const MapPens map = MapStylePens(Style, ScaledPenWidth, DeviceScale);
+    Pens = map.pens;
+    if ((Style.StyleID == 7 || Style.StyleID == 12) && Style.PenBWidth == 0) {
+        // Derived once and kept, so that the next save writes it.
+        Style.PenBWidth = map.backWidth;
+        ScaledBackPenWidth = map.backWidth;
+    }
+}
+
+void CShpPolyline::DeleteStylePens()
+{
+    Pens = StylePens{};
+}
+
+int CShpPolyline::Unit(DeviceContext* dc, int k) const
+{
+    const int dpiY = dc ? dc->LogicalDpiY() : 0;
+    return DecorationUnit(k, dpiY > 0 ? dpiY : ScreenDpi, ScreenDpi);
+}
+
+int CShpPolyline::DrawPlainLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
+        for (const DevicePart& part : parts)
+            Polyline(painter, Pens.first, part.points);
+    });
+}
+
+int CShpPolyline::DrawDashedCoreLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
+        for (const DevicePart& part : parts) {
+            Polyline(painter, Pens.first, part.points);
+            Polyline(painter, Pens.second, part.points);
+        }
+    });
+}
+
+int CShpPolyline::DrawTwoPenLines()
+{
+    return DrawDashedCoreLines();
+}
+
+int CShpPolyline::DrawThreePenLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
+        for (const DevicePart& part : parts) {
+            Polyline(painter, Pens.first, part.points);
+            Polyline(painter, Pens.second, part.points);
+            Polyline(painter, Pens.third, part.points);
+        }
+    });
+}
+
+int CShpPolyline::DrawDecoratedLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    const int style = Style.StyleID;
+    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
+        for (const DevicePart& part : parts) {
+            for (std::size_t i = 1; i < part.points.size(); ++i) {
+                const POINT p = part.points[i - 1];
+                const POINT c = part.points[i];
+                switch (style) {
+                case 6: DrawSegmentTicks(OutputDC, p.x, p.y, c.x, c.y); break;
+                case 10: DrawSegmentSideTicks(OutputDC, p.x, p.y, c.x, c.y); break;
+                case 11: DrawSegmentSemicircles(OutputDC, p.x, p.y, c.x, c.y); break;
+                case 14: DrawSegmentWave(OutputDC, p.x, p.y, c.x, c.y); break;
+                default: break;
+                }
+            }
+            // The waves are the line itself.
+            if (style != 14)
+                Polyline(painter, Pens.first, part.points);
+        }
+    });
+}
+
+int CShpPolyline::DrawArrowLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
+        // The arrowhead goes on the shape's last part, when that part has a segment.
+        if (!parts.empty() && parts.back().partIndex == shape->nParts - 1) {
+            const std::vector<POINT>& last = parts.back().points;
+            const int m = ArrowSegmentStart(static_cast<int>(last.size()), Style.PenOption);
+            if (m >= 0)
+                DrawSegmentArrows(OutputDC, last[m].x, last[m].y, last[m + 1].x, last[m + 1].y, Style.PenOption);
+        }
+        for (const DevicePart& part : parts)
+            Polyline(painter, Pens.first, part.points);
+    });
+}
+
+void CShpPolyline::DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices)
+{
+    const OffsetBandRings rings = OffsetBand(part.points, part.closed, ScaledBackPenWidth, shapeVertices);
+    if (rings.empty())
+        return;
+    if (rings.counts.size() == 1) {
+        painter->drawPolygon(ToQPolygon(rings.points));
+        return;
+    }
+    // The ring between the outlines is filled and the inside stays empty.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    int start = 0;
+    for (const int count : rings.counts) {
+        path.addPolygon(ToQPolygon(rings.points.data() + start, count));
+        path.closeSubpath();
+        start += count;
+    }
+    painter->drawPath(path);
+}
+
+int CShpPolyline::DrawOffsetLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(BrushOf(Pens.brush));
+    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
+        for (const DevicePart& part : parts)
+            DrawOffsetBand(painter, part, shape->nVertices);
+    });
+}
+
+int CShpPolyline::DrawFilledDoubleLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter)
+        return 0;
+    PainterState state(painter);
+    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
+        painter->setPen(ToQPen(Pens.second));
+        painter->setBrush(BrushOf(Pens.brush));
+        for (const DevicePart& part : parts)
+            DrawOffsetBand(painter, part, shape->nVertices);
+        for (const DevicePart& part : parts)
+            Polyline(painter, Pens.first, part.points);
+    });
+}
+
+void CShpPolyline::DrawStyledPolyline(DeviceContext* dc, const POINT* points, int count)
+{
+    DeleteStylePens();
+    Pens = HighlightStylePens(Style, ScaledPenWidth);
+    QPainter* painter = PainterOf(dc);
+    if (painter && points) {
+        const int w = ScaledPenWidth + 2;
+        for (int i = 0; i + 1 < count; ++i) {
+            const int x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
+            switch (Style.StyleID) {
+            case 0: case 1: case 2: case 3: case 4: DrawSegment(dc, x1, y1, x2, y2); break;
+            case 5: case 9: DrawSegmentTwoPens(dc, x1, y1, x2, y2); break;
+            case 6: DrawSegmentTicks(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
+            case 7: DrawSegmentBand(dc, x1, y1, x2, y2, w); break;
+            case 8: {
+                DrawSegmentTwoPens(dc, x1, y1, x2, y2);
+                PainterState state(painter);
+                painter->setPen(ToQPen(Pens.third));
+                painter->drawLine(x1, y1, x2, y2);
+                break;
+            }
+            case 10: DrawSegmentSideTicks(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
+            case 11: DrawSegmentSemicircles(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
+            case 12: DrawSegmentMarks(dc, x1, y1, x2, y2, 4); break;
+            case 13: DrawSegmentArrows(dc, x1, y1, x2, y2, Style.PenOption); DrawSegment(dc, x1, y1, x2, y2); break;
+            case 14: DrawSegmentWave(dc, x1, y1, x2, y2); break;
+            default: break;
+            }
+        }
+    }
+    DeleteStylePens();
+}
+
+void CShpPolyline::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
+{
+    DeleteStylePens();
+    if (Style.StyleID < 0 || Style.StyleID > 14 || !PainterOf(dc))
+        return;
+    const double s0 = ScreenScale;
+    const double s = DeviceScale;
+    const int x1 = TruncToInt(rect.left - 2 * s0);
+    const int x2 = TruncToInt(rect.right - 4 * s0);
+    const int y = (rect.top + rect.bottom) / 2;
+    Pens = LegendStylePens(Style, s);
+    switch (Style.StyleID) {
+    case 0: case 1: case 2: case 3: case 4: DrawSegment(dc, x1, y, x2, y); break;
+    case 5: case 9: DrawSegmentTwoPens(dc, x1, y, x2, y); break;
+    case 6: DrawSegmentTicks(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
+    case 7: DrawSegmentBand(dc, x1, y, x2, y, TruncToInt(4 * s)); break;
+    case 8: {
+        QPainter* painter = PainterOf(dc);
+        PainterState state(painter);
+        for (const StylePen* pen : {&Pens.first, &Pens.second, &Pens.third}) {
+            painter->setPen(ToQPen(*pen));
+            painter->drawLine(x1, y, x2, y);
+        }
+        break;
+    }
+    case 10: DrawSegmentSideTicks(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
+    case 11: DrawSegmentSemicircles(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
+    case 12: DrawSegmentMarks(dc, x1, y, x2, y, TruncToInt(8 * s)); break;
+    case 13: DrawSegmentArrows(dc, x1, y, x2, y, Style.PenOption); DrawSegment(dc, x1, y, x2, y); break;
+    case 14: DrawSegmentWave(dc, x1, y, x2, y); break;
+    default: break;
+    }
+    DeleteStylePens();
+}
+
+int CShpPolyline::DrawSegment(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->drawLine(x1, y1, x2, y2);
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentTwoPens(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->drawLine(x1, y1, x2, y2);
+    painter->setPen(ToQPen(Pens.second));
+    painter->drawLine(x1, y1, x2, y2);
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentBand(DeviceContext* dc, int x1, int y1, int x2, int y2, int width)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(BrushOf(Pens.brush));
+    painter->drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentMarks(DeviceContext* dc, int x1, int y1, int x2, int y2, int width)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.second));
+    painter->setBrush(BrushOf(Pens.brush));
+    painter->drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
+    painter->setPen(ToQPen(Pens.first));
+    painter->drawLine(x1, y1, x2, y2);
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentArrows(DeviceContext* dc, int x1, int y1, int x2, int y2, int kind)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(BrushOf(Pens.brush));
+    for (const std::vector<POINT>& head : ArrowHeads({x1, y1}, {x2, y2}, Unit(dc, 10), kind))
+        painter->drawPolygon(ToQPolygon(head));
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentSemicircles(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(BrushOf(Pens.brush));
+    for (const StylePie& pie : HalfDiscs({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption)) {
+        const QRect square(pie.square.left, pie.square.top, pie.square.right - pie.square.left,
+                           pie.square.bottom - pie.square.top);
+        const double cx = (pie.square.left + pie.square.right) / 2.0;
+        const double cy = (pie.square.top + pie.square.bottom) / 2.0;
+        const double start = ScreenAngle(cx, cy, pie.start);
+        double span = std::fmod(ScreenAngle(cx, cy, pie.end) - start + 720.0, 360.0);
+        if (span == 0.0)
+            span = 360.0;
+        painter->drawPie(square, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
+    }
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentSideTicks(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    for (const StyleLine& tick : SideTicks({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption))
+        painter->drawLine(Q(tick.from), Q(tick.to));
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentTicks(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    for (const StyleLine& tick : CrossingTicks({x1, y1}, {x2, y2}, Unit(dc, 4)))
+        painter->drawLine(Q(tick.from), Q(tick.to));
+    return 1;
+}
+
+int CShpPolyline::DrawSegmentWave(DeviceContext* dc, int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2 && y1 == y2)
+        return 1;
+    const std::vector<StyleBezier> waves = Waves({x1, y1}, {x2, y2}, Unit(dc, 8));
+    if (waves.empty())
+        return 0;
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(Qt::NoBrush);
+    QPainterPath path(Q(waves.front().p0));
+    for (const StyleBezier& wave : waves)
+        path.cubicTo(Q(wave.c1), Q(wave.c2), Q(wave.p3));
+    painter->drawPath(path);
+    return 1;
+}

@@ -1,0 +1,172 @@
+// Reading and writing the map work file.
+#include "viewer/workspace/main_frame.h"
+
+#include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/work_file.h"
+
+#include "viewer/canvas/image_obj.h"
+#include "viewer/canvas/work_file_context.h"
+
+#include "platform/message_box.h"
+#include "platform/xml.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSlider>
+
+#include <exception>
+
+namespace {
+
+constexpr const char* kUnreadable = "Chartwiseのワークファイルは読めません。\r\nXML形式は正しくありません。"
+                                    "タグが編集した場合、前後対応を確認ください";
+constexpr const char* kNotWorkFile = "Chartwiseのワークファイルではありません。";
+constexpr const char* kNewerVersion = "XMLマップファイルバージョンは%1、新バージョンソフト使用ください。";
+constexpr const char* kSectionError = "XMLファイルの読み込みエラーです、正しいXMLファイルを確かめください。";
+constexpr const char* kNotWritten = "に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。";
+
+void Tell(const QString& text) { platform::AfxMessageBox(text); }
+void Tell(const char* text) { Tell(QString::fromUtf8(text)); }
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString Absolute(const QString& path) { return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); }
+
+// A data path the work file stores relative goes back as it was read.
+void KeepStoredPath(CXmlNode element)
+{
+    CXmlNode file = element.Child("FileName");
+    if (file.IsNull())
+        return;
+    const std::string text = file.Text();
+    const std::string stored = WorkFileContext::StoredPath(text);
+    if (stored != text)
+        file.SetText(stored);
+}
+
+} // namespace
+
+bool CMainFrame::ReadWorkFile(const QString& given)
+{
+    const QString path = Absolute(given);
+    CXml document;
+    if (path.isEmpty() || !document.Open(path.toStdString())) {
+        Tell(kUnreadable);
+        return false;
+    }
+    const CXmlNode root = document.SelectSingleNode("/ChartwiseWorkFile");
+    // Without its version a file cannot be judged; it was not written by
+    // this program, so it is refused before anything changes.
+    const CXmlNode version = root.Child("Version");
+    if (root.IsNull() || version.IsNull()) {
+        Tell(kNotWorkFile);
+        return false;
+    }
+    const std::string versionText = version.Text();
+    m_workFileVersion = WorkFileVersionNumber(versionText);
+    if (!WorkFileVersionAccepted(versionText, GetProgramVersion())) {
+        Tell(QString::fromUtf8(kNewerVersion).arg(QString::fromStdString(versionText)));
+        return false;
+    }
+
+    ClearTable();
+    m_legend->ClearLayers();
+    const WaitCursor wait;
+    WorkFileContext::SetFolder(QFileInfo(path).absolutePath().toStdString());
+
+    bool complete = true;
+    try {
+        m_view->ReadMapXml(document.SelectSingleNode("//Map"));
+        m_table->ReadTableXml(document.SelectSingleNode("//Table"));
+        m_table->RememberedFileName = WorkFileContext::ResolvePath(m_table->RememberedFileName);
+        m_legend->ReadLayersXml(document.SelectNodes("//Layer"));
+        m_table->RelinkAfterLoad();
+    } catch (const std::exception&) {
+        // A layer reader's own failure ends the sections like a missing
+        // element: what was read stays.
+        complete = false;
+        Tell(kSectionError);
+    }
+
+    m_view->ClearBackBuffer();
+    m_view->RedrawAll = 1;
+    m_view->Invalidate();
+    m_view->RebuildViewBuffer();
+
+    if (complete) {
+        m_mapPath = path;
+        AddRecentFile(path);
+        SetDocumentTitle(path);
+    } else {
+        // The half-read map must not be saved over this file or the last one.
+        m_mapPath.clear();
+        SetDocumentTitle({});
+    }
+    ShowDefinedLayerName();
+    if (CImageObj* defined = m_legend->DefinedLayer()) {
+        DeviceContext* previous = m_view->GetOutputDC();
+        m_view->SetOutputDC(m_view->GetWindowDC());
+        defined->BuildLevelScales(m_view);
+        m_view->SetOutputDC(previous);
+        m_levelSlider->setValue(1);
+        m_levelSlider->setRange(1, defined->GetLevelCount());
+        m_levelSlider->setValue(defined->GetLevel());
+        m_levelSlider->repaint();
+    }
+    return complete;
+}
+
+bool CMainFrame::WriteWorkFile(const QString& given)
+{
+    const QString path = Absolute(given);
+    if (path.isEmpty())
+        return false;
+    CXml document;
+    try {
+        CXmlNode root = document.CreateRoot("ChartwiseWorkFile");
+        root.AppendTextElement("Version", GetProgramVersion());
+        root.AppendTextElement("Update",
+                               QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+        const WorkFileContext::WriteScope scope(QFileInfo(path).absolutePath().toStdString());
+        m_view->WriteMapXml(&document, root);
+        m_table->WriteTableXml(&document, root);
+        KeepStoredPath(root.Child("Table"));
+        m_legend->WriteLayersXml(&document, root);
+    } catch (const std::exception&) {
+        Tell(QStringLiteral("「%1」%2").arg(path, QString::fromUtf8(kNotWritten)));
+        return false;
+    }
+    if (!SaveDomIndented(&document, path.toStdString(), "UTF-8")) {
+        Tell(QStringLiteral("「%1」%2").arg(path, QString::fromUtf8(kNotWritten)));
+        return false;
+    }
+    m_mapPath = path;
+    AddRecentFile(path);
+    SetDocumentTitle(path);
+    return true;
+}
+
+void CMainFrame::AddRecentFile(const QString& path)
+{
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+    m_recentFiles.UpdateMenu(*m_commands, kRecentFileFirst, QString::fromUtf8("最近使ったファイル"));
+}
+
+void CMainFrame::ShowDefinedLayerName()
+{
+    const CImageObj* defined = m_legend->DefinedLayer();
+    const QString name = defined ? QString::fromStdString(defined->Name) : QString();
+    m_definedButton->setText(name);
+    m_statusBar->SetPaneText(m_statusBar->CommandToIndex(ID_INDICATOR_DEFINED_LAYER), name);
+}
