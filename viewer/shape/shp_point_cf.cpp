@@ -90,12 +90,12 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
     if (!QFileInfo(QString::fromStdString(iconFile)).isFile())
         return;
     IconGroup.LoadFile(iconFile);
-    IconGroup.CurrentIndex = image;
+    IconGroup.Current = image;
     const CIcon* icon = IconGroup.GetCurrentIcon();
     if (icon && (ShapeType == SHPT_POINT || ShapeType == SHPT_POINTZ)) {
         const int p = OutputDC->IsPrinting() ? 2 : 0;
-        const int hw = ScaledToOutput((icon->Width() - p) / 2);
-        const int hh = ScaledToOutput((icon->Height() - p) / 2);
+        const int hw = ScaledToOutput((icon->Width - p) / 2);
+        const int hh = ScaledToOutput((icon->Height - p) / 2);
         const int ox = scaleOffsets ? ScaledToOutput(offsetX) : offsetX;
         const int oy = scaleOffsets ? ScaledToOutput(offsetY) : offsetY;
         for (int id : ids) {
