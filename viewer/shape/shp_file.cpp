@@ -2,6 +2,7 @@
 
 #include "DibLib/image_file_writer.h"
 #include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
 
 #include <algorithm>
@@ -254,6 +255,23 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
         std::free(found);
     }
     return ids;
+}
+
+BOOL CShpFile::OpenLayerData(const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    FileName = path;
+    return OpenShape(FileName, "rb+");
+}
+
+bool CShpFile::SetDrawTarget(CDrawCtrl* view)
+{
+    TargetView = view;
+    DeviceContext* output = view->GetOutputDC();
+    const bool printing = output && output->IsPrinting();
+    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    return printing;
 }
 
 void CShpFile::SetOutputDC(DeviceContext* dc)

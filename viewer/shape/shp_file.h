@@ -66,6 +66,12 @@ public:
     // only the .dbf fails, the .shp and the index stay open (and FieldCount
     // and RecordCount keep their values) until the next open or close.
     BOOL OpenShape(const std::string& path, const char* access);
+    // A layer's own data set, opened for editing: FALSE for an empty path;
+    // FileName becomes the path even when the open then fails.
+    BOOL OpenLayerData(const std::string& path);
+    // Keeps the view as TargetView and draws on its printer while it prints,
+    // else on its back buffer; true while printing.
+    bool SetDrawTarget(CDrawCtrl* view);
     // Closes the index, the .shp and the .dbf, each when open.
     void CloseShape();
     bool HasIndex() const { return QixTree != nullptr; }

@@ -66,20 +66,14 @@ CShpPoint::~CShpPoint()
 
 BOOL CShpPoint::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(FileName, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPoint::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     BeginPointDraw();
     switch (Symbol.PointType) {
     case 1:

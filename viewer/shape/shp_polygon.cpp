@@ -78,20 +78,14 @@ bool CShpPolygon::IsPolygonType(int shapeType)
 
 BOOL CShpPolygon::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(path, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPolygon::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 0;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     BeginPolygonDraw();
     // Another type cannot come from a polygon file; the layer draws nothing
     // and says nothing, as a message at every drawing would block the map.

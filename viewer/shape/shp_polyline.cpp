@@ -31,20 +31,14 @@ CShpPolyline::~CShpPolyline()
 
 BOOL CShpPolyline::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(path, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPolyline::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     CreateStylePens();
     switch (Style.StyleID) {
     case 0: case 1: case 2: case 3: case 4: DrawPlainLines(); break;

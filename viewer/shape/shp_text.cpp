@@ -175,10 +175,7 @@ CShpText::~CShpText() = default;
 
 BOOL CShpText::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    if (!OpenShape(FileName, "rb+"))
+    if (!OpenLayerData(path))
         return FALSE;
     FindFontColumn();
     if (IndividualFont == -1 && FontColumn >= 0)
@@ -208,10 +205,7 @@ void CShpText::FindFontColumn()
 
 int CShpText::Draw(CDrawCtrl* view)
 {
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     if (IndividualFont == -1)
         DrawLabels();
     else
