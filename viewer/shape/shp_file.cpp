@@ -257,6 +257,20 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
     return ids;
 }
 
+CXmlNode CShpFile::AppendLayerHead(CXml* document, CXmlNode parent) const
+{
+    RequireXmlTarget(document, parent);
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    return layer;
+}
+
 BOOL CShpFile::OpenLayerData(const std::string& path)
 {
     if (path.empty())

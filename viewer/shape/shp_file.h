@@ -117,6 +117,15 @@ public:
     // with its last four characters replaced by ".dbf".
     std::string AttributeTableTitle(int titleChoice) const;
 
+    // The attribute table of every Shape layer: the shared forms below.
+    BOOL LoadAttributeGrid(CGridView* grid) override { return LoadShapeAttributeGrid(grid); }
+    void GetAttributeText(GV_DISPINFO* info) override { GetShapeAttributeText(info); }
+    BOOL EditTableSettings(CGridView* grid) override { return EditShapeTableSettings(grid); }
+
+    // Shape layers write their whole "Layer" element themselves; they all
+    // begin it with the same keys (Name, View, Index, FileName, LayerAlias,
+    // MinScale "%.2f", MaxScale "%.0f"). Appends that beginning.
+    CXmlNode AppendLayerHead(CXml* document, CXmlNode parent) const;
     // Shape layers write their whole "Layer" element themselves.
     void ReadXml(CXmlNode) override {}
     void WriteXml(CXml*, CXmlNode) override {}

@@ -203,32 +203,9 @@ int CShpPoint::EditStyle()
     return TRUE;
 }
 
-BOOL CShpPoint::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPoint::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPoint::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPoint::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlInt(layer, "PointType", Symbol.PointType);
     switch (Symbol.PointType) {
     case 1:

@@ -87,9 +87,6 @@ public:
     // chosen kind's values. TRUE after OK.
     int EditStyle() override;
 
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
 
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;

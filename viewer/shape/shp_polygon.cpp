@@ -255,32 +255,9 @@ int CShpPolygon::EditStyle()
     return TRUE;
 }
 
-BOOL CShpPolygon::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPolygon::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPolygon::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPolygon::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlInt(layer, "PenStyle", Style.PenStyle);
     AppendXmlInt(layer, "PenWidth", Style.PenWidth);
     AppendXmlColor(layer, "PenColor", Style.PenColor);
