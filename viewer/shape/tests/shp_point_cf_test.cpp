@@ -5,6 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
+#include "viewer/style/classfy_source.h"
 #include "viewer/style/point_classfy_dlg.h"
 #include "viewer/style/point_classfy_template.h"
 #include "viewer/workspace/layer_factory.h"
@@ -36,7 +37,8 @@ void MakeIcons(const QString& folder)
                                        QString("%1/i%2.ico").arg(folder).arg(i)});
 }
 
-// Points at (x, 100) with an integer field "n" and a text field "s".
+// Points at (x, 100) with an integer field "n" and a text field "s" ("v<n>",
+// empty for 3).
 std::string MakePoints(const QString& path, const std::vector<std::pair<double, int>>& points)
 {
     const std::string base = path.toStdString();
@@ -52,7 +54,7 @@ std::string MakePoints(const QString& path, const std::vector<std::pair<double, 
         const int id = SHPWriteObject(shp, -1, object);
         SHPDestroyObject(object);
         DBFWriteIntegerAttribute(dbf, id, 0, n);
-        DBFWriteStringAttribute(dbf, id, 1, ("v" + std::to_string(n)).c_str());
+        DBFWriteStringAttribute(dbf, id, 1, n == 3 ? "" : ("v" + std::to_string(n)).c_str());
     }
     SHPClose(shp);
     DBFClose(dbf);
@@ -151,6 +153,35 @@ TEST(CShpPointCF, ClassesDrawTheirIconsAndUnclassedPointsTheLayersOwn)
     EXPECT_EQ(layer.Draw(&view), 0) << "no icons, no drawing";
 }
 
+TEST(CShpPointCF, TextClassesDrawWhatTheDialogLists)
+{
+    ClassifiedLayer fixture;
+    CShpPointCF& layer = fixture.layer;
+    ClassfySource source;
+    source.Open(fixture.path);
+    std::vector<ClassfyValue> values;
+    ASSERT_EQ(source.DistinctValues("s", kClassfyString, true, values), ClassfySource::ValuesResult::Listed);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].Text, "") << "an empty text is a value";
+    layer.Classification.Settings = {0, 1, "s", kClassfyString, 0};
+    ClassfyItem empty;
+    empty.No = 1;
+    empty.Style = 1;
+    ClassfyItem first;
+    first.No = 2;
+    first.Text = "v1";
+    first.Style = 2;
+    layer.Classification.ClassItems = {first, empty};
+    SortClassItems(layer.Classification.ClassItems, kClassfyString);
+    PointCanvas view;
+    ShowWorld(view, true);
+    EXPECT_EQ(layer.Draw(&view), 1);
+    const QImage image = Picture(view);
+    EXPECT_EQ(Hex(PixelAt(image, 40, 100)), Hex(kBlue)) << "v1";
+    EXPECT_EQ(Hex(PixelAt(image, 100, 100)), Hex(kGreen)) << "v2 has no class: the layer's own icon";
+    EXPECT_EQ(Hex(PixelAt(image, 160, 100)), Hex(kRed)) << "the empty text's class";
+}
+
 TEST(CShpPointCF, ClassesSurviveTheWorkFile)
 {
     ClassifiedLayer fixture;
@@ -232,7 +263,8 @@ TEST(CShpPointCF, TheDialogChangesTheLayerOnlyWhenItApplies)
         EXPECT_EQ(layer.Classification.Settings.FieldName, "s");
         EXPECT_EQ(layer.Classification.Settings.FieldType, kClassfyString);
         ASSERT_EQ(layer.Classification.ClassItems.size(), 3u);
-        EXPECT_EQ(layer.Classification.ClassItems[2].Text, "v3");
+        EXPECT_EQ(layer.Classification.ClassItems[0].Text, "");
+        EXPECT_EQ(layer.Classification.ClassItems[2].Text, "v2");
     }
 }
 
