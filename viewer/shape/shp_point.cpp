@@ -235,6 +235,11 @@ void CShpPoint::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "LayerAlias", LayerAlias);
     AppendXmlDecimal(layer, "MinScale", MinScale, 2);
     AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    WritePointStyleXml(layer);
+}
+
+void CShpPoint::WritePointStyleXml(CXmlNode layer)
+{
     AppendXmlInt(layer, "PointType", Symbol.PointType);
     switch (Symbol.PointType) {
     case 1:
@@ -285,6 +290,11 @@ void CShpPoint::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     FileName = ReadXmlText(layer, "FileName");
     LayerAlias = ReadXmlText(layer, "LayerAlias");
+    ReadPointStyleXml(layer);
+}
+
+void CShpPoint::ReadPointStyleXml(CXmlNode layer)
+{
     Symbol.PointType = ReadXmlInt(layer, "PointType");
     switch (Symbol.PointType) {
     case 1:
