@@ -5,6 +5,8 @@
 
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/crs/program_folder.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -214,6 +217,73 @@ TEST(ShpMeshLayers, TheTextLayerLabelsEveryCellWithTheLayerFont)
     EXPECT_EQ(layer.IndividualFont, -1);
     EXPECT_EQ(layer.Style.Font.lfHeight, -12) << "the stored height survives the draw";
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+TEST(ShpMeshLayers, PointsDrawTheirKindOnEveryCell)
+{
+    MeshTree tree;
+    MakeTree(tree, kKinds[0].rows);
+    TestView view(480, 140, 139.63, 35.67, 139.87, 35.74);
+    view.Fill(0xFFFFFF);
+    CShpPointM2 layer(2);
+    layer.SavePath = tree.root;
+    layer.Symbol.PointType = 5; // picture files: not drawn by this layer
+    EXPECT_EQ(layer.Draw(&view), 2) << "the cells opened still count";
+    const auto [west, east] = InkBeside(view.Buffer(), 240);
+    EXPECT_EQ(west + east, 0);
+
+    layer.Symbol.PointType = 3;
+    layer.Symbol.BitmapPointID = 0;
+    EXPECT_EQ(layer.Draw(&view), 2);
+    const auto [stripWest, stripEast] = InkBeside(view.Buffer(), 240);
+    EXPECT_GT(stripWest, 0);
+    EXPECT_GT(stripEast, 0);
+}
+
+// The first inked column of the printed page.
+int FirstInkedColumn(const QImage& page, QRgb paper)
+{
+    for (int x = 0; x < page.width(); ++x) {
+        for (int y = 0; y < page.height(); ++y) {
+            if ((page.pixel(x, y) & 0xFFFFFF) != paper)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST(ShpMeshLayers, PrintedIconsMoveByTheirOffsetInDevicePixels)
+{
+    MeshTree tree;
+    MakeTree(tree, "a,POINT (139.70 35.70)\n");
+    TestView view(480, 140, 139.63, 35.67, 139.87, 35.74);
+    const QRgb paperColour = 0xC8C8C8;
+    int columns[2] = {-1, -1};
+    for (const int offset : {0, 4}) {
+        QTemporaryDir dir;
+        QImage paper(480, 140, QImage::Format_RGB32);
+        paper.setDotsPerMeterX(qRound(600 / 0.0254));
+        paper.setDotsPerMeterY(qRound(600 / 0.0254));
+        paper.fill(paperColour);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("out.pdf"));
+        printer.setResolution(600);
+        DeviceContext printerDC(&printer, &paper);
+        view.SetOutputDC(&printerDC);
+        CShpPointM2 layer(2);
+        layer.SavePath = tree.root;
+        layer.Symbol.PointType = 4;
+        layer.Symbol.IconFileName = GetProgramFolder() + "icon16/002町村役場C.ico";
+        layer.Symbol.IconPointID = 0;
+        layer.Symbol.IconOffsetX = offset;
+        EXPECT_EQ(layer.Draw(&view), 2); // the eastern cell is empty
+        printerDC.EndPainting();
+        view.SetOutputDC(view.GetBackBufferDC());
+        columns[offset ? 1 : 0] = FirstInkedColumn(paper, paperColour);
+    }
+    ASSERT_GE(columns[0], 0) << "the icon is printed";
+    EXPECT_EQ(columns[1] - columns[0], 4);
 }
 
 // --- Work file ------------------------------------------------------------------
