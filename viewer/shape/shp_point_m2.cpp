@@ -79,8 +79,8 @@ BOOL CShpPointM2::DrawIconFiles()
         return FALSE;
     // Without an icon the group is empty and draws nothing.
     const int p = OutputDC->IsPrinting() ? 2 : 0;
-    const int hw = CurrentIcon ? ScaledToOutput((CurrentIcon->Width() - p) / 2) : 0;
-    const int hh = CurrentIcon ? ScaledToOutput((CurrentIcon->Height() - p) / 2) : 0;
+    const int hw = CurrentIcon ? ScaledToOutput((CurrentIcon->Width - p) / 2) : 0;
+    const int hh = CurrentIcon ? ScaledToOutput((CurrentIcon->Height - p) / 2) : 0;
     const int ox = Symbol.IconOffsetX;
     const int oy = Symbol.IconOffsetY;
     ForEachPoint(*this, TargetView, RecordsInView(), [&](int x, int y) {

@@ -174,6 +174,12 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
+    // The map view's sketch files and its delete-all; the panes grey them.
+    commands.OnCommand(62113, [this] { m_view->OnSaveSketchObjects(); });
+    commands.OnCommand(62162, [this] { m_view->OnLoadSketchObjects(); });
+    commands.OnCommand(62123, [this] { m_view->OnDeleteAllSketchObjects(); });
+    for (UINT id : {62113u, 62162u, 62123u})
+        OnUpdateWithMenuState(id);
 }
 
 void CMainFrame::BuildBars()
