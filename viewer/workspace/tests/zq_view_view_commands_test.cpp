@@ -1,9 +1,12 @@
 #include "viewer/workspace/mesh_image_batch.h"
+#include "viewer/workspace/tests/legend_fixtures.h"
 #include "viewer/workspace/tests/map_view_fixtures.h"
 
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/area_image_export.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -244,6 +247,100 @@ TEST_F(MeshBatchTest, APolylineFileIsRefused)
     platform::testing::ScriptedMessageBoxes boxes;
     EXPECT_EQ(RunMeshImageBatch(view_, Settings(Path("line.shp").toStdString(), Path("o"))), 0);
     EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8("指定のShapeファイル型はポリゴンが必要です。")});
+}
+
+} // namespace
+
+namespace {
+
+class ScaleBackground : public legendtest::GridBackground {
+public:
+    ScaleBackground() : GridBackground(30) {}
+    int GetMinScale() override { return 250; }
+    int GetMaxScale() override { return 100000; }
+    int FitLevelToScale(double) override { return 5; }
+};
+
+using ScaleCommandTest = mapviewtest::MapViewFixture;
+
+TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
+{
+    static const struct {
+        const char* name;
+        bool background;
+        double value;
+        const char* message; // nullptr: none
+        bool changes;
+    } cases[] = {
+        {"below_one_is_refused", false, 0.5, "最小スケール範囲を超えるため、設定中止になります", false},
+        {"the_same_integer_does_nothing", false, -1, nullptr, false},
+        {"below_the_finest_level_is_refused", true, 249, "最大/最小スケール範囲を超えるため、設定中止になります",
+         false},
+        {"the_finest_level_is_accepted", true, 250, nullptr, true},
+        {"without_a_background_any_value_above_one", false, 2, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        host_.legend.ClearLayers();
+        if (c.background) {
+            factory_.RegisterDefinedLayer(30, [](int) { return std::make_unique<ScaleBackground>(); });
+            ASSERT_TRUE(host_.legend.SetDefinedLayer(30, 135.5, 35.25)) << c.name;
+        }
+        view_.ProjModel = -1;
+        view_.Proj4.clear();
+        view_.SetWorldRect(0, 100, 200, 0);
+        host_.slider.setRange(1, 10);
+        host_.slider.setValue(1);
+        view_.Scale = view_.ComputeScale(view_.GetWindowDC());
+        const double before = view_.Scale;
+        platform::testing::ScriptedMessageBoxes boxes;
+        view_.ApplyScale(c.value < 0 ? before + 0.25 : c.value);
+        EXPECT_EQ(boxes.Texts(), c.message ? QStringList {QString::fromUtf8(c.message)} : QStringList {}) << c.name;
+        if (c.changes) {
+            EXPECT_NEAR(view_.Scale, c.value, c.value * 0.01) << c.name;
+            if (c.background) {
+                EXPECT_EQ(host_.slider.value(), 5) << c.name << ": the trackbar follows the level";
+            }
+        } else {
+            EXPECT_DOUBLE_EQ(view_.Scale, before) << c.name;
+        }
+    }
+}
+
+TEST_F(ScaleCommandTest, MovieAndReceiverStayDisabledAndTheBatchNeedsItsDialog)
+{
+    static const struct {
+        const char* name;
+        UINT id;
+        bool dialog;
+        bool enabled;
+    } cases[] = {
+        {"route_movie", 62043, true, false},
+        {"gps_receiver", 62118, true, false},
+        {"batch_without_dialog", 62144, false, false},
+        {"batch_with_dialog", 62144, true, true},
+        {"print", 57607, false, true},
+    };
+    for (const auto& c : cases) {
+        SetViewClipDialog(c.dialog ? ViewClipDialogFn([](QWidget*) { return std::optional<ViewClipSettings>(); })
+                                   : ViewClipDialogFn());
+        platform::CmdUI ui(c.id);
+        view_.OnUpdateMapCommand(ui);
+        EXPECT_EQ(ui.IsEnabled(), c.enabled) << c.name;
+    }
+    SetViewClipDialog({});
+}
+
+TEST_F(ScaleCommandTest, ScreenCopyPutsTheShownPictureOnTheClipboard)
+{
+    AddBox(0, 100, 200, 0, Qt::darkGreen);
+    view_.RedrawNow();
+    view_.SetOutputDC(view_.GetWindowDC());
+    view_.BlitBuffer();
+    view_.OnEditCopy();
+    const QImage copied = QApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), QSize(200, 100));
+    EXPECT_EQ(copied.pixelColor(100, 50), QColor(Qt::darkGreen));
 }
 
 } // namespace
