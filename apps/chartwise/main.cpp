@@ -4,6 +4,10 @@
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
+#include "viewer/shape/shp_point.h"
+#include "viewer/shape/shp_polygon.h"
+#include "viewer/shape/shp_polyline.h"
+#include "viewer/style/style_editing.h"
 #include "viewer/tiles/tile_layers.h"
 #include "viewer/workspace/layer_factory.h"
 
@@ -18,6 +22,9 @@ int main(int argc, char** argv)
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());
     RegisterShapeLayers(LayerFactory::Global());
+    CShpPolygon::PolygonStyleDialog = &RunPolygonStyleDialog;
+    CShpPolyline::PolylineStyleDialog = &RunPolylineStyleDialog;
+    SetPointStyleEditor(DialogPointStyleEditor());
     RegisterTileLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();

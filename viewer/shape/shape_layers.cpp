@@ -1,9 +1,13 @@
 #include "viewer/shape/shape_layers.h"
 
 #include "viewer/shape/shp_point.h"
+#include "viewer/shape/shp_point_m2.h"
 #include "viewer/shape/shp_polygon.h"
+#include "viewer/shape/shp_polygon_m2.h"
 #include "viewer/shape/shp_polyline.h"
+#include "viewer/shape/shp_polyline_m2.h"
 #include "viewer/shape/shp_text.h"
+#include "viewer/shape/shp_text_m2.h"
 #include "viewer/workspace/layer_factory.h"
 
 void RegisterShapeLayers(LayerFactory& factory)
@@ -12,4 +16,8 @@ void RegisterShapeLayers(LayerFactory& factory)
     factory.RegisterFileLayer(102, [](int) { return std::make_unique<CShpPolyline>(); });
     factory.RegisterFileLayer(103, [](int) { return std::make_unique<CShpPolygon>(); });
     factory.RegisterFileLayer(104, [](int) { return std::make_unique<CShpText>(); });
+    factory.RegisterFileLayer(106, [](int level) { return std::make_unique<CShpPointM2>(level); });
+    factory.RegisterFileLayer(107, [](int level) { return std::make_unique<CShpPolylineM2>(level); });
+    factory.RegisterFileLayer(108, [](int level) { return std::make_unique<CShpPolygonM2>(level); });
+    factory.RegisterFileLayer(109, [](int level) { return std::make_unique<CShpTextM2>(level); });
 }

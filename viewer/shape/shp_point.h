@@ -20,7 +20,7 @@
 
 #include "viewer/shape/shp_file.h"
 #include "viewer/shape/shp_point_cell.h"
-#include "viewer/shape/shp_point_icons.h"
+#include "viewer/style/group_icon.h"
 
 #include <QBrush>
 #include <QFont>
@@ -60,6 +60,12 @@ struct PointAttributeValues {
 // one is installed, EditStyle changes nothing and answers FALSE.
 using PointStyleEditor = std::function<bool(PointAttributeValues&)>;
 void SetPointStyleEditor(PointStyleEditor editor);
+// The point symbol dialog of the style module as such an editor.
+PointStyleEditor DialogPointStyleEditor();
+
+// The values of a layer's records, and all of them put back into records.
+PointAttributeValues PointValuesOf(const VectorStyle& style, const PointStyle& symbol);
+void ApplyPointValues(const PointAttributeValues& values, VectorStyle& style, PointStyle& symbol);
 
 class CShpPoint : public CShpFile {
 public:
@@ -87,9 +93,6 @@ public:
     // chosen kind's values. TRUE after OK.
     int EditStyle() override;
 
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
 
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
@@ -145,6 +148,10 @@ public:
     static QFont FontFromLogFont(const LOGFONT& font, int height);
 
 protected:
+    // The keys from "PointType" on, of the current kind only; shared with
+    // the layers that write their own head keys.
+    void WritePointStyleXml(CXmlNode layer);
+    void ReadPointStyleXml(CXmlNode layer);
     // The view's records meeting its world rectangle, in the index's order;
     // none when the view misses the layer's bounds.
     std::vector<int> RecordsInView() const;

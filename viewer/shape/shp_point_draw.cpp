@@ -288,11 +288,11 @@ void CShpPoint::BeginPointDraw()
         break;
     }
     case 4:
-        if (IconGroup.IsEmpty()) {
+        if (IconGroup.Images.empty()) {
             CurrentIcon = nullptr;
             if (QFileInfo(QString::fromStdString(Symbol.IconFileName)).isFile()) {
                 IconGroup.LoadFile(Symbol.IconFileName);
-                IconGroup.CurrentIndex = Symbol.IconPointID;
+                IconGroup.Current = Symbol.IconPointID;
                 CurrentIcon = IconGroup.GetCurrentIcon();
             }
         }
@@ -432,8 +432,8 @@ BOOL CShpPoint::DrawIconFiles()
     if (!CurrentIcon || !TargetView || !OutputDC)
         return FALSE;
     const int p = OutputDC->IsPrinting() ? 2 : 0;
-    const int hw = ScaledToOutput((CurrentIcon->Width() - p) / 2);
-    const int hh = ScaledToOutput((CurrentIcon->Height() - p) / 2);
+    const int hw = ScaledToOutput((CurrentIcon->Width - p) / 2);
+    const int hh = ScaledToOutput((CurrentIcon->Height - p) / 2);
     const int ox = ScaledToOutput(Symbol.IconOffsetX);
     const int oy = ScaledToOutput(Symbol.IconOffsetY);
     ForEachVertex(*this, TargetView, RecordsInView(), true, [&](int x, int y) {

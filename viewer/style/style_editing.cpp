@@ -1,6 +1,7 @@
 #include "viewer/style/style_editing.h"
 
 #include "platform/button_ids.h"
+#include "viewer/style/point_attibute.h"
 #include "viewer/style/polygon_attibute_dlg.h"
 #include "viewer/style/polyline_attibute_dlg.h"
 
@@ -46,5 +47,74 @@ bool EditPolygonStyle(QWidget* parent, VectorStyle& style)
     style.BrushBKColor = dialog.BrushBKColor;
     style.BrushBKMode = dialog.BrushBKMode;
     ApplyFillStyle(style);
+    return true;
+}
+
+int RunPolylineStyleDialog(VectorStyle& style)
+{
+    return EditPolylineStyle(nullptr, style) ? IDOK : IDCANCEL;
+}
+
+int RunPolygonStyleDialog(VectorStyle& style)
+{
+    return EditPolygonStyle(nullptr, style) ? IDOK : IDCANCEL;
+}
+
+bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol)
+{
+    CPointAttibute dialog(parent);
+    dialog.PointType = symbol.PointType;
+    dialog.MarkerPointID = symbol.MarkerPointID;
+    dialog.MarkerLineWidth = style.PenWidth;
+    dialog.MakerSize = symbol.MakerSize;
+    dialog.MarkerLineColor = style.PenColor;
+    dialog.MarkerFillColor = style.Brush.lbColor;
+    dialog.GlyphPointID = symbol.GlyphPointID;
+    dialog.GlyphFace = QString::fromStdString(style.Font.lfFaceName);
+    dialog.GlyphSize = -style.Font.lfHeight;
+    dialog.GlyphAngle = style.Align;
+    dialog.GlyphColor = style.TextColor;
+    dialog.BitmapPointID = symbol.BitmapPointID;
+    dialog.BitmapFrontColor = style.FrontColor;
+    dialog.BitmapBackColor = style.BrushBKColor;
+    dialog.IconPointID = symbol.IconPointID;
+    dialog.IconGroupIndex = symbol.IconGroupIndex;
+    dialog.IconPath = QString::fromStdString(symbol.IconPath);
+    dialog.IconFileName = QString::fromStdString(symbol.IconFileName);
+    dialog.IconOffsetX = symbol.IconOffsetX;
+    dialog.IconOffsetY = symbol.IconOffsetY;
+    if (dialog.DoModal() == IDCANCEL)
+        return false;
+    symbol.PointType = dialog.PointType;
+    switch (dialog.PointType) {
+    case 1:
+        symbol.MarkerPointID = dialog.MarkerPointID;
+        style.PenWidth = dialog.MarkerLineWidth;
+        symbol.MakerSize = dialog.MakerSize;
+        style.PenColor = dialog.MarkerLineColor;
+        style.Brush.lbColor = dialog.MarkerFillColor;
+        break;
+    case 2:
+        // The face name keeps the record's 31-character limit.
+        style.Font.lfFaceName = dialog.GlyphFace.left(31).toStdString();
+        symbol.GlyphPointID = dialog.GlyphPointID;
+        style.Font.lfHeight = -dialog.GlyphSize;
+        style.Align = dialog.GlyphAngle;
+        style.TextColor = dialog.GlyphColor;
+        break;
+    case 3:
+        symbol.BitmapPointID = dialog.BitmapPointID;
+        style.FrontColor = dialog.BitmapFrontColor;
+        style.BrushBKColor = dialog.BitmapBackColor;
+        break;
+    case 4:
+        symbol.IconPointID = dialog.IconPointID;
+        symbol.IconGroupIndex = dialog.IconGroupIndex;
+        symbol.IconPath = dialog.IconPath.toStdString();
+        symbol.IconFileName = dialog.IconFileName.toStdString();
+        symbol.IconOffsetX = dialog.IconOffsetX;
+        symbol.IconOffsetY = dialog.IconOffsetY;
+        break;
+    }
     return true;
 }

@@ -10,8 +10,21 @@ class QWidget;
 
 // StyleID, PenStyle, PenWidth, PenColor, PenBWidth, PenBColor, PenOption.
 bool EditPolylineStyle(QWidget* parent, VectorStyle& style);
+// The same without a parent window, answering the modal result (IDOK or
+// IDCANCEL), as the polyline layers call their style dialog.
+int RunPolylineStyleDialog(VectorStyle& style);
 
 // PenStyle, PenWidth, PenColor, StyleID (the fill style), Brush.lbColor,
 // BrushBKColor, BrushBKMode; then the brush follows the fill style
 // (ApplyFillStyle).
 bool EditPolygonStyle(QWidget* parent, VectorStyle& style);
+// The same without a parent window, answering IDOK or IDCANCEL.
+int RunPolygonStyleDialog(VectorStyle& style);
+
+// The point symbol dialog: PointType and the fields of each kind (markers
+// MarkerPointID, PenWidth, MakerSize, PenColor, Brush.lbColor; glyphs
+// GlyphPointID, Font.lfFaceName, -Font.lfHeight, Align, TextColor; strip
+// bitmaps BitmapPointID, FrontColor, BrushBKColor; icons IconPointID,
+// IconGroupIndex, IconPath, IconFileName, IconOffsetX, IconOffsetY). After
+// OK the new PointType and only the fields of that kind are written back.
+bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol);

@@ -1,6 +1,5 @@
 #include "viewer/style/style_picture_list.h"
 
-#include <QBitmap>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -63,13 +62,17 @@ void StylePictureList::keyPressEvent(QKeyEvent* event)
 
 QPixmap MaskedStylePicture(int width, int height, const std::function<void(QPainter&)>& draw)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
         draw(painter);
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)));
-    return pixmap;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if ((line[x] & 0xFFFFFF) == 0xFFFFFF)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(image);
 }

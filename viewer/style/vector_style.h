@@ -95,7 +95,8 @@ struct PointStyle {
     int MakerSize = 5;     // marker radius in pixels
     int GlyphPointID = 64; // glyph index; drawn as GlyphBase + GlyphPointID
     int BitmapPointID = 0; // 16 x 16 cell 0..89 of the symbol strip
-    int IconPointID = 0;   // image index within the icon file
+    int IconPointID = 0;   // image index within the icon file (its icon group for a program file)
+    int IconGroupIndex = 0; // program files: position of the icon group among the file's groups
     std::string IconPath;     // folder the icon was chosen from; empty for a single file
     std::string IconFileName; // full path of the icon file
     int IconOffsetX = 0;

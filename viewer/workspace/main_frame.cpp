@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -174,6 +175,12 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
+    // The map view's sketch files and its delete-all; the panes grey them.
+    commands.OnCommand(62113, [this] { m_view->OnSaveSketchObjects(); });
+    commands.OnCommand(62162, [this] { m_view->OnLoadSketchObjects(); });
+    commands.OnCommand(62123, [this] { m_view->OnDeleteAllSketchObjects(); });
+    for (UINT id : {62113u, 62162u, 62123u})
+        OnUpdateWithMenuState(id);
 }
 
 void CMainFrame::BuildBars()
@@ -349,6 +356,27 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveProfileAndClear();
     event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!m_view || !isVisible() || isMaximized() || isMinimized())
+        return;
+    if (!m_sizeSettle) {
+        m_sizeSettle = new QTimer(this);
+        m_sizeSettle->setSingleShot(true);
+        m_sizeSettle->setInterval(250);
+        connect(m_sizeSettle, &QTimer::timeout, this, [this] {
+            m_notSizing = 1;
+            if (m_view) {
+                m_view->RebuildViewBuffer();
+                m_view->Invalidate();
+            }
+        });
+    }
+    m_notSizing = 0;
+    m_sizeSettle->start();
 }
 
 void CMainFrame::changeEvent(QEvent* event)

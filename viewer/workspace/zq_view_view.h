@@ -26,6 +26,7 @@
 #include "viewer/workspace/sketch_request.h"
 #include "viewer/workspace/compass.h"
 #include "viewer/workspace/scale_bar.h"
+#include "viewer/workspace/sketch_list.h"
 
 #include <QFont>
 
@@ -124,8 +125,6 @@ public:
     int PreviewActive = 0;
     BYTE ObjectSelectOn = 0; // a click picks a feature for the attribute table
     int EditModified = 0;    // the edited layer changed since it was saved
-    // Figures made by the drawing tools, until the sketch list takes them.
-    std::vector<SketchRequest> NewSketches;
 
     // Paints, prints or redraws into the back buffer, as the DC asks.
     void OnDraw(DeviceContext* dc) override;
@@ -149,9 +148,17 @@ public:
     bool WaitForFullRedraw(int timeoutMs);
     std::unique_lock<std::recursive_mutex> LockDrawing() { return std::unique_lock(m_drawMutex); }
 
-    // The sketch objects (none until the sketch list is attached).
-    int SketchObjectCount() const { return 0; }
-    void DrawSketchObjects(DeviceContext* dc) { (void)dc; }
+    // The user's sketch objects (sketch_list.h) and the fill of new figures,
+    // which the map settings dialog edits and the profile does not keep.
+    SketchList Sketches;
+    COLORREF UserDrawFillColor = RGB(255, 0, 0);
+    int SketchObjectCount() const { return Sketches.ObjectCount(); }
+    // Draws the list with dc as the output DC (sketch_commands.cpp).
+    void DrawSketchObjects(DeviceContext* dc);
+    // Commands 62113 save, 62162 load and 62123 delete all (sketch_commands.cpp).
+    void OnSaveSketchObjects();
+    void OnLoadSketchObjects();
+    void OnDeleteAllSketchObjects();
 
     // The work file's "Map" element: extent, resolution, coordinate system
     // and colours, then the printer, compass and scale bar. Writing appends

@@ -158,7 +158,7 @@ std::span<const platform::MenuEntry> CZqViewView::ContextMenu()
 
 void CZqViewView::AddSketch(SketchRequest request)
 {
-    NewSketches.push_back(std::move(request));
+    AddSketchFigure(this, request);
 }
 
 // --- Helpers ---------------------------------------------------------------------------

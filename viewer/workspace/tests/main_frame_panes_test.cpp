@@ -150,3 +150,12 @@ TEST(PaneMenus, ContextMenusHoldTheirCommandsInOrder)
 }
 
 } // namespace
+
+TEST_F(PaneStatesTest, TheSketchCommandsReachTheMapView)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    AddSketchPoint(frame.View(), 1, 2);
+    ASSERT_EQ(frame.View()->SketchObjectCount(), 1);
+    EXPECT_TRUE(frame.Commands().Execute(62123));
+    EXPECT_EQ(frame.View()->SketchObjectCount(), 0);
+}

@@ -4,6 +4,7 @@
 #include "platform/testing/test_hooks.h"
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/menu_states.h"
+#include "viewer/workspace/sketch_objects.h"
 #include "viewer/workspace/tests/legend_fixtures.h"
 
 #include <QLineEdit>
@@ -269,9 +270,9 @@ TEST_F(MouseToolTest, PolylineMeasuresLikeGeodOnAPlaneRectangularMap)
     // North-east: between east and north.
     EXPECT_GT(match.captured(2).toInt(), 45);
     EXPECT_LT(match.captured(2).toInt(), 65);
-    ASSERT_EQ(view_.NewSketches.size(), 1u);
-    EXPECT_EQ(view_.NewSketches[0].figure, SketchFigure::Polyline);
-    EXPECT_EQ(view_.NewSketches[0].points.size(), 2u);
+    ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
+    EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 3);
+    EXPECT_EQ(static_cast<VertexShape*>(view_.Sketches.At(0))->VertexCount(), 2);
     EXPECT_EQ(view_.TrackPointCount(), 0);
 }
 
@@ -287,12 +288,12 @@ TEST_F(MouseToolTest, DegenerateFiguresMakeNothingButClearThePoints)
         {"polygon_without_area", 62091, {{50, 50}}},
     };
     for (const auto& c : cases) {
-        view_.NewSketches.clear();
+        view_.Sketches.DeleteAll();
         Command(c.tool);
         for (QPoint at : c.clicks)
             Click(at);
         DoubleClick({150, 150});
-        EXPECT_TRUE(view_.NewSketches.empty()) << c.name;
+        EXPECT_EQ(view_.Sketches.ObjectCount(), 0) << c.name;
         EXPECT_EQ(view_.TrackPointCount(), 0) << c.name;
         EXPECT_EQ(view_.Tracking, 0) << c.name;
     }
@@ -301,10 +302,11 @@ TEST_F(MouseToolTest, DegenerateFiguresMakeNothingButClearThePoints)
     Click({50, 50});
     Click({150, 50});
     DoubleClick({100, 150});
-    ASSERT_EQ(view_.NewSketches.size(), 1u);
-    EXPECT_EQ(view_.NewSketches[0].figure, SketchFigure::Polygon);
-    ASSERT_EQ(view_.NewSketches[0].points.size(), 4u);
-    EXPECT_EQ(view_.NewSketches[0].points.front().x, view_.NewSketches[0].points.back().x);
+    ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
+    EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 5);
+    const auto& ring = static_cast<VertexShape*>(view_.Sketches.At(0))->Vertices;
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_EQ(ring.front().x, ring.back().x);
     EXPECT_TRUE(Pane(0).startsWith("点数:3, 距離:")) << Pane(0).toStdString();
     EXPECT_TRUE(Pane(0).contains("面積:")) << Pane(0).toStdString();
 }
@@ -328,21 +330,23 @@ TEST_F(MouseToolTest, TwoClickFiguresGoToTheSketchesOrTheEditedLayer)
     Command(62156);
     Click({100, 100});
     Click({200, 100});
-    ASSERT_EQ(view_.NewSketches.size(), 1u);
-    EXPECT_EQ(view_.NewSketches[0].figure, SketchFigure::Polyline);
-    EXPECT_DOUBLE_EQ(view_.NewSketches[0].points[0].x, -10000);
-    EXPECT_DOUBLE_EQ(view_.NewSketches[0].points[1].x, 0);
+    ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
+    EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 3);
+    const auto& line = static_cast<VertexShape*>(view_.Sketches.At(0))->Vertices;
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_DOUBLE_EQ(line[0].x, -10000);
+    EXPECT_DOUBLE_EQ(line[1].x, 0);
 
     // Object editing on but nothing selected in the legend: still a sketch.
     view_.ObjectEditOn = 1;
     Click({100, 100});
     Click({200, 200});
-    EXPECT_EQ(view_.NewSketches.size(), 2u);
+    EXPECT_EQ(view_.Sketches.ObjectCount(), 2);
 
     EditLayer* layer = AddEditLayer(152);
     Click({100, 100});
     Click({200, 200});
-    EXPECT_EQ(view_.NewSketches.size(), 2u);
+    EXPECT_EQ(view_.Sketches.ObjectCount(), 2);
     EXPECT_EQ(WithoutPaints(log_), (Log {"line", "show 7/-9"}));
     EXPECT_EQ(view_.SelectedObject, 7);
     (void)layer;
@@ -355,7 +359,7 @@ TEST_F(MouseToolTest, TextNeedsATypedText)
     ASSERT_TRUE(view_.TextEdit->isVisible());
     EXPECT_EQ(view_.TextEdit->geometry(), QRect(186, 143, 28, 14));
     Click({200, 150});
-    EXPECT_TRUE(view_.NewSketches.empty());
+    EXPECT_EQ(view_.Sketches.ObjectCount(), 0);
     EXPECT_TRUE(view_.TextEdit->isVisible());
 
     Click({200, 150});
@@ -364,9 +368,9 @@ TEST_F(MouseToolTest, TextNeedsATypedText)
     EXPECT_EQ(Pane(0), "山");
     EXPECT_GT(view_.TextEdit->width(), 28);
     Click({220, 150});
-    ASSERT_EQ(view_.NewSketches.size(), 1u);
-    EXPECT_EQ(view_.NewSketches[0].figure, SketchFigure::Text);
-    EXPECT_EQ(view_.NewSketches[0].text, "山");
+    ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
+    ASSERT_EQ(view_.Sketches.At(0)->GetShapeType(), 7);
+    EXPECT_EQ(static_cast<TextRect*>(view_.Sketches.At(0))->Text, "山");
     EXPECT_FALSE(view_.TextEdit->isVisible());
 }
 
@@ -378,8 +382,9 @@ TEST_F(MouseToolTest, PointToolShowsTheClickInDegreesMinutesSeconds)
     Command(62089);
     Click({200, 150}); // 139.5 E, 35.625 N
     EXPECT_EQ(Pane(0), "経度:E139度30分0.00秒, 緯度:N35度37分30.00秒");
-    ASSERT_EQ(view_.NewSketches.size(), 1u);
-    EXPECT_EQ(view_.NewSketches[0].figure, SketchFigure::Point);
+    ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
+    EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 1);
+    EXPECT_DOUBLE_EQ(view_.Sketches.At(0)->MinX, 139.5);
 }
 
 TEST_F(MouseToolTest, ArrowKeysMoveTheSelectedObjectByTwoPixels)
