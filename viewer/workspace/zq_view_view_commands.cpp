@@ -24,26 +24,6 @@ namespace {
 constexpr UINT kMapCommandIds[] = {57634, 42783, 42782, 62144, 62043, 62118, 57607, 57609,
                                    57606, 62003, 62171, 62025, 62026, 62184};
 
-// The fill of new figures belongs to the sketch objects; until the view
-// keeps one, the dialog offers the line colour and the choice is dropped.
-template <typename View>
-COLORREF NewFigureFillColor(const View& view)
-{
-    if constexpr (requires { view.UserDrawFillColor; })
-        return view.UserDrawFillColor;
-    else
-        return view.UserDrawObjColor;
-}
-
-template <typename View>
-void SetNewFigureFillColor(View& view, COLORREF color)
-{
-    if constexpr (requires { view.UserDrawFillColor; })
-        view.UserDrawFillColor = color;
-    else
-        (void)color;
-}
-
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -224,7 +204,7 @@ void CZqViewView::FillMapSettings(CMapSetupAttitube& dialog) const
     dialog.SelectionFillColor = SelObjBrushColor;
     dialog.NewFigureLineWidth = UserDrawLineWidth;
     dialog.NewFigureLineColor = UserDrawObjColor;
-    dialog.NewFigureFillColor = NewFigureFillColor(*this);
+    dialog.NewFigureFillColor = UserDrawFillColor;
 }
 
 void CZqViewView::ApplyMapSettings(const CMapSetupAttitube& dialog)
@@ -247,7 +227,7 @@ void CZqViewView::ApplyMapSettings(const CMapSetupAttitube& dialog)
     SelObjBrushColor = dialog.SelectionFillColor;
     UserDrawLineWidth = dialog.NewFigureLineWidth;
     UserDrawObjColor = dialog.NewFigureLineColor;
-    SetNewFigureFillColor(*this, dialog.NewFigureFillColor);
+    UserDrawFillColor = dialog.NewFigureFillColor;
     RedrawAll = 1;
     Invalidate();
 }

@@ -21,11 +21,21 @@ class MapExportTest : public mapviewtest::MapViewFixture {
 protected:
     void SetUp() override
     {
+        // The working folders live under the Documents folder: each test gets
+        // its own, so that test processes running side by side do not meet.
+        ASSERT_TRUE(home_.isValid());
+        previousHome_ = qgetenv("HOME");
+        qputenv("HOME", home_.path().toUtf8());
         MapViewFixture::SetUp();
         // West half red, east half blue of the 200 x 100 view at one unit a pixel.
         AddBox(0, 100, 100, 0, Qt::red);
         AddBox(100, 100, 200, 0, Qt::blue);
         AddBox(200, 100, 400, 0, Qt::green);
+    }
+    void TearDown() override
+    {
+        MapViewFixture::TearDown();
+        qputenv("HOME", previousHome_);
     }
     QString Path(const char* name) const { return dir_.filePath(name); }
     static QString Text(const QString& path)
@@ -40,6 +50,8 @@ protected:
         return RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)})
             .simplified();
     }
+    QTemporaryDir home_;
+    QByteArray previousHome_;
 };
 
 TEST_F(MapExportTest, ViewAsGeoTiffWithWorldFile)
@@ -86,6 +98,7 @@ TEST_F(MapExportTest, TwoViewsWideGiveAMosaicTwiceAsWide)
     EXPECT_EQ(r, 200) << "the view's extent is restored";
     const QString list = Text(QString::fromStdString(GetUserDataFolder()) + "PhotoClip/FileName.txt");
     EXPECT_TRUE(list.startsWith("24\n2\n1\n")) << list.toStdString();
+    EXPECT_TRUE(QString::fromStdString(GetUserDataFolder()).startsWith(home_.path()));
 }
 
 TEST_F(MapExportTest, GridEdgesAndOutputTypes)
