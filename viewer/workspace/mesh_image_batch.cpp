@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProgressBar>
 
 #include <set>
@@ -135,8 +134,8 @@ int RunMeshImageBatch(CZqViewView& view, const ViewClipSettings& settings)
             continue;
         }
         const QString path = folder + "/" + QString::fromStdString(*name) + ".tif";
-        if (written.count(path) || QFileInfo::exists(path)) {
-            refused.append(QString::fromUtf8("レコード%1: 「%2」は既にあります").arg(i + 1).arg(path));
+        if (written.count(path)) {
+            refused.append(QString::fromUtf8("レコード%1: 「%2」は前のレコードが保存しました").arg(i + 1).arg(path));
             continue;
         }
         if (!QDir().mkpath(folder)) {

@@ -7,9 +7,8 @@
 //
 // Each attribute value becomes exactly one path component below the chosen
 // folder: an empty value, ".", "..", or one holding a separator or a NUL is
-// refused with a message for that record, and a record whose file another
-// record already wrote (or that exists from before) is not overwritten but
-// reported. The run reports at its end how many records were skipped.
+// refused with a message for that record, and a record whose file an
+// earlier record of the same run wrote is not written over it but reported. The run reports at its end how many records were skipped.
 
 #include <QString>
 
