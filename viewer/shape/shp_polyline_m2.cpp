@@ -20,17 +20,7 @@ void CShpPolylineM2::EndMeshDraw()
 
 void CShpPolylineM2::DrawMeshCell()
 {
-    switch (Style.StyleID) {
-    case 0: case 1: case 2: case 3: case 4: DrawPlainLines(); break;
-    case 5: DrawDashedCoreLines(); break;
-    case 6: case 10: case 11: case 14: DrawDecoratedLines(); break;
-    case 7: DrawOffsetLines(); break;
-    case 8: DrawThreePenLines(); break;
-    case 9: DrawTwoPenLines(); break;
-    case 12: DrawFilledDoubleLines(); break;
-    case 13: DrawArrowLines(); break;
-    default: break;
-    }
+    RunStylePass();
 }
 
 void CShpPolylineM2::WriteXml(CXml* document, CXmlNode parent)
