@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 
 #include <QColor>
+#include <Qt>
 
 #include <functional>
 #include <memory>
@@ -61,4 +62,18 @@ private:
 inline QColor ColorFromRef(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+// The platform's pen styles (0 solid, 1 dash, 2 dot, 3 dash-dot,
+// 4 dash-dot-dot, 5 none) as the painter's; another value draws solid.
+inline Qt::PenStyle QtPenStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
 }

@@ -61,24 +61,6 @@ void ShowSetupError(const char* text)
     platform::MessageBox(QString::fromLatin1(text), QStringLiteral("ErrorMesage"), MB_OK);
 }
 
-Qt::PenStyle QtPenStyle(int style)
-{
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    case 5:
-        return Qt::NoPen;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 QBrush BrushFrom(const LOGBRUSH& brush)
 {
     const QColor color = ColorFromRef(brush.lbColor);

@@ -6,6 +6,7 @@
 // round; "ordinary" pens end round.
 
 #include "platform/win_types.h"
+#include "viewer/canvas/device_context.h"
 
 #include <QBrush>
 #include <QColor>
@@ -14,24 +15,6 @@
 inline QColor SampleColor(COLORREF color)
 {
     return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
-}
-
-inline Qt::PenStyle QtPenStyle(int penStyle)
-{
-    switch (penStyle) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    case 5:
-        return Qt::NoPen;
-    default:
-        return Qt::SolidLine;
-    }
 }
 
 inline QPen FlatPen(COLORREF color, int width, int penStyle = 0)

@@ -84,24 +84,6 @@ namespace {
 
 const QString kSection = QStringLiteral("scalebar");
 
-Qt::PenStyle PenStyleOf(int style)
-{
-    switch (style) {
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    case 5:
-        return Qt::NoPen;
-    default:
-        return Qt::SolidLine;
-    }
-}
-
 } // namespace
 
 CWScaleBar::CWScaleBar()
@@ -203,7 +185,7 @@ void CWScaleBar::Draw(DeviceContext* dc, RECT area)
         painter->fillRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top),
                           ColorFromRef(m_backgroundColor));
     if (layout.border) {
-        QPen pen(ColorFromRef(m_borderColor), m_borderWidth, PenStyleOf(m_borderPenStyle));
+        QPen pen(ColorFromRef(m_borderColor), m_borderWidth, QtPenStyle(m_borderPenStyle));
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
