@@ -1,6 +1,7 @@
 #include "viewer/shape/shape_layers.h"
 
 #include "viewer/shape/shp_point.h"
+#include "viewer/shape/shp_point_cf.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/shp_text.h"
@@ -12,4 +13,5 @@ void RegisterShapeLayers(LayerFactory& factory)
     factory.RegisterFileLayer(102, [](int) { return std::make_unique<CShpPolyline>(); });
     factory.RegisterFileLayer(103, [](int) { return std::make_unique<CShpPolygon>(); });
     factory.RegisterFileLayer(104, [](int) { return std::make_unique<CShpText>(); });
+    factory.RegisterFileLayer(201, [](int) { return std::make_unique<CShpPointCF>(); });
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The rows of one statement on a CADODatabase. Open runs the statement to its
+// end and keeps the rows, so the record count is known at once and the
+// recordset stays on its first row. Values come back converted to the asked
+// type; a NULL reads as 0 or as an empty text. Failures are reported in the
+// "CADORecordset Error" box, kept with the query ("Query = ...") and
+// answered with FALSE.
+
+#include "platform/ado_database.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class CADOCommand;
+
+class CADORecordset {
+public:
+    // The option numbers of Open; all run the text as a statement.
+    enum cadoOpenEnum { openUnknown = 0, openQuery = 1, openTable = 2, openStoredProc = 3 };
+
+    explicit CADORecordset(CADODatabase* database);
+    ~CADORecordset() { Close(); }
+    CADORecordset(const CADORecordset&) = delete;
+    CADORecordset& operator=(const CADORecordset&) = delete;
+
+    // A statement without parameters. `option` openTable takes the text as a
+    // table name and reads all its rows.
+    BOOL Open(const std::string& source, int option = openUnknown);
+    // The command's statement with its parameters bound.
+    BOOL Open(CADOCommand& command);
+    BOOL IsOpen() const { return m_open; }
+    void Close();
+
+    BOOL IsEOF() const { return !m_open || m_row >= m_rows.size(); }
+    BOOL IsBOF() const { return !m_open || m_rows.empty(); }
+    BOOL MoveFirst();
+    BOOL MoveNext();
+    long GetRecordCount() const { return static_cast<long>(m_rows.size()); }
+
+    int GetFieldCount() const { return static_cast<int>(m_columns.size()); }
+    // Name, and for a column taken straight from a table field that field's
+    // type, width and decimals; FALSE for an index outside the columns.
+    BOOL GetFieldInfo(int index, AdoFieldInfo* info) const;
+
+    // The current row's value of a column (name letter case ignored); FALSE
+    // at the end or for a column the statement has not.
+    BOOL GetFieldValue(const std::string& column, double& value);
+    BOOL GetFieldValue(const std::string& column, int& value);
+    // Texts as stored; numbers in their shortest decimal form. The date
+    // format is accepted for the callers' sake: dates are texts here.
+    BOOL GetFieldValue(const std::string& column, std::string& value, const std::string& dateFormat = {});
+    BOOL IsFieldNull(const std::string& column) const;
+
+    const std::string& GetQuery() const { return m_query; }
+    DWORD GetLastError() const { return static_cast<DWORD>(m_lastError.Code); }
+    const std::string& GetLastErrorString() const { return m_lastErrorText; }
+
+    using Value = std::variant<std::monostate, long long, double, std::string>;
+
+private:
+    BOOL Run(const std::string& sql, const CADOCommand* command);
+    std::optional<std::size_t> ColumnIndex(const std::string& column) const;
+    const Value* Cell(const std::string& column);
+    void Fail(const AdoError& error);
+
+    CADODatabase* m_database;
+    bool m_open = false;
+    std::string m_query;
+    std::vector<AdoFieldInfo> m_columns;
+    std::vector<std::vector<Value>> m_rows;
+    std::size_t m_row = 0;
+    AdoError m_lastError;
+    std::string m_lastErrorText;
+};
+
+} // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/ado_command.h"
+#include "platform/ado_database.h"
+#include "platform/ado_recordset.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/text_codec.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <string>
+
+namespace {
+
+// A table with a CP932 text field, an integer, a real with 2 decimals and a
+// field whose name holds a quote, in a file whose name holds ";" and "'".
+std::string MakeTable(const QTemporaryDir& dir, const QString& title)
+{
+    const std::string path = dir.filePath(title + ".dbf").toStdString();
+    DBFHandle dbf = DBFCreate(path.c_str());
+    EXPECT_NE(dbf, nullptr) << path;
+    if (!dbf)
+        return path;
+    std::string name;
+    platform::Utf8ToCp932("名前", name);
+    DBFAddField(dbf, name.c_str(), FTString, 12, 0);
+    DBFAddField(dbf, "n", FTInteger, 6, 0);
+    DBFAddField(dbf, "r", FTDouble, 10, 2);
+    DBFAddField(dbf, "o'k", FTInteger, 4, 0);
+    const char* texts[] = {"東京", "大阪", "東京", "x' OR '1'='1"};
+    for (int i = 0; i < 4; ++i) {
+        std::string text;
+        platform::Utf8ToCp932(texts[i], text);
+        DBFWriteStringAttribute(dbf, i, 0, text.c_str());
+        DBFWriteIntegerAttribute(dbf, i, 1, i * 10);
+        DBFWriteDoubleAttribute(dbf, i, 2, i + 0.25);
+        if (i < 3)
+            DBFWriteIntegerAttribute(dbf, i, 3, 7);
+        else
+            DBFWriteNULLAttribute(dbf, i, 3);
+    }
+    DBFClose(dbf);
+    return path;
+}
+
+} // namespace
+
+TEST(CADODatabase, QuotedNamesAndBoundValuesQueryTheTable)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeTable(dir, "a b;'x");
+    platform::CADODatabase db;
+    db.SetConnectionString("Provider = VFPOLEDB; Data Source = " + path);
+    ASSERT_TRUE(db.Open());
+
+    const std::string table = platform::QuoteIdentifier("a b;'x");
+    platform::CADORecordset grouped(&db);
+    ASSERT_TRUE(grouped.Open("SELECT " + platform::QuoteIdentifier("名前") + ", COUNT(*) AS RecNo FROM " + table
+                             + " GROUP BY 1 ORDER BY 1"));
+    EXPECT_EQ(grouped.GetRecordCount(), 3);
+    std::string text;
+    int count = 0;
+    ASSERT_TRUE(grouped.GetFieldValue("名前", text));
+    ASSERT_TRUE(grouped.GetFieldValue("recno", count));
+    EXPECT_EQ(text, "x' OR '1'='1");
+    EXPECT_EQ(count, 1);
+
+    // A value that looks like SQL is only a value.
+    platform::CADOCommand command(&db, "SELECT COUNT(*) AS c, SUM(" + platform::QuoteIdentifier("o'k") + ") AS s FROM "
+                                           + table + " WHERE " + platform::QuoteIdentifier("名前") + " = ?");
+    platform::CADOParameter value;
+    value.SetValue("x' OR '1'='1");
+    command.AddParameter(value);
+    platform::CADORecordset one(&db);
+    ASSERT_TRUE(one.Open(command));
+    double sum = -1;
+    ASSERT_TRUE(one.GetFieldValue("c", count));
+    ASSERT_TRUE(one.GetFieldValue("s", sum));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sum, 0.0) << "a NULL reads as 0";
+
+    value.SetValue("東京");
+    platform::CADOCommand tokyo(&db, command.GetText());
+    tokyo.AddParameter(value);
+    ASSERT_TRUE(one.Open(tokyo));
+    ASSERT_TRUE(one.GetFieldValue("s", sum));
+    EXPECT_EQ(sum, 14.0);
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+TEST(CADODatabase, FieldInformationKeepsTheFilesTypesSizesAndDecimals)
+{
+    QTemporaryDir dir;
+    MakeTable(dir, "t");
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    platform::CADORecordset records(&db);
+    ASSERT_TRUE(records.Open("T", platform::CADORecordset::openTable)) << "letter case of the title is ignored";
+    EXPECT_EQ(records.GetRecordCount(), 4);
+    static const struct {
+        const char* name;
+        platform::AdoFieldType type;
+        int size;
+        int decimals;
+    } cases[] = {
+        {"名前", platform::AdoFieldType::Character, 12, 0},
+        {"n", platform::AdoFieldType::Integer, 6, 0},
+        {"r", platform::AdoFieldType::Real, 10, 2},
+        {"o'k", platform::AdoFieldType::Integer, 4, 0},
+    };
+    ASSERT_EQ(records.GetFieldCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        platform::AdoFieldInfo info;
+        ASSERT_TRUE(records.GetFieldInfo(i, &info));
+        EXPECT_EQ(info.Name, cases[i].name);
+        EXPECT_EQ(info.Type, cases[i].type) << cases[i].name;
+        EXPECT_EQ(info.Size, cases[i].size) << cases[i].name;
+        EXPECT_EQ(info.Decimals, cases[i].decimals) << cases[i].name;
+    }
+    double real = 0;
+    records.MoveNext();
+    ASSERT_TRUE(records.GetFieldValue("r", real));
+    EXPECT_DOUBLE_EQ(real, 1.25);
+}
+
+TEST(CADODatabase, FailuresAreReportedAndAnsweredFalse)
+{
+    QTemporaryDir dir;
+    MakeTable(dir, "t");
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        platform::CADODatabase missing;
+        missing.SetConnectionString("Data Source = " + dir.filePath("nothing.dbf").toStdString());
+        EXPECT_FALSE(missing.Open());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_TRUE(boxes.Texts().front().startsWith("CADODataBase Error\n\tCode = 80004005\n\tCode meaning = "));
+        EXPECT_EQ(boxes.Calls().front().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_NE(missing.GetLastErrorString().find("Connection String = Data Source = "), std::string::npos);
+    }
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    static const char* statements[] = {"SELECT * FROM nosuch", "SELECT nosuch FROM t", "SELEC 1"};
+    for (const char* sql : statements) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        platform::CADORecordset records(&db);
+        EXPECT_FALSE(records.Open(sql)) << sql;
+        EXPECT_TRUE(records.IsEOF());
+        ASSERT_EQ(boxes.Calls().size(), 1u) << sql;
+        EXPECT_TRUE(boxes.Texts().front().startsWith("CADORecordset Error")) << sql;
+        EXPECT_EQ(records.GetLastErrorString().rfind(std::string("Query = ") + sql, 0), 0u) << sql;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the classified Shape layers (points, polylines, polygons) share: the
+// classes of one attribute field with their settings, the assignment of the
+// features in view to classes at each draw, the exchange after their
+// classification dialog and the class elements of their "Layer" element.
+//
+// A layer holds one ShpClassification beside its style. Drawing assigns the
+// records in view to the classes (ClassfyItem::Records) and lists the rest,
+// which the layer draws with its own style; each class is drawn with a copy
+// of the layer's style carrying the class's values, so drawing never
+// changes what the layer saves.
+
+#include "viewer/shape/shp_file.h"
+#include "viewer/style/classfy_item.h"
+
+#include <span>
+#include <vector>
+
+class CDrawCtrl;
+
+class ShpClassification {
+public:
+    ClassfySettings Settings;
+    std::vector<ClassfyItem> ClassItems; // in lookup order (classfy_item.h)
+
+    // Fills the Records of every class with the layer's records in the
+    // view's world rectangle and puts the others into `unclassified` (when
+    // given). Returns the number of records that got a class; 0 for an
+    // inverted rectangle, no hit, or a field that cannot be classified.
+    int AssignFeaturesToClasses(const CShpFile& layer, CDrawCtrl* view, std::vector<int>* unclassified);
+    void ClearRecords();
+
+    // "DrawType", "FieldNo", "FieldName", "FieldType", "FieldDecimal".
+    void WriteSettings(CXmlNode layer) const;
+    void ReadSettings(CXmlNode layer);
+    // The count key and one `element` per class with "No" 1 to n, in No
+    // order; the list keeps its lookup order.
+    void WriteClasses(CXmlNode layer, const char* countKey, const char* element,
+                      std::span<const ClassfyTail> tail) const;
+    // Replaces the classes when the count is 1 or more; every element of
+    // the count is required (XmlElementMissing).
+    void ReadClasses(CXmlNode layer, const char* countKey, const char* element, std::span<const ClassfyTail> tail);
+
+    // After the dialog ended with FieldNo -1: "スタイル設定がエラーになります,
+    // 固定のスタイル/カラー描画します". The layer then sets its fixed flags.
+    static void ShowNoFieldMessage();
+};

@@ -1,0 +1,214 @@
+#include "viewer/shape/shp_point_cf.h"
+
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/style/classfy_icons.h"
+#include "viewer/style/point_classfy_dlg.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+std::string AbsoluteFolder(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    QString text = QString::fromStdString(path);
+    if (QDir::isAbsolutePath(text))
+        return path;
+    text.replace('\\', '/');
+    return QDir::current().absoluteFilePath(text).toStdString();
+}
+
+} // namespace
+
+CShpPointCF::CShpPointCF()
+{
+    Index = 201;
+    LayerKind = 202;
+    LegendImage = 19;
+    Name = "Shape Point Classfy";
+    Symbol.PointType = static_cast<int>(PointSymbolKind::IconFile);
+    LoadIconFileList(IconFileList, Symbol.IconPath, "*.ico");
+}
+
+CShpPointCF::~CShpPointCF()
+{
+    Classification.ClearRecords();
+}
+
+BOOL CShpPointCF::LoadIconFileList(std::vector<std::string>& list, const std::string& folder, const char*)
+{
+    // Only ".ico" files are ever listed; the pattern is kept for the callers.
+    list = ClassIconFiles(folder);
+    return TRUE;
+}
+
+std::string CShpPointCF::IconFileAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(IconFileList.size()))
+        return {};
+    return IconFileList[static_cast<std::size_t>(index)];
+}
+
+int CShpPointCF::Draw(CDrawCtrl* view)
+{
+    if (IconFileList.empty())
+        return 0;
+    if (!view)
+        return 1;
+    TargetView = view;
+    DeviceContext* output = view->GetOutputDC();
+    const bool printing = output && output->IsPrinting();
+    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    Symbol.PointType = static_cast<int>(PointSymbolKind::IconFile);
+
+    if (IconStyleFix == 1 && IconSizeFix == 1) {
+        DrawClassIcons(RecordsInView(), IconFileAt(IconStyle), IconSize, Symbol.IconOffsetX, Symbol.IconOffsetY, true);
+    } else {
+        std::vector<int> unclassified;
+        Classification.AssignFeaturesToClasses(*this, view, &unclassified);
+        if (Classification.ClassItems.empty())
+            unclassified = RecordsInView();
+        for (const ClassfyItem& item : Classification.ClassItems) {
+            if (!item.Records.empty())
+                DrawClassIcons(item.Records, IconFileAt(item.Style), item.Size, item.OffsetX, item.OffsetY, false);
+        }
+        DrawClassIcons(unclassified, IconFileAt(IconStyle), IconSize, Symbol.IconOffsetX, Symbol.IconOffsetY, true);
+    }
+    if (!printing)
+        view->BlitBuffer();
+    return 1;
+}
+
+void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string& iconFile, int image, int offsetX,
+                                 int offsetY, bool scaleOffsets)
+{
+    if (ids.empty() || !TargetView || !OutputDC || iconFile.empty() || !ShpHandle)
+        return;
+    if (!QFileInfo(QString::fromStdString(iconFile)).isFile())
+        return;
+    IconGroup.LoadFile(iconFile);
+    IconGroup.CurrentIndex = image;
+    const CIcon* icon = IconGroup.GetCurrentIcon();
+    if (icon && (ShapeType == SHPT_POINT || ShapeType == SHPT_POINTZ)) {
+        const int p = OutputDC->IsPrinting() ? 2 : 0;
+        const int hw = ScaledToOutput((icon->Width() - p) / 2);
+        const int hh = ScaledToOutput((icon->Height() - p) / 2);
+        const int ox = scaleOffsets ? ScaledToOutput(offsetX) : offsetX;
+        const int oy = scaleOffsets ? ScaledToOutput(offsetY) : offsetY;
+        for (int id : ids) {
+            platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
+            if (!shape)
+                continue;
+            for (int i = 0; i < shape->nVertices; ++i) {
+                int x = 0;
+                int y = 0;
+                TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &x, &y);
+                icon->Draw(OutputDC, x + ox - hw, y + oy - hh, 2 * hw, 2 * hh);
+            }
+        }
+    }
+    IconGroup.Clear();
+}
+
+int CShpPointCF::EditStyle()
+{
+    CPointClassfyDlg dialog;
+    const ClassfySettings& settings = Classification.Settings;
+    dialog.FileName = FileName;
+    dialog.DrawType = settings.DrawType;
+    dialog.FieldNo = settings.FieldNo;
+    dialog.FieldName = settings.FieldName;
+    dialog.FieldType = settings.FieldType;
+    dialog.FieldDecimal = settings.FieldDecimal;
+    dialog.IconPath = Symbol.IconPath;
+    dialog.IconStyle = IconStyle;
+    dialog.IconStyleFix = IconStyleFix;
+    dialog.IconSize = IconSize;
+    dialog.IconSizeFix = IconSizeFix;
+    dialog.OffsetX = Symbol.IconOffsetX;
+    dialog.OffsetY = Symbol.IconOffsetY;
+    dialog.ClassItems = Classification.ClassItems;
+    for (ClassfyItem& item : dialog.ClassItems)
+        item.Records.clear();
+    if (dialog.DoModal() == IDCANCEL)
+        return 0;
+
+    if (dialog.IconPath != Symbol.IconPath) {
+        Symbol.IconPath = dialog.IconPath;
+        LoadIconFileList(IconFileList, Symbol.IconPath, "*.ico");
+    }
+    ClassfySettings& out = Classification.Settings;
+    out.DrawType = dialog.DrawType;
+    out.FieldName = BoundedFieldName(dialog.FieldName);
+    out.FieldType = dialog.FieldType;
+    out.FieldDecimal = dialog.FieldDecimal;
+    out.FieldNo = dialog.FieldNo;
+    IconStyle = dialog.IconStyle;
+    IconStyleFix = dialog.IconStyleFix;
+    IconSize = dialog.IconSize;
+    IconSizeFix = dialog.IconSizeFix;
+    Symbol.IconOffsetX = dialog.OffsetX;
+    Symbol.IconOffsetY = dialog.OffsetY;
+    Classification.ClassItems = std::move(dialog.ClassItems);
+    if (out.FieldNo == -1) {
+        ShpClassification::ShowNoFieldMessage();
+        IconStyleFix = 1;
+        IconSizeFix = 1;
+    }
+    return 1;
+}
+
+BOOL CShpPointCF::LoadAttributeGrid(CGridView* grid)
+{
+    return LoadShapeAttributeGrid(grid);
+}
+
+void CShpPointCF::GetAttributeText(GV_DISPINFO* info)
+{
+    GetShapeAttributeText(info);
+}
+
+BOOL CShpPointCF::EditTableSettings(CGridView* grid)
+{
+    return EditShapeTableSettings(grid);
+}
+
+void CShpPointCF::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    Classification.WriteSettings(layer);
+    AppendXmlText(layer, "IconPath", Symbol.IconPath);
+    AppendXmlInt(layer, "IconStyle", IconStyle);
+    AppendXmlInt(layer, "IconStyleFix", IconStyleFix);
+    AppendXmlInt(layer, "IconSize", IconSize);
+    AppendXmlInt(layer, "IconSizeFix", IconSizeFix);
+    Classification.WriteClasses(layer, "IconCount", "IconData", kPointClassTail);
+}
+
+void CShpPointCF::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    FileName = ReadXmlText(layer, "FileName");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    Classification.ReadSettings(layer);
+    Symbol.IconPath = AbsoluteFolder(ReadXmlText(layer, "IconPath"));
+    IconStyle = ReadXmlInt(layer, "IconStyle");
+    IconStyleFix = ReadXmlInt(layer, "IconStyleFix");
+    IconSize = ReadXmlInt(layer, "IconSize");
+    IconSizeFix = ReadXmlInt(layer, "IconSizeFix");
+    Classification.ReadClasses(layer, "IconCount", "IconData", kPointClassTail);
+    LoadIconFileList(IconFileList, Symbol.IconPath, "*.ico");
+}
