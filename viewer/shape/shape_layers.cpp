@@ -3,6 +3,7 @@
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_point_cf.h"
 #include "viewer/shape/shp_polygon.h"
+#include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/shp_text.h"
 #include "viewer/workspace/layer_factory.h"
@@ -14,4 +15,5 @@ void RegisterShapeLayers(LayerFactory& factory)
     factory.RegisterFileLayer(103, [](int) { return std::make_unique<CShpPolygon>(); });
     factory.RegisterFileLayer(104, [](int) { return std::make_unique<CShpText>(); });
     factory.RegisterFileLayer(201, [](int) { return std::make_unique<CShpPointCF>(); });
+    factory.RegisterFileLayer(203, [](int) { return std::make_unique<CShpPolygonCF>(); });
 }
