@@ -5,6 +5,7 @@
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
+#include "viewer/shape/shp_polyline_cf.h"
 #include "viewer/shape/shp_text.h"
 #include "viewer/workspace/layer_factory.h"
 
@@ -15,5 +16,6 @@ void RegisterShapeLayers(LayerFactory& factory)
     factory.RegisterFileLayer(103, [](int) { return std::make_unique<CShpPolygon>(); });
     factory.RegisterFileLayer(104, [](int) { return std::make_unique<CShpText>(); });
     factory.RegisterFileLayer(201, [](int) { return std::make_unique<CShpPointCF>(); });
+    factory.RegisterFileLayer(202, [](int) { return std::make_unique<CShpPolylineCF>(); });
     factory.RegisterFileLayer(203, [](int) { return std::make_unique<CShpPolygonCF>(); });
 }
