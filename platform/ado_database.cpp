@@ -252,7 +252,8 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         sqlite3_reset(statement.statement);
         for (int i = 0; i < fieldCount; ++i) {
             sqlite3_stmt* s = statement.statement;
-            if (DBFIsAttributeNULL(dbf, r, i)) {
+            // An empty text field is an empty text, not a missing value.
+            if (fields[i].Type != AdoFieldType::Character && DBFIsAttributeNULL(dbf, r, i)) {
                 sqlite3_bind_null(s, i + 1);
                 continue;
             }

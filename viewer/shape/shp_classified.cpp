@@ -61,8 +61,10 @@ int ShpClassification::AssignFeaturesToClasses(const CShpFile& layer, CDrawCtrl*
     int classified = 0;
     for (int record : hits) {
         int found = -1;
+        // An empty text is a value like any other; an empty number is none,
+        // as the dialog neither lists nor counts it.
         if (readable && !ClassItems.empty() && record < DBFGetRecordCount(dbf)
-            && !DBFIsAttributeNULL(dbf, record, field)) {
+            && (type == FTString || !DBFIsAttributeNULL(dbf, record, field))) {
             if (type == FTString) {
                 const char* text = DBFReadStringAttribute(dbf, record, field);
                 found = FindTextClass(ClassItems, DbfDisplayText(text ? text : ""));

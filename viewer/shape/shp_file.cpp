@@ -2,6 +2,7 @@
 
 #include "DibLib/image_file_writer.h"
 #include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
 
 #include <algorithm>
@@ -254,6 +255,37 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
         std::free(found);
     }
     return ids;
+}
+
+CXmlNode CShpFile::AppendLayerHead(CXml* document, CXmlNode parent) const
+{
+    RequireXmlTarget(document, parent);
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    return layer;
+}
+
+BOOL CShpFile::OpenLayerData(const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    FileName = path;
+    return OpenShape(FileName, "rb+");
+}
+
+bool CShpFile::SetDrawTarget(CDrawCtrl* view)
+{
+    TargetView = view;
+    DeviceContext* output = view->GetOutputDC();
+    const bool printing = output && output->IsPrinting();
+    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    return printing;
 }
 
 void CShpFile::SetOutputDC(DeviceContext* dc)

@@ -66,6 +66,12 @@ public:
     // only the .dbf fails, the .shp and the index stay open (and FieldCount
     // and RecordCount keep their values) until the next open or close.
     BOOL OpenShape(const std::string& path, const char* access);
+    // A layer's own data set, opened for editing: FALSE for an empty path;
+    // FileName becomes the path even when the open then fails.
+    BOOL OpenLayerData(const std::string& path);
+    // Keeps the view as TargetView and draws on its printer while it prints,
+    // else on its back buffer; true while printing.
+    bool SetDrawTarget(CDrawCtrl* view);
     // Closes the index, the .shp and the .dbf, each when open.
     void CloseShape();
     bool HasIndex() const { return QixTree != nullptr; }
@@ -111,6 +117,15 @@ public:
     // with its last four characters replaced by ".dbf".
     std::string AttributeTableTitle(int titleChoice) const;
 
+    // The attribute table of every Shape layer: the shared forms below.
+    BOOL LoadAttributeGrid(CGridView* grid) override { return LoadShapeAttributeGrid(grid); }
+    void GetAttributeText(GV_DISPINFO* info) override { GetShapeAttributeText(info); }
+    BOOL EditTableSettings(CGridView* grid) override { return EditShapeTableSettings(grid); }
+
+    // Shape layers write their whole "Layer" element themselves; they all
+    // begin it with the same keys (Name, View, Index, FileName, LayerAlias,
+    // MinScale "%.2f", MaxScale "%.0f"). Appends that beginning.
+    CXmlNode AppendLayerHead(CXml* document, CXmlNode parent) const;
     // Shape layers write their whole "Layer" element themselves.
     void ReadXml(CXmlNode) override {}
     void WriteXml(CXml*, CXmlNode) override {}

@@ -3,6 +3,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/style/style_editing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,20 +67,14 @@ CShpPoint::~CShpPoint()
 
 BOOL CShpPoint::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(FileName, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPoint::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     BeginPointDraw();
     switch (Symbol.PointType) {
     case 1:
@@ -148,31 +143,73 @@ void CShpPoint::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
     painter->restore();
 }
 
+PointAttributeValues PointValuesOf(const VectorStyle& style, const PointStyle& symbol)
+{
+    PointAttributeValues values;
+    values.PointType = symbol.PointType;
+    values.MarkerID = symbol.MarkerPointID;
+    values.LineWidth = style.PenWidth;
+    values.MarkerSize = symbol.MakerSize;
+    values.LineColor = style.PenColor;
+    values.FillColor = style.Brush.lbColor;
+    values.FontFaceName = style.Font.lfFaceName;
+    values.FontCharID = symbol.GlyphPointID;
+    values.FontSize = -style.Font.lfHeight;
+    values.Angle = style.Align;
+    values.TextColor = style.TextColor;
+    values.BitmapID = symbol.BitmapPointID;
+    values.SymbolColor = style.FrontColor;
+    values.SymbolBackColor = style.BrushBKColor;
+    values.IconID = symbol.IconPointID;
+    values.IconPath = symbol.IconPath;
+    values.IconFileName = symbol.IconFileName;
+    values.IconOffsetX = symbol.IconOffsetX;
+    values.IconOffsetY = symbol.IconOffsetY;
+    return values;
+}
+
+void ApplyPointValues(const PointAttributeValues& values, VectorStyle& style, PointStyle& symbol)
+{
+    symbol.PointType = values.PointType;
+    symbol.MarkerPointID = values.MarkerID;
+    style.PenWidth = values.LineWidth;
+    symbol.MakerSize = values.MarkerSize;
+    style.PenColor = values.LineColor;
+    style.Brush.lbColor = values.FillColor;
+    style.Font.lfFaceName = values.FontFaceName;
+    symbol.GlyphPointID = values.FontCharID;
+    style.Font.lfHeight = -values.FontSize;
+    style.Align = values.Angle;
+    style.TextColor = values.TextColor;
+    symbol.BitmapPointID = values.BitmapID;
+    style.FrontColor = values.SymbolColor;
+    style.BrushBKColor = values.SymbolBackColor;
+    symbol.IconPointID = values.IconID;
+    symbol.IconPath = values.IconPath;
+    symbol.IconFileName = values.IconFileName;
+    symbol.IconOffsetX = values.IconOffsetX;
+    symbol.IconOffsetY = values.IconOffsetY;
+}
+
+PointStyleEditor DialogPointStyleEditor()
+{
+    return [](PointAttributeValues& values) {
+        VectorStyle style;
+        PointStyle symbol;
+        ApplyPointValues(values, style, symbol);
+        if (!EditPointStyle(nullptr, style, symbol))
+            return false;
+        values = PointValuesOf(style, symbol);
+        return true;
+    };
+}
+
 int CShpPoint::EditStyle()
 {
     const PointStyleEditor& editor = StyleEditor();
     if (!editor)
         return FALSE;
-    PointAttributeValues values;
-    values.PointType = Symbol.PointType;
-    values.MarkerID = Symbol.MarkerPointID;
-    values.LineWidth = Style.PenWidth;
-    values.MarkerSize = Symbol.MakerSize;
-    values.LineColor = Style.PenColor;
-    values.FillColor = Style.Brush.lbColor;
-    values.FontFaceName = Style.Font.lfFaceName;
-    values.FontCharID = Symbol.GlyphPointID;
-    values.FontSize = -Style.Font.lfHeight;
-    values.Angle = Style.Align;
-    values.TextColor = Style.TextColor;
-    values.BitmapID = Symbol.BitmapPointID;
-    values.SymbolColor = Style.FrontColor;
-    values.SymbolBackColor = Style.BrushBKColor;
-    values.IconID = Symbol.IconPointID;
-    values.IconPath = Symbol.IconPath;
-    values.IconFileName = Symbol.IconFileName;
-    values.IconOffsetX = Symbol.IconOffsetX;
-    values.IconOffsetY = Symbol.IconOffsetY;
+    PointAttributeValues values = PointValuesOf(Style, Symbol);
     if (!editor(values))
         return FALSE;
     Symbol.PointType = values.PointType;
@@ -209,32 +246,9 @@ int CShpPoint::EditStyle()
     return TRUE;
 }
 
-BOOL CShpPoint::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPoint::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPoint::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPoint::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlInt(layer, "PointType", Symbol.PointType);
     switch (Symbol.PointType) {
     case 1:

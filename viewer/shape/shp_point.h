@@ -60,6 +60,12 @@ struct PointAttributeValues {
 // one is installed, EditStyle changes nothing and answers FALSE.
 using PointStyleEditor = std::function<bool(PointAttributeValues&)>;
 void SetPointStyleEditor(PointStyleEditor editor);
+// The point symbol dialog of the style module as such an editor.
+PointStyleEditor DialogPointStyleEditor();
+
+// The values of a layer's records, and all of them put back into records.
+PointAttributeValues PointValuesOf(const VectorStyle& style, const PointStyle& symbol);
+void ApplyPointValues(const PointAttributeValues& values, VectorStyle& style, PointStyle& symbol);
 
 class CShpPoint : public CShpFile {
 public:
@@ -87,9 +93,6 @@ public:
     // chosen kind's values. TRUE after OK.
     int EditStyle() override;
 
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
 
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;

@@ -58,10 +58,7 @@ int CShpPointCF::Draw(CDrawCtrl* view)
         return 0;
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     Symbol.PointType = static_cast<int>(PointSymbolKind::IconFile);
 
     if (IconStyleFix == 1 && IconSizeFix == 1) {
@@ -90,12 +87,12 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
     if (!QFileInfo(QString::fromStdString(iconFile)).isFile())
         return;
     IconGroup.LoadFile(iconFile);
-    IconGroup.CurrentIndex = image;
+    IconGroup.Current = image;
     const CIcon* icon = IconGroup.GetCurrentIcon();
     if (icon && (ShapeType == SHPT_POINT || ShapeType == SHPT_POINTZ)) {
         const int p = OutputDC->IsPrinting() ? 2 : 0;
-        const int hw = ScaledToOutput((icon->Width() - p) / 2);
-        const int hh = ScaledToOutput((icon->Height() - p) / 2);
+        const int hw = ScaledToOutput((icon->Width - p) / 2);
+        const int hh = ScaledToOutput((icon->Height - p) / 2);
         const int ox = scaleOffsets ? ScaledToOutput(offsetX) : offsetX;
         const int oy = scaleOffsets ? ScaledToOutput(offsetY) : offsetY;
         for (int id : ids) {
@@ -161,32 +158,9 @@ int CShpPointCF::EditStyle()
     return 1;
 }
 
-BOOL CShpPointCF::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPointCF::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPointCF::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPointCF::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     Classification.WriteSettings(layer);
     AppendXmlText(layer, "IconPath", Symbol.IconPath);
     AppendXmlInt(layer, "IconStyle", IconStyle);

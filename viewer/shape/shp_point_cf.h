@@ -44,10 +44,6 @@ public:
     // The point classification dialog on copies; TRUE after it applied.
     int EditStyle() override;
 
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
-
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
 

@@ -5,7 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
-#include "viewer/shape/fill_pattern_strip.h"
+#include "viewer/style/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
 
@@ -18,21 +18,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kHeaderSize = 40;
-constexpr int kCell = 8;
-constexpr int kCellStride = kCell * 3;
-
-std::uint32_t ReadLe32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void WriteLe32(unsigned char* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 Qt::BrushStyle HatchOf(LONG hatch)
 {
@@ -93,20 +78,14 @@ bool CShpPolygon::IsPolygonType(int shapeType)
 
 BOOL CShpPolygon::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(path, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPolygon::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 0;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     BeginPolygonDraw();
     // Another type cannot come from a polygon file; the layer draws nothing
     // and says nothing, as a message at every drawing would block the map.
@@ -121,60 +100,9 @@ int CShpPolygon::Draw(CDrawCtrl* view)
     return 1;
 }
 
-BOOL CShpPolygon::ExtractPatternCell(std::span<const unsigned char> strip, int cell, PatternBlock& block)
-{
-    if (strip.size() < kHeaderSize || cell < 0)
-        return FALSE;
-    const int width = static_cast<std::int32_t>(ReadLe32(strip.data() + 4));
-    const int height = static_cast<std::int32_t>(ReadLe32(strip.data() + 8));
-    const int bits = strip[14] | strip[15] << 8;
-    if (bits != 24 || height != kCell || width < kCell * (cell + 1))
-        return FALSE;
-    const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-    if (strip.size() < kHeaderSize + stride * kCell)
-        return FALSE;
-    block.assign(kHeaderSize + kCellStride * kCell, 0);
-    std::memcpy(block.data(), strip.data(), kHeaderSize);
-    WriteLe32(block.data() + 4, kCell);
-    WriteLe32(block.data() + 8, kCell);
-    WriteLe32(block.data() + 20, kCellStride * kCell);
-    for (int row = 0; row < kCell; ++row)
-        std::memcpy(block.data() + kHeaderSize + row * kCellStride,
-                    strip.data() + kHeaderSize + row * stride + static_cast<std::size_t>(cell) * kCellStride,
-                    kCellStride);
-    return TRUE;
-}
-
-void CShpPolygon::ReplacePatternColor(PatternBlock& block, COLORREF from, COLORREF to)
-{
-    if (block.size() < kHeaderSize + kCellStride * kCell)
-        return;
-    for (int i = 0; i < kCell * kCell; ++i) {
-        unsigned char* pixel = block.data() + kHeaderSize + i * 3; // blue, green, red
-        if (RGB(pixel[2], pixel[1], pixel[0]) == from) {
-            pixel[0] = GetBValue(to);
-            pixel[1] = GetGValue(to);
-            pixel[2] = GetRValue(to);
-        }
-    }
-}
-
 QImage CShpPolygon::PatternCellImage(const VectorStyle& style, int cell)
 {
-    PatternBlock block;
-    if (!ExtractPatternCell(FillPatternStripResource(), cell, block))
-        return {};
-    if (style.Brush.lbColor != RGB(0, 0, 0))
-        ReplacePatternColor(block, RGB(0, 0, 0), style.Brush.lbColor);
-    if (style.BrushBKMode == OPAQUE && style.BrushBKColor != RGB(255, 255, 255))
-        ReplacePatternColor(block, RGB(255, 255, 255), style.BrushBKColor);
-    QImage image(kCell, kCell, QImage::Format_RGB32);
-    for (int y = 0; y < kCell; ++y) {
-        const unsigned char* row = block.data() + kHeaderSize + (kCell - 1 - y) * kCellStride;
-        for (int x = 0; x < kCell; ++x)
-            image.setPixel(x, y, qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]));
-    }
-    return image;
+    return FillPatternCell(cell, style.Brush.lbColor, style.BrushBKColor, style.BrushBKMode);
 }
 
 void CShpPolygon::SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth, bool legendPen) const
@@ -202,14 +130,12 @@ void CShpPolygon::SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth
     }
 
     painter->setBrush(Qt::NoBrush);
-    if (fill - 8 >= kFillPatternCells)
+    if (fill - 8 >= kFillPatternCellCount)
         return; // a style no dialog offers, from an edited work file: no fill
     QImage pattern = PatternCellImage(Style, fill - 8);
-    if (pattern.isNull()) {
-        // Only a damaged program lacks its strip; the pass goes on unfilled.
-        platform::MessageBox("hRes is NULL", "ErrorMesage", MB_OK);
-        return;
-    }
+    if (pattern.isNull())
+        return; // the strip reports its own loss, once
+
     if (Style.BrushBKMode == TRANSPARENT) {
         if (IsRasterDevice(dc)) {
             // Every pixel becomes the pen or brush colour AND the map beneath.
@@ -329,32 +255,9 @@ int CShpPolygon::EditStyle()
     return TRUE;
 }
 
-BOOL CShpPolygon::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPolygon::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPolygon::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPolygon::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlInt(layer, "PenStyle", Style.PenStyle);
     AppendXmlInt(layer, "PenWidth", Style.PenWidth);
     AppendXmlColor(layer, "PenColor", Style.PenColor);

@@ -33,9 +33,6 @@ public:
     using StyleDialog = int (*)(VectorStyle& style);
     static StyleDialog PolygonStyleDialog;
 
-    // One 8 x 8 cell as a packed bitmap: 40-byte header, rows bottom-up.
-    using PatternBlock = std::vector<unsigned char>;
-
     CShpPolygon();
     ~CShpPolygon() override;
 
@@ -44,9 +41,6 @@ public:
     int Draw(CDrawCtrl* view) override;
     void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
     int EditStyle() override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return ShapeType; }
@@ -65,12 +59,8 @@ public:
     void BeginPolygonDraw();
     void EndPolygonDraw();
 
-    // One cell of the strip into a block; FALSE when the strip has no such cell.
-    static BOOL ExtractPatternCell(std::span<const unsigned char> strip, int cell, PatternBlock& block);
-    // Every pixel of the block that is exactly `from` becomes `to`.
-    static void ReplacePatternColor(PatternBlock& block, COLORREF from, COLORREF to);
-    // The cell's pattern with the layer's colours (the recolouring rule);
-    // a null image when the cell does not exist.
+    // The cell of the fill-pattern strip with the layer's colours (the
+    // recolouring rule); a null image when the cell does not exist.
     static QImage PatternCellImage(const VectorStyle& style, int cell);
 
     // Even-odd over all rings of the record (world coordinates).

@@ -51,10 +51,7 @@ int CShpPolygonCF::Draw(CDrawCtrl* view)
         EditStyle();
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
 
     if (BrushColorFix == 1 && BrushStyleFix == 1 && LineColorFix == 1) {
         BeginPolygonDraw();
@@ -162,15 +159,7 @@ int CShpPolygonCF::EditStyle()
 
 void CShpPolygonCF::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     Classification.WriteSettings(layer);
     AppendXmlInt(layer, "GradientStyle", GradientStyle);
     AppendXmlInt(layer, "BrushStyleFix", BrushStyleFix);

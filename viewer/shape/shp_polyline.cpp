@@ -31,20 +31,14 @@ CShpPolyline::~CShpPolyline()
 
 BOOL CShpPolyline::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    return OpenShape(path, "rb+");
+    return OpenLayerData(path);
 }
 
 int CShpPolyline::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     CreateStylePens();
     switch (Style.StyleID) {
     case 0: case 1: case 2: case 3: case 4: DrawPlainLines(); break;
@@ -80,21 +74,6 @@ int CShpPolyline::EditStyle()
     return TRUE;
 }
 
-BOOL CShpPolyline::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpPolyline::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpPolyline::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpPolyline::ReadXml(CXmlNode layer)
 {
     View = ReadXmlInt(layer, "View");
@@ -116,14 +95,7 @@ void CShpPolyline::WriteXml(CXml* document, CXmlNode parent)
     RequireXmlTarget(document, parent);
     if (Style.PenStyle > 4)
         Style.PenStyle = 0;
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlInt(layer, "StyleID", Style.StyleID);
     AppendXmlInt(layer, "PenStyle", Style.PenStyle);
     AppendXmlInt(layer, "PenWidth", Style.PenWidth);

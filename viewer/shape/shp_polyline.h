@@ -39,9 +39,6 @@ public:
     int Draw(CDrawCtrl* view) override;
     void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
     int EditStyle() override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return ShapeType; }

@@ -96,10 +96,7 @@ int CShpPolylineCF::Draw(CDrawCtrl* view)
         EditStyle();
     if (!view)
         return 1;
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     const VectorStyle saved = Style;
 
     if (LineStyleFix == 1 && LineWidthFix == 1 && LineColorFix == 1) {
@@ -296,15 +293,7 @@ int CShpPolylineCF::EditStyle()
 
 void CShpPolylineCF::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     Classification.WriteSettings(layer);
     AppendXmlInt(layer, "GradientStyle", GradientStyle);
     AppendXmlInt(layer, "LineStyleFix", LineStyleFix);

@@ -175,10 +175,7 @@ CShpText::~CShpText() = default;
 
 BOOL CShpText::Open(const std::string& path)
 {
-    if (path.empty())
-        return FALSE;
-    FileName = path;
-    if (!OpenShape(FileName, "rb+"))
+    if (!OpenLayerData(path))
         return FALSE;
     FindFontColumn();
     if (IndividualFont == -1 && FontColumn >= 0)
@@ -208,10 +205,7 @@ void CShpText::FindFontColumn()
 
 int CShpText::Draw(CDrawCtrl* view)
 {
-    TargetView = view;
-    DeviceContext* output = view->GetOutputDC();
-    const bool printing = output && output->IsPrinting();
-    SetOutputDC(printing ? output : view->GetBackBufferDC());
+    const bool printing = SetDrawTarget(view);
     if (IndividualFont == -1)
         DrawLabels();
     else
@@ -458,21 +452,6 @@ BOOL CShpText::EditDisplaySettings()
     return RunDisplaySettings(kind);
 }
 
-BOOL CShpText::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadShapeAttributeGrid(grid);
-}
-
-void CShpText::GetAttributeText(GV_DISPINFO* info)
-{
-    GetShapeAttributeText(info);
-}
-
-BOOL CShpText::EditTableSettings(CGridView* grid)
-{
-    return EditShapeTableSettings(grid);
-}
-
 void CShpText::ReadXml(CXmlNode layer)
 {
     View = ReadXmlInt(layer, "View");
@@ -514,15 +493,7 @@ void CShpText::ReadXml(CXmlNode layer)
 
 void CShpText::WriteXml(CXml* document, CXmlNode parent)
 {
-    RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    AppendXmlText(layer, "Name", Name);
-    AppendXmlInt(layer, "View", View);
-    AppendXmlInt(layer, "Index", Index);
-    AppendXmlText(layer, "FileName", FileName);
-    AppendXmlText(layer, "LayerAlias", LayerAlias);
-    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
-    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    CXmlNode layer = AppendLayerHead(document, parent);
     AppendXmlText(layer, "FieldName", FieldName);
     AppendXmlInt(layer, "FieldNo", FieldNo);
     AppendXmlInt(layer, "IndividualFont", IndividualFont);

@@ -121,9 +121,6 @@ public:
     void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
     int EditStyle() override;
     BOOL EditDisplaySettings() override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return ShapeType; }

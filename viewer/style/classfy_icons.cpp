@@ -1,7 +1,8 @@
 #include "viewer/style/classfy_icons.h"
 
-#include <QDir>
-#include <QImageReader>
+#include "viewer/style/picker_icon_style.h"
+
+#include <QFileInfo>
 
 std::vector<std::string> ClassIconFiles(const std::string& folder)
 {
@@ -10,27 +11,11 @@ std::vector<std::string> ClassIconFiles(const std::string& folder)
         return files;
     QString path = QString::fromStdString(folder);
     path.replace('\\', '/');
-    const QDir dir(path);
-    if (!dir.exists())
-        return files;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo& entry : entries)
-        if (entry.suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0)
-            files.push_back(entry.absoluteFilePath().toStdString());
+    // The picker's list, so that an icon number names the same file in the
+    // dialog and in the layer.
+    for (const QString& file : IconFilesOf(path))
+        files.push_back(QFileInfo(file).absoluteFilePath().toStdString());
     return files;
-}
-
-std::vector<QImage> ClassIconImages(const std::string& path)
-{
-    std::vector<QImage> images;
-    QImageReader reader(QString::fromStdString(path));
-    do {
-        const QImage image = reader.read();
-        if (image.isNull())
-            break;
-        images.push_back(image);
-    } while (reader.jumpToNextImage());
-    return images;
 }
 
 std::string IconFolderCaption(const std::string& folder)

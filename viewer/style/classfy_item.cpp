@@ -2,6 +2,7 @@
 
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
+#include "viewer/style/gradient_static.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,4 +271,22 @@ ClassfyItem ParseClassItemText(std::string_view text, const ClassfySettings& set
     for (std::size_t i = 0; i < tail.size() && tailStart + i < items.size(); ++i)
         ReadTail(item, tail[i], items[tailStart + i]);
     return item;
+}
+
+std::vector<COLORREF> ClassRampColors(const CGradientStatic& bar, int count)
+{
+    std::vector<COLORREF> colors;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    bar.GetRange(minimum, maximum);
+    const double step = count > 1 ? (maximum - minimum) / (count - 1) : 0.0;
+    double position = minimum;
+    for (int row = 0; row < count; ++row) {
+        // The steps may add up past the end; the last row is the maximum.
+        if (maximum < position + 0.001)
+            position = maximum;
+        colors.push_back(bar.GetColor(position));
+        position += step;
+    }
+    return colors;
 }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+class CGradientStatic;
+
 // DBF field types as shapelib numbers them.
 inline constexpr int kClassfyString = 0;
 inline constexpr int kClassfyInteger = 1;
@@ -84,6 +86,11 @@ int FindRangeClass(const std::vector<ClassfyItem>& items, double value);
 std::vector<double> RangeBounds(double minimum, double maximum, int n, int decimals);
 // The range j with bounds[j] <= v < bounds[j + 1], the last closed; -1 for none.
 int RangeIndex(const std::vector<double>& bounds, double value);
+
+// The class colours of `count` rows sampled evenly from the bar's interval:
+// the first row at its minimum, the last at its maximum (one row: the
+// minimum).
+std::vector<COLORREF> ClassRampColors(const CGradientStatic& bar, int count);
 
 // The fields after the value part of a class element's text, by layer kind.
 enum class ClassfyTail { Count, Style, Size, Color, Color2, Width2, OffsetX, OffsetY };

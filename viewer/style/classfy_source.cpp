@@ -105,8 +105,11 @@ ClassfySource::ValuesResult ClassfySource::DistinctValues(const std::string& fie
                                                           std::vector<ClassfyValue>& values)
 {
     const std::string column = platform::QuoteIdentifier(field);
+    // Empty numbers are no value: the layer draws them in its own style and
+    // the range counts leave them out.
+    const std::string where = IsNumericField(fieldType) ? " WHERE " + column + " IS NOT NULL" : std::string();
     const std::string sql = "SELECT " + column + ", COUNT(*) AS RecNo FROM " + platform::QuoteIdentifier(m_table)
-                            + " GROUP BY " + column + " ORDER BY " + column;
+                            + where + " GROUP BY " + column + " ORDER BY " + column;
     auto failed = [] {
         platform::AfxMessageBox(
             QStringLiteral("DBFファイルはエラーがありました、継続処理できません。DBFファイル修正してから処理ください。"));

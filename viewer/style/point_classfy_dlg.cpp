@@ -4,15 +4,15 @@
 #include "platform/number_text.h"
 #include "viewer/crs/folder_browser.h"
 #include "viewer/style/classfy_icons.h"
+#include "viewer/style/list_ctrl_point.h"
+#include "viewer/style/picker_icon_style.h"
 #include "viewer/style/point_classfy_template.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -46,17 +46,19 @@ double CellDouble(const QString& text)
 
 CPointClassfyDlg::CPointClassfyDlg(QWidget* parent) : platform::TemplateDialog(PointClassfyTemplate(), parent)
 {
-    // Until the symbol picker of the style module is at hand, the icons of
-    // the folder are offered in a drop-down list with their pictures.
-    m_iconPicker = new QComboBox;
-    m_iconPicker->setIconSize(QSize(16, 16));
+    m_iconPicker = new CPickerIconStyle;
     ReplaceDlgItem(IDC_ICON_PICKER, m_iconPicker);
+    m_list = new CListCtrlPoint;
+    ReplaceDlgItem(IDC_CLASS_LIST, m_list);
 
     ComboBox(IDC_CLASSFY_MODE)->addItems({QStringLiteral("分類"), QStringLiteral("段階")});
     connect(ComboBox(IDC_CLASSFY_MODE), &QComboBox::activated, this, [this](int mode) { OnModeChanged(mode); });
     connect(ComboBox(IDC_CLASSFY_FIELD), &QComboBox::activated, this, [this](int) { OnFieldChanged(); });
     connect(Edit(IDC_CLASSFY_COUNT), &QLineEdit::textEdited, this, [this](const QString&) { OnCountEdited(); });
-    connect(m_iconPicker, &QComboBox::activated, this, [this](int) { OnIconChosen(); });
+    connect(m_iconPicker, &CGenericPicker::Notify, this, [this](int code) {
+        if (code == CBN_SELENDOK)
+            OnIconChosen();
+    });
     connect(ComboBox(IDC_ICON_SIZE), &QComboBox::activated, this, [this](int) { OnSizeChosen(); });
     connect(CheckBox(IDC_ICON_FIX), &QAbstractButton::clicked, this,
             [this] { IconStyleFix = IsDlgButtonChecked(IDC_ICON_FIX) == platform::BST_CHECKED ? 1 : 0; });
@@ -80,6 +82,12 @@ CPointClassfyDlg::CPointClassfyDlg(QWidget* parent) : platform::TemplateDialog(P
         OnListDoubleClicked(list->indexOfTopLevelItem(item), column);
     });
     connect(Edit(IDC_CLASS_EDITOR), &QLineEdit::editingFinished, this, [this] { CommitEditor(); });
+    // Enter is the run button's, wherever the focus is but on a button.
+    for (int id : {IDC_ICON_PATH, IDC_CLASSFY_RUN, IDC_CLASSFY_CLOSE}) {
+        Button(id)->setAutoDefault(false);
+        Button(id)->setDefault(false);
+    }
+    m_iconPicker->setAutoDefault(false);
     OnClicked(IDC_ICON_PATH, [this] { OnIconPathClicked(); });
     OnClicked(IDC_CLASSFY_RUN, [this] { OnOK(); });
     OnClicked(IDC_CLASSFY_CLOSE, [this] { OnCancel(); });
@@ -87,7 +95,7 @@ CPointClassfyDlg::CPointClassfyDlg(QWidget* parent) : platform::TemplateDialog(P
 
 QTreeWidget* CPointClassfyDlg::ClassList() const
 {
-    return ListView(IDC_CLASS_LIST);
+    return m_list;
 }
 
 QString CPointClassfyDlg::CellText(int row, int column) const
@@ -149,35 +157,24 @@ void CPointClassfyDlg::ShowCountControls()
 
 void CPointClassfyDlg::LoadIconFolder()
 {
-    m_iconFiles = ClassIconFiles(IconPath);
-    FolderIconCount = static_cast<int>(m_iconFiles.size());
+    m_iconPicker->LoadIconFolder(Utf8(IconPath));
+    m_iconPicker->SetMode(4);
+    FolderIconCount = m_iconPicker->IconGroupCount();
     if (!IconPath.empty())
         Button(IDC_ICON_PATH)->setText(Utf8(IconFolderCaption(IconPath)));
-    const QSignalBlocker blocker(m_iconPicker);
-    m_iconPicker->clear();
-    for (std::size_t i = 0; i < m_iconFiles.size(); ++i) {
-        const std::vector<QImage> images = ClassIconImages(m_iconFiles[i]);
-        const QIcon icon = images.empty() ? QIcon() : QIcon(QPixmap::fromImage(images.front()));
-        m_iconPicker->addItem(icon, Number(static_cast<int>(i)));
-    }
+    m_iconPicker->update();
 }
 
 void CPointClassfyDlg::SelectIcon(int icon)
 {
-    const QSignalBlocker blocker(m_iconPicker);
-    // A number beyond the folder's files shows no icon.
-    m_iconPicker->setCurrentIndex(icon >= 0 && icon < FolderIconCount ? icon : -1);
+    m_iconPicker->SetIconIndex(icon);
 }
 
 void CPointClassfyDlg::FillSizeList(int icon)
 {
     QComboBox* sizes = ComboBox(IDC_ICON_SIZE);
     const QSignalBlocker blocker(sizes);
-    sizes->clear();
-    if (icon < 0 || icon >= FolderIconCount)
-        return;
-    for (const QImage& image : ClassIconImages(m_iconFiles[static_cast<std::size_t>(icon)]))
-        sizes->addItem(QStringLiteral("%1x%2 %3bit").arg(image.width()).arg(image.height()).arg(image.depth()));
+    m_iconPicker->FillSizeList(sizes, icon);
 }
 
 int CPointClassfyDlg::FillFieldList(int numericOnly)
@@ -220,6 +217,7 @@ void CPointClassfyDlg::SetUpColumns()
     headings << QStringLiteral("アイコン") << QStringLiteral("大さ色数") << QStringLiteral("OffsetX")
              << QStringLiteral("OffsetY");
     widths << 70 << 70 << 60 << 60;
+    m_list->SetDrawer(m_iconPicker, DrawType);
     list->setColumnCount(static_cast<int>(headings.size()));
     list->setHeaderLabels(headings);
     for (int i = 0; i < widths.size(); ++i)
@@ -471,7 +469,7 @@ void CPointClassfyDlg::OnIconPathClicked()
 
 void CPointClassfyDlg::OnIconChosen()
 {
-    const int icon = m_iconPicker->currentIndex();
+    const int icon = m_iconPicker->GetIconIndex();
     if (icon < 0 || icon == IconStyle)
         return;
     IconStyle = icon;

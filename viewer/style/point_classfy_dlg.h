@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class CListCtrlPoint;
+class CPickerIconStyle;
 class QComboBox;
 class QLineEdit;
 class QTreeWidget;
@@ -92,7 +94,8 @@ private:
 
     ClassfySource m_source;
     std::vector<std::string> m_iconFiles;
-    QComboBox* m_iconPicker = nullptr;
+    CPickerIconStyle* m_iconPicker = nullptr;
+    CListCtrlPoint* m_list = nullptr;
     int m_editRow = -1;
     int m_editColumn = -1;
 };

@@ -30,7 +30,7 @@ constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::Static, "位置OffsetY：", 170, 90, 52, 8},
     {IDC_ICON_OFFSET_Y, ControlKind::Edit, "", 224, 88, 40, 12},
 
-    {IDC_CLASS_LIST, ControlKind::ListView, "", 7, 110, 356, 130, style::SingleSel},
+    {IDC_CLASS_LIST, ControlKind::Custom, "", 7, 110, 356, 130},
     {IDC_CLASS_EDITOR, ControlKind::Edit, "", 0, 0, 40, 12, style::Hidden},
 
     {IDC_CLASSFY_RUN, ControlKind::PushButton, "実行", 252, 246, 50, 14},

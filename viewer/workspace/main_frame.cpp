@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -355,6 +356,27 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveProfileAndClear();
     event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!m_view || !isVisible() || isMaximized() || isMinimized())
+        return;
+    if (!m_sizeSettle) {
+        m_sizeSettle = new QTimer(this);
+        m_sizeSettle->setSingleShot(true);
+        m_sizeSettle->setInterval(250);
+        connect(m_sizeSettle, &QTimer::timeout, this, [this] {
+            m_notSizing = 1;
+            if (m_view) {
+                m_view->RebuildViewBuffer();
+                m_view->Invalidate();
+            }
+        });
+    }
+    m_notSizing = 0;
+    m_sizeSettle->start();
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QToolBar>
 
 #include <functional>
@@ -144,6 +145,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A drag of the frame's border arrives as a run of resizes: the view
+    // waits while they come and rebuilds its buffer once they stop.
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +166,7 @@ private:
     void OnAbout();
 
     int m_notSizing = 1;
+    QTimer* m_sizeSettle = nullptr;
     QString m_programDataPath;
     bool m_fontFound = false;
     int m_fontId = -1;

@@ -360,3 +360,28 @@ TEST(CShpPoint, LegendMarkerIsAtMostSevenPixels)
     EXPECT_EQ(Hex(PixelAt(image, 11, 10)), Hex(0xFF0000));
     EXPECT_EQ(Hex(PixelAt(image, 9, 10)), Hex(0xFFFFFF));
 }
+
+TEST(PointAttributeValues, RecordsSurviveTheDialogsValues)
+{
+    VectorStyle style = PointLayerStyle();
+    PointStyle symbol = PointLayerSymbol();
+    symbol.PointType = 3;
+    symbol.MarkerPointID = 6;
+    symbol.GlyphPointID = 70;
+    symbol.BitmapPointID = 41;
+    symbol.IconPointID = 2;
+    symbol.IconFileName = "/地図/icon16/001.ico";
+    symbol.IconOffsetX = -3;
+    style.PenWidth = 2;
+    style.Font.lfFaceName = "zqMapFont";
+    style.Font.lfHeight = -22;
+    style.Align = 45;
+    style.FrontColor = 0x0000ff;
+    style.BrushBKColor = 0x00ff00;
+    VectorStyle backStyle = style;
+    PointStyle backSymbol;
+    backStyle.Font.lfHeight = 0;
+    ApplyPointValues(PointValuesOf(style, symbol), backStyle, backSymbol);
+    EXPECT_EQ(backStyle, style);
+    EXPECT_EQ(backSymbol, symbol);
+}

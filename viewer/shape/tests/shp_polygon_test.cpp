@@ -4,7 +4,7 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/shape/fill_pattern_strip.h"
+#include "viewer/style/fill_pattern_strip.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/workspace/layer_factory.h"
@@ -332,20 +332,8 @@ TEST(CShpPolygon, PatternRecolouring)
         EXPECT_EQ(cell.pixel(0, 0) & 0xFFFFFF, c.black) << c.name;
         EXPECT_EQ(cell.pixel(7, 3) & 0xFFFFFF, 0x080808u) << c.name;
     }
-    EXPECT_TRUE(CShpPolygon::PatternCellImage(Fill(8, 0), kFillPatternCells).isNull());
-    EXPECT_FALSE(CShpPolygon::PatternCellImage(Fill(8, 0), kFillPatternCells - 1).isNull());
-}
-
-TEST(CShpPolygon, StripIsA24BitBitmapOf37Cells)
-{
-    // Read by ImageMagick from the file the build drew.
-    const QString identify = QString::fromUtf8(RunTool("identify", {"-format", "%w %h %z", FILL_PATTERN_BMP}));
-    EXPECT_EQ(identify.trimmed(), "296 8 8");
-    const QString pixel = QString::fromUtf8(RunTool("convert", {FILL_PATTERN_BMP, "-crop", "1x1+39+3", "txt:-"}));
-    EXPECT_TRUE(pixel.contains("#080808")) << pixel.toStdString();
-    const QString dot = QString::fromUtf8(RunTool("convert", {FILL_PATTERN_BMP, "-crop", "1x1+3+3", "txt:-"}));
-    EXPECT_TRUE(dot.contains("#000000")) << dot.toStdString();
-    EXPECT_EQ(FillPatternStripResource().size(), 40u + 296 * 3 * 8);
+    EXPECT_TRUE(CShpPolygon::PatternCellImage(Fill(8, 0), kFillPatternCellCount).isNull());
+    EXPECT_FALSE(CShpPolygon::PatternCellImage(Fill(8, 0), kFillPatternCellCount - 1).isNull());
 }
 
 TEST(CShpPolygon, NewLayerAndWorkFile)

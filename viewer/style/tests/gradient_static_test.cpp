@@ -1,5 +1,7 @@
 #include "viewer/style/gradient_static.h"
 
+#include "viewer/style/classfy_item.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -92,4 +94,15 @@ TEST(CGradientStatic, PaintedStripsRunFromTheFirstColourTowardsTheSecond)
     }
     EXPECT_LE(qRed(narrow.pixel(0, 0)), 3);
     EXPECT_GE(qRed(narrow.pixel(99, 0)), 250) << "ends near the second colour though most strips are empty";
+}
+
+TEST(CGradientStatic, ClassColoursRunFromTheFirstEndToTheLast)
+{
+    const CGradientStatic bar = DefaultBar();
+    EXPECT_EQ(ClassRampColors(bar, 5),
+              (std::vector<COLORREF>{kRed, RGB(128, 127, 0), kGreen, RGB(0, 128, 127), kBlue}));
+    EXPECT_EQ(ClassRampColors(bar, 1), std::vector<COLORREF>{kRed});
+    const std::vector<COLORREF> many = ClassRampColors(bar, 7);
+    EXPECT_EQ(many.back(), kBlue) << "the steps' round-off does not miss the end";
+    EXPECT_TRUE(ClassRampColors(bar, 0).empty());
 }

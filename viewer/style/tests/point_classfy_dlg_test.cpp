@@ -1,6 +1,7 @@
 #include "viewer/style/point_classfy_dlg.h"
 
 #include "platform/testing/test_hooks.h"
+#include "viewer/style/picker_icon_style.h"
 #include "viewer/style/point_classfy_template.h"
 
 #include <QComboBox>
@@ -65,6 +66,13 @@ void Choose(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+// The end of a choice in the picker's popup.
+void ChooseIcon(CPickerIconStyle* picker, int icon)
+{
+    ASSERT_NE(picker, nullptr);
+    picker->OnPopupSelEndOk(MakePickerCell(icon / 8, icon % 8));
 }
 
 int Rows(const CPointClassfyDlg& dialog)
@@ -189,14 +197,14 @@ TEST(CPointClassfyDlg, IconsCycleThroughTheFolderOrFollowTheFixedChoice)
         const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1};
         for (int row = 0; row < 12; ++row)
             EXPECT_EQ(dialog.CellText(row, 3).toInt(), expected[row]) << "row " << row;
-        auto* picker = qobject_cast<QComboBox*>(dialog.GetDlgItem(IDC_ICON_PICKER));
+        auto* picker = qobject_cast<CPickerIconStyle*>(dialog.GetDlgItem(IDC_ICON_PICKER));
         ASSERT_NE(picker, nullptr);
         dialog.SelectClassRow(2);
-        Choose(picker, 7);
+        ChooseIcon(picker, 7);
         EXPECT_EQ(dialog.CellText(2, 3), "7");
         EXPECT_EQ(dialog.CellText(3, 3), "3") << "unfixed: the current row only";
         dialog.CheckBox(IDC_ICON_FIX)->click();
-        Choose(picker, 5);
+        ChooseIcon(picker, 5);
         for (int row = 0; row < 12; ++row)
             EXPECT_EQ(dialog.CellText(row, 3), "5") << "fixed: every row";
     });
@@ -213,7 +221,12 @@ TEST(CPointClassfyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
         int result;
     } cases[] = {
         {"run button", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_RUN)->click(); }, IDOK},
-        {"Enter", [](CPointClassfyDlg& d) { QTest::keyClick(d.ClassList(), Qt::Key_Return); }, IDOK},
+        {"Enter",
+         [](CPointClassfyDlg& d) {
+             d.ClassList()->setFocus();
+             QTest::keyClick(d.ClassList(), Qt::Key_Return);
+         },
+         IDOK},
         {"close button", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_CLOSE)->click(); }, IDCANCEL},
     };
     for (const auto& c : cases) {
@@ -230,7 +243,7 @@ TEST(CPointClassfyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
             ASSERT_EQ(Rows(dialog), 3);
             // The first row gets icon 3, image 1 and offsets 2, -2.
             dialog.SelectClassRow(0);
-            Choose(qobject_cast<QComboBox*>(dialog.GetDlgItem(IDC_ICON_PICKER)), 3);
+            ChooseIcon(qobject_cast<CPickerIconStyle*>(dialog.GetDlgItem(IDC_ICON_PICKER)), 3);
             dialog.Edit(IDC_ICON_OFFSET_X)->clear();
             QTest::keyClicks(dialog.Edit(IDC_ICON_OFFSET_X), "2");
             dialog.Edit(IDC_ICON_OFFSET_Y)->clear();
