@@ -152,10 +152,19 @@ TEST(CShpPolygonCF, ANewLayerFillsAsItWillAfterSavingAndReading)
     CShpPolygonCF fresh;
     EXPECT_EQ(fresh.Style.Brush.lbStyle, BS_SOLID);
     ASSERT_EQ(fresh.Open(path), TRUE);
-    fresh.Classification.Settings.FieldNo = 0; // no dialog at the draw
+    // Without a field the draw asks for one first; cancelled, it draws in
+    // the layer's own style.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        auto* dialog = qobject_cast<CPolygonClassfyDlg*>(QApplication::activeModalWidget());
+        asked = dialog != nullptr;
+        if (dialog)
+            dialog->Button(IDCANCEL)->click();
+    });
     TestView first(kWidth, kHeight, 0, 0, kWidth, kHeight);
     first.Fill(0xFFFFFF);
-    fresh.Draw(&first);
+    EXPECT_EQ(fresh.Draw(&first), 1);
+    EXPECT_TRUE(asked);
 
     CXml document;
     ASSERT_TRUE(document.LoadText(ElementText(fresh)));
@@ -164,6 +173,10 @@ TEST(CShpPolygonCF, ANewLayerFillsAsItWillAfterSavingAndReading)
     ASSERT_EQ(back.Open(path), TRUE);
     TestView second(kWidth, kHeight, 0, 0, kWidth, kHeight);
     second.Fill(0xFFFFFF);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CPolygonClassfyDlg*>(QApplication::activeModalWidget()))
+            dialog->Button(IDCANCEL)->click();
+    });
     back.Draw(&second);
     EXPECT_EQ(Probe(first, 0), Rgb(kOwn));
     EXPECT_EQ(first.Buffer(), second.Buffer());

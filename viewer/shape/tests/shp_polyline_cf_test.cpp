@@ -114,6 +114,31 @@ TEST(CShpPolylineCF, ClassesDrawInTheirStyleAndTheSavedStyleStays)
     EXPECT_EQ(ElementText(layer), saved);
 }
 
+TEST(CShpPolylineCF, BandAndDoubleLineClassesTakeTheirWidthFromTheLineWidth)
+{
+    static const struct {
+        const char* name;
+        int style;
+        int width;
+        std::vector<std::pair<int, bool>> rowsInked; // device row, drawn
+    } cases[] = {
+        {"style 7, width 3: two pixels to either side", 7, 3, {{8, true}, {10, true}, {12, true}, {14, false}, {6, false}}},
+        {"style 12, width 1: no band, only the centre line", 12, 1, {{10, true}, {12, false}, {8, false}}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.layer.Classification.ClassItems = {LineClass(1, "A", c.style, c.width, kRed)};
+        f.layer.LineStyleFix = 0;
+        f.layer.LineWidthFix = 0;
+        f.layer.LineColorFix = 0;
+        TestView view(kWidth, kHeight, 0, 0, kWidth, kHeight);
+        view.Fill(0xFFFFFF);
+        f.layer.Draw(&view);
+        for (const auto& [row, inked] : c.rowsInked)
+            EXPECT_EQ(view.Pixel(40, row) != 0xFFFFFFu, inked) << c.name << ", row " << row;
+    }
+}
+
 TEST(CShpPolylineCF, FixedModeDrawsAsThePlainLayerInItsLineStyle)
 {
     for (int style : {0, 8, 13}) {
