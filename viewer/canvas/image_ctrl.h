@@ -22,6 +22,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 class RasterRegionReader;
@@ -50,6 +51,24 @@ public:
     // Draws the part of an ECW file that the view shows (1) or nothing (0).
     // Sets the reference resolution to the file's.
     int DrawEcwFile(const char* path);
+
+    // --- Map image export (area_image_export.cpp)
+    // Draws every layer into the cleared back buffer; the map view does.
+    virtual void RedrawNow(int unused = 0) { (void)unused; }
+    // Saves the world rectangle at the current zoom as one image of the
+    // path's type with its world file (and GeoTIFF tie point and pixel
+    // scale for TIFF). The image is composed beside the target under a
+    // temporary name and replaces the target only when every step
+    // succeeded; a failure is shown to the user and leaves any existing
+    // file as it was. 1 when written.
+    int SaveAreaImage(double left, double top, double right, double bottom, const char* path);
+    // Renders the cells of the rectangle into "PhotoCopy", bottom row first.
+    BOOL CaptureAreaTiles(double left, double top, double right, double bottom, std::vector<std::string>* files,
+                          int* columns, int* rows);
+    // Makes the cell sizes uniform and trims the cells to the rectangle into
+    // "PhotoClip"; the entries then name the trimmed files.
+    BOOL PrepareClipFiles(std::vector<std::string>* files, double left, double top, double right, double bottom,
+                          int columns, int rows);
 
     std::string ImagePath; // file of the next draw
     double ImageX1 = 0.0;  // world corners: (x1, y1) top-left, (x2, y2) bottom-right on the map

@@ -206,6 +206,19 @@ public:
     // a message.
     static BOOL ResizeImageFile(const std::string& source, const std::string& target, int width, int height);
 
+    // --- Joining of exported map cells (area_image_export.cpp). Failures
+    // are shown in message boxes; 0 or FALSE then.
+    // The list file: "24", columns, rows, then one cell path per line,
+    // bottom row first, west to east.
+    static int ComposeFromList(const char* listPath, const char* outputPath);
+    // Joins the cell BMPs row by row without holding the whole picture.
+    static int ComposeBmpMosaic(char** files, int columns, int rows, const char* outputPath);
+    static int ComposeTiffMosaic(char** files, int columns, int rows, const char* outputPath);
+    // Reads any supported type and writes the type of the target's extension.
+    static BOOL ConvertImageFile(const char* source, const char* target);
+    // Deletes every file in the folder and its subfolders (which stay).
+    static BOOL DeleteFolderFiles(const char* folder);
+
 protected:
     // The rule of the level-based background layers: LevelScales holds the
     // band limits in decreasing order; a scale strictly between entries i

@@ -249,6 +249,11 @@ int CShpPoint::EditStyle()
 void CShpPoint::WriteXml(CXml* document, CXmlNode parent)
 {
     CXmlNode layer = AppendLayerHead(document, parent);
+    WritePointStyleXml(layer);
+}
+
+void CShpPoint::WritePointStyleXml(CXmlNode layer)
+{
     AppendXmlInt(layer, "PointType", Symbol.PointType);
     switch (Symbol.PointType) {
     case 1:
@@ -299,6 +304,11 @@ void CShpPoint::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     FileName = ReadXmlText(layer, "FileName");
     LayerAlias = ReadXmlText(layer, "LayerAlias");
+    ReadPointStyleXml(layer);
+}
+
+void CShpPoint::ReadPointStyleXml(CXmlNode layer)
+{
     Symbol.PointType = ReadXmlInt(layer, "PointType");
     switch (Symbol.PointType) {
     case 1:

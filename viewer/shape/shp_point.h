@@ -148,6 +148,10 @@ public:
     static QFont FontFromLogFont(const LOGFONT& font, int height);
 
 protected:
+    // The keys from "PointType" on, of the current kind only; shared with
+    // the layers that write their own head keys.
+    void WritePointStyleXml(CXmlNode layer);
+    void ReadPointStyleXml(CXmlNode layer);
     // The view's records meeting its world rectangle, in the index's order;
     // none when the view misses the layer's bounds.
     std::vector<int> RecordsInView() const;

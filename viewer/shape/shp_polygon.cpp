@@ -202,6 +202,11 @@ int CShpPolygon::DrawPolygons()
     TargetView->GetWorldRect(&left, &top, &right, &bottom);
     if (left > right || top < bottom)
         return 0;
+    return DrawPolygonsIn(left, top, right, bottom);
+}
+
+int CShpPolygon::DrawPolygonsIn(double left, double top, double right, double bottom)
+{
     QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
     if (!painter || !ShpHandle)
         return 1;
@@ -257,7 +262,11 @@ int CShpPolygon::EditStyle()
 
 void CShpPolygon::WriteXml(CXml* document, CXmlNode parent)
 {
-    CXmlNode layer = AppendLayerHead(document, parent);
+    WritePolygonStyleXml(AppendLayerHead(document, parent));
+}
+
+void CShpPolygon::WritePolygonStyleXml(CXmlNode layer) const
+{
     AppendXmlInt(layer, "PenStyle", Style.PenStyle);
     AppendXmlInt(layer, "PenWidth", Style.PenWidth);
     AppendXmlColor(layer, "PenColor", Style.PenColor);
@@ -276,6 +285,11 @@ void CShpPolygon::ReadXml(CXmlNode layer)
     LayerAlias = ReadXmlText(layer, "LayerAlias");
     MinScale = ReadXmlDecimal(layer, "MinScale");
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    ReadPolygonStyleXml(layer);
+}
+
+void CShpPolygon::ReadPolygonStyleXml(CXmlNode layer)
+{
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
     Style.PenWidth = ReadXmlInt(layer, "PenWidth");
     Style.PenColor = ReadXmlColor(layer, "PenColor");

@@ -69,6 +69,12 @@ public:
     static bool IsPolygonType(int shapeType);
 
 protected:
+    // The style keys of the Layer element after its head, as every polygon
+    // layer writes them; reading applies the fill rule.
+    void WritePolygonStyleXml(CXmlNode layer) const;
+    void ReadPolygonStyleXml(CXmlNode layer);
+    // The shapes of the world box large enough to draw, drawn; 1.
+    int DrawPolygonsIn(double left, double top, double right, double bottom);
     // Fills `painter` with the style's pen and brush; the pattern brush on a
     // transparent background also sets the AND composition on raster devices.
     void SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth, bool cosmeticLegendPen) const;

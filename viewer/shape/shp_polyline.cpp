@@ -40,6 +40,15 @@ int CShpPolyline::Draw(CDrawCtrl* view)
         return 1;
     const bool printing = SetDrawTarget(view);
     CreateStylePens();
+    RunStylePass();
+    if (!printing)
+        view->BlitBuffer();
+    DeleteStylePens();
+    return 1;
+}
+
+void CShpPolyline::RunStylePass()
+{
     switch (Style.StyleID) {
     case 0: case 1: case 2: case 3: case 4: DrawPlainLines(); break;
     case 5: DrawDashedCoreLines(); break;
@@ -51,10 +60,6 @@ int CShpPolyline::Draw(CDrawCtrl* view)
     case 13: DrawArrowLines(); break;
     default: break;
     }
-    if (!printing)
-        view->BlitBuffer();
-    DeleteStylePens();
-    return 1;
 }
 
 int CShpPolyline::EditStyle()

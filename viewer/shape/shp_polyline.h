@@ -82,6 +82,8 @@ public:
     StylePens Pens;
 
 protected:
+    // The pass of the layer's line style (nothing for a style outside 0..14).
+    void RunStylePass();
     // One line part in device points, with its record.
     struct DevicePart {
         const SHPObject* shape = nullptr;

@@ -62,6 +62,29 @@ bool EqualsNoCase(const std::string& a, const char* b)
     return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// The label settings of one font text on a blank record font.
+LabelSettings LabelSettingsOf(const FontSpecFields& f, LONG weight)
+{
+    LabelSettings s;
+    s.Font = BlankRecordFont();
+    s.Font.lfFaceName = CutCharacters(f.face, kFaceNameLimit);
+    s.Font.lfHeight = -f.size;
+    s.Font.lfEscapement = TruncToInt(f.angle * 10);
+    s.Font.lfWeight = weight;
+    s.Font.lfItalic = static_cast<BYTE>(f.italic);
+    s.Font.lfUnderline = static_cast<BYTE>(f.underline);
+    s.Font.lfStrikeOut = static_cast<BYTE>(f.strikeout);
+    s.BKMode = f.bkMode;
+    s.Shade = static_cast<BYTE>(f.shade);
+    s.TextColor = f.color;
+    s.BKColor = f.bkColor;
+    s.LineSlop = f.slop;
+    s.Align = f.align;
+    s.OffsetX = f.offsetX;
+    s.OffsetY = f.offsetY;
+    return s;
+}
+
 } // namespace
 
 FontSpecFields ParseFontSpec(const std::string& text)
@@ -254,24 +277,8 @@ LabelSettings CShpText::ReadRecordFont(int record) const
         return LayerLabelSettings();
     const char* raw = DBFReadStringAttribute(DbfHandle.get(), record, FontColumn);
     const FontSpecFields f = ParseFontSpec(Trimmed(DbfDisplayText(raw ? raw : "")));
-    LabelSettings s;
-    s.Font = BlankRecordFont();
-    s.Font.lfFaceName = CutCharacters(f.face, kFaceNameLimit);
-    s.Font.lfHeight = -f.size;
-    s.Font.lfEscapement = TruncToInt(f.angle * 10);
-    s.Font.lfWeight = f.weight;
-    s.Font.lfItalic = static_cast<BYTE>(f.italic);
-    s.Font.lfUnderline = static_cast<BYTE>(f.underline);
-    s.Font.lfStrikeOut = static_cast<BYTE>(f.strikeout);
-    s.BKMode = f.bkMode;
-    s.Shade = static_cast<BYTE>(f.shade);
-    s.TextColor = f.color;
-    s.BKColor = f.bkColor;
-    s.LineSlop = f.slop;
-    s.Align = f.align;
-    s.OffsetX = f.offsetX;
-    s.OffsetY = f.offsetY;
-    return s;
+    // The field holds the weight itself.
+    return LabelSettingsOf(f, f.weight);
 }
 
 LabelSettings CShpText::SettingsOfRecord(int record) const
@@ -281,24 +288,7 @@ LabelSettings CShpText::SettingsOfRecord(int record) const
     if (IndividualFont != 1 || record < 0 || record >= static_cast<int>(FontDataArray.size()))
         return LayerLabelSettings();
     const FontData& entry = FontDataArray[record];
-    LabelSettings s;
-    s.Font = BlankRecordFont();
-    s.Font.lfFaceName = CutCharacters(entry.Name, kFaceNameLimit);
-    s.Font.lfHeight = -entry.Height;
-    s.Font.lfEscapement = TruncToInt(entry.Angle * 10);
-    s.Font.lfWeight = entry.Weight == 1 ? 700 : 0;
-    s.Font.lfItalic = static_cast<BYTE>(entry.Italic);
-    s.Font.lfUnderline = static_cast<BYTE>(entry.Underline);
-    s.Font.lfStrikeOut = static_cast<BYTE>(entry.Strikeout);
-    s.BKMode = entry.BKMode;
-    s.Shade = static_cast<BYTE>(entry.Shade);
-    s.TextColor = entry.Color;
-    s.BKColor = entry.BKColor;
-    s.LineSlop = entry.Slop;
-    s.Align = entry.Align;
-    s.OffsetX = entry.OffsetX;
-    s.OffsetY = entry.OffsetY;
-    return s;
+    return LabelSettingsOf(FontSpecOf(entry), entry.Weight == 1 ? 700 : 0);
 }
 
 FontData CShpText::EntryOfLayerFont() const
@@ -462,22 +452,7 @@ void CShpText::ReadXml(CXmlNode layer)
     FieldName = ReadXmlText(layer, "FieldName");
     FieldNo = ReadXmlInt(layer, "FieldNo");
     IndividualFont = ReadXmlInt(layer, "IndividualFont");
-    LOGFONT& font = Style.Font;
-    font.lfFaceName = CutCharacters(ReadXmlText(layer, "lfFaceName"), kFaceNameLimit);
-    font.lfHeight = ReadXmlInt(layer, "lfHeight");
-    font.lfEscapement = TruncToInt(ReadXmlDecimal(layer, "lfEscapement") * 10);
-    font.lfWeight = ReadXmlInt(layer, "lfWeight");
-    font.lfItalic = static_cast<BYTE>(ReadXmlInt(layer, "lfItalic"));
-    font.lfUnderline = static_cast<BYTE>(ReadXmlInt(layer, "lfUnderline"));
-    font.lfStrikeOut = static_cast<BYTE>(ReadXmlInt(layer, "lfStrikeOut"));
-    Style.TextColor = ReadXmlColor(layer, "TextColor");
-    Style.BKColor = ReadXmlColor(layer, "BKColor");
-    Style.Align = ReadXmlInt(layer, "Align");
-    Style.BKMode = ReadXmlInt(layer, "BKMode");
-    Style.Shade = static_cast<BYTE>(ReadXmlInt(layer, "Shade"));
-    Style.LineSlop = ReadXmlInt(layer, "LineSlop");
-    Style.OffsetX = ReadXmlInt(layer, "OffsetX");
-    Style.OffsetY = ReadXmlInt(layer, "OffsetY");
+    ReadLabelFontXml(layer, true);
     if (IndividualFont != 1)
         return;
     const int count = ReadXmlInt(layer, "FontCount");
@@ -497,10 +472,25 @@ void CShpText::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "FieldName", FieldName);
     AppendXmlInt(layer, "FieldNo", FieldNo);
     AppendXmlInt(layer, "IndividualFont", IndividualFont);
+    WriteLabelFontXml(layer, true);
+    if (IndividualFont != 1)
+        return;
+    AppendXmlInt(layer, "FontCount", static_cast<int>(FontDataArray.size()));
+    for (size_t i = 0; i < FontDataArray.size(); ++i) {
+        CXmlNode entry = layer.AppendTextElement("FontData", FormatFontSpec(FontSpecOf(FontDataArray[i])));
+        entry.SetAttribute("No", std::to_string(i + 1));
+    }
+}
+
+void CShpText::WriteLabelFontXml(CXmlNode layer, bool escapementInDegrees) const
+{
     const LOGFONT& font = Style.Font;
     AppendXmlText(layer, "lfFaceName", font.lfFaceName);
     AppendXmlInt(layer, "lfHeight", font.lfHeight);
-    AppendXmlDecimal(layer, "lfEscapement", font.lfEscapement / 10.0, 1);
+    if (escapementInDegrees)
+        AppendXmlDecimal(layer, "lfEscapement", font.lfEscapement / 10.0, 1);
+    else
+        AppendXmlInt(layer, "lfEscapement", font.lfEscapement);
     AppendXmlInt(layer, "lfWeight", font.lfWeight);
     AppendXmlInt(layer, "lfItalic", font.lfItalic);
     AppendXmlInt(layer, "lfUnderline", font.lfUnderline);
@@ -513,11 +503,25 @@ void CShpText::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlInt(layer, "LineSlop", Style.LineSlop);
     AppendXmlInt(layer, "OffsetX", Style.OffsetX);
     AppendXmlInt(layer, "OffsetY", Style.OffsetY);
-    if (IndividualFont != 1)
-        return;
-    AppendXmlInt(layer, "FontCount", static_cast<int>(FontDataArray.size()));
-    for (size_t i = 0; i < FontDataArray.size(); ++i) {
-        CXmlNode entry = layer.AppendTextElement("FontData", FormatFontSpec(FontSpecOf(FontDataArray[i])));
-        entry.SetAttribute("No", std::to_string(i + 1));
-    }
+}
+
+void CShpText::ReadLabelFontXml(CXmlNode layer, bool escapementInDegrees)
+{
+    LOGFONT& font = Style.Font;
+    font.lfFaceName = CutCharacters(ReadXmlText(layer, "lfFaceName"), kFaceNameLimit);
+    font.lfHeight = ReadXmlInt(layer, "lfHeight");
+    font.lfEscapement = escapementInDegrees ? TruncToInt(ReadXmlDecimal(layer, "lfEscapement") * 10)
+                                            : ReadXmlInt(layer, "lfEscapement");
+    font.lfWeight = ReadXmlInt(layer, "lfWeight");
+    font.lfItalic = static_cast<BYTE>(ReadXmlInt(layer, "lfItalic"));
+    font.lfUnderline = static_cast<BYTE>(ReadXmlInt(layer, "lfUnderline"));
+    font.lfStrikeOut = static_cast<BYTE>(ReadXmlInt(layer, "lfStrikeOut"));
+    Style.TextColor = ReadXmlColor(layer, "TextColor");
+    Style.BKColor = ReadXmlColor(layer, "BKColor");
+    Style.Align = ReadXmlInt(layer, "Align");
+    Style.BKMode = ReadXmlInt(layer, "BKMode");
+    Style.Shade = static_cast<BYTE>(ReadXmlInt(layer, "Shade"));
+    Style.LineSlop = ReadXmlInt(layer, "LineSlop");
+    Style.OffsetX = ReadXmlInt(layer, "OffsetX");
+    Style.OffsetY = ReadXmlInt(layer, "OffsetY");
 }

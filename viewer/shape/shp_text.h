@@ -142,6 +142,12 @@ public:
     // purpose.
     std::vector<std::string> ListFieldNames() const;
 
+protected:
+    // The label font keys of the Layer element, "lfFaceName" to "OffsetY";
+    // the mesh-tiled layer keeps "lfEscapement" in tenths of a degree.
+    void WriteLabelFontXml(CXmlNode layer, bool escapementInDegrees) const;
+    void ReadLabelFontXml(CXmlNode layer, bool escapementInDegrees);
+
 private:
     // One pass over the shapes in view. `perRecord` loads each record's
     // font; otherwise the settings of the bracket are used.

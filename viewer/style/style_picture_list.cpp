@@ -23,6 +23,32 @@ void StylePictureList::SetItems(const QStringList& names, const QList<QPixmap>& 
         addItem(new QListWidgetItem(j < pictures.size() ? QIcon(pictures[j]) : QIcon(), names[j]));
 }
 
+std::optional<int> GridKeyTarget(int key, int current, int count, int across, int down)
+{
+    int next = current;
+    switch (key) {
+    case Qt::Key_Left:
+        if (current >= across)
+            next = current - across;
+        break;
+    case Qt::Key_Right:
+        if (current < count - across)
+            next = current + across;
+        break;
+    case Qt::Key_Up:
+        if (current >= down)
+            next = current - down;
+        break;
+    case Qt::Key_Down:
+        if (current < count - down)
+            next = current + down;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return next;
+}
+
 void StylePictureList::resizeEvent(QResizeEvent* event)
 {
     QListWidget::resizeEvent(event);
@@ -32,32 +58,14 @@ void StylePictureList::resizeEvent(QResizeEvent* event)
 
 void StylePictureList::keyPressEvent(QKeyEvent* event)
 {
-    const int current = currentRow();
-    int next = current;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (current > 0)
-            next = current - 1;
-        break;
-    case Qt::Key_Up:
-        if (current > 2)
-            next = current - 3;
-        break;
-    case Qt::Key_Right:
-        if (current < count() - 1)
-            next = current + 1;
-        break;
-    case Qt::Key_Down:
-        if (current < count() - 3)
-            next = current + 3;
-        break;
-    default:
+    const std::optional<int> next = GridKeyTarget(event->key(), currentRow(), count(), 1, 3);
+    if (!next) {
         QListWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    setCurrentRow(next);
-    emit KeyMoved(next);
+    setCurrentRow(*next);
+    emit KeyMoved(*next);
 }
 
 QPixmap MaskedStylePicture(int width, int height, const std::function<void(QPainter&)>& draw)

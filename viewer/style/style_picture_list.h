@@ -7,7 +7,14 @@
 
 #include <QListWidget>
 
+#include <optional>
+
 #include <functional>
+
+// Where an arrow key moves the current item of a grid-shaped list: Left and
+// Right step by `across` items, Up and Down by `down`, never off either end.
+// Nothing for another key.
+std::optional<int> GridKeyTarget(int key, int current, int count, int across, int down);
 
 class StylePictureList : public QListWidget {
     Q_OBJECT

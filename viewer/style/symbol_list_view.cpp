@@ -1,5 +1,7 @@
 #include "viewer/style/symbol_list_view.h"
 
+#include "viewer/style/style_picture_list.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -39,30 +41,12 @@ void SymbolListView::mousePressEvent(QMouseEvent* event)
 
 void SymbolListView::keyPressEvent(QKeyEvent* event)
 {
-    const int current = currentRow();
-    int next = current;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (current > 12)
-            next = current - 13;
-        break;
-    case Qt::Key_Up:
-        if (current > 0)
-            next = current - 1;
-        break;
-    case Qt::Key_Right:
-        if (current < count() - 13)
-            next = current + 13;
-        break;
-    case Qt::Key_Down:
-        if (current < count() - 1)
-            next = current + 1;
-        break;
-    default:
+    const std::optional<int> next = GridKeyTarget(event->key(), currentRow(), count(), 13, 1);
+    if (!next) {
         QListWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    setCurrentRow(next);
-    emit KeyMoved(next);
+    setCurrentRow(*next);
+    emit KeyMoved(*next);
 }

@@ -46,6 +46,10 @@ const LayerClassRow* FindLayerClass(int code)
 std::string LayerPathToCheck(int code, CXmlNode layer)
 {
     switch (code) {
+    case 106:
+    case 107:
+    case 108:
+    case 109:
     case 221:
     case 222:
     case 223:

@@ -45,7 +45,8 @@ const LayerClassRow* FindLayerClass(int code);
 
 // The path the work-file reader checks on disk before it creates the layer
 // of a "Layer" element with class code `code`: the root folder ("SavePath")
-// for the tiled raster classes (221, 222, 223, 231, 241), whose "FileName"
+// for the mesh-tiled Shape classes (106 to 109) and the tiled raster classes
+// (221, 222, 223, 231, 241), whose "FileName"
 // is only the last tile drawn and is empty until a draw found one; the data
 // file ("FileName") for every other class. The text as stored (it may be
 // relative or hold "\" separators); empty when the element lacks it.

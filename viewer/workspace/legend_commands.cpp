@@ -319,7 +319,8 @@ void CLegendView::OnAddMeshTextLayer()
     }
     if (ExtensionOf(path) != "shp")
         return;
-    std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(109, 2);
+    // A first- or third-level set is drawn at its own level.
+    std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(109, set->level);
     if (!layer)
         return;
     layer->FileName = path;

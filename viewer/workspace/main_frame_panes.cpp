@@ -41,6 +41,10 @@ void CMainFrame::BuildPaneCommands()
         OnUpdateWithMenuState(id, [this](platform::CmdUI& ui) { m_view->OnUpdateCommand(ui); });
         handled.insert(id);
     }
+    for (UINT id : CZqViewView::MapCommandIds()) {
+        commands.OnCommand(id, [this, id] { m_view->OnMapCommand(id); });
+        OnUpdateWithMenuState(id, [this](platform::CmdUI& ui) { m_view->OnUpdateMapCommand(ui); });
+    }
     for (UINT id : kLegendCommands) {
         if (id != 62029)
             OnUpdateWithMenuState(id);

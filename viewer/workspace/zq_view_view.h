@@ -22,9 +22,9 @@
 #include "platform/win_types.h"
 #include "platform/xml.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/crs/print.h"
 #include "viewer/workspace/sketch_request.h"
 #include "viewer/workspace/compass.h"
-#include "viewer/workspace/printer_settings_record.h"
 #include "viewer/workspace/scale_bar.h"
 #include "viewer/workspace/sketch_list.h"
 
@@ -40,11 +40,13 @@
 class CBaseObj;
 class CGridView;
 class CLegendView;
+class CMapSetupAttitube;
 class CVectorObj;
 class CProgStatusBar;
 class QAbstractButton;
 class QLineEdit;
 class QPoint;
+class QPrinter;
 class QSlider;
 
 // The canvas the map view is built on.
@@ -110,7 +112,7 @@ public:
     std::string TextEditText;
     QFont TextEditFont;
     RECT TextEditRect;
-    PrinterSettingsRecord PrintSettings;
+    CPrint PrintSettings; // printer, paper and margins of the map's print
     CWScaleBar ScaleBar;
     CCompass Compass;
     // 1: the next paint on the screen redraws every layer; 0: it copies the
@@ -128,7 +130,7 @@ public:
     void OnDraw(DeviceContext* dc) override;
     // A full redraw into the cleared back buffer, nothing shown on the
     // screen; nothing while the frame is moved or sized.
-    void RedrawNow(int unused = 0);
+    void RedrawNow(int unused = 0) override;
     // The back buffer for the client size, keeping scale and top-left corner.
     void RebuildViewBuffer();
     // The background layer's native resolution around the same centre.
@@ -192,6 +194,46 @@ public:
     // layer's own lower limit counts only in the layer walk.
     bool LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const;
 
+    // --- Printing (map_print.cpp). One page: the layers at the screen's
+    // scale about the screen's centre inside the margins, the sketch
+    // objects, a frame, compass, scale bar and attribution.
+    void OnFilePrint();                         // 57607, no print dialog
+    // Prints one page on the job, which OnPreparePrinting or the caller set
+    // up; false when nothing could be painted on it.
+    bool PrintMap(QPrinter* job);
+    bool OnPreparePrinting(QPrinter* job);
+    void OnBeginPrinting(DeviceContext* dc, QPrinter* job);
+    void OnPrint(DeviceContext* dc);
+    void OnEndPrinting(DeviceContext* dc);
+    void OnFilePrintPreview();                  // 57609
+    // The open preview's frame; null while none is open.
+    QWidget* PreviewFrame() const;
+    void OnPreviewClosed();
+
+    // --- Map view commands (zq_view_view_commands.cpp): screen copy,
+    // image exports, the map dialogs and the printer set-up.
+    static std::span<const UINT> MapCommandIds();
+    void OnMapCommand(UINT id);
+    void OnUpdateMapCommand(platform::CmdUI& ui) const;
+    void OnEditCopy();          // 57634
+    void OnSaveViewImage();     // 42783
+    void OnSaveSelectedImage(); // 42782
+    void OnSaveMeshImages();    // 62144
+    void OnSelectAreaCheck();   // 62171
+    void OnMapSettings();       // 62025
+    void OnProjectionInfo();    // 62026
+    void OnSetScale();          // 62184
+    // The save dialog of the two image exports; an empty path on cancel.
+    QString AskImagePath();
+    // What the commands do after their dialogs; true when an image was saved.
+    bool ExportViewImage(const QString& path);
+    bool ExportSelectedImage(const QString& path);
+    // The scale command's checks and work for the value s (metres per cm).
+    void ApplyScale(double s);
+    // The map settings dialog's members from the view and back after OK.
+    void FillMapSettings(CMapSetupAttitube& dialog) const;
+    void ApplyMapSettings(const CMapSetupAttitube& dialog);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -224,4 +266,5 @@ private:
 
     MapViewHost* m_host = nullptr;
     std::recursive_mutex m_drawMutex;
+    QWidget* m_previewFrame = nullptr;
 };

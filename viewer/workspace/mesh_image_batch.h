@@ -1,0 +1,40 @@
+#pragma once
+// The batch image export over a polygon Shape file (command 62144): one
+// image per polygon of its bounding rectangle, named from the polygon's
+// attribute record. The settings come from the batch dialog of the raster
+// layers, which a later module registers with SetViewClipDialog; until
+// then the command is disabled.
+//
+// Each attribute value becomes exactly one path component below the chosen
+// folder: an empty value, ".", "..", or one holding a separator or a NUL is
+// refused with a message for that record, and a record whose file an
+// earlier record of the same run wrote is not written over it but reported. The run reports at its end how many records were skipped.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class CZqViewView;
+class QWidget;
+
+struct ViewClipSettings {
+    std::string ShapeFilePath;
+    std::string OutputFolder;
+    int FolderFieldIndex1 = -1; // below 0: no sub-folder
+    int FolderFieldIndex2 = -1;
+    std::string NameFieldName;
+    int NameFieldIndex = -1;
+};
+
+// The dialog that asks for the settings; nullopt on Cancel.
+using ViewClipDialogFn = std::function<std::optional<ViewClipSettings>(QWidget* parent)>;
+void SetViewClipDialog(ViewClipDialogFn dialog);
+const ViewClipDialogFn& GetViewClipDialog();
+
+// One attribute value as a file or folder name; nullopt when it cannot be one.
+std::optional<std::string> SafePathComponent(const std::string& value);
+
+// Runs the batch on the view; the number of images written.
+int RunMeshImageBatch(CZqViewView& view, const ViewClipSettings& settings);
