@@ -4,8 +4,10 @@
 #include "viewer/shape/shp_point_cf.h"
 #include "viewer/shape/shp_point_m2.h"
 #include "viewer/shape/shp_polygon.h"
+#include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polygon_m2.h"
 #include "viewer/shape/shp_polyline.h"
+#include "viewer/shape/shp_polyline_cf.h"
 #include "viewer/shape/shp_polyline_m2.h"
 #include "viewer/shape/shp_text.h"
 #include "viewer/shape/shp_text_m2.h"
@@ -22,4 +24,6 @@ void RegisterShapeLayers(LayerFactory& factory)
     factory.RegisterFileLayer(108, [](int level) { return std::make_unique<CShpPolygonM2>(level); });
     factory.RegisterFileLayer(109, [](int level) { return std::make_unique<CShpTextM2>(level); });
     factory.RegisterFileLayer(201, [](int) { return std::make_unique<CShpPointCF>(); });
+    factory.RegisterFileLayer(202, [](int) { return std::make_unique<CShpPolylineCF>(); });
+    factory.RegisterFileLayer(203, [](int) { return std::make_unique<CShpPolygonCF>(); });
 }

@@ -137,11 +137,16 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
 {
     if (!TargetView || !ShpHandle)
         return 0;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    TargetView->GetWorldRect(&left, &top, &right, &bottom);
-    if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
-        return 0;
-    const std::vector<int> ids = QueryShapeIds(left, bottom, right, top);
+    std::vector<int> ids;
+    if (PassRecords) {
+        ids = *PassRecords;
+    } else {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        TargetView->GetWorldRect(&left, &top, &right, &bottom);
+        if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
+            return 0;
+        ids = QueryShapeIds(left, bottom, right, top);
+    }
     for (const int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)

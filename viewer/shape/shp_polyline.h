@@ -96,6 +96,9 @@ protected:
     // gets each shape's parts. 0 when the view misses the layer's bounds.
     using ShapeDrawer = std::function<void(const SHPObject* shape, const std::vector<DevicePart>& parts)>;
     int ForEachViewShape(const ShapeDrawer& drawShape);
+    // While set, the passes draw these records instead of the view's (the
+    // classified layer's classes), without testing the layer's bounds.
+    const std::vector<int>* PassRecords = nullptr;
     std::vector<DevicePart> DeviceParts(const SHPObject* shape) const;
     // The decoration size of k screen pixels on the device drawn on.
     int Unit(DeviceContext* dc, int k) const;

@@ -1,0 +1,203 @@
+#include "viewer/shape/shp_polygon_cf.h"
+
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/style/polygon_classfy_dlg.h"
+
+#include <QPainter>
+
+#include <cstdlib>
+
+CShpPolygonCF::CShpPolygonCF()
+{
+    Name = "Shape Polygon Classfy";
+    Index = 203;
+    LayerKind = 203;
+    LegendImage = 18;
+    Style.PenStyle = 0;
+    Style.PenWidth = 1;
+    Style.PenColor = RGB(0, 0, 0);
+    Style.StyleID = 0;
+    Style.Brush.lbColor = 0x6FFF6F;
+    Style.BrushBKColor = RGB(255, 255, 255);
+    Style.BrushBKMode = TRANSPARENT;
+    // The brush follows the fill style from the start, so that a new layer
+    // draws as it will once saved and read back.
+    ApplyFillStyle(Style);
+}
+
+CShpPolygonCF::~CShpPolygonCF()
+{
+    Classification.ClearRecords();
+}
+
+VectorStyle CShpPolygonCF::ClassStyle(const ClassfyItem& item) const
+{
+    VectorStyle style = Style;
+    if (BrushStyleFix == 0) {
+        style.StyleID = item.Style;
+        ApplyFillStyle(style);
+    }
+    if (BrushColorFix == 0)
+        style.Brush.lbColor = item.Color2;
+    if (LineColorFix == 0)
+        style.PenColor = item.Color2;
+    return style;
+}
+
+int CShpPolygonCF::Draw(CDrawCtrl* view)
+{
+    if (Classification.Settings.FieldNo == -1)
+        EditStyle();
+    if (!view)
+        return 1;
+    const bool printing = SetDrawTarget(view);
+
+    if (BrushColorFix == 1 && BrushStyleFix == 1 && LineColorFix == 1) {
+        BeginPolygonDraw();
+        DrawPolygons();
+        EndPolygonDraw();
+    } else {
+        std::vector<int> unclassified;
+        Classification.AssignFeaturesToClasses(*this, view, &unclassified);
+        // The field's actual type, which the next sort of the list follows.
+        DBFHandle dbf = DbfHandle.get();
+        const int field = Classification.Settings.FieldNo;
+        if (dbf && field >= 0 && field < DBFGetFieldCount(dbf))
+            Classification.Settings.FieldType = DBFGetFieldInfo(dbf, field, nullptr, nullptr, nullptr);
+        DrawClassPolygons(unclassified);
+        const VectorStyle saved = Style;
+        for (const ClassfyItem& item : Classification.ClassItems) {
+            if (item.Records.empty())
+                continue;
+            Style = ClassStyle(item);
+            DrawClassPolygons(item.Records);
+        }
+        Style = saved;
+    }
+    if (!printing)
+        view->BlitBuffer();
+    return 1;
+}
+
+int CShpPolygonCF::DrawClassPolygons(std::vector<int> ids)
+{
+    QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
+    if (ids.empty() || !painter || !ShpHandle || !TargetView)
+        return 1;
+    BeginPolygonDraw();
+    for (const int id : ids) {
+        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
+        if (!shape)
+            continue;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        TargetView->WorldToDevice(shape->dfXMin, shape->dfYMin, &x1, &y1);
+        TargetView->WorldToDevice(shape->dfXMax, shape->dfYMax, &x2, &y2);
+        if (std::llabs(static_cast<long long>(x2) - x1) < MinObjectSize
+            || std::llabs(static_cast<long long>(y2) - y1) < MinObjectSize)
+            continue;
+        DrawShape(painter, shape.get());
+    }
+    EndPolygonDraw();
+    return 1;
+}
+
+int CShpPolygonCF::EditStyle()
+{
+    CPolygonClassfyDlg dialog;
+    const ClassfySettings& settings = Classification.Settings;
+    dialog.FileName = FileName;
+    dialog.DrawType = settings.DrawType;
+    dialog.FieldNo = settings.FieldNo;
+    dialog.FieldName = settings.FieldName;
+    dialog.FieldType = settings.FieldType;
+    dialog.FieldDecimal = settings.FieldDecimal;
+    dialog.GradientStyle = GradientStyle;
+    dialog.BrushColorFix = BrushColorFix;
+    dialog.BrushStyleFix = BrushStyleFix;
+    dialog.LineColorFix = LineColorFix;
+    dialog.PenStyle = Style.PenStyle;
+    dialog.PenWidth = Style.PenWidth;
+    dialog.PenColor = Style.PenColor;
+    dialog.BrushStyle = Style.StyleID;
+    dialog.BrushColor = Style.Brush.lbColor;
+    dialog.BrushBKColor = Style.BrushBKColor;
+    dialog.BrushBKMode = Style.BrushBKMode;
+    dialog.ClassItems = Classification.ClassItems;
+    for (ClassfyItem& item : dialog.ClassItems)
+        item.Records.clear();
+    if (dialog.DoModal() == IDCANCEL)
+        return FALSE;
+
+    ClassfySettings& out = Classification.Settings;
+    out.DrawType = dialog.DrawType;
+    out.FieldNo = dialog.FieldNo;
+    out.FieldName = BoundedFieldName(dialog.FieldName);
+    out.FieldType = dialog.FieldType;
+    out.FieldDecimal = dialog.FieldDecimal;
+    GradientStyle = dialog.GradientStyle;
+    BrushColorFix = dialog.BrushColorFix;
+    BrushStyleFix = dialog.BrushStyleFix;
+    LineColorFix = dialog.LineColorFix;
+    Style.PenStyle = dialog.PenStyle;
+    Style.PenWidth = dialog.PenWidth;
+    Style.PenColor = dialog.PenColor;
+    Style.StyleID = dialog.BrushStyle;
+    Style.Brush.lbColor = dialog.BrushColor;
+    Style.BrushBKColor = dialog.BrushBKColor;
+    Style.BrushBKMode = dialog.BrushBKMode;
+    ApplyFillStyle(Style);
+    Classification.ClassItems = std::move(dialog.ClassItems);
+    if (out.FieldNo == -1) {
+        ShpClassification::ShowNoFieldMessage();
+        BrushColorFix = 1;
+        BrushStyleFix = 1;
+        LineColorFix = 1;
+    }
+    return TRUE;
+}
+
+void CShpPolygonCF::WriteXml(CXml* document, CXmlNode parent)
+{
+    CXmlNode layer = AppendLayerHead(document, parent);
+    Classification.WriteSettings(layer);
+    AppendXmlInt(layer, "GradientStyle", GradientStyle);
+    AppendXmlInt(layer, "BrushStyleFix", BrushStyleFix);
+    AppendXmlInt(layer, "BrushColorFix", BrushColorFix);
+    AppendXmlInt(layer, "LineColorFix", LineColorFix);
+    AppendXmlInt(layer, "PenStyle", Style.PenStyle);
+    AppendXmlInt(layer, "PenWidth", Style.PenWidth);
+    AppendXmlColor(layer, "PenColor", Style.PenColor);
+    AppendXmlColor(layer, "PenBColor", Style.PenBColor);
+    AppendXmlInt(layer, "PenOption", Style.PenOption);
+    AppendXmlInt(layer, "BrushStyle", Style.StyleID);
+    AppendXmlColor(layer, "BrushColor", Style.Brush.lbColor);
+    AppendXmlColor(layer, "BrushBKColor", Style.BrushBKColor);
+    AppendXmlInt(layer, "BrushBKMode", Style.BrushBKMode);
+    Classification.WriteClasses(layer, "GradientCount", "GradientData", kPolygonClassTail);
+}
+
+void CShpPolygonCF::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    FileName = ReadXmlText(layer, "FileName");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    Classification.ReadSettings(layer);
+    GradientStyle = ReadXmlInt(layer, "GradientStyle");
+    BrushStyleFix = ReadXmlInt(layer, "BrushStyleFix");
+    BrushColorFix = ReadXmlInt(layer, "BrushColorFix");
+    LineColorFix = ReadXmlInt(layer, "LineColorFix");
+    Style.PenStyle = ReadXmlInt(layer, "PenStyle");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenColor = ReadXmlColor(layer, "PenColor");
+    Style.PenBColor = ReadXmlColor(layer, "PenBColor");
+    Style.PenOption = ReadXmlInt(layer, "PenOption");
+    Style.StyleID = ReadXmlInt(layer, "BrushStyle");
+    Style.Brush.lbColor = ReadXmlColor(layer, "BrushColor");
+    Style.BrushBKColor = ReadXmlColor(layer, "BrushBKColor");
+    Style.BrushBKMode = ReadXmlInt(layer, "BrushBKMode");
+    ApplyFillStyle(Style);
+    Classification.ReadClasses(layer, "GradientCount", "GradientData", kPolygonClassTail);
+}
