@@ -22,6 +22,9 @@ class ShpClassification {
 public:
     ClassfySettings Settings;
     std::vector<ClassfyItem> ClassItems; // in lookup order (classfy_item.h)
+    // A layer without a field asks for one at its first drawing only: a
+    // dialog at every redraw (or in the middle of a print) would lock the map.
+    bool FieldAsked = false;
 
     // Fills the Records of every class with the layer's records in the
     // view's world rectangle and puts the others into `unclassified` (when

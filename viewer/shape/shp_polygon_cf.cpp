@@ -47,10 +47,13 @@ VectorStyle CShpPolygonCF::ClassStyle(const ClassfyItem& item) const
 
 int CShpPolygonCF::Draw(CDrawCtrl* view)
 {
-    if (Classification.Settings.FieldNo == -1)
-        EditStyle();
     if (!view)
         return 1;
+    DeviceContext* output = view->GetOutputDC();
+    if (Classification.Settings.FieldNo == -1 && !Classification.FieldAsked && !(output && output->IsPrinting())) {
+        Classification.FieldAsked = true;
+        EditStyle();
+    }
     const bool printing = SetDrawTarget(view);
 
     if (BrushColorFix == 1 && BrushStyleFix == 1 && LineColorFix == 1) {

@@ -92,10 +92,13 @@ void CShpPolylineCF::DrawRecords(const std::vector<int>& ids)
 
 int CShpPolylineCF::Draw(CDrawCtrl* view)
 {
-    if (Classification.Settings.FieldNo == -1)
-        EditStyle();
     if (!view)
         return 1;
+    DeviceContext* output = view->GetOutputDC();
+    if (Classification.Settings.FieldNo == -1 && !Classification.FieldAsked && !(output && output->IsPrinting())) {
+        Classification.FieldAsked = true;
+        EditStyle();
+    }
     const bool printing = SetDrawTarget(view);
     const VectorStyle saved = Style;
 

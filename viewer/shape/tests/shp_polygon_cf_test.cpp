@@ -284,3 +284,26 @@ TEST(CShpPolygonCF, RegistrationMakesTheLayer)
     EXPECT_EQ(layer->Classification.Settings.FieldNo, -1);
     EXPECT_EQ(layer->BrushStyleFix + layer->BrushColorFix + layer->LineColorFix, 3);
 }
+
+TEST(CShpPolygonCF, ALayerWithoutAFieldAsksOnceNotAtEveryDraw)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeSquares(dir);
+    CShpPolygonCF layer;
+    ASSERT_EQ(layer.Open(path), TRUE);
+    ASSERT_EQ(layer.Classification.Settings.FieldNo, -1);
+    int asked = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&asked] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++asked;
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    closer.start(10);
+    TestView view(kWidth, kHeight, 0, 0, kWidth, kHeight);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(layer.Draw(&view), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(layer.Classification.Settings.FieldNo, -1) << "cancelled: still no field";
+}
