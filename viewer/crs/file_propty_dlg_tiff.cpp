@@ -1,4 +1,5 @@
 #include "viewer/crs/file_propty_dlg_readers.h"
+#include "viewer/crs/quiet_tiff.h"
 
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/format_text.h"
@@ -70,24 +71,6 @@ struct XTiffCloser {
 };
 struct GtifFreer {
     void operator()(GTIF* gtif) const { GTIFFree(gtif); }
-};
-
-// libtiff reports unknown tags and damaged files on standard error; the
-// listing shows what could be read instead.
-class QuietTiff {
-public:
-    QuietTiff() : warning_(TIFFSetWarningHandler(nullptr)), error_(TIFFSetErrorHandler(nullptr)) {}
-    ~QuietTiff()
-    {
-        TIFFSetWarningHandler(warning_);
-        TIFFSetErrorHandler(error_);
-    }
-    QuietTiff(const QuietTiff&) = delete;
-    QuietTiff& operator=(const QuietTiff&) = delete;
-
-private:
-    TIFFErrorHandler warning_;
-    TIFFErrorHandler error_;
 };
 
 void AddCorners(TIFF* tif, FilePropertyRows* rows)

@@ -1,4 +1,5 @@
 #include "viewer/crs/tiff_facts.h"
+#include "viewer/crs/quiet_tiff.h"
 
 #include "platform/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
@@ -71,27 +72,6 @@ void ReadGeoTiffExtent(GTIF* gtif, const TiffPage& page, TiffFacts* facts)
     facts->right = x2;
     facts->bottom = y2;
 }
-
-// libtiff reports unknown tags and broken files on standard error; a user's
-// file is not our log, and a failure is reported by the result.
-class QuietTiff {
-public:
-    QuietTiff()
-        : warning_(TIFFSetWarningHandler(nullptr)), error_(TIFFSetErrorHandler(nullptr))
-    {
-    }
-    ~QuietTiff()
-    {
-        TIFFSetWarningHandler(warning_);
-        TIFFSetErrorHandler(error_);
-    }
-    QuietTiff(const QuietTiff&) = delete;
-    QuietTiff& operator=(const QuietTiff&) = delete;
-
-private:
-    TIFFErrorHandler warning_;
-    TIFFErrorHandler error_;
-};
 
 void ReadGeoKeys(GTIF* gtif, GeoTiffLookup& lookup, TiffFacts* facts)
 {

@@ -5,7 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/crs/geotiff_lookup.h"
-#include "viewer/raster/quiet_tiff.h"
+#include "viewer/crs/quiet_tiff.h"
 #include "viewer/raster/tif_image_attibute_dlg.h"
 #include "viewer/raster/work_file_version.h"
 

@@ -2,7 +2,7 @@
 // directory and the GeoTIFF corners.
 #include "viewer/raster/tif_image.h"
 
-#include "viewer/raster/quiet_tiff.h"
+#include "viewer/crs/quiet_tiff.h"
 
 #include <QDialog>
 #include <QHeaderView>
