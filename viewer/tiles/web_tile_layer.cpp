@@ -4,7 +4,7 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/geodesy.h"
-#include "viewer/tiles/mesh_shape_set.h"
+#include "viewer/canvas/mesh_shape_writer.h"
 
 #include <QFileDialog>
 #include <QProgressBar>
@@ -470,7 +470,7 @@ void CWebTileLayer::WriteMeshShape(int firstColumn, int lastColumn, int firstRow
         return;
     std::remove(MakeQixPath(path).c_str());
 
-    MeshShapeSet set(path);
+    MeshShapeWriter set(path, FieldOrder::CodeThenNumber, "MeshNo");
     bool written = set.Begin();
     std::int64_t done = 0;
     int shownPercent = -1;
@@ -481,7 +481,7 @@ void CWebTileLayer::WriteMeshShape(int firstColumn, int lastColumn, int firstRow
             const std::string code = wrapCodes
                 ? tiles::TileKey(tiles::WrapColumn(column, ZoomLevel), std::clamp(row, MinRow, MaxRow))
                 : key;
-            written = set.Add(MeshLeft, MeshTop, MeshRight, MeshBottom, code) >= 0;
+            written = set.Add(MeshLeft, MeshTop, MeshRight, MeshBottom, code, set.Count());
             const int percent = static_cast<int>(++done * 100 / count);
             if (ProgressBar && percent != shownPercent) {
                 shownPercent = percent;
@@ -489,7 +489,7 @@ void CWebTileLayer::WriteMeshShape(int firstColumn, int lastColumn, int firstRow
             }
         }
     }
-    if (!written || !set.Commit()) {
+    if (!written || !set.Finish()) {
         platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
         return;
     }
