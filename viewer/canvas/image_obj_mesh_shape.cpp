@@ -75,30 +75,6 @@ bool ParseMeshKey(const std::string& key, int* column, int* row)
     }
 }
 
-// Last folder name of the layer's cache folder: the start of the default file name.
-std::string LastFolderName(const std::string& folder)
-{
-    std::string path = folder;
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-// The user's choice of the Shape file; empty when cancelled.
-std::string ChooseShapeFile(QWidget* owner, const std::string& defaultName)
-{
-    QFileDialog dialog(owner, QStringLiteral("名前を付けて保存"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("shp"));
-    dialog.setNameFilters({QStringLiteral("Shape(*.shp)"), QStringLiteral("全て(*)")});
-    dialog.setDirectory(platform::DocumentsFolder());
-    dialog.selectFile(QString::fromStdString(defaultName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
-}
 
 
 void ShowWriteFailure(const std::string& path)

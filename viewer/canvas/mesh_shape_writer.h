@@ -17,6 +17,15 @@
 #include <system_error>
 #include <vector>
 
+class QWidget;
+
+// The last folder name of a path (its trailing separators ignored): the
+// start of an export's default file name.
+std::string LastFolderName(const std::string& folder);
+// The user's choice of a Shape file to write, starting in Documents; empty
+// when cancelled.
+std::string ChooseShapeFile(QWidget* owner, const std::string& defaultName);
+
 enum class FieldOrder { CodeThenNumber, NumberThenCode };
 
 class MeshShapeWriter {

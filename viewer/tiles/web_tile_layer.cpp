@@ -25,28 +25,6 @@ constexpr std::int64_t kShapeFileLimit = 2147483647LL;
 constexpr std::int64_t kShpHeader = 100, kShpRecord = 136;
 constexpr std::int64_t kDbfHeader = 32 + 2 * 32 + 1 + 1, kDbfRecord = 1 + 255 + 10;
 
-std::string LastFolderName(const std::string& folder)
-{
-    std::string path = folder;
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-std::string ChooseShapeFile(QWidget* owner, const std::string& defaultName)
-{
-    QFileDialog dialog(owner, QStringLiteral("名前を付けて保存"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("shp"));
-    dialog.setNameFilters({QStringLiteral("Shape(*.shp)"), QStringLiteral("全て(*)")});
-    dialog.setDirectory(platform::DocumentsFolder());
-    dialog.selectFile(QString::fromStdString(defaultName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
-}
 
 double PowerOfTwo(int zoom)
 {
