@@ -1,32 +1,19 @@
 #pragma once
-// What the polygon and polyline classification dialogs share: the field and
-// its mode (one class per value, or equal value ranges), the class list with
-// its in-place editor of range bounds, and the colour ramp whose colours new
-// classes take. Each dialog adds its symbol columns and controls.
-//
-// The dialog edits copies. The layer fills the public members, runs DoModal
-// and, after IDOK, takes all of them back together; OK (and Enter) apply the
-// list into ClassItems first, Cancel and Escape leave everything as it was
-// handed in.
-//
-// Table queries and their failures are ClassfySource's; the dialog only
-// shows their results. User-interface thread only.
+// What the polygon and polyline classification dialogs add to the class
+// list: the colour ramp whose colours new classes take. Each dialog adds its
+// symbol columns and controls.
 
-#include "platform/template_dialog.h"
 #include "platform/win_types.h"
-#include "viewer/style/classfy_item.h"
-#include "viewer/style/classfy_source.h"
+#include "viewer/style/classfy_list_dlg.h"
 
-#include <string>
 #include <vector>
 
 class CPickerGradient;
-class QTreeWidget;
 
-class CClassfyRampDlg : public platform::TemplateDialog {
+class CClassfyRampDlg : public CClassfyListDlg {
     Q_OBJECT
 public:
-    // The ids of the controls every classification dialog has.
+    // The ids of the controls every ramp classification dialog has.
     struct CommonIds {
         int mode;      // "分類" / "段階"
         int field;
@@ -41,50 +28,13 @@ public:
     CClassfyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
                     QWidget* parent);
 
-    std::string FileName; // the layer's .shp path
-    int DrawType = 0;
-    int FieldNo = -1;
-    std::string FieldName;
-    int FieldType = 0;
-    int FieldDecimal = 0;
     int GradientStyle = 0;
-    std::vector<ClassfyItem> ClassItems;
 
-    // The working operations, also run by the handlers.
-    int FillFieldList(int numericOnly);
-    int ClassifyByRanges();
-    int ClassifyByValues();
-    void ShowStoredClasses();
-    void RefreshValueCounts();
-    int RecountRangeRow(int row);
-    void ApplyClassList();
-    virtual void SelectClassRow(int row) = 0;
-
-    int ClassCount = 5;
-    int FieldsListed = 0;
-    int CurrentRow = 0;
-
-    QTreeWidget* ClassList() const;
     CPickerGradient* RampPicker() const { return m_ramp; }
-    // The value of one cell; empty outside the list.
-    QString CellText(int row, int column) const;
-    int CountColumn() const { return DrawType == 1 ? 3 : 2; }
 
 protected:
-    bool OnInitDialog() override;
-    void OnOK() override;
-
-    // The dialog's own controls, before the stored classes are shown.
-    virtual void InitSymbolControls() = 0;
-    // Headings and starting widths of the symbol columns.
-    virtual void SymbolColumns(QStringList& headings, QList<int>& widths) const = 0;
-    // Tells the list which columns it draws as pictures.
-    virtual void SetListDrawer() = 0;
-    // The symbol cells of new class `row` (0-based) of `count`.
-    virtual void NewSymbolCells(QStringList& cells, int row, int count) const = 0;
-    virtual void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const = 0;
-    // The symbol fields of a class from the cells of its row.
-    virtual void ReadSymbolCells(ClassfyItem& item, int row) const = 0;
+    void InitClassColours() override;
+    void BeginNewClasses(int count) override;
 
     // The ramp colour of new class `row` of the classification running.
     COLORREF RampColour(int row) const;
@@ -92,26 +42,7 @@ protected:
     // the ramp changed or a custom ramp was confirmed, classifies again.
     void RereadRamp();
 
-    void SetCell(int row, int column, const QString& text);
-    // Every row when `all`, else CurrentRow.
-    void SetSymbolCell(int column, const QString& text, bool all);
-    void AutoSizeColumns();
-    int FirstSymbolColumn() const { return CountColumn() + 1; }
-
 private:
-    void SetUpColumns();
-    void ColoursFor(int count) const;
-    void ShowCountControls();
-    void OnModeChanged(int mode);
-    void OnFieldChanged();
-    void OnCountEdited();
-    void OnListDoubleClicked(int row, int column);
-    void CommitEditor();
-
-    CommonIds m_ids;
-    ClassfySource m_source;
     CPickerGradient* m_ramp = nullptr;
-    mutable std::vector<COLORREF> m_rowColours;
-    int m_editRow = -1;
-    int m_editColumn = -1;
+    std::vector<COLORREF> m_rowColours;
 };

@@ -12,30 +12,19 @@
 // Table queries and their failures are ClassfySource's; the dialog only
 // shows their results. User-interface thread only.
 
-#include "platform/template_dialog.h"
-#include "viewer/style/classfy_item.h"
-#include "viewer/style/classfy_source.h"
+#include "viewer/style/classfy_list_dlg.h"
 
 #include <string>
 #include <vector>
 
 class CListCtrlPoint;
 class CPickerIconStyle;
-class QComboBox;
-class QLineEdit;
-class QTreeWidget;
 
-class CPointClassfyDlg : public platform::TemplateDialog {
+class CPointClassfyDlg : public CClassfyListDlg {
     Q_OBJECT
 public:
     explicit CPointClassfyDlg(QWidget* parent = nullptr);
 
-    std::string FileName; // the layer's .shp path
-    int DrawType = 0;
-    int FieldNo = -1;
-    std::string FieldName;
-    int FieldType = 0;
-    int FieldDecimal = 0;
     std::string IconPath;
     int IconStyle = 0;
     int IconStyleFix = 1;
@@ -43,59 +32,34 @@ public:
     int IconSizeFix = 1;
     int OffsetX = 0;
     int OffsetY = 0;
-    std::vector<ClassfyItem> ClassItems;
 
-    // The working operations, also run by the handlers.
-    int FillFieldList(int numericOnly);
-    int ClassifyByRanges();
-    int ClassifyByValues();
-    void ShowStoredClasses();
-    void RefreshValueCounts();
-    int RecountRangeRow(int row);
-    void ApplyClassList();
-    void SelectClassRow(int row);
+    void SelectClassRow(int row) override;
 
-    int ClassCount = 5;
-    int FieldsListed = 0;
-    int CurrentRow = 0;
     int FolderIconCount = 0;
 
-    QTreeWidget* ClassList() const;
-    // The value of one cell; empty outside the list.
-    QString CellText(int row, int column) const;
-
 protected:
-    bool OnInitDialog() override;
-    void OnOK() override;
+    void InitSymbolControls() override;
+    void SymbolColumns(QStringList& headings, QList<int>& widths) const override;
+    void SetListDrawer() override;
+    void NewSymbolCells(QStringList& cells, int row, int count) const override;
+    QString StoredValueCell(const ClassfyItem& item) const override;
+    void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
+    void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    void ClassesApplied() override;
 
 private:
-    void SetUpColumns();
-    void AutoSizeColumns();
-    int CountColumn() const { return DrawType == 1 ? 3 : 2; }
-    int IconColumn() const { return CountColumn() + 1; }
-    int SizeColumn() const { return CountColumn() + 2; }
-    int OffsetXColumn() const { return CountColumn() + 3; }
-    int OffsetYColumn() const { return CountColumn() + 4; }
-    void AddSymbolCells(QStringList& cells, int row) const;
-    void SetCell(int row, int column, const QString& text);
-    void ShowCountControls();
+    int IconColumn() const { return FirstSymbolColumn(); }
+    int SizeColumn() const { return FirstSymbolColumn() + 1; }
+    int OffsetXColumn() const { return FirstSymbolColumn() + 2; }
+    int OffsetYColumn() const { return FirstSymbolColumn() + 3; }
     void LoadIconFolder();
     void FillSizeList(int icon);
     void SelectIcon(int icon);
-    void OnModeChanged(int mode);
-    void OnFieldChanged();
-    void OnCountEdited();
     void OnIconPathClicked();
     void OnIconChosen();
     void OnSizeChosen();
     void OnOffsetEdited(int column, int id);
-    void OnListDoubleClicked(int row, int column);
-    void CommitEditor();
 
-    ClassfySource m_source;
-    std::vector<std::string> m_iconFiles;
     CPickerIconStyle* m_iconPicker = nullptr;
     CListCtrlPoint* m_list = nullptr;
-    int m_editRow = -1;
-    int m_editColumn = -1;
 };
