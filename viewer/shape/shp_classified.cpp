@@ -1,8 +1,10 @@
 #include "viewer/shape/shp_classified.h"
 
 #include "platform/message_box.h"
+#include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/dbf_text.h"
+#include "viewer/style/classfy_list_dlg.h"
 
 #include "platform/number_text.h"
 
@@ -22,6 +24,40 @@ int RequiredInt(CXmlNode layer, const char* key)
 }
 
 } // namespace
+
+bool ShpClassification::TakeFieldQuestion(CDrawCtrl* view)
+{
+    if (Settings.FieldNo != -1 || FieldAsked)
+        return false;
+    const DeviceContext* output = view ? view->GetOutputDC() : nullptr;
+    if (output && output->IsPrinting())
+        return false;
+    FieldAsked = true;
+    return true;
+}
+
+void ShpClassification::ToDialog(CClassfyListDlg& dialog, const std::string& fileName) const
+{
+    dialog.FileName = fileName;
+    dialog.DrawType = Settings.DrawType;
+    dialog.FieldNo = Settings.FieldNo;
+    dialog.FieldName = Settings.FieldName;
+    dialog.FieldType = Settings.FieldType;
+    dialog.FieldDecimal = Settings.FieldDecimal;
+    dialog.ClassItems = ClassItems;
+    for (ClassfyItem& item : dialog.ClassItems)
+        item.Records.clear();
+}
+
+void ShpClassification::FromDialog(CClassfyListDlg& dialog)
+{
+    Settings.DrawType = dialog.DrawType;
+    Settings.FieldNo = dialog.FieldNo;
+    Settings.FieldName = BoundedFieldName(dialog.FieldName);
+    Settings.FieldType = dialog.FieldType;
+    Settings.FieldDecimal = dialog.FieldDecimal;
+    ClassItems = std::move(dialog.ClassItems);
+}
 
 void ShpClassification::ClearRecords()
 {

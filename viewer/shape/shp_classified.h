@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+class CClassfyListDlg;
 class CDrawCtrl;
 
 class ShpClassification {
@@ -25,6 +26,10 @@ public:
     // A layer without a field asks for one at its first drawing only: a
     // dialog at every redraw (or in the middle of a print) would lock the map.
     bool FieldAsked = false;
+
+    // True once, at the first drawing on screen of a layer without a field:
+    // the layer then opens its dialog.
+    bool TakeFieldQuestion(CDrawCtrl* view);
 
     // Fills the Records of every class with the layer's records in the
     // view's world rectangle and puts the others into `unclassified` (when
@@ -43,6 +48,12 @@ public:
     // Replaces the classes when the count is 1 or more; every element of
     // the count is required (XmlElementMissing).
     void ReadClasses(CXmlNode layer, const char* countKey, const char* element, std::span<const ClassfyTail> tail);
+
+    // The field, its settings and copies of the classes (without records)
+    // into a classification dialog of the layer `fileName`.
+    void ToDialog(CClassfyListDlg& dialog, const std::string& fileName) const;
+    // Takes them back from a dialog that ended with IDOK.
+    void FromDialog(CClassfyListDlg& dialog);
 
     // After the dialog ended with FieldNo -1: "スタイル設定がエラーになります,
     // 固定のスタイル/カラー描画します". The layer then sets its fixed flags.

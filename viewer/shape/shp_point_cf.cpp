@@ -113,13 +113,7 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
 int CShpPointCF::EditStyle()
 {
     CPointClassfyDlg dialog;
-    const ClassfySettings& settings = Classification.Settings;
-    dialog.FileName = FileName;
-    dialog.DrawType = settings.DrawType;
-    dialog.FieldNo = settings.FieldNo;
-    dialog.FieldName = settings.FieldName;
-    dialog.FieldType = settings.FieldType;
-    dialog.FieldDecimal = settings.FieldDecimal;
+    Classification.ToDialog(dialog, FileName);
     dialog.IconPath = Symbol.IconPath;
     dialog.IconStyle = IconStyle;
     dialog.IconStyleFix = IconStyleFix;
@@ -127,9 +121,6 @@ int CShpPointCF::EditStyle()
     dialog.IconSizeFix = IconSizeFix;
     dialog.OffsetX = Symbol.IconOffsetX;
     dialog.OffsetY = Symbol.IconOffsetY;
-    dialog.ClassItems = Classification.ClassItems;
-    for (ClassfyItem& item : dialog.ClassItems)
-        item.Records.clear();
     if (dialog.DoModal() == IDCANCEL)
         return 0;
 
@@ -137,20 +128,14 @@ int CShpPointCF::EditStyle()
         Symbol.IconPath = dialog.IconPath;
         LoadIconFileList(IconFileList, Symbol.IconPath, "*.ico");
     }
-    ClassfySettings& out = Classification.Settings;
-    out.DrawType = dialog.DrawType;
-    out.FieldName = BoundedFieldName(dialog.FieldName);
-    out.FieldType = dialog.FieldType;
-    out.FieldDecimal = dialog.FieldDecimal;
-    out.FieldNo = dialog.FieldNo;
+    Classification.FromDialog(dialog);
     IconStyle = dialog.IconStyle;
     IconStyleFix = dialog.IconStyleFix;
     IconSize = dialog.IconSize;
     IconSizeFix = dialog.IconSizeFix;
     Symbol.IconOffsetX = dialog.OffsetX;
     Symbol.IconOffsetY = dialog.OffsetY;
-    Classification.ClassItems = std::move(dialog.ClassItems);
-    if (out.FieldNo == -1) {
+    if (Classification.Settings.FieldNo == -1) {
         ShpClassification::ShowNoFieldMessage();
         IconStyleFix = 1;
         IconSizeFix = 1;

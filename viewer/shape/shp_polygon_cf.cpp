@@ -49,11 +49,8 @@ int CShpPolygonCF::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    DeviceContext* output = view->GetOutputDC();
-    if (Classification.Settings.FieldNo == -1 && !Classification.FieldAsked && !(output && output->IsPrinting())) {
-        Classification.FieldAsked = true;
+    if (Classification.TakeFieldQuestion(view))
         EditStyle();
-    }
     const bool printing = SetDrawTarget(view);
 
     if (BrushColorFix == 1 && BrushStyleFix == 1 && LineColorFix == 1) {
@@ -108,13 +105,7 @@ int CShpPolygonCF::DrawClassPolygons(std::vector<int> ids)
 int CShpPolygonCF::EditStyle()
 {
     CPolygonClassfyDlg dialog;
-    const ClassfySettings& settings = Classification.Settings;
-    dialog.FileName = FileName;
-    dialog.DrawType = settings.DrawType;
-    dialog.FieldNo = settings.FieldNo;
-    dialog.FieldName = settings.FieldName;
-    dialog.FieldType = settings.FieldType;
-    dialog.FieldDecimal = settings.FieldDecimal;
+    Classification.ToDialog(dialog, FileName);
     dialog.GradientStyle = GradientStyle;
     dialog.BrushColorFix = BrushColorFix;
     dialog.BrushStyleFix = BrushStyleFix;
@@ -126,18 +117,10 @@ int CShpPolygonCF::EditStyle()
     dialog.BrushColor = Style.Brush.lbColor;
     dialog.BrushBKColor = Style.BrushBKColor;
     dialog.BrushBKMode = Style.BrushBKMode;
-    dialog.ClassItems = Classification.ClassItems;
-    for (ClassfyItem& item : dialog.ClassItems)
-        item.Records.clear();
     if (dialog.DoModal() == IDCANCEL)
         return FALSE;
 
-    ClassfySettings& out = Classification.Settings;
-    out.DrawType = dialog.DrawType;
-    out.FieldNo = dialog.FieldNo;
-    out.FieldName = BoundedFieldName(dialog.FieldName);
-    out.FieldType = dialog.FieldType;
-    out.FieldDecimal = dialog.FieldDecimal;
+    Classification.FromDialog(dialog);
     GradientStyle = dialog.GradientStyle;
     BrushColorFix = dialog.BrushColorFix;
     BrushStyleFix = dialog.BrushStyleFix;
@@ -150,8 +133,7 @@ int CShpPolygonCF::EditStyle()
     Style.BrushBKColor = dialog.BrushBKColor;
     Style.BrushBKMode = dialog.BrushBKMode;
     ApplyFillStyle(Style);
-    Classification.ClassItems = std::move(dialog.ClassItems);
-    if (out.FieldNo == -1) {
+    if (Classification.Settings.FieldNo == -1) {
         ShpClassification::ShowNoFieldMessage();
         BrushColorFix = 1;
         BrushStyleFix = 1;

@@ -94,11 +94,8 @@ int CShpPolylineCF::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
-    DeviceContext* output = view->GetOutputDC();
-    if (Classification.Settings.FieldNo == -1 && !Classification.FieldAsked && !(output && output->IsPrinting())) {
-        Classification.FieldAsked = true;
+    if (Classification.TakeFieldQuestion(view))
         EditStyle();
-    }
     const bool printing = SetDrawTarget(view);
     const VectorStyle saved = Style;
 
@@ -238,13 +235,7 @@ BOOL CShpPolylineCF::DrawClassBandLines(const std::vector<int>& ids)
 int CShpPolylineCF::EditStyle()
 {
     CPolylineClassfyDlg dialog;
-    const ClassfySettings& settings = Classification.Settings;
-    dialog.FileName = FileName;
-    dialog.DrawType = settings.DrawType;
-    dialog.FieldNo = settings.FieldNo;
-    dialog.FieldName = settings.FieldName;
-    dialog.FieldType = settings.FieldType;
-    dialog.FieldDecimal = settings.FieldDecimal;
+    Classification.ToDialog(dialog, FileName);
     dialog.GradientStyle = GradientStyle;
     dialog.LineStyleFix = LineStyleFix;
     dialog.LineWidthFix = LineWidthFix;
@@ -257,18 +248,10 @@ int CShpPolylineCF::EditStyle()
     dialog.PenBWidth = Style.PenBWidth;
     dialog.PenBColor = Style.PenBColor;
     dialog.PenOption = Style.PenOption;
-    dialog.ClassItems = Classification.ClassItems;
-    for (ClassfyItem& item : dialog.ClassItems)
-        item.Records.clear();
     if (dialog.DoModal() == IDCANCEL)
         return FALSE;
 
-    ClassfySettings& out = Classification.Settings;
-    out.DrawType = dialog.DrawType;
-    out.FieldNo = dialog.FieldNo;
-    out.FieldName = BoundedFieldName(dialog.FieldName);
-    out.FieldType = dialog.FieldType;
-    out.FieldDecimal = dialog.FieldDecimal;
+    Classification.FromDialog(dialog);
     GradientStyle = dialog.GradientStyle;
     LineStyleFix = dialog.LineStyleFix;
     LineWidthFix = dialog.LineWidthFix;
@@ -282,8 +265,7 @@ int CShpPolylineCF::EditStyle()
     Style.PenBWidth = dialog.PenBWidth;
     Style.PenBColor = dialog.PenBColor;
     Style.PenOption = dialog.PenOption;
-    Classification.ClassItems = std::move(dialog.ClassItems);
-    if (out.FieldNo == -1) {
+    if (Classification.Settings.FieldNo == -1) {
         ShpClassification::ShowNoFieldMessage();
         LineStyleFix = 1;
         LineWidthFix = 1;
