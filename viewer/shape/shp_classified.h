@@ -38,6 +38,22 @@ public:
     int AssignFeaturesToClasses(const CShpFile& layer, CDrawCtrl* view, std::vector<int>* unclassified);
     void ClearRecords();
 
+    // Draws the records of every class that has some, each with `style` as
+    // `classStyle` makes it for the class; `style` is given back after each,
+    // so that the layer saves what it held.
+    template <class ClassStyle, class DrawRecords>
+    void DrawClasses(VectorStyle& style, ClassStyle classStyle, DrawRecords drawRecords) const
+    {
+        const VectorStyle saved = style;
+        for (const ClassfyItem& item : ClassItems) {
+            if (item.Records.empty())
+                continue;
+            style = classStyle(item);
+            drawRecords(item.Records);
+            style = saved;
+        }
+    }
+
     // "DrawType", "FieldNo", "FieldName", "FieldType", "FieldDecimal".
     void WriteSettings(CXmlNode layer) const;
     void ReadSettings(CXmlNode layer);

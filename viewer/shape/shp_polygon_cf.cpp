@@ -66,14 +66,9 @@ int CShpPolygonCF::Draw(CDrawCtrl* view)
         if (dbf && field >= 0 && field < DBFGetFieldCount(dbf))
             Classification.Settings.FieldType = DBFGetFieldInfo(dbf, field, nullptr, nullptr, nullptr);
         DrawClassPolygons(unclassified);
-        const VectorStyle saved = Style;
-        for (const ClassfyItem& item : Classification.ClassItems) {
-            if (item.Records.empty())
-                continue;
-            Style = ClassStyle(item);
-            DrawClassPolygons(item.Records);
-        }
-        Style = saved;
+        Classification.DrawClasses(
+            Style, [this](const ClassfyItem& item) { return ClassStyle(item); },
+            [this](const std::vector<int>& ids) { DrawClassPolygons(ids); });
     }
     if (!printing)
         view->BlitBuffer();

@@ -106,13 +106,9 @@ int CShpPolylineCF::Draw(CDrawCtrl* view)
         std::vector<int> unclassified;
         Classification.AssignFeaturesToClasses(*this, view, &unclassified);
         DrawRecords(unclassified);
-        for (const ClassfyItem& item : Classification.ClassItems) {
-            if (item.Records.empty())
-                continue;
-            Style = ClassStyle(item);
-            DrawRecords(item.Records);
-            Style = saved;
-        }
+        Classification.DrawClasses(
+            Style, [this](const ClassfyItem& item) { return ClassStyle(item); },
+            [this](const std::vector<int>& ids) { DrawRecords(ids); });
         if (!printing)
             view->BlitBuffer();
     }
