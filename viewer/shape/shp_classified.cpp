@@ -59,6 +59,16 @@ void ShpClassification::FromDialog(CClassfyListDlg& dialog)
     ClassItems = std::move(dialog.ClassItems);
 }
 
+void ShpClassification::ReadLayerHead(CShpFile& shp, CXmlNode layer)
+{
+    shp.View = RequiredInt(layer, "View");
+    shp.FileName = layer.RequiredChildText("FileName");
+    shp.LayerAlias = layer.RequiredChildText("LayerAlias");
+    shp.MinScale = platform::LeadingDecimal(layer.RequiredChildText("MinScale"));
+    shp.MaxScale = platform::LeadingDecimal(layer.RequiredChildText("MaxScale"));
+    ReadSettings(layer);
+}
+
 void ShpClassification::ClearRecords()
 {
     for (ClassfyItem& item : ClassItems)

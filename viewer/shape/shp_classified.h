@@ -57,6 +57,10 @@ public:
     // "DrawType", "FieldNo", "FieldName", "FieldType", "FieldDecimal".
     void WriteSettings(CXmlNode layer) const;
     void ReadSettings(CXmlNode layer);
+    // What a classified layer reads first: the keys of CShpFile's layer
+    // head that it keeps (View, FileName, LayerAlias, MinScale, MaxScale),
+    // then the settings.
+    void ReadLayerHead(CShpFile& shp, CXmlNode layer);
     // The count key and one `element` per class with "No" 1 to n, in No
     // order; the list keeps its lookup order.
     void WriteClasses(CXmlNode layer, const char* countKey, const char* element,

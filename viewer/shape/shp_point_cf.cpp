@@ -157,12 +157,7 @@ void CShpPointCF::WriteXml(CXml* document, CXmlNode parent)
 
 void CShpPointCF::ReadXml(CXmlNode layer)
 {
-    View = ReadXmlInt(layer, "View");
-    FileName = ReadXmlText(layer, "FileName");
-    LayerAlias = ReadXmlText(layer, "LayerAlias");
-    MinScale = ReadXmlDecimal(layer, "MinScale");
-    MaxScale = ReadXmlDecimal(layer, "MaxScale");
-    Classification.ReadSettings(layer);
+    Classification.ReadLayerHead(*this, layer);
     Symbol.IconPath = AbsoluteFolder(ReadXmlText(layer, "IconPath"));
     IconStyle = ReadXmlInt(layer, "IconStyle");
     IconStyleFix = ReadXmlInt(layer, "IconStyleFix");

@@ -159,12 +159,7 @@ void CShpPolygonCF::WriteXml(CXml* document, CXmlNode parent)
 
 void CShpPolygonCF::ReadXml(CXmlNode layer)
 {
-    View = ReadXmlInt(layer, "View");
-    FileName = ReadXmlText(layer, "FileName");
-    LayerAlias = ReadXmlText(layer, "LayerAlias");
-    MinScale = ReadXmlDecimal(layer, "MinScale");
-    MaxScale = ReadXmlDecimal(layer, "MaxScale");
-    Classification.ReadSettings(layer);
+    Classification.ReadLayerHead(*this, layer);
     GradientStyle = ReadXmlInt(layer, "GradientStyle");
     BrushStyleFix = ReadXmlInt(layer, "BrushStyleFix");
     BrushColorFix = ReadXmlInt(layer, "BrushColorFix");

@@ -296,12 +296,7 @@ void CShpPolylineCF::WriteXml(CXml* document, CXmlNode parent)
 
 void CShpPolylineCF::ReadXml(CXmlNode layer)
 {
-    View = ReadXmlInt(layer, "View");
-    FileName = ReadXmlText(layer, "FileName");
-    LayerAlias = ReadXmlText(layer, "LayerAlias");
-    MinScale = ReadXmlDecimal(layer, "MinScale");
-    MaxScale = ReadXmlDecimal(layer, "MaxScale");
-    Classification.ReadSettings(layer);
+    Classification.ReadLayerHead(*this, layer);
     GradientStyle = ReadXmlInt(layer, "GradientStyle");
     LineStyleFix = ReadXmlInt(layer, "LineStyleFix");
     LineWidthFix = ReadXmlInt(layer, "LineWidthFix");
