@@ -2,7 +2,9 @@
 
 #include "platform/message_box.h"
 #include "platform/number_text.h"
+#include "viewer/style/generic_picker.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -401,4 +403,22 @@ void CClassfyListDlg::CommitEditor()
     SetCell(m_editRow, m_editColumn, editor->text());
     editor->hide();
     RecountRangeRow(m_editRow);
+}
+
+void CClassfyListDlg::ConnectFixBox(int id, int& flag)
+{
+    connect(CheckBox(id), &QCheckBox::clicked, this, [&flag](bool checked) { flag = checked ? 1 : 0; });
+}
+
+void CClassfyListDlg::CheckFixBox(int id, int flag)
+{
+    CheckDlgButton(id, flag == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+}
+
+void CClassfyListDlg::OnPickerChoice(CGenericPicker* picker, std::function<void()> chosen)
+{
+    connect(picker, &CGenericPicker::Notify, this, [chosen = std::move(chosen)](int code) {
+        if (code == CBN_SELENDOK)
+            chosen();
+    });
 }

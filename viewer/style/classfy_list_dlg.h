@@ -16,9 +16,11 @@
 #include "viewer/style/classfy_item.h"
 #include "viewer/style/classfy_source.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class CGenericPicker;
 class QTreeWidget;
 
 class CClassfyListDlg : public platform::TemplateDialog {
@@ -94,6 +96,12 @@ protected:
     void SetSymbolCell(int column, const QString& text, bool all);
     void AutoSizeColumns();
     int FirstSymbolColumn() const { return CountColumn() + 1; }
+    // A "…固定" box: checked for `flag` 1; the user's clicks set `flag` to
+    // 1 or 0.
+    void ConnectFixBox(int id, int& flag);
+    void CheckFixBox(int id, int flag);
+    // Runs `chosen` each time a choice in `picker` ends.
+    void OnPickerChoice(CGenericPicker* picker, std::function<void()> chosen);
 
 private:
     void SetUpColumns();

@@ -7,7 +7,6 @@
 #include "viewer/style/picker_icon_style.h"
 #include "viewer/style/point_classfy_template.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -44,15 +43,10 @@ CPointClassfyDlg::CPointClassfyDlg(QWidget* parent)
     m_iconPicker = new CPickerIconStyle;
     ReplaceDlgItem(IDC_ICON_PICKER, m_iconPicker);
 
-    connect(m_iconPicker, &CGenericPicker::Notify, this, [this](int code) {
-        if (code == CBN_SELENDOK)
-            OnIconChosen();
-    });
+    OnPickerChoice(m_iconPicker, [this] { OnIconChosen(); });
     connect(ComboBox(IDC_ICON_SIZE), &QComboBox::activated, this, [this](int) { OnSizeChosen(); });
-    connect(CheckBox(IDC_ICON_FIX), &QAbstractButton::clicked, this,
-            [this] { IconStyleFix = IsDlgButtonChecked(IDC_ICON_FIX) == platform::BST_CHECKED ? 1 : 0; });
-    connect(CheckBox(IDC_ICON_SIZE_FIX), &QAbstractButton::clicked, this,
-            [this] { IconSizeFix = IsDlgButtonChecked(IDC_ICON_SIZE_FIX) == platform::BST_CHECKED ? 1 : 0; });
+    ConnectFixBox(IDC_ICON_FIX, IconStyleFix);
+    ConnectFixBox(IDC_ICON_SIZE_FIX, IconSizeFix);
     connect(Edit(IDC_ICON_OFFSET_X), &QLineEdit::textEdited, this,
             [this](const QString&) { OnOffsetEdited(OffsetXColumn(), IDC_ICON_OFFSET_X); });
     connect(Edit(IDC_ICON_OFFSET_Y), &QLineEdit::textEdited, this,
@@ -72,10 +66,10 @@ void CPointClassfyDlg::InitSymbolControls()
 {
     LoadIconFolder();
     SelectIcon(IconStyle);
-    CheckDlgButton(IDC_ICON_FIX, IconStyleFix == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+    CheckFixBox(IDC_ICON_FIX, IconStyleFix);
     FillSizeList(IconStyle);
     ComboBox(IDC_ICON_SIZE)->setCurrentIndex(IconSize < ComboBox(IDC_ICON_SIZE)->count() ? IconSize : -1);
-    CheckDlgButton(IDC_ICON_SIZE_FIX, IconSizeFix == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+    CheckFixBox(IDC_ICON_SIZE_FIX, IconSizeFix);
     SetDlgItemInt(IDC_ICON_OFFSET_X, OffsetX);
     SetDlgItemInt(IDC_ICON_OFFSET_Y, OffsetY);
 }

@@ -66,11 +66,6 @@ int CellInt(const QString& text)
     return platform::LeadingInteger(text.trimmed().toStdString());
 }
 
-int Check(int flag)
-{
-    return flag == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED;
-}
-
 } // namespace
 
 QString ClassColourText(COLORREF colour)
@@ -98,20 +93,14 @@ CPolygonClassfyDlg::CPolygonClassfyDlg(QWidget* parent)
     for (CGenericPicker* picker : {static_cast<CGenericPicker*>(m_lineStyle), static_cast<CGenericPicker*>(m_lineWidth),
                                    static_cast<CGenericPicker*>(m_fillStyle),
                                    static_cast<CGenericPicker*>(RampPicker())})
-        connect(picker, &CGenericPicker::Notify, this, [this](int code) {
-            if (code == CBN_SELENDOK)
-                OnPickerChosen();
-        });
+        OnPickerChoice(picker, [this] { OnPickerChosen(); });
     for (CColorButton* button : {m_lineColour, m_foreColour, m_backColour})
         connect(button, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
     connect(CheckBox(IDC_PGCF_TRANSPARENT), &QCheckBox::clicked, this,
             [this](bool checked) { BrushBKMode = checked ? 1 : 2; });
-    connect(CheckBox(IDC_PGCF_LINE_COLOR_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { LineColorFix = checked ? 1 : 0; });
-    connect(CheckBox(IDC_PGCF_FORE_COLOR_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { BrushColorFix = checked ? 1 : 0; });
-    connect(CheckBox(IDC_PGCF_FILL_STYLE_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { BrushStyleFix = checked ? 1 : 0; });
+    ConnectFixBox(IDC_PGCF_LINE_COLOR_FIX, LineColorFix);
+    ConnectFixBox(IDC_PGCF_FORE_COLOR_FIX, BrushColorFix);
+    ConnectFixBox(IDC_PGCF_FILL_STYLE_FIX, BrushStyleFix);
 }
 
 void CPolygonClassfyDlg::InitSymbolControls()
@@ -119,11 +108,11 @@ void CPolygonClassfyDlg::InitSymbolControls()
     m_lineStyle->SetLineStyle(PenStyle);
     m_lineWidth->SetLineWidth(PenWidth);
     m_lineColour->SetColor(PenColor);
-    CheckDlgButton(IDC_PGCF_LINE_COLOR_FIX, Check(LineColorFix));
+    CheckFixBox(IDC_PGCF_LINE_COLOR_FIX, LineColorFix);
     m_fillStyle->SetFillIndex(BrushStyle);
-    CheckDlgButton(IDC_PGCF_FILL_STYLE_FIX, Check(BrushStyleFix));
+    CheckFixBox(IDC_PGCF_FILL_STYLE_FIX, BrushStyleFix);
     m_foreColour->SetColor(BrushColor);
-    CheckDlgButton(IDC_PGCF_FORE_COLOR_FIX, Check(BrushColorFix));
+    CheckFixBox(IDC_PGCF_FORE_COLOR_FIX, BrushColorFix);
     m_backColour->SetColor(BrushBKColor);
     CheckDlgButton(IDC_PGCF_TRANSPARENT, BrushBKMode == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
 }

@@ -9,7 +9,6 @@
 #include "viewer/style/picker_line_width.h"
 #include "viewer/style/polygon_classfy_dlg.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -68,11 +67,6 @@ int CellInt(const QString& text)
     return platform::LeadingInteger(text.trimmed().toStdString());
 }
 
-int Check(int flag)
-{
-    return flag == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED;
-}
-
 } // namespace
 
 CPolylineClassfyDlg::CPolylineClassfyDlg(QWidget* parent)
@@ -92,31 +86,25 @@ CPolylineClassfyDlg::CPolylineClassfyDlg(QWidget* parent)
 
     for (CGenericPicker* picker : {static_cast<CGenericPicker*>(m_lineStyle), static_cast<CGenericPicker*>(m_lineWidth),
                                    static_cast<CGenericPicker*>(RampPicker())})
-        connect(picker, &CGenericPicker::Notify, this, [this](int code) {
-            if (code == CBN_SELENDOK)
-                OnPickerChosen();
-        });
+        OnPickerChoice(picker, [this] { OnPickerChosen(); });
     for (CColorButton* button : {m_lineColour, m_backColour})
         connect(button, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
     connect(Edit(IDC_PLCF_BACK_WIDTH), &QLineEdit::textEdited, this, [this] { OnBackWidthEdited(); });
     connect(ComboBox(IDC_PLCF_OPTION), &QComboBox::activated, this, [this](int option) { PenOption = option; });
-    connect(CheckBox(IDC_PLCF_LINE_COLOR_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { LineColorFix = checked ? 1 : 0; });
-    connect(CheckBox(IDC_PLCF_LINE_STYLE_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { LineStyleFix = checked ? 1 : 0; });
-    connect(CheckBox(IDC_PLCF_LINE_WIDTH_FIX), &QCheckBox::clicked, this,
-            [this](bool checked) { LineWidthFix = checked ? 1 : 0; });
+    ConnectFixBox(IDC_PLCF_LINE_COLOR_FIX, LineColorFix);
+    ConnectFixBox(IDC_PLCF_LINE_STYLE_FIX, LineStyleFix);
+    ConnectFixBox(IDC_PLCF_LINE_WIDTH_FIX, LineWidthFix);
 }
 
 void CPolylineClassfyDlg::InitSymbolControls()
 {
     m_lineStyle->SetRowCount(14);
     m_lineStyle->SetLineStyle(PenStyle);
-    CheckDlgButton(IDC_PLCF_LINE_STYLE_FIX, Check(LineStyleFix));
+    CheckFixBox(IDC_PLCF_LINE_STYLE_FIX, LineStyleFix);
     m_lineWidth->SetLineWidth(PenWidth);
-    CheckDlgButton(IDC_PLCF_LINE_WIDTH_FIX, Check(LineWidthFix));
+    CheckFixBox(IDC_PLCF_LINE_WIDTH_FIX, LineWidthFix);
     m_lineColour->SetColor(PenColor);
-    CheckDlgButton(IDC_PLCF_LINE_COLOR_FIX, Check(LineColorFix));
+    CheckFixBox(IDC_PLCF_LINE_COLOR_FIX, LineColorFix);
     {
         const QSignalBlocker blocker(Edit(IDC_PLCF_BACK_WIDTH));
         SetDlgItemInt(IDC_PLCF_BACK_WIDTH, PenBWidth);
