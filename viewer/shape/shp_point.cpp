@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_point.h"
 
+#include "viewer/canvas/work_file_context.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
@@ -22,19 +23,6 @@ PointStyleEditor& StyleEditor()
 bool FileExists(const std::string& path)
 {
     return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
-}
-
-// A path read from a work file, made absolute against the current folder
-// (the map's folder while a work file is read).
-std::string AbsolutePath(const std::string& path)
-{
-    if (path.empty())
-        return path;
-    QString text = QString::fromStdString(path);
-    if (QDir::isAbsolutePath(text))
-        return path;
-    text.replace('\\', '/');
-    return QDir::current().absoluteFilePath(text).toStdString();
 }
 
 } // namespace
@@ -341,8 +329,8 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
         Style.BrushBKColor = ReadXmlColor(layer, "BKColor");
         break;
     case 4:
-        Symbol.IconPath = AbsolutePath(ReadXmlText(layer, "IconPath"));
-        Symbol.IconFileName = AbsolutePath(ReadXmlText(layer, "IconFileName"));
+        Symbol.IconPath = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconPath"));
+        Symbol.IconFileName = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconFileName"));
         Symbol.IconPointID = ReadXmlInt(layer, "PointID");
         Symbol.IconOffsetX = ReadXmlInt(layer, "OffsetX");
         Symbol.IconOffsetY = ReadXmlInt(layer, "OffsetY");

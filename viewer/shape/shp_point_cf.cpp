@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_point_cf.h"
 
+#include "viewer/canvas/work_file_context.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/style/classfy_icons.h"
@@ -7,21 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-std::string AbsoluteFolder(const std::string& path)
-{
-    if (path.empty())
-        return path;
-    QString text = QString::fromStdString(path);
-    if (QDir::isAbsolutePath(text))
-        return path;
-    text.replace('\\', '/');
-    return QDir::current().absoluteFilePath(text).toStdString();
-}
-
-} // namespace
 
 CShpPointCF::CShpPointCF()
 {
@@ -158,7 +144,7 @@ void CShpPointCF::WriteXml(CXml* document, CXmlNode parent)
 void CShpPointCF::ReadXml(CXmlNode layer)
 {
     Classification.ReadLayerHead(*this, layer);
-    Symbol.IconPath = AbsoluteFolder(ReadXmlText(layer, "IconPath"));
+    Symbol.IconPath = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconPath"));
     IconStyle = ReadXmlInt(layer, "IconStyle");
     IconStyleFix = ReadXmlInt(layer, "IconStyleFix");
     IconSize = ReadXmlInt(layer, "IconSize");

@@ -1,6 +1,7 @@
 #include "viewer/shape/shp_point.h"
 
 #include "viewer/canvas/device_context.h"
+#include "viewer/canvas/work_file_context.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 #include "viewer/workspace/layer_factory.h"
@@ -186,19 +187,19 @@ TEST(CShpPoint, ReadingKeepsTheOtherKindsSettings)
     EXPECT_EQ(layer.Symbol.BitmapPointID, 4);
 }
 
-TEST(CShpPoint, RelativeIconPathsResolveAgainstTheCurrentFolder)
+TEST(CShpPoint, RelativeIconPathsResolveAgainstTheMapsFolder)
 {
     QTemporaryDir map;
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(map.path()));
-    const QDir here = QDir::current();
+    const std::string previous = WorkFileContext::Folder();
+    WorkFileContext::SetFolder(map.path().toStdString());
+    const QDir here(map.path());
     CShpPoint layer;
     CXml document;
     layer.ReadXml(LoadLayer(document, "<Layers><Layer><View>1</View><MinScale>1</MinScale><MaxScale>9</MaxScale>"
                                       "<FileName>a.shp</FileName><LayerAlias/><PointType>4</PointType>"
                                       "<IconPath>icons</IconPath><IconFileName>icons\\港.ico</IconFileName>"
                                       "<PointID>0</PointID><OffsetX>0</OffsetX><OffsetY>0</OffsetY></Layer></Layers>"));
-    QDir::setCurrent(previous);
+    WorkFileContext::SetFolder(previous);
     EXPECT_EQ(layer.Symbol.IconPath, here.absoluteFilePath("icons").toStdString());
     EXPECT_EQ(layer.Symbol.IconFileName, here.absoluteFilePath("icons/港.ico").toStdString());
 }
