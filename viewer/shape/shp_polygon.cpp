@@ -207,10 +207,17 @@ int CShpPolygon::DrawPolygons()
 
 int CShpPolygon::DrawPolygonsIn(double left, double top, double right, double bottom)
 {
-    QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
-    if (!painter || !ShpHandle)
+    if (!OutputDC || !ShpHandle)
         return 1;
-    for (const int id : QueryShapeIds(left, bottom, right, top)) {
+    return DrawPolygonRecords(QueryShapeIds(left, bottom, right, top));
+}
+
+int CShpPolygon::DrawPolygonRecords(const std::vector<int>& ids)
+{
+    QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
+    if (!painter || !ShpHandle || !TargetView)
+        return 1;
+    for (const int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)
             continue;

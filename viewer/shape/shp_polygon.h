@@ -73,8 +73,10 @@ protected:
     // layer writes them; reading applies the fill rule.
     void WritePolygonStyleXml(CXmlNode layer) const;
     void ReadPolygonStyleXml(CXmlNode layer);
-    // The shapes of the world box large enough to draw, drawn; 1.
+    // The shapes of the world box (or the records given) large enough to
+    // draw, drawn with the pen and brush set; 1.
     int DrawPolygonsIn(double left, double top, double right, double bottom);
+    int DrawPolygonRecords(const std::vector<int>& ids);
     // Fills `painter` with the style's pen and brush; the pattern brush on a
     // transparent background also sets the AND composition on raster devices.
     void SelectStyle(QPainter* painter, DeviceContext* dc, int penWidth, bool cosmeticLegendPen) const;

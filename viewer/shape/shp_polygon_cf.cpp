@@ -77,22 +77,10 @@ int CShpPolygonCF::Draw(CDrawCtrl* view)
 
 int CShpPolygonCF::DrawClassPolygons(std::vector<int> ids)
 {
-    QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
-    if (ids.empty() || !painter || !ShpHandle || !TargetView)
+    if (ids.empty() || !OutputDC || !OutputDC->Painter() || !ShpHandle || !TargetView)
         return 1;
     BeginPolygonDraw();
-    for (const int id : ids) {
-        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
-        if (!shape)
-            continue;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        TargetView->WorldToDevice(shape->dfXMin, shape->dfYMin, &x1, &y1);
-        TargetView->WorldToDevice(shape->dfXMax, shape->dfYMax, &x2, &y2);
-        if (std::llabs(static_cast<long long>(x2) - x1) < MinObjectSize
-            || std::llabs(static_cast<long long>(y2) - y1) < MinObjectSize)
-            continue;
-        DrawShape(painter, shape.get());
-    }
+    DrawPolygonRecords(ids);
     EndPolygonDraw();
     return 1;
 }
