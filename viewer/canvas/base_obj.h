@@ -92,6 +92,11 @@ public:
     std::string GetProgramFolder() const { return ::GetProgramFolder(); }
 
 protected:
+    // The display-settings dialog on the layer's common fields and the two
+    // drawing limits it is given; after OK they are all taken back and the
+    // answer is TRUE, Cancel changes nothing.
+    BOOL RunLayerSetup(const std::string& filePath, double* objectMinimum, int* meshPixels, int shapeKind);
+
     // The values of a "Layer" element are the texts of child elements, in
     // the shared formats: integers "%d", colours "%#x", decimals "%.<n>f",
     // always with a "." whatever the locale. Appending throws

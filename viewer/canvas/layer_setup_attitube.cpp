@@ -1,5 +1,7 @@
 #include "viewer/canvas/layer_setup_attitube.h"
 
+#include "viewer/canvas/base_obj.h"
+
 #include "platform/dialog_controls.h"
 #include "viewer/canvas/layer_setup_template.h"
 #include "platform/number_text.h"
@@ -108,4 +110,28 @@ void CLayerSetupAttitube::OnOK()
     else
         Data.ObjectMinimum = Decimal(GetDlgItemText(IDC_OBJECT_MIN));
     EndDialog(IDOK);
+}
+
+BOOL CBaseObj::RunLayerSetup(const std::string& filePath, double* objectMinimum, int* meshPixels, int shapeKind)
+{
+    CLayerSetupAttitube dialog;
+    dialog.Data.TypeName = Name;
+    dialog.Data.LayerNumber = Index;
+    dialog.Data.FilePath = filePath;
+    dialog.Data.LegendName = LayerAlias;
+    dialog.Data.Visible = View;
+    dialog.Data.ObjectMinimum = *objectMinimum;
+    dialog.Data.MeshPixels = *meshPixels;
+    dialog.Data.ShapeKind = shapeKind;
+    dialog.Data.MinScale = MinScale;
+    dialog.Data.MaxScale = MaxScale;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    LayerAlias = dialog.Data.LegendName;
+    View = dialog.Data.Visible;
+    MinScale = dialog.Data.MinScale;
+    MaxScale = dialog.Data.MaxScale;
+    *objectMinimum = dialog.Data.ObjectMinimum;
+    *meshPixels = dialog.Data.MeshPixels;
+    return TRUE;
 }

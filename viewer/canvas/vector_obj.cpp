@@ -14,25 +14,10 @@ BOOL CVectorObj::EditDisplaySettings()
 
 BOOL CVectorObj::RunDisplaySettings(int shapeKind)
 {
-    CLayerSetupAttitube dialog;
-    dialog.Data.TypeName = Name;
-    dialog.Data.LayerNumber = Index;
-    dialog.Data.FilePath = FileName;
-    dialog.Data.LegendName = LayerAlias;
-    dialog.Data.Visible = View;
-    dialog.Data.ObjectMinimum = MinObjectSize;
-    dialog.Data.MeshPixels = MinMeshPixels;
-    dialog.Data.ShapeKind = shapeKind;
-    dialog.Data.MinScale = MinScale;
-    dialog.Data.MaxScale = MaxScale;
-    if (dialog.DoModal() != IDOK)
+    double objectMinimum = MinObjectSize;
+    if (!RunLayerSetup(FileName, &objectMinimum, &MinMeshPixels, shapeKind))
         return FALSE;
-    LayerAlias = dialog.Data.LegendName;
-    View = dialog.Data.Visible;
-    MinScale = dialog.Data.MinScale;
-    MaxScale = dialog.Data.MaxScale;
-    MinObjectSize = TruncToInt(dialog.Data.ObjectMinimum);
-    MinMeshPixels = dialog.Data.MeshPixels;
+    MinObjectSize = TruncToInt(objectMinimum);
     return TRUE;
 }
 
