@@ -1,5 +1,7 @@
 #include "apps/common/tool_shell.h"
 
+#include "platform/qt_translations.h"
+
 #include <QApplication>
 #include <QDialog>
 
@@ -9,6 +11,7 @@ int RunToolShell(int argc, char** argv, const char* toolName)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(toolName);
+    platform::InstallQtTranslations();
     QDialog dialog;
     dialog.setWindowTitle(toolName);
     dialog.resize(480, 320);

@@ -1,5 +1,6 @@
 #include "tools/common/tool_app.h"
 
+#include "platform/qt_translations.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ CToolApp::~CToolApp() = default;
 
 BOOL CToolApp::InitInstance()
 {
+    platform::InstallQtTranslations();
     if (guard_) {
         auto instance = std::make_unique<platform::SingleInstance>(guard_->name);
         if (!platform::GuardSingleInstance(*instance, guard_->message, /*raiseFirst=*/false))

@@ -144,6 +144,9 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildPanes();
     BuildMapCommands();
     SetDocumentTitle({});
+    // A hidden window gets no focus change, so the map view's menu states
+    // would wait for the first click without this.
+    m_view->OnActivateView(true);
 }
 
 CMainFrame::~CMainFrame()
@@ -229,6 +232,8 @@ void CMainFrame::BuildPanes()
     setCentralWidget(m_splitter);
     m_splitter->RestoreColumnWidths();
     connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
+    // Listening before the view takes the focus, so its first activation counts.
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnPaneActivated);
     ActivateMapView();
     m_legend->OnInitialUpdate(QImage());
     m_view->OnInitialUpdate();

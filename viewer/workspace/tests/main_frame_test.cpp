@@ -246,9 +246,21 @@ TEST(AboutDlg, ShowsTheBuildVersionAndTheLibraries)
         << CAboutDlg::VersionLine().toStdString();
     QListWidget* list = dialog.LibraryList();
     ASSERT_EQ(list->count() % 2, 0);
-    EXPECT_TRUE(list->item(0)->text().startsWith("Clipper"));
-    EXPECT_EQ(list->item(1)->text(), " ");
-    EXPECT_TRUE(list->item(list->count() - 2)->text().startsWith("ZipArchive"));
+    QStringList names;
+    for (int i = 0; i < list->count(); i += 2) {
+        const QString line = list->item(i)->text();
+        EXPECT_TRUE(line.endsWith(")\n\n")) << "holder and licence close the line: " << line.toStdString();
+        EXPECT_EQ(list->item(i + 1)->text(), " ");
+        names << line.section("  ", 0, 0);
+    }
+    const QString all = names.join('|');
+    for (const char* linked : {"Qt", "GDAL", "PROJ", "GEOS", "libtiff", "libgeotiff", "libpng", "libjpeg", "zlib",
+                               "Shapelib", "pugixml", "libzip", "libexif", "libcurl", "SQLite", "polyclipping"})
+        EXPECT_TRUE(all.contains(linked)) << linked << " missing from " << all.toStdString();
+    // Libraries of the other platform that nothing here links.
+    for (const char* absent : {"MrSID", "NCSEcw", "OpenSSL", "libssh2", "Tar32", "MFC", "pThread", "NMEALib", "JHead",
+                               "ZipArchive", "CXml"})
+        EXPECT_FALSE(all.contains(absent)) << absent << " is listed";
 }
 
 TEST(ZqViewApp, WorkFileArgumentIgnoresCase)
