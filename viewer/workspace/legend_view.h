@@ -182,6 +182,8 @@ protected:
 
 private:
     QTreeWidgetItem* MakeItem(std::unique_ptr<CBaseObj> layer);
+    // Sizes the sample cell of each item in the window (LegendItem).
+    void MeasureShownSamples(double s);
     QTreeWidgetItem* FirstShownItem() const;
     QRect CheckRect(QTreeWidgetItem* item) const;
     void DeleteWithLayers(QTreeWidgetItem* item);

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QResizeEvent>
 #include <QCloseEvent>
@@ -25,7 +26,6 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -40,34 +40,6 @@ QString ProgramFolderSlash() { return platform::ProgramFolder() + "/"; }
 
 QString Fixed8(double value) { return QString::asprintf("%.8f", value); }
 QString HexColor(COLORREF color) { return QString::asprintf("%#x", static_cast<unsigned>(color)); }
-
-// The program ships no button bitmaps; each button gets a small tile with
-// the last two digits of its id, so the bar stays as narrow as the original.
-QImage ToolBarStrip(std::span<const UINT> buttons)
-{
-    int count = 0;
-    for (UINT id : buttons)
-        count += id != platform::ID_SEPARATOR;
-    QImage strip(16 * std::max(count, 1), 16, QImage::Format_ARGB32);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    int cell = 0;
-    for (UINT id : buttons) {
-        if (id == platform::ID_SEPARATOR)
-            continue;
-        const QRect rect(cell * 16, 0, 16, 16);
-        painter.setPen(QColor(60, 90, 150));
-        painter.setBrush(QColor(225, 235, 250));
-        painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 3, 3);
-        painter.setPen(Qt::black);
-        painter.drawText(rect, Qt::AlignCenter, QString::number(id % 100));
-        ++cell;
-    }
-    return strip;
-}
 
 QSize ScreenSize()
 {
@@ -207,7 +179,10 @@ void CMainFrame::BuildBars()
     m_toolBar = new QToolBar("ツールバー", this);
     m_toolBar->setObjectName("toolBar128");
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), ToolBarStrip(chartwise::MainToolBar()), QSize(16, 16));
+    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), QImage(), QSize(16, 16));
+    // The menu items share these actions, so they show the same pictures.
+    for (UINT id : chartwise::PicturedCommands())
+        m_commands->Action(id)->setIcon(chartwise::CommandPicture(id));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     m_statusBar = new CProgStatusBar(this);
@@ -235,7 +210,7 @@ void CMainFrame::BuildPanes()
     // Listening before the view takes the focus, so its first activation counts.
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnPaneActivated);
     ActivateMapView();
-    m_legend->OnInitialUpdate(QImage());
+    m_legend->OnInitialUpdate(chartwise::LegendIconStrip());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
     BuildPaneCommands();
