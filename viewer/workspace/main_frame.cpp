@@ -270,6 +270,37 @@ void CMainFrame::OnAbout()
     dialog.exec();
 }
 
+void CMainFrame::ShowMaximised()
+{
+    showMaximized();
+    // A window manager maximises at once; the wait only delays the fallback.
+    constexpr int kWindowManagerAnswerMs = 400;
+    QTimer::singleShot(kWindowManagerAnswerMs, this, &CMainFrame::CoverScreenIfStillSmall);
+}
+
+std::optional<QRect> CoveringGeometry(const QRect& frame, const QRect& client, const QRect& available)
+{
+    if (frame.contains(available))
+        return std::nullopt;
+    // The frame stays inside the area; its decorations, if any, count.
+    const QMargins decorations(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+    return available.marginsRemoved(decorations);
+}
+
+void CMainFrame::CoverScreenIfStillSmall()
+{
+    QScreen* shown = screen();
+    if (!shown || !(windowState() & Qt::WindowMaximized))
+        return;
+    const std::optional<QRect> covering = CoveringGeometry(frameGeometry(), geometry(), shown->availableGeometry());
+    if (!covering)
+        return;
+    // The view rebuilds its buffer for the new size, as after a maximise.
+    m_rebuildOnResize = true;
+    setGeometry(*covering);
+}
+
 void CMainFrame::SaveProfileAndClear()
 {
     if (m_saved)
@@ -341,6 +372,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (m_rebuildOnResize && m_view) {
+        m_rebuildOnResize = false;
+        m_view->RebuildViewBuffer();
+        return;
+    }
     if (!m_view || !isVisible() || isMaximized() || isMinimized())
         return;
     if (!m_sizeSettle) {

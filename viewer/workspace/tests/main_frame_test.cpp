@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -164,6 +165,44 @@ TEST_F(MainFrameTest, ClosingMaximisedStoresTheTypeAndTheNextStartKeepsTheDefaul
     CMainFrame next(nullptr, QSize(1200, 900));
     EXPECT_EQ(next.WindowType(), 0);
     EXPECT_EQ(next.geometry().size(), QSize(400, 300));
+}
+
+TEST(MainFramePlacement, AMaximisedWindowThatNoWindowManagerSizedTakesTheAvailableArea)
+{
+    const QRect available(0, 0, 1280, 1000); // a panel below
+    static const struct {
+        const char* name;
+        QRect frame;
+        QRect client;
+        std::optional<QRect> result;
+    } cases[] = {
+        {"bare_server_left_the_third", {426, 341, 426, 341}, {426, 341, 426, 341}, QRect(0, 0, 1280, 1000)},
+        {"decorated_but_not_maximised", {100, 100, 400, 330}, {104, 126, 392, 300}, QRect(4, 26, 1272, 970)},
+        {"window_manager_maximised_it", {0, 0, 1280, 1000}, {0, 24, 1280, 976}, std::nullopt},
+        {"larger_than_the_area", {-4, -4, 1288, 1008}, {0, 0, 1280, 1000}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoveringGeometry(c.frame, c.client, available), c.result) << c.name;
+}
+
+TEST_F(MainFrameTest, StartUpWithWinType1ShowsTheFrameMaximised)
+{
+    // The start-up selects the profile of the program's own name.
+    const QString testName = QApplication::applicationName();
+    QApplication::setApplicationName("Chartwise");
+    platform::WriteProfileInt("", "WinType", 1);
+    QTemporaryDir runtime;
+    CZqViewApp app;
+    ASSERT_TRUE(app.InitInstance({}, "ChartwiseMaximised", runtime.path()));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->WindowType() == 1; }, 2000));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->frameGeometry().contains(frame->screen()->availableGeometry()))
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " " << frame->frameGeometry().width()
+        << "x" << frame->frameGeometry().height();
+    frame->CoverScreenIfStillSmall();
+    EXPECT_TRUE(frame->frameGeometry().contains(frame->screen()->availableGeometry())) << "nothing left to do";
+    QApplication::setApplicationName(testName);
 }
 
 TEST_F(MainFrameTest, HelpCommandsOpenWhatIsConfigured)
