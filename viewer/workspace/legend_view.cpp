@@ -454,6 +454,15 @@ QRect CLegendView::CheckRect(QTreeWidgetItem* item) const
     return m_delegate->SubRect(QStyle::SE_ItemViewItemCheckIndicator, option, index);
 }
 
+QRect CLegendView::SymbolCellRect(QTreeWidgetItem* item) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = indexFromItem(item);
+    option.rect = visualRect(index);
+    return m_delegate->SubRect(QStyle::SE_ItemViewItemDecoration, option, index);
+}
+
 void CLegendView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
