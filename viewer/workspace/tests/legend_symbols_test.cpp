@@ -55,43 +55,55 @@ int SampleInk(CBaseObj& layer)
 
 TEST(LegendSymbols, EachSampleHasItsOwnCellBesideTheCheckBox)
 {
-    CLegendView drawn;
-    CLegendView silent;
-    for (CLegendView* legend : {&drawn, &silent}) {
-        legend->OnInitialUpdate(chartwise::LegendIconStrip());
-        legend->resize(260, 160);
-    }
+    static const struct {
+        const char* name;
+        QImage strip;
+    } strips[] = {
+        {"icons_of_the_strip", chartwise::LegendIconStrip()},
+        {"no_icons", QImage()},
+    };
     static const char* const names[] = {"市役所", "行政区域", "航空写真", "地形図"};
-    drawn.InsertLayerAtTop(Named<CTIFImageM10>(names[3], 1)); // "TM100", the widest sample
-    drawn.InsertLayerAtTop(Named<CTIFImage>(names[2]));
-    drawn.InsertLayerAtTop(Named<CShpPolygon>(names[1]));
-    drawn.InsertLayerAtTop(Named<CShpPoint>(names[0]));
-    for (int i = 3; i >= 0; --i)
-        silent.InsertLayerAtTop(std::make_unique<SilentLayer>(names[i]));
-    drawn.show();
-    silent.show();
-    QApplication::processEvents();
-    const QImage withSamples = drawn.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage without = silent.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const auto& strip : strips) {
+        CLegendView drawn;
+        CLegendView silent;
+        for (CLegendView* legend : {&drawn, &silent}) {
+            legend->OnInitialUpdate(strip.strip);
+            legend->resize(260, 160);
+        }
+        drawn.InsertLayerAtTop(Named<CTIFImageM10>(names[3], 1)); // "TM100", the widest sample
+        drawn.InsertLayerAtTop(Named<CTIFImage>(names[2]));
+        drawn.InsertLayerAtTop(Named<CShpPolygon>(names[1]));
+        drawn.InsertLayerAtTop(Named<CShpPoint>(names[0]));
+        for (int i = 3; i >= 0; --i)
+            silent.InsertLayerAtTop(std::make_unique<SilentLayer>(names[i]));
+        drawn.show();
+        silent.show();
+        QApplication::processEvents();
+        const QImage withSamples = drawn.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage without = silent.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    for (int row = 0; row < 4; ++row) {
-        QTreeWidgetItem* item = drawn.topLevelItem(row);
-        const char* name = names[row];
-        const QRect check = drawn.CheckRect(item);
-        ASSERT_EQ(check, silent.CheckRect(silent.topLevelItem(row))) << name;
-        for (int y = check.top(); y <= check.bottom(); ++y)
-            for (int x = check.left(); x <= check.right(); ++x)
-                ASSERT_EQ(withSamples.pixel(x, y), without.pixel(x, y)) << name << ": check box pixel " << x << "," << y;
+        for (int row = 0; row < 4; ++row) {
+            QTreeWidgetItem* item = drawn.topLevelItem(row);
+            const std::string name = std::string(strip.name) + "/" + names[row];
+            const QRect check = drawn.CheckRect(item);
+            ASSERT_EQ(check, silent.CheckRect(silent.topLevelItem(row))) << name;
+            int changed = 0;
+            for (int y = check.top(); y <= check.bottom(); ++y)
+                for (int x = check.left(); x <= check.right(); ++x)
+                    changed += withSamples.pixel(x, y) != without.pixel(x, y);
+            EXPECT_EQ(changed, 0) << name << ": check box pixels painted over";
 
-        // The whole sample lies in its cell: as much ink there as the
-        // sample has when drawn alone.
-        const QRect cell = drawn.SymbolCellRect(item);
-        EXPECT_GT(cell.left(), check.right()) << name;
-        const QRect cellRow(cell.left(), drawn.visualItemRect(item).top(), cell.width(), drawn.visualItemRect(item).height());
-        CBaseObj* layer = CLegendView::LayerOf(item);
-        EXPECT_EQ(InkIn(withSamples, cellRow, qRgb(255, 255, 255)), SampleInk(*layer)) << name << ": sample clipped";
+            // The whole sample lies in its cell: as much ink there as the
+            // sample has when drawn alone.
+            const QRect cell = drawn.SymbolCellRect(item);
+            EXPECT_GT(cell.left(), check.right()) << name;
+            const QRect line = drawn.visualItemRect(item);
+            const QRect cellRow(cell.left(), line.top(), cell.width(), line.height());
+            CBaseObj* layer = CLegendView::LayerOf(item);
+            EXPECT_EQ(InkIn(withSamples, cellRow, qRgb(255, 255, 255)), SampleInk(*layer)) << name << ": sample clipped";
+        }
+        EXPECT_GT(drawn.SymbolCellRect(drawn.topLevelItem(3)).width(), 16) << strip.name << ": the widest sample widens its cell";
     }
-    EXPECT_GT(drawn.SymbolCellRect(drawn.topLevelItem(3)).width(), 16) << "the widest sample widens its cell";
 }
 
 } // namespace
