@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// True when the catalogue was found and installed.
+// True when the catalogue was found and installed; a later call finds it
+// installed and adds nothing.
 bool InstallQtTranslations();
 
 } // namespace platform

@@ -12,6 +12,8 @@ namespace {
 TEST(QtTranslations, QtsOwnDialogsSpeakJapanese)
 {
     ASSERT_TRUE(platform::InstallQtTranslations()) << "the system's qtbase_ja catalogue (qt6-translations-l10n) is missing";
+    EXPECT_TRUE(platform::InstallQtTranslations());
+    EXPECT_EQ(qApp->findChildren<QTranslator*>().size(), 1) << "installed once";
 
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
