@@ -227,7 +227,13 @@ BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
         return FALSE;
     double scale[3] = {std::fabs((MeshRight - MeshLeft) / PixelWidth), std::fabs((MeshTop - MeshBottom) / PixelHeight),
                        0.0};
-    double tiepoint[6] = {0.0, 0.0, 0.0, MeshLeft, MeshTop, 0.0};
+    // A point-sampled raster ties the centre of its first pixel, half a pixel
+    // inside the corner that the extent names.
+    unsigned short rasterType = RasterPixelIsArea;
+    if (GtifKeeper gtif{GTIFNew(tif.get())})
+        GTIFKeyGetSHORT(gtif.get(), GTRasterTypeGeoKey, &rasterType, 0, 1);
+    const double inset = rasterType == RasterPixelIsPoint ? 0.5 : 0.0;
+    double tiepoint[6] = {0.0, 0.0, 0.0, MeshLeft + inset * scale[0], MeshTop - inset * scale[1], 0.0};
     if (!TIFFSetField(tif.get(), TIFFTAG_GEOPIXELSCALE, 3, scale)
         || !TIFFSetField(tif.get(), TIFFTAG_GEOTIEPOINTS, 6, tiepoint))
         return FALSE;

@@ -199,6 +199,32 @@ TEST_F(GeorefTest, GeoTiffTiePointIsWhatGdalAndListgeoReport)
     EXPECT_FALSE(layer.WriteGeoTiffTiepoint(Path("missing.tif")));
 }
 
+// The extent read from a point-sampled GeoTIFF, written back as its tie
+// point, leaves gdal's corners where they were.
+TEST_F(GeorefTest, PointSampledTiePointKeepsGdalsCorners)
+{
+    const std::string plain = MakeImage("plain.tif", "40x30");
+    const QString out = dir_.filePath("point.tif");
+    bool ok = false;
+    QString error;
+    testtools::RunCapture("gdal_translate",
+                          {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-10000", "-36000", "-mo",
+                           "AREA_OR_POINT=Point", QString::fromStdString(plain), out},
+                          &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    Layer layer;
+    ASSERT_TRUE(layer.ReadGeoTiffExtent(out.toStdString(), &layer.MeshLeft, &layer.MeshTop, &layer.MeshRight,
+                                        &layer.MeshBottom));
+    layer.PixelWidth = 40;
+    layer.PixelHeight = 30;
+    layer.MeshLeft -= 100; // moved west by 100 m
+    layer.MeshRight -= 100;
+    ASSERT_TRUE(layer.WriteGeoTiffTiepoint(out.toStdString()));
+    const QJsonObject corners = GdalInfo(out.toStdString())["cornerCoordinates"].toObject();
+    EXPECT_EQ(Numbers(corners["upperLeft"]), (std::vector<double>{-12100, -34000}));
+    EXPECT_EQ(Numbers(corners["lowerRight"]), (std::vector<double>{-10100, -36000}));
+}
+
 TEST_F(GeorefTest, GeoTiffExtentMatchesGdalsCorners)
 {
     const std::string plain = MakeImage("plain.tif", "40x30");
