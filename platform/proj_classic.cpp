@@ -2,8 +2,8 @@
 
 #include <proj.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,9 +103,13 @@ std::string ProjectionOnly(PJ_CONTEXT* context, const std::string& definition)
     proj_destroy(crs);
     if (!known)
         return kept;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, " +a=%.17g +b=%.17g", a, b);
-    return kept + numbers;
+    // Shortest round-trip text, whatever the process locale's decimal mark.
+    const auto number = [](double value) {
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, result.ptr);
+    };
+    return kept + " +a=" + number(a) + " +b=" + number(b);
 }
 
 class ThreadCache {
