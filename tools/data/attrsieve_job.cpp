@@ -6,6 +6,9 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
 
 #include <QDir>
 #include <QString>
@@ -75,85 +78,12 @@ bool SameSet(const std::string& a, const std::string& b)
 // losing the whole value.
 std::string FileText(const std::string& utf8)
 {
-    std::string cp932;
-    if (platform::Utf8ToCp932(utf8, cp932))
-        return cp932;
-    std::string lenient;
-    const QString text = QString::fromStdString(utf8);
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        std::string one;
-        lenient += platform::Utf8ToCp932(text.mid(i, length).toStdString(), one) ? one : std::string(" ");
-        i += length;
-    }
-    return lenient;
-}
-
-// A CP932 text cut to `width` bytes without splitting a two-byte character.
-std::string CutToWidth(const std::string& cp932, std::size_t width)
-{
-    std::size_t end = 0;
-    while (end < cp932.size()) {
-        const std::size_t step = platform::IsCp932LeadByte(static_cast<unsigned char>(cp932[end])) ? 2 : 1;
-        if (end + step > width)
-            break;
-        end += step;
-    }
-    return cp932.substr(0, end);
+    return platform::Utf8ToCp932Lenient(utf8);
 }
 
 std::string FieldNameText(const std::string& name)
 {
-    return CutToWidth(FileText(name), 10);
-}
-
-void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle target, int targetRecord,
-                    int targetField)
-{
-    if (DBFIsAttributeNULL(source, sourceRecord, sourceField)) {
-        DBFWriteNULLAttribute(target, targetRecord, targetField);
-        return;
-    }
-    switch (DBFGetFieldInfo(source, sourceField, nullptr, nullptr, nullptr)) {
-    case FTString:
-        DBFWriteStringAttribute(target, targetRecord, targetField,
-                                DBFReadStringAttribute(source, sourceRecord, sourceField));
-        break;
-    case FTDate: {
-        // The string writer takes a date field for a number; the eight
-        // characters go in as they stand.
-        std::string date = DBFReadStringAttribute(source, sourceRecord, sourceField);
-        DBFWriteAttributeDirectly(target, targetRecord, targetField, date.data());
-        break;
-    }
-    case FTInteger:
-        DBFWriteIntegerAttribute(target, targetRecord, targetField,
-                                 DBFReadIntegerAttribute(source, sourceRecord, sourceField));
-        break;
-    case FTDouble:
-        DBFWriteDoubleAttribute(target, targetRecord, targetField,
-                                DBFReadDoubleAttribute(source, sourceRecord, sourceField));
-        break;
-    case FTLogical: {
-        const char* value = DBFReadLogicalAttribute(source, sourceRecord, sourceField);
-        DBFWriteLogicalAttribute(target, targetRecord, targetField, value && *value ? value[0] : ' ');
-        break;
-    }
-    default:
-        DBFWriteNULLAttribute(target, targetRecord, targetField);
-        break;
-    }
-}
-
-bool MakeOutputFolder(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    std::error_code error;
-    const fs::path folder = PathOf(path).parent_path();
-    if (!folder.empty())
-        fs::create_directories(folder, error);
-    return true;
+    return toolcommon::Cp932FieldCut(FileText(name), 10);
 }
 
 // The field a result column gets: the kinds a table can hold as written.
@@ -233,7 +163,7 @@ bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHand
         std::string value;
         rows.GetFieldValue(name, value);
         return DBFWriteStringAttribute(table, record, column.field,
-                                       CutToWidth(FileText(value), static_cast<std::size_t>(column.width)).c_str());
+                                       toolcommon::Cp932FieldCut(FileText(value), static_cast<std::size_t>(column.width)).c_str());
     }
     case FTInteger: {
         int value = 0;
@@ -285,7 +215,7 @@ std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>
 
 SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath)
 {
-    MakeOutputFolder(resultPath);
+    toolcommon::MakeOutputFolder(resultPath);
     const std::string tablePath = BaseOf(resultPath) + "dbf";
     if (!RemoveIfPresent(tablePath)) {
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
@@ -333,7 +263,7 @@ int KeyValue(platform::CADORecordset& rows, int keyColumn)
 SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, const SqlExtractRequest& request)
 {
     const std::string& resultPath = request.resultPath;
-    MakeOutputFolder(resultPath);
+    toolcommon::MakeOutputFolder(resultPath);
     if (!ConfirmReplaceResult(resultPath, request.sourcePath, request.work->path)) {
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
@@ -387,7 +317,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
             if (column.field < 0)
                 continue;
             if (column.copiedFrom >= 0)
-                CopyFieldValue(work, key, column.copiedFrom, table.get(), record, column.field);
+                toolcommon::CopyFieldValue(work, key, column.copiedFrom, table.get(), record, column.field);
             else
                 written = WriteCell(rows, column, table.get(), record) && written;
         }

@@ -1,5 +1,7 @@
 #include "tools/data/attrsieve_shp_file.h"
 
+#include "platform/shape_index.h"
+
 #include <filesystem>
 
 namespace attrsieve {
@@ -49,23 +51,8 @@ bool CShpFile::Open(const std::string& shapePath)
         return false;
     SHPGetInfo(shp, &shapeCount, &shapeType, minBound, maxBound);
     path = shapePath;
-    if (!OpenQixTree(shapePath)) {
-        if (SHPTree* tree = SHPCreateTree(shp, indexDimensions, indexDepth, minBound, maxBound)) {
-            SHPTreeTrimExtraNodes(tree);
-            // Written beside under another name first, so a failed write
-            // never leaves half an index that later opens.
-            const std::string index = SiblingOf(shapePath, "qix");
-            const std::string partial = index + ".part";
-            const bool written = SHPWriteTree(tree, partial.c_str()) != 0;
-            SHPDestroyTree(tree);
-            std::error_code error;
-            if (written)
-                std::filesystem::rename(partial, index, error);
-            if (!written || error)
-                std::filesystem::remove(partial, error);
-            OpenQixTree(shapePath);
-        }
-    }
+    if (!OpenQixTree(shapePath) && platform::WriteShapeIndex(shp, SiblingOf(shapePath, "qix"), indexDepth))
+        OpenQixTree(shapePath);
     dbf = DBFOpen(SiblingOf(shapePath, "dbf").c_str(), "rb");
     if (!dbf)
         return false;
