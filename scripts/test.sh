@@ -16,6 +16,11 @@ cmake --build "$asan" --target diblib_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$asan/tests-bin/diblib_tests" --gtest_brief=1 \
   --gtest_filter='*Truncated*:*Refuse*:*Outside*:*Across*'
+# The tools' zip extraction takes entry names and sizes from outside archives.
+cmake --build "$asan" --target toolcommon_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$asan/tests-bin/toolcommon_tests" --gtest_brief=1 \
+  --gtest_filter='ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*'
 
 # Each reader's libFuzzer target, a few seconds apiece (clang, same sanitizers).
 fuzz="$here/build-fuzz"
@@ -23,7 +28,8 @@ if [ ! -f "$fuzz/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHARTWISE_ASAN=ON -DCHARTWISE_FUZZ=ON >/dev/null
 fi
-cmake --build "$fuzz" --target diblib_fuzzers
+cmake --build "$fuzz" --target diblib_fuzzers fuzz_zip_extract
 "$here/DibLib/fuzz/run_fuzzers.sh" "$fuzz" 3
+"$here/tools/common/fuzz/run_fuzzer.sh" "$fuzz" 3
 
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"
