@@ -98,12 +98,20 @@ TEST(ExtractZipEntries, KeepsStoredFoldersAndReadsPastSixteenBitCounts)
     MakeZip(archive, "for i in range(65540):\n"
                      "    z.writestr('f%05d.txt' % i, '')\n"
                      "z.writestr('sub/inner.SHP', 'inner')\n"
-                     "z.writestr('last.shp', 'last')\n");
+                     "z.writestr('QQQQ.shp', 'cp932 name')\n"
+                     "z.writestr('last.shp', 'last')\n"
+                     "z.close()\n"
+                     // Archivers of Japanese systems store CP932 names without the UTF-8 mark.
+                     "data = open(sys.argv[1], 'rb').read().replace(b'QQQQ.shp', '東京.shp'.encode('cp932'))\n"
+                     "open(sys.argv[1], 'wb').write(data)\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'a')\n");
     const std::string work = tmp.filePath("w").toStdString();
     fs::create_directory(work);
     const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(archive.toStdString(), work, {".shp"});
     EXPECT_TRUE(result.skipped.empty());
-    EXPECT_EQ(result.written, (std::vector<std::string>{work + "/sub/inner.SHP", work + "/last.shp"}));
+    EXPECT_EQ(result.written,
+              (std::vector<std::string>{work + "/sub/inner.SHP", work + "/東京.shp", work + "/last.shp"}))
+        << "a name stored in CP932 without the UTF-8 mark is read as CP932";
     std::ifstream last(work + "/last.shp");
     std::string text;
     last >> text;
@@ -111,7 +119,7 @@ TEST(ExtractZipEntries, KeepsStoredFoldersAndReadsPastSixteenBitCounts)
 
     const auto listed = toolcommon::ListZipEntries(archive.toStdString());
     ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->size(), 65542u);
+    EXPECT_EQ(listed->size(), 65543u);
     EXPECT_EQ(listed->back(), "last.shp");
 }
 

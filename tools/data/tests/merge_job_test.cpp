@@ -19,6 +19,7 @@ namespace {
 
 class QuietReporter : public toolcommon::JobReporter {
 public:
+    explicit QuietReporter(int state = toolcommon::kRunStateRunning) : state_(state) {}
     void SetText(int, const QString&) override {}
     void SetPos(int, int) override {}
     int Message(const QString&, const QString&, UINT) override { return IDOK; }
@@ -43,7 +44,8 @@ public:
     std::string WorkParent() const { return dir_.filePath("data").toStdString(); }
     QString Root() const { return dir_.path(); }
 
-    datatools::MergeOutcome Run(const std::vector<std::string>& names, FileNameMode mode)
+    datatools::MergeOutcome Run(const std::vector<std::string>& names, FileNameMode mode,
+                                int state = toolcommon::kRunStateRunning)
     {
         datatools::MergeJob job;
         job.fileNameMode = mode;
@@ -52,7 +54,7 @@ public:
         job.workParent = WorkParent();
         for (const std::string& name : names)
             job.jobs.push_back({1, job.sourceFolder, name});
-        QuietReporter reporter;
+        QuietReporter reporter(state);
         return datatools::RunMergeJob(job, reporter);
     }
 
@@ -247,6 +249,19 @@ TEST(RunMergeJob, HostileAndUnreadableArchivesAreReportedAndNothingEscapes)
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System))
             EXPECT_FALSE(name.contains("evil") || name == "link.shp") << folder.toStdString() << "/" << name.toStdString();
     }
+}
+
+TEST(RunMergeJob, CancelEndsAfterTheCurrentSourceAndIndexesWhatWasMerged)
+{
+    MergeRun run;
+    shapefixture::MakePoints(run.Src("p1.shp"), 6);
+    shapefixture::MakePoints(run.Src("p2.shp"), 4, 10);
+    const datatools::MergeOutcome outcome =
+        run.Run({"p1.shp", "p2.shp"}, FileNameMode::None, toolcommon::kRunStateCancel);
+    EXPECT_EQ(outcome.result, MergeResult::Cancelled);
+    EXPECT_EQ(datatools::MergeEndMessage(outcome), "ユーザーがキャンセルしました。");
+    EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 6);
+    EXPECT_EQ(shapefixture::QixCountAndDepth(run.Out("merged.qix")), (std::vector<long long>{6, 2}));
 }
 
 } // namespace
