@@ -264,4 +264,19 @@ TEST(RunMergeJob, CancelEndsAfterTheCurrentSourceAndIndexesWhatWasMerged)
     EXPECT_EQ(shapefixture::QixCountAndDepth(run.Out("merged.qix")), (std::vector<long long>{6, 2}));
 }
 
+TEST(RunMergeJob, ShapeFilesInAFolderOfTheArchiveAreNotMerged)
+{
+    MergeRun run;
+    QDir(run.Root()).mkpath("src/inner");
+    shapefixture::MakePoints(run.Src("top.shp"), 2);
+    shapefixture::MakePoints(run.Src("inner/deep.shp"), 5);
+    // Stored paths kept: "top.*" at the top, "inner/deep.*" in a folder.
+    QProcess zip;
+    zip.setWorkingDirectory(run.Root() + "/src");
+    zip.start("sh", {"-c", "zip -q -r both.zip top.shp top.shx top.dbf inner"});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+    ASSERT_EQ(run.Run({"both.zip"}, FileNameMode::ZipName).result, MergeResult::Complete);
+    EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 2);
+}
+
 } // namespace
