@@ -32,7 +32,7 @@ const platform::DialogControl kPointControls[] = {
     {IDC_PACKED_DMS, ControlKind::RadioButton, "度分秒単位", 46, 58, 60, 10, style::Group},
     {IDC_DECIMAL_DEGREES, ControlKind::RadioButton, "度単位", 112, 58, 60, 10},
     {IDC_STATIC, ControlKind::Static, "系番号：", 20, 94, 36, 8, style::Group},
-    {IDC_POINT_ZONE, ControlKind::ComboBox, "", 58, 92, 110, 120, style::DropDownList},
+    {IDC_POINT_ZONE, ControlKind::ComboBox, "", 58, 92, 130, 120, style::DropDownList},
     {IDC_STATIC, ControlKind::Static, "X座標：", 20, 112, 30, 8},
     {IDC_PLANE_X, ControlKind::Edit, "", 52, 110, 80, 12},
     {IDC_STATIC, ControlKind::Static, "Y座標：", 140, 112, 30, 8},
