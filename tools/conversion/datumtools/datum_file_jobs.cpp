@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/shape_index.h"
 #include "tools/common/job_reporter.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/raster/geotiff_epsg_keys.h"
@@ -73,8 +74,9 @@ public:
                 return false;
         }
         committed_ = true;
-        Remove(finalStem_ + "qix");
-        Remove(finalStem_ + "prj");
+        for (const char* stale : {"qix", "prj"})
+            for (const std::string& path : platform::FindShapeSiblings(finalStem_ + "shp", stale))
+                Remove(path);
         return true;
     }
 

@@ -109,7 +109,7 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
     const std::string target = dir.filePath("roads1.shp").toStdString();
     // A stale index and projection file of an older target.
     conversion_test::WriteBytes(dir.filePath("roads1.qix").toStdString(), "old");
-    conversion_test::WriteBytes(dir.filePath("roads1.prj").toStdString(), "old");
+    conversion_test::WriteBytes(dir.filePath("roads1.PRJ").toStdString(), "old");
 
     static const struct {
         const char* name;
@@ -148,7 +148,7 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
                   conversion_test::ReadBytes(dir.filePath("roads.dbf").toStdString()))
             << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.qix").toStdString())) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.prj").toStdString())) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.PRJ").toStdString())) << c.name;
         EXPECT_EQ(reporter.positions.back().second, 66) << c.name;
     }
     // The grid shifts the first vertex by its constant +12", -12"; the one far
