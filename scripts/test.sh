@@ -16,6 +16,10 @@ cmake --build "$asan" --target diblib_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$asan/tests-bin/diblib_tests" --gtest_brief=1 \
   --gtest_filter='*Truncated*:*Refuse*:*Outside*:*Across*'
+# The same for the conversion readers (grid parameter files, world files, GeoTIFF placement).
+cmake --build "$asan" --target conversion_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$asan/tests-bin/conversion_tests" --gtest_brief=1 --gtest_filter='*Damaged*'
 
 # Each reader's libFuzzer target, a few seconds apiece (clang, same sanitizers).
 fuzz="$here/build-fuzz"
@@ -25,5 +29,7 @@ if [ ! -f "$fuzz/build.ninja" ]; then
 fi
 cmake --build "$fuzz" --target diblib_fuzzers
 "$here/DibLib/fuzz/run_fuzzers.sh" "$fuzz" 3
+cmake --build "$fuzz" --target conversion_fuzzers
+"$here/tools/conversion/fuzz/run_fuzzers.sh" "$fuzz" 3
 
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"

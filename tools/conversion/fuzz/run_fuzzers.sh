@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the conversion readers' fuzz targets for a few seconds each, from
+# seeds written here. Usage: run_fuzzers.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+build=$1
+seconds=${2:-3}
+seeds="$build/fuzz-seeds/conversion"
+corpus="$build/fuzz-corpus/conversion"
+
+if [ ! -d "$seeds/world_file" ]; then
+  mkdir -p "$seeds"/{par,world_file}
+  printf 'JGD2000 grid test Ver.1.0.0\r\nMeshCode   dB(sec)   dL(sec)\r\n54401027  12.00000 -12.00000\r\n54401028  12.00000 -12.00000\r\n54401037  12.00000 -12.00000\r\n54401038  12.00000 -12.00000\r\n' >"$seeds/par/grid.par"
+  printf '\x012\n0\n0\n-2\n-11999\n-34001\n' >"$seeds/world_file/world.bin"
+  printf 'P6\n4 3\n255\n' >"$seeds/src.ppm"
+  head -c 36 /dev/urandom >>"$seeds/src.ppm"
+  gdal_translate -q -a_srs EPSG:6677 -a_ullr -12000 -34000 -11996 -34003 -mo AREA_OR_POINT=Point \
+    "$seeds/src.ppm" "$seeds/tie.tif"
+  { printf '\x00'; cat "$seeds/tie.tif"; } >"$seeds/world_file/tie.bin"
+  rm "$seeds/src.ppm" "$seeds/tie.tif"
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for reader in par world_file; do
+  mkdir -p "$corpus/$reader"
+  echo "fuzzing the $reader reader for ${seconds}s"
+  log="$build/fuzz-$reader.log"
+  if ! "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz-$reader-" "$corpus/$reader" "$seeds/$reader" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "the $reader fuzz target failed; the input is kept beside $log" >&2
+    exit 1
+  fi
+  grep -E "^stat::number_of_executed_units" "$log" || true
+done
