@@ -13,7 +13,7 @@ seconds() { date +%s.%N; }
 
 # Raster reprojection: a 4000 x 4000 24-bit GeoTIFF on JGD2000 to plane zone IX,
 # ours against gdalwarp (exact transform, bilinear) on the same output grid.
-convert -size 4000x4000 gradient:red-blue -swirl 180 "$work/src.ppm"
+convert -size 4000x4000 gradient:red-blue -swirl 180 -depth 8 "$work/src.ppm"
 gdal_translate -q -a_srs EPSG:4612 -a_ullr 139.5 36.0 140.0 35.5 "$work/src.ppm" "$work/src.tif"
 start=$(seconds)
 grid=$("$build/tests-bin/imageconv_bench" "$work/src.tif" "$work/ours.tif" \
