@@ -112,3 +112,10 @@ inline bool CommitZip(ZipKeeper& archive)
 }
 } // namespace platform
 #endif
+
+#if __has_include(<geotiff.h>)
+#include <geotiff.h>
+namespace platform {
+using GtifKeeper = HandleKeeper<GTIF*, &GTIFFree>;
+} // namespace platform
+#endif

@@ -11,7 +11,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # One line per test program: the program, then its gtest filter.
 asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
-  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*"
+  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
 )
