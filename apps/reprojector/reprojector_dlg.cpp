@@ -6,6 +6,7 @@
 #include "platform/tab_control.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/progress_dlg.h"
+#include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
 #include "viewer/crs/dlg_list.h"
 
@@ -328,6 +329,11 @@ bool CConvert2::ConvertFolder()
     if (!ReadSystems(this, data, GetDlgItemText(IDC_FOLDER_SOURCE_CRS), GetDlgItemText(IDC_FOLDER_TARGET_CRS),
                      systems))
         return false;
+    if (!reprojection::GridFileReadable(systems.mode, data.startFolder)) {
+        platform::MessageBox(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),
+                             MB_OK, this);
+        return false;
+    }
     if (platform::MessageBox(QStringLiteral("変換先フォルターの既存ファイルが全部削除されます、よろしいでしょうか"),
                              QStringLiteral("削除選択"), MB_YESNO, this) != IDYES)
         return false;

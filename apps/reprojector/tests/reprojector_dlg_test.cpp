@@ -273,6 +273,18 @@ TEST(CSetup, FolderPageRefusesUnsafeTargetsAndCancelStopsAfterTheFileInWork)
         EXPECT_EQ(boxes.Texts(), QStringList{"変換先フォルターの既存ファイルが全部削除されます、よろしいでしょうか"});
         EXPECT_TRUE(fs::exists(target + "/stale.shp"));
     }
+    {
+        // A datum step without its grid file is refused before the target goes.
+        dlg.FolderPage()->data.startFolder = dir.path().toStdString();
+        dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_SOURCE_CRS, "4301 Tokyo");
+        dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_TARGET_CRS, "4612 JGD2000");
+        ScriptedMessageBoxes boxes({IDYES});
+        EXPECT_FALSE(dlg.FolderPage()->ConvertFolder());
+        EXPECT_EQ(boxes.Texts(), QStringList{"パラメーターファイルは正しくではありません"});
+        EXPECT_TRUE(fs::exists(target + "/stale.shp"));
+        dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_SOURCE_CRS, "4612 JGD2000");
+        dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_TARGET_CRS, kZone9Entry);
+    }
     CancelWhenTheFirstFileRuns();
     ScriptedMessageBoxes boxes({IDYES});
     dlg.Button(IDOK)->click();

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include <unistd.h>
@@ -84,6 +85,12 @@ const char* GridFileOf(DatumMode mode)
                                                                                   : kJgd2011GridFile;
 }
 
+std::string GridPath(DatumMode mode, const std::string& startFolder)
+{
+    const std::string folder = startFolder.empty() ? std::string() : TrimSeparators(startFolder) + "/";
+    return folder + GridFileOf(mode);
+}
+
 // Reads the mode's grid into the table. A file that cannot be read would
 // leave the table empty and shift every point by the fallback (or not at
 // all), so the job stops here instead, before anything is written.
@@ -99,9 +106,8 @@ bool LoadGrid(const ReprojectJob& job, toolcommon::JobReporter& reporter, int te
         reporter.SetText(textId, QStringLiteral("精密変換用パラメーターファイル「touhokutaiheiyouoki2011.par」を読み込む中..."));
     else
         reporter.SetText(textId, QStringLiteral("精密変換用パラメーターファイルtouhokutaiheiyouoki2011.parを読み込む中..."));
-    const std::string folder = job.startFolder.empty() ? std::string() : TrimSeparators(job.startFolder) + "/";
     conversion::ClearGridParameters();
-    if (conversion::ReadGridParameterFileAfterTwoLines(folder + GridFileOf(mode)) <= 0) {
+    if (conversion::ReadGridParameterFileAfterTwoLines(GridPath(mode, job.startFolder)) <= 0) {
         conversion::ClearGridParameters();
         reporter.Message(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),
                          MB_OK);
@@ -318,6 +324,18 @@ std::string ProposeTarget(const std::string& source)
 {
     const std::string stem = source.size() >= 4 ? source.substr(0, source.size() - 4) : std::string();
     return stem + (IsShapePath(source) ? "1.shp" : "1.tif");
+}
+
+bool GridFileReadable(DatumMode mode, const std::string& startFolder)
+{
+    if (!UsesGrid(mode))
+        return true;
+    std::ifstream in(GridPath(mode, startFolder), std::ios::binary);
+    std::string line;
+    int lines = 0;
+    while (lines < 3 && std::getline(in, line))
+        ++lines;
+    return lines == 3;
 }
 
 void TransformShapeVertices(SHPObject* shape, conversion::ProjPointTransform& transform)

@@ -72,6 +72,11 @@ int ConvertImageFile(const ReprojectJob& job, toolcommon::JobReporter& reporter)
 // By the source's ending.
 int RunFileJob(const ReprojectJob& job, toolcommon::JobReporter& reporter);
 
+// Whether the grid file of the mode is there and holds a record (modes
+// without a grid: true); the folder job's dialog asks before it empties the
+// target folder.
+bool GridFileReadable(conversion::DatumMode mode, const std::string& startFolder);
+
 // Every vertex of the shape moved by the transform (after its Begin), the
 // extents computed again.
 void TransformShapeVertices(SHPObject* shape, conversion::ProjPointTransform& transform);
