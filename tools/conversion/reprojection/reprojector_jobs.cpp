@@ -218,7 +218,8 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
             reporter.SetPos(barId, percent);
         }
         platform::ShpObjectKeeper shape(SHPReadObject(in.get(), i));
-        if (!shape) {
+        // A record of another type than its file's cannot be written into the new one.
+        if (!shape || (shape->nSHPType != type && shape->nSHPType != SHPT_NULL)) {
             ShowError(reporter, QStringLiteral("Shape Object Error No %1").arg(i));
             return 0;
         }

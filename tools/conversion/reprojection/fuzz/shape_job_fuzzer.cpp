@@ -1,6 +1,7 @@
 // Damaged Shape files through Reprojector's Shape job: the input's first four
 // bytes give the length of the ".shp" part, the rest is its ".shx".
 
+#include "platform/button_ids.h"
 #include "tools/common/job_reporter.h"
 #include "tools/conversion/fuzz/fuzz_folder.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -295,23 +296,37 @@ TEST(ReprojectorShapeJob, DatumModesUseTheGridOfTheStartFolder)
 TEST(ReprojectorShapeJob, UnreadableShapeFailsAndKeepsTheOldTarget)
 {
     QTemporaryDir dir;
-    const std::string source = MakeShape(dir, "lines", kLines);
-    // The second record's length runs past the end of the file.
-    std::string shp = ReadBytes(source);
-    shp.resize(shp.size() - 20);
-    WriteBytes(source, shp);
     const std::string target = Path(dir, "old.shp");
-    for (const char* ending : {"shp", "shx", "dbf"})
-        WriteBytes(Path(dir, QString("old.") + ending), std::string("old ") + ending);
+    static const struct {
+        const char* name;
+        std::function<void(std::string& shp, std::size_t second)> damage;
+    } cases[] = {
+        // The second record's length runs past the end of the file.
+        {"cut_short", [](std::string& shp, std::size_t) { shp.resize(shp.size() - 20); }},
+        // The second record claims another shape type than its file.
+        {"foreign_type", [](std::string& shp, std::size_t second) { shp[second + 8] = 1; }},
+    };
+    for (const auto& c : cases) {
+        const std::string source = MakeShape(dir, c.name, kLines);
+        const std::string shx = ReadBytes(source.substr(0, source.size() - 3) + "shx");
+        const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(shx[i])); };
+        const std::size_t second = 2 * (byte(108) << 24 | byte(109) << 16 | byte(110) << 8 | byte(111));
+        std::string shp = ReadBytes(source);
+        c.damage(shp, second);
+        WriteBytes(source, shp);
+        for (const char* ending : {"shp", "shx", "dbf"})
+            WriteBytes(Path(dir, QString("old.") + ending), std::string("old ") + ending);
 
-    RecordingReporter reporter;
-    EXPECT_EQ(reprojection::ConvertShapeFile(Job("4612 JGD2000", "4612 JGD2000", source, target), reporter), 0);
-    EXPECT_EQ(reporter.messages, QStringList{"Shape Object Error No 1"});
-    for (const char* ending : {"shp", "shx", "dbf"})
-        EXPECT_EQ(ReadBytes(Path(dir, QString("old.") + ending)), std::string("old ") + ending);
-    EXPECT_FALSE(fs::exists(Path(dir, "old.qix")));
-    const auto rest = QDir(dir.path()).entryList({"~*"});
-    EXPECT_TRUE(rest.isEmpty()) << rest.join(' ').toStdString();
+        RecordingReporter reporter;
+        EXPECT_EQ(reprojection::ConvertShapeFile(Job("4612 JGD2000", "4612 JGD2000", source, target), reporter), 0)
+            << c.name;
+        EXPECT_EQ(reporter.messages, QStringList{"Shape Object Error No 1"}) << c.name;
+        for (const char* ending : {"shp", "shx", "dbf"})
+            EXPECT_EQ(ReadBytes(Path(dir, QString("old.") + ending)), std::string("old ") + ending) << c.name;
+        EXPECT_FALSE(fs::exists(Path(dir, "old.qix"))) << c.name;
+        const auto rest = QDir(dir.path()).entryList({"~*"});
+        EXPECT_TRUE(rest.isEmpty()) << c.name << rest.join(' ').toStdString();
+    }
 }
 
 class FolderFixture {
