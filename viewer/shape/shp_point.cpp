@@ -356,18 +356,8 @@ int CShpPoint::HitTestObject(CDrawCtrl* view, POINT point, int* object)
 {
     if (!view || !object || !ShpHandle)
         return 0;
-    double x1 = 0.0;
-    double y1 = 0.0;
-    double x2 = 0.0;
-    double y2 = 0.0;
-    view->DeviceToWorld(point.x - 5, point.y - 5, &x1, &y1);
-    view->DeviceToWorld(point.x + 5, point.y + 5, &x2, &y2);
-    // Either corner may be the upper one, by the view's y orientation.
-    const double left = std::min(x1, x2);
-    const double right = std::max(x1, x2);
-    const double bottom = std::min(y1, y2);
-    const double top = std::max(y1, y2);
-    if (!(left < right) || !(bottom < top))
+    double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+    if (!DeviceBoxToWorld(view, point, 5, left, bottom, right, top))
         return 0;
     double mouseX = 0.0;
     double mouseY = 0.0;

@@ -82,7 +82,7 @@ public:
     double PictureAngle = 0.0; // radians, as the picture is turned about its centre
     COLORREF PictureKeyColor = 0x806040;
 
-    // FALSE for an empty path or when the data set does not open read-write;
+    // FALSE for an empty path or when the data set does not open at all;
     // FileName becomes the path either way.
     BOOL Open(const std::string& path) override;
     // Draws the kind's pass into the printer when the view prints, else into
