@@ -156,14 +156,16 @@ inline OgrSummary OgrInfoSummary(const std::string& shp)
     return summary;
 }
 
-// The attribute values ogrinfo -al prints, per feature, by field name.
-inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const std::string& shp)
+// The attribute values ogrinfo -al prints, per feature, by field name; the
+// table read as CP932, or with an empty encoding as its .cpg says.
+inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const std::string& shp,
+                                                                           const QString& encoding = "CP932")
 {
     std::vector<std::vector<std::pair<QString, QString>>> features;
-    const QStringList lines = QString::fromUtf8(
-                                  RunTool("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-al",
-                                                      QString::fromStdString(shp)}))
-                                  .split('\n');
+    QStringList args = {"-al", QString::fromStdString(shp)};
+    if (!encoding.isEmpty())
+        args = QStringList{"--config", "SHAPE_ENCODING", encoding} + args;
+    const QStringList lines = QString::fromUtf8(RunTool("ogrinfo", args)).split('\n');
     static const QRegularExpression value(R"(^  (\S+) \(\S+\) = (.*)$)");
     for (const QString& line : lines) {
         if (line.startsWith("OGRFeature("))
