@@ -49,6 +49,7 @@ struct PointAttributeValues {
     COLORREF SymbolColor = 0;     // replaces the strip's black
     COLORREF SymbolBackColor = 0; // replaces the strip's white
     int IconID = 0;
+    int IconGroupIndex = 0; // program files: the icon group's position in the file
     std::string IconPath;
     std::string IconFileName;
     int IconOffsetX = 0;
