@@ -15,11 +15,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +22,7 @@ namespace fs = std::filesystem;
 using shapetest::GridPoints;
 using shapetest::MakePointShape;
 using shapetest::MakeShapeFromCsv;
+using shapetest::UnwritableFile;
 
 namespace {
 
@@ -35,52 +31,6 @@ std::vector<int> Sorted(std::vector<int> ids)
     std::sort(ids.begin(), ids.end());
     return ids;
 }
-
-// Makes a file unwritable for this process: by its mode, or for the
-// superuser, whom modes do not bind, by the immutable attribute, which the
-// guard lifts again so that the temporary folder can be removed.
-class UnwritableFile {
-public:
-    explicit UnwritableFile(const QString& path) : m_path(path.toStdString())
-    {
-        if (::geteuid() != 0) {
-            m_ok = QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
-            m_error = "cannot change the mode";
-            return;
-        }
-        m_ok = SetImmutable(true);
-        m_immutable = m_ok;
-    }
-    ~UnwritableFile()
-    {
-        if (m_immutable)
-            SetImmutable(false);
-    }
-    UnwritableFile(const UnwritableFile&) = delete;
-    UnwritableFile& operator=(const UnwritableFile&) = delete;
-    bool Ok() const { return m_ok; }
-    const std::string& Error() const { return m_error; }
-
-private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (!done)
-            m_error = std::string("the file system refuses the immutable attribute (chattr +i): ") + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-
-    std::string m_path;
-    bool m_ok = false;
-    bool m_immutable = false;
-    std::string m_error;
-};
 
 int OpenFileCount()
 {
