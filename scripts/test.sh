@@ -11,9 +11,10 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # One line per test program: the program, then its gtest filter.
 asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
-  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*"
+  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
   "style_tests IconFixtures.Damaged*:CIconModule.*"
+  "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -34,6 +35,7 @@ fuzz_suites=(
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
+  "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
