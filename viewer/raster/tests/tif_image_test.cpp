@@ -302,8 +302,9 @@ TEST_F(PyramidChoice, DrawHandsTheChosenDirectoryToTheView)
     ASSERT_EQ(canvas_.Drawn.size(), 1u);
     EXPECT_EQ(canvas_.Drawn[0].directory, 1);
     EXPECT_EQ(canvas_.Cleared, 1) << "a missing file whitens its rectangle";
-    EXPECT_EQ(canvas_.TranslateColor, RGB(1, 2, 3));
-    EXPECT_EQ(canvas_.DrawTranslateColor, 1);
+    EXPECT_EQ(canvas_.Drawn[0].key, RGB(1, 2, 3)) << "the layer's key while it draws";
+    EXPECT_EQ(canvas_.Drawn[0].keyed, 1);
+    EXPECT_EQ(canvas_.DrawTranslateColor, 0) << "and not after";
 
     canvas_.Scale = 1e12;
     EXPECT_EQ(layer_.Draw(&canvas_), 4) << "no band: the count, nothing drawn";
