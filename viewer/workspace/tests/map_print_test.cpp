@@ -1,5 +1,4 @@
 #include "platform/testing/test_hooks.h"
-#include "viewer/canvas/area_image_export.h"
 #include "viewer/workspace/print_preview.h"
 #include "viewer/workspace/tests/legend_fixtures.h"
 #include "viewer/workspace/tests/map_view_fixtures.h"
@@ -53,6 +52,19 @@ void AnswerFileDialog(const QString& path, QString* offered)
 
 class MapPrintTest : public mapviewtest::MapViewFixture {
 protected:
+    // A print without a printer offers the user's folder: this test's own.
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        previousHome_ = qgetenv("HOME");
+        qputenv("HOME", home_.path().toUtf8());
+        MapViewFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        MapViewFixture::TearDown();
+        qputenv("HOME", previousHome_);
+    }
     // A 500 m/cm view of a grey box around the centre, printed on A4
     // landscape into a PDF with 10 mm margins.
     QString PrintPdf(const char* name)
@@ -75,6 +87,8 @@ protected:
         const double height = width * view_.ViewHeight / view_.ViewWidth;
         view_.SetWorldRect(10000 - width / 2, 5000 + height / 2, 10000 + width / 2, 5000 - height / 2);
     }
+    QTemporaryDir home_;
+    QByteArray previousHome_;
 };
 
 TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
@@ -164,7 +178,7 @@ TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)
         AnswerFileDialog(pdf, &offered);
         const platform::testing::ScriptedMessageBoxes boxes;
         view_.OnFilePrint();
-        EXPECT_EQ(offered, QString::fromStdString(GetUserDataFolder()) + QString::fromUtf8("無題.pdf")) << c.name;
+        EXPECT_EQ(offered, home_.filePath(QString::fromUtf8("Documents/Chartwise/無題.pdf"))) << c.name;
         ASSERT_EQ(boxes.Texts().size(), 1) << c.name;
         EXPECT_TRUE(boxes.Texts().front().contains(QFileInfo(pdf).fileName())) << c.name << ": says where";
 
