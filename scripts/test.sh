@@ -25,5 +25,12 @@ if [ ! -f "$fuzz/build.ninja" ]; then
 fi
 cmake --build "$fuzz" --target diblib_fuzzers
 "$here/DibLib/fuzz/run_fuzzers.sh" "$fuzz" 3
+# The work file's encoding and parsing, seeded with a UTF-8 and an undeclared CP932 map.
+cmake --build "$fuzz" --target work_file_text_fuzz
+works="$fuzz/fuzz-corpus/work_file"
+mkdir -p "$works"
+cp "$here/viewer/workspace/tests/data/work_file/round_trip.xml" "$works/utf8.xml"
+sed 's/ encoding="UTF-8"//' "$works/utf8.xml" | iconv -f UTF-8 -t CP932 >"$works/cp932.xml"
+"$fuzz/fuzz/work_file_text_fuzz" -max_total_time=3 "$works"
 
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"
