@@ -1,5 +1,6 @@
 #include "platform/text_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -78,6 +79,36 @@ bool Utf8ToCp932(std::string_view utf8, std::string& cp932, CodecError* error)
 {
     thread_local Converter converter("CP932", "UTF-8");
     return converter.Run(utf8, cp932, error);
+}
+
+std::string Utf8ToCp932Lenient(std::string_view utf8, char substitute)
+{
+    std::string result;
+    std::string piece;
+    while (true) {
+        CodecError error;
+        if (Utf8ToCp932(utf8, piece, &error)) {
+            result += piece;
+            return result;
+        }
+        // Everything before the bad character converts; then skip that one
+        // character (its whole UTF-8 sequence when it is well formed).
+        const std::size_t bad = std::min(error.offset, utf8.size());
+        if (bad > 0 && Utf8ToCp932(utf8.substr(0, bad), piece))
+            result += piece;
+        result += substitute;
+        const unsigned char lead = bad < utf8.size() ? static_cast<unsigned char>(utf8[bad]) : 0;
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (bad + i >= utf8.size() || (static_cast<unsigned char>(utf8[bad + i]) & 0xC0) != 0x80) {
+                length = i;
+                break;
+            }
+        }
+        if (bad + length >= utf8.size())
+            return result;
+        utf8 = utf8.substr(bad + length);
+    }
 }
 
 QString QStringFromCp932(std::string_view cp932)

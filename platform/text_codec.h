@@ -21,6 +21,11 @@ struct CodecError {
 bool Cp932ToUtf8(std::string_view cp932, std::string& utf8, CodecError* error = nullptr);
 bool Utf8ToCp932(std::string_view utf8, std::string& cp932, CodecError* error = nullptr);
 
+// The lenient direction for texts that must be written whatever they hold:
+// each character CP932 cannot hold, and each byte that is not UTF-8, becomes
+// `substitute`.
+std::string Utf8ToCp932Lenient(std::string_view utf8, char substitute = ' ');
+
 // Conveniences for the screen and for file names. On bad input they return
 // an empty value; callers that must tell the user use the two above.
 QString QStringFromCp932(std::string_view cp932);

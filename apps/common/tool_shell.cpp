@@ -1,19 +1,11 @@
 #include "apps/common/tool_shell.h"
 
-#include <QApplication>
-#include <QDialog>
-
 namespace apps {
 
-int RunToolShell(int argc, char** argv, const char* toolName)
+std::unique_ptr<platform::TemplateDialog> CreateToolShellDialog(const char* toolName)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(toolName);
-    QDialog dialog;
-    dialog.setWindowTitle(toolName);
-    dialog.resize(480, 320);
-    dialog.show();
-    return app.exec();
+    const platform::DialogTemplate shell{100, toolName, 320, 200, nullptr, 0, {}};
+    return std::make_unique<platform::TemplateDialog>(shell);
 }
 
 } // namespace apps

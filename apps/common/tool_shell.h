@@ -1,8 +1,13 @@
 #pragma once
-// Start-up shared by the tool programs until each has its own dialog:
-// a QApplication and an empty main dialog titled with the tool's name.
+// The main dialog of a tool whose own dialog has not arrived yet: empty,
+// titled with the tool's name. Closing it ends the tool.
+
+#include "platform/template_dialog.h"
+
+#include <memory>
+
 namespace apps {
 
-int RunToolShell(int argc, char** argv, const char* toolName);
+std::unique_ptr<platform::TemplateDialog> CreateToolShellDialog(const char* toolName);
 
 } // namespace apps

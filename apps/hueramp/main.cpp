@@ -1,6 +1,8 @@
 #include "apps/common/tool_shell.h"
+#include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    return apps::RunToolShell(argc, argv, "Hueramp");
+    toolcommon::CToolApp app("Hueramp", [] { return apps::CreateToolShellDialog("Hueramp"); });
+    return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,6 +1,8 @@
 #include "apps/common/tool_shell.h"
+#include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    return apps::RunToolShell(argc, argv, "Intersector");
+    toolcommon::CToolApp app("Intersector", [] { return apps::CreateToolShellDialog("Intersector"); });
+    return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,6 +1,8 @@
 #include "apps/common/tool_shell.h"
+#include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    return apps::RunToolShell(argc, argv, "Pointforge");
+    toolcommon::CToolApp app("Pointforge", [] { return apps::CreateToolShellDialog("Pointforge"); });
+    return toolcommon::RunToolApp(argc, argv, app);
 }

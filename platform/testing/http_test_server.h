@@ -94,6 +94,9 @@ public:
     QStringList UserAgents() const { return LogColumn(1); }
     // The same requests as sent, query included.
     QStringList Targets() const { return LogColumn(2); }
+    // The Host header of each request (a name under ".localhost" reaches
+    // this server too).
+    QStringList Hosts() const { return LogColumn(3); }
 
 private:
     QString LogPath() const { return m_work.filePath("requests.log"); }

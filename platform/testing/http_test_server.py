@@ -4,7 +4,8 @@
 Serves the files of a folder; a routes file (JSON, re-read at every request)
 can give a path its own status, content type and body, a delay before the
 reply, or make it never answer. Every request is logged as
-"<path>\t<User-Agent>\t<target>" to the log file, the target with its query.
+"<path>\t<User-Agent>\t<target>\t<Host>" to the log file, the target with its
+query.
 With --cert and --key it speaks HTTPS. Prints "PORT <n>" once listening.
 """
 import argparse
@@ -52,7 +53,8 @@ def main():
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             with log_lock, open(args.log, "a", encoding="utf-8") as log:
-                log.write("%s\t%s\t%s\n" % (path, self.headers.get("User-Agent", ""), self.path))
+                log.write("%s\t%s\t%s\t%s\n" % (path, self.headers.get("User-Agent", ""), self.path,
+                                                 self.headers.get("Host", "")))
             route = self.routes().get(path)
             if route is not None:
                 if route.get("silent"):

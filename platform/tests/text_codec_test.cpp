@@ -65,3 +65,22 @@ TEST(TextCodec, LeadBytes)
 }
 
 } // namespace
+
+TEST(TextCodec, LenientFormPutsASubstituteForWhatCp932CannotHold)
+{
+    static const struct {
+        const char* name;
+        std::string utf8;
+        std::string cp932;
+    } cases[] = {
+        {"plain", "東京", "\x93\x8c\x8b\x9e"},
+        {"emoji_between", "a\xF0\x9F\x98\x80\xE8\xA1\xA8", "a \x95\x5c"},
+        {"two_in_a_row_at_end", "x\xF0\x9F\x98\x80\xF0\x9F\x98\x81", "x  "},
+        {"not_utf8", "\xFF\xFEz", "  z"},
+        {"cut_sequence_at_end", "a\xE8\xA1", "a "},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::Utf8ToCp932Lenient(c.utf8), c.cp932) << c.name;
+    EXPECT_EQ(platform::Utf8ToCp932Lenient("\xF0\x9F\x98\x80", '?'), "?");
+}

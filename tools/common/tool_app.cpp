@@ -1,6 +1,7 @@
 #include "tools/common/tool_app.h"
 
 #include "platform/single_instance.h"
+#include "tools/common/tool_starts.h"
 
 #include <QApplication>
 
@@ -11,7 +12,31 @@ CToolApp::CToolApp(QString applicationName, std::optional<ToolInstanceGuard> gua
 {
 }
 
+namespace {
+
+const ToolStart& KnownToolStart(const char* toolName)
+{
+    const ToolStart* start = FindToolStart(QString::fromUtf8(toolName));
+    if (!start)
+        qFatal("%s is not in the tool start list", toolName);
+    return *start;
+}
+
+} // namespace
+
+CToolApp::CToolApp(const char* toolName, MainDialogFactory createMainDialog)
+    : applicationName_(QString::fromUtf8(toolName)),
+      guard_(ToolInstanceGuardOf(KnownToolStart(toolName))),
+      createMainDialog_(std::move(createMainDialog))
+{
+}
+
 CToolApp::~CToolApp() = default;
+
+std::unique_ptr<platform::TemplateDialog> CToolApp::CreateMainDialog()
+{
+    return createMainDialog_ ? createMainDialog_() : nullptr;
+}
 
 BOOL CToolApp::InitInstance()
 {

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,15 @@ struct ToolInstanceGuard {
     QString message; // "既に実行しています。"
 };
 
+using MainDialogFactory = std::function<std::unique_ptr<platform::TemplateDialog>()>;
+
 class CToolApp {
 public:
     // `applicationName` is the program's name ("Reprojector").
     explicit CToolApp(QString applicationName, std::optional<ToolInstanceGuard> guard = std::nullopt);
+    // A tool of the start list (tool_starts.h), with its guard from there; a
+    // name missing from the list is a programming error and ends the process.
+    CToolApp(const char* toolName, MainDialogFactory createMainDialog);
     virtual ~CToolApp();
     CToolApp(const CToolApp&) = delete;
     CToolApp& operator=(const CToolApp&) = delete;
@@ -45,11 +51,13 @@ public:
     bool HoldsInstance() const { return instance_ != nullptr; }
 
 protected:
-    virtual std::unique_ptr<platform::TemplateDialog> CreateMainDialog() = 0;
+    // By default the factory given at construction; none: no dialog.
+    virtual std::unique_ptr<platform::TemplateDialog> CreateMainDialog();
 
 private:
     QString applicationName_;
     std::optional<ToolInstanceGuard> guard_;
+    MainDialogFactory createMainDialog_;
     std::unique_ptr<platform::SingleInstance> instance_;
 };
 

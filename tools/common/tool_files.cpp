@@ -1,6 +1,9 @@
 #include "tools/common/tool_files.h"
 
 #include "platform/folder_tree.h"
+#include "platform/folders.h"
+
+#include <QString>
 
 #include <cstring>
 #include <filesystem>
@@ -73,6 +76,33 @@ std::string GetFileTitlePart(const std::string& path)
     const std::string name = path.substr(start);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string GetPathFolder(const std::string& path)
+{
+    const std::size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    std::size_t end = path.size();
+    while (end > drive && !IsSeparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
+bool MakeOutputFolder(const std::string& filePath)
+{
+    if (filePath.empty())
+        return false;
+    const std::string folder = GetPathFolder(filePath);
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(fs::path(folder), ec);
+    }
+    return true;
+}
+
+std::string GetUserDataFolder()
+{
+    const std::string folder = platform::UserDataFolder().toStdString();
+    return folder.empty() ? std::string() : folder + "/";
 }
 
 BOOL RemoveFolderTree(const std::string& folder)

@@ -1,7 +1,8 @@
 #pragma once
 // File functions shared by the tool programs: one-level folder listing by
-// ending, the title part of a path, removal of a work folder tree, and the
-// test whether a Shape file's quad-tree index is already there.
+// ending, the folder and title parts of a path, removal of a work folder
+// tree, the output folder of a result, the user data folder, and the test
+// whether a Shape file's quad-tree index is already there.
 //
 // Paths are UTF-8; both "/" and "\" count as separators where a path is
 // taken apart. Nothing here throws; failures show in the results only.
@@ -25,6 +26,20 @@ void FindFilesByExtension(const std::string& pattern, std::vector<std::string>& 
 
 // The file name of a path without folder and extension ("dir/b.c.tif" -> "b.c").
 std::string GetFileTitlePart(const std::string& path);
+
+// The folder part of a path with the separator it ends in, after a drive
+// letter when there is one ("D:\data\roads.shp" -> "D:\data\",
+// "/a/b/" -> "/a/b/"). A folder written without a final separator gives
+// its parent ("/a/b" -> "/a/"); a bare name gives the empty text.
+std::string GetPathFolder(const std::string& path);
+
+// Creates the folder of the file path with every missing parent. False only
+// for an empty path: a failed creation shows when the file is written.
+bool MakeOutputFolder(const std::string& filePath);
+
+// The per-user folder of the suite with a final "/", or the empty text when
+// the system names no Documents folder. Creates nothing.
+std::string GetUserDataFolder();
 
 // Deletes everything below `folder` and then the folder itself; nonzero when
 // the folder is gone. File deletions that fail are skipped (the folder then

@@ -163,7 +163,9 @@ void CImageObj::WriteAllMeshShape()
         for (int column = MinCol; written && column <= MaxCol; ++column) {
             const std::string key = MeshKey(column, row);
             SelectMesh(key);
-            written = writer.Add(MeshLeft, MeshTop, MeshRight, MeshBottom, key, column + row * (MaxCol + 1));
+            // The record number, not a number made of column and row: a grid
+            // numbered from the origin has negative columns and rows.
+            written = writer.Add(MeshLeft, MeshTop, MeshRight, MeshBottom, key, writer.Count());
         }
     }
     if (!written || !writer.Finish()) {

@@ -3,6 +3,7 @@
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "platform/number_text.h"
 
+#include "platform/extract_between.h"
 #include "platform/handles.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/format_text.h"
@@ -31,20 +32,6 @@ constexpr int kUserDefined = 32767;
 bool IsEpsgRange(int code)
 {
     return code >= 1001 && code <= 9999;
-}
-
-// The text between `start` and the next `end` after it; false when either is missing.
-bool ExtractBetween(const std::string& text, const std::string& start, const std::string& end, std::string* part)
-{
-    const std::size_t from = text.find(start);
-    if (from == std::string::npos)
-        return false;
-    const std::size_t begin = from + start.size();
-    const std::size_t to = text.find(end, begin);
-    if (to == std::string::npos)
-        return false;
-    *part = text.substr(begin, to - begin);
-    return true;
 }
 
 double SemiMinorOf(double radius, double factor)
@@ -360,19 +347,19 @@ bool ResolveCrsNames(NewMapFileFacts* facts, int epsg, const std::string& proj4)
 void ApplyEsriWkt(NewMapFileFacts* facts, const std::string& wkt)
 {
     std::string part;
-    const bool projected = ExtractBetween(wkt, "PROJCS[\"", "\"", &part);
+    const bool projected = platform::ExtractBetween(wkt, "PROJCS[\"", "\"", &part);
     if (projected) {
         facts->ProjName = part;
         facts->ProjModel = 1;
     }
-    if (ExtractBetween(wkt, "GEOGCS[\"", "\"", &part)) {
+    if (platform::ExtractBetween(wkt, "GEOGCS[\"", "\"", &part)) {
         facts->GcsName = part;
         if (!projected)
             facts->ProjModel = 2;
     }
-    if (ExtractBetween(wkt, "DATUM[\"", "\"", &part))
+    if (platform::ExtractBetween(wkt, "DATUM[\"", "\"", &part))
         facts->DatumName = part;
-    if (ExtractBetween(wkt, "SPHEROID[", "]]", &part)) {
+    if (platform::ExtractBetween(wkt, "SPHEROID[", "]]", &part)) {
         // "name",semi-major axis,inverse flattening
         const QStringList items = QString::fromStdString(part).split(',');
         if (items.size() >= 3) {

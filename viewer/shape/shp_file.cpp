@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_file.h"
 
-#include "DibLib/image_file_writer.h"
+#include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
@@ -17,37 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReplaceExtension(const std::string& path, const std::string& extension)
-{
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    const std::size_t dot = path.rfind('.');
-    const std::size_t stem = dot != std::string::npos && dot >= nameStart ? dot : path.size();
-    return path.substr(0, stem) + "." + extension;
-}
-
-bool IsUpperExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    bool upper = false;
-    for (std::size_t i = dot + 1; i < path.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c >= 'a' && c <= 'z')
-            return false;
-        if (c >= 'A' && c <= 'Z')
-            upper = true;
-    }
-    return upper;
-}
-
-bool Exists(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
-}
 
 // The 16-byte header that shapelib writes in front of the nodes: "SQT", the
 // byte order (1 little, 2 big endian), version 1, three reserved bytes, the
@@ -69,51 +38,6 @@ long long IndexShapeCount(const std::string& qixPath)
     return static_cast<std::int32_t>(count);
 }
 
-// shapelib's tree writer does not look at the results of its writes; these
-// hooks remember a short write or a failed close so that a cut index (a full
-// disk, a size limit) is never put in place.
-thread_local bool t_indexWriteFailed = false;
-thread_local SAHooks t_defaultHooks;
-
-SAOffset CheckedWrite(void* p, SAOffset size, SAOffset count, SAFile file)
-{
-    const SAOffset written = t_defaultHooks.FWrite(p, size, count, file);
-    if (written != count)
-        t_indexWriteFailed = true;
-    return written;
-}
-
-int CheckedClose(SAFile file)
-{
-    const int result = t_defaultHooks.FClose(file);
-    if (result != 0)
-        t_indexWriteFailed = true;
-    return result;
-}
-
-void QuietError(const char*) {}
-
-// shapelib's readers print their failures; the layers report nothing.
-SAHooks QuietHooks()
-{
-    SAHooks hooks;
-    SASetupDefaultHooks(&hooks);
-    hooks.Error = QuietError;
-    return hooks;
-}
-
-bool WriteTreeChecked(SHPTree* tree, const std::string& path)
-{
-    SASetupDefaultHooks(&t_defaultHooks);
-    SAHooks hooks = t_defaultHooks;
-    hooks.FWrite = CheckedWrite;
-    hooks.FClose = CheckedClose;
-    hooks.Error = QuietError;
-    t_indexWriteFailed = false;
-    const bool written = SHPWriteTreeLL(tree, path.c_str(), &hooks) != 0;
-    return written && !t_indexWriteFailed;
-}
-
 } // namespace
 
 CShpFile::CShpFile() = default;
@@ -121,30 +45,6 @@ CShpFile::CShpFile() = default;
 CShpFile::~CShpFile()
 {
     CloseShape();
-}
-
-int CShpFile::IndexDepth(long long shapeCount)
-{
-    int depth = 2;
-    while ((8LL << depth) - 8 < shapeCount && depth < 24)
-        ++depth;
-    return depth;
-}
-
-std::string CShpFile::SiblingPath(const std::string& path, const char* extension)
-{
-    std::string lower(extension);
-    std::string upper(extension);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool upperFirst = IsUpperExtension(path);
-    const std::string first = ReplaceExtension(path, upperFirst ? upper : lower);
-    const std::string second = ReplaceExtension(path, upperFirst ? lower : upper);
-    if (Exists(first) || !Exists(second))
-        return first;
-    return second;
 }
 
 void CShpFile::CloseShape()
@@ -160,7 +60,7 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
     if (path.empty() || !access)
         return FALSE;
     // shapelib finds the .shx and .dbf beside the path in lower or upper case.
-    SAHooks hooks = QuietHooks();
+    SAHooks hooks = platform::QuietShapeHooks();
     ShpHandle.reset(SHPOpenLL(path.c_str(), access, &hooks));
     if (!ShpHandle)
         return FALSE;
@@ -188,9 +88,9 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
 
 void CShpFile::OpenIndex(const std::string& shpPath)
 {
-    const std::string qixPath = SiblingPath(shpPath, "qix");
+    const std::string qixPath = platform::ShapeSiblingPath(shpPath, "qix", platform::SiblingCase::AsPath);
     if (IndexIsCurrent(qixPath, shpPath)) {
-        SAHooks hooks = QuietHooks();
+        SAHooks hooks = platform::QuietShapeHooks();
         QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), &hooks));
         if (QixTree)
             return;
@@ -198,7 +98,7 @@ void CShpFile::OpenIndex(const std::string& shpPath)
     // A stale index would hide features that moved or were added; without a
     // fresh one the layer goes on with none.
     if (WriteIndex(qixPath)) {
-        SAHooks hooks = QuietHooks();
+        SAHooks hooks = platform::QuietShapeHooks();
         QixTree.reset(SHPOpenDiskTree(qixPath.c_str(), &hooks));
     }
 }
@@ -208,7 +108,7 @@ bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shp
     if (IndexShapeCount(qixPath) != ShapeCount)
         return false;
     std::error_code error;
-    const std::string shp = SiblingPath(shpPath, "shp");
+    const std::string shp = platform::ShapeSiblingPath(shpPath, "shp", platform::SiblingCase::AsPath);
     const auto shpTime = fs::last_write_time(fs::path(shp), error);
     if (error)
         return true; // nothing to compare with: trust the header
@@ -218,21 +118,9 @@ bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shp
 
 bool CShpFile::WriteIndex(const std::string& qixPath)
 {
-    platform::ShpTreeKeeper tree(SHPCreateTree(ShpHandle.get(), 2, IndexDepth(ShapeCount), nullptr, nullptr));
-    if (!tree)
-        return false;
-    SHPTreeTrimExtraNodes(tree.get());
-
-    // Written beside the target and renamed into place (with the usual
-    // file mode), so that a failed write never leaves half an index for the
-    // next opening.
-    ImageFileWriter out(qixPath.c_str());
-    if (!out.IsOpen())
-        return false;
-    out.CloseStream();
-    if (!WriteTreeChecked(tree.get(), out.TempPath()))
-        out.SetFailed();
-    return out.Commit();
+    // Written beside the target and renamed into place, so that a failed
+    // write never leaves half an index for the next opening.
+    return platform::WriteShapeIndex(ShpHandle.get(), qixPath);
 }
 
 std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top) const

@@ -130,14 +130,6 @@ public:
     void ReadXml(CXmlNode) override {}
     void WriteXml(CXml*, CXmlNode) override {}
 
-    // Depth of a new index for that many shapes: the smallest d >= 2 with
-    // 8 * 2^d - 8 >= count, at most 24.
-    static int IndexDepth(long long shapeCount);
-    // The sibling of a data set path with another extension ("dbf", "qix"),
-    // in the letter case that exists, trying first the case of the path's
-    // own extension; that form when neither exists.
-    static std::string SiblingPath(const std::string& path, const char* extension);
-
 private:
     void OpenIndex(const std::string& shpPath);
     bool IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const;

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/number_text.h"
+#include "platform/shape_index.h"
 #include "platform/text_codec.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
@@ -328,7 +329,7 @@ std::vector<std::string> CShpText::ListFieldNames() const
     DBFHandle table = DbfHandle.get();
     platform::DbfKeeper own;
     if (!table && !FileName.empty()) {
-        own.reset(DBFOpen(SiblingPath(FileName, "dbf").c_str(), "rb"));
+        own.reset(DBFOpen(platform::ShapeSiblingPath(FileName, "dbf", platform::SiblingCase::AsPath).c_str(), "rb"));
         table = own.get();
     }
     if (!table)

@@ -61,4 +61,26 @@ int WrapColumn(int column, int zoom)
     return static_cast<int>(wrapped);
 }
 
+std::string ReplaceInHost(const std::string& url, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return url;
+    const std::size_t scheme = url.find("://");
+    std::size_t begin = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?#", begin), url.size());
+    const std::size_t at = url.rfind('@', authorityEnd);
+    if (at != std::string::npos && at >= begin)
+        begin = at + 1;
+    if (begin < authorityEnd && url[begin] == '[')
+        return url; // an IPv6 address
+    const std::size_t end = std::min(url.find(':', begin), authorityEnd);
+    std::string host = url.substr(begin, end - begin);
+    // An address in numbers names one server; only a name can number them.
+    if (host.find_first_not_of("0123456789.") == std::string::npos)
+        return url;
+    for (std::size_t found = host.find(from); found != std::string::npos; found = host.find(from, found + to.size()))
+        host.replace(found, from.size(), to);
+    return url.substr(0, begin) + host + url.substr(end);
+}
+
 } // namespace tiles

@@ -42,4 +42,10 @@ std::string Quadkey(int column, int row, int zoom);
 // A column moved by whole turns of the world into 0 .. 2^zoom - 1.
 int WrapColumn(int column, int zoom);
 
+// The address with every `from` in its host name replaced by `to`; scheme,
+// user, port, path and query stay as they are, and so does a host given as
+// an IPv4 or IPv6 address. Services that spread their tiles over numbered
+// servers name the server in the host.
+std::string ReplaceInHost(const std::string& url, const std::string& from, const std::string& to);
+
 } // namespace tiles

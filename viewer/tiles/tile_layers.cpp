@@ -1,7 +1,9 @@
 #include "viewer/tiles/tile_layers.h"
 
+#include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
+#include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
 #include "viewer/tiles/osm_vector.h"
@@ -29,6 +31,8 @@ void RegisterTileLayers(LayerFactory& factory)
     Register<CBingPhoto>(factory);
     Register<CBingVector>(factory);
     Register<CBingHybrid>(factory);
+    Register<CGaodeVector>(factory);
+    Register<CBaiduVector>(factory);
     // The frame's defined-layer commands choose through this module's dialog.
     SetDefinedLayerChooser([] {
         DefinedLayerChoice choice;

@@ -43,8 +43,8 @@ CWebTileLayer::CWebTileLayer(const WebTileTraits& traits, int level, const std::
     UrlTemplate = defaultUrl.empty() ? traits.defaultUrl : defaultUrl;
     FileType = traits.fileType;
     Attribution = traits.attribution;
-    CentreX = 139.741354;
-    CentreY = 35.658099;
+    CentreX = traits.centreLon;
+    CentreY = traits.centreLat;
     HasDefaultCentre = 0;
     LevelScales.clear();
     LevelCount = traits.levelCount;
@@ -62,7 +62,7 @@ CWebTileLayer::CWebTileLayer(const WebTileTraits& traits, int level, const std::
     Proj4 = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 +units=m "
             "+nadgrids=@null +no_defs";
     UpPlus = 1;
-    GCJ = 0;
+    GCJ = traits.gcj;
 
     double west = traits.west, north = traits.north;
     double east = traits.east, south = traits.south;
@@ -105,19 +105,32 @@ void CWebTileLayer::ApplyLevel(int level)
     level = std::clamp(level, 1, std::max(1, m_traits.levelCount));
     Level = level;
     ZoomLevel = ZoomFor(level);
-    const int last = static_cast<int>(PowerOfTwo(ZoomLevel)) - 1;
-    MinCol = 0;
-    MaxCol = last;
-    MinRow = 0;
-    MaxRow = last;
     MapSize = tiles::MapSizeAt(ZoomLevel);
-    GroundResolution = tiles::kEquatorLength / MapSize;
+    GroundResolution = m_traits.resolutionAtZoom0 / PowerOfTwo(ZoomLevel);
     PixesPerUnitX = 1.0 / GroundResolution;
     PixesPerUnitY = 1.0 / GroundResolution;
 
-    int px = 0, py = 0;
-    tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, m_traits.clamp, &px, &py);
-    MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
+    if (m_traits.rangeRule == TileRangeRule::CornerBox) {
+        const tiles::LonLatClamp& box = m_traits.rangeBox;
+        OriginTileIndex(box.minLon, box.minLat, ServerZoom(), &MinCol, &MinRow);
+        OriginTileIndex(box.maxLon, box.maxLat, ServerZoom(), &MaxCol, &MaxRow);
+    } else {
+        const int last = static_cast<int>(PowerOfTwo(ZoomLevel)) - 1;
+        MinCol = 0;
+        MaxCol = last;
+        MinRow = 0;
+        MaxRow = last;
+    }
+
+    if (FromOrigin()) {
+        int column = 0, row = 0;
+        OriginTileIndex(CentreX, CentreY, ServerZoom(), &column, &row);
+        MeshuCode = tiles::TileKey(column, row);
+    } else {
+        int px = 0, py = 0;
+        tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, m_traits.clamp, &px, &py);
+        MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
+    }
 
     switch (m_traits.fileTypeRule) {
     case TileFileTypeRule::Fixed:
@@ -135,10 +148,25 @@ void CWebTileLayer::ApplyLevel(int level)
 
 // --- Tile keys ------------------------------------------------------------------
 
+BOOL CWebTileLayer::OriginTileIndex(double lon, double lat, int serverZoom, int* column, int* row) const
+{
+    double x = lon, y = lat;
+    if (!LonLatToProj(Proj4.c_str(), &x, &y))
+        return FALSE;
+    const double scale = PowerOfTwo(serverZoom - 18) / tiles::kTileSize;
+    *column = static_cast<int>(std::floor(x * scale));
+    *row = static_cast<int>(std::floor(y * scale));
+    return TRUE;
+}
+
 void CWebTileLayer::TileAt(double x, double y, TileKeyRounding rounding, int* column, int* row) const
 {
-    double px = x / GroundResolution + MapSize / 2;
-    double py = MapSize / 2 - y / GroundResolution;
+    double px = x / GroundResolution;
+    double py = y / GroundResolution;
+    if (!FromOrigin()) {
+        px += MapSize / 2;
+        py = MapSize / 2 - py;
+    }
     if (rounding == TileKeyRounding::WorldEdge) {
         const double sx = x > 0 ? -0.0001 : 0.0001;
         const double sy = y > 0 ? -0.0001 : 0.0001;
@@ -168,7 +196,9 @@ std::string CWebTileLayer::GetMeshKeyAt(double x, double y)
 {
     int column = 0, row = 0;
     TileAt(x, y, m_traits.rounding, &column, &row);
-    return tiles::TileKey(tiles::WrapColumn(column, ZoomLevel), std::clamp(row, MinRow, MaxRow));
+    // Numbered from the origin, the ranges are fixed: nothing lies beyond them.
+    column = FromOrigin() ? std::clamp(column, MinCol, MaxCol) : tiles::WrapColumn(column, ZoomLevel);
+    return tiles::TileKey(column, std::clamp(row, MinRow, MaxRow));
 }
 
 BOOL CWebTileLayer::SelectMesh(const std::string& key)
@@ -176,6 +206,14 @@ BOOL CWebTileLayer::SelectMesh(const std::string& key)
     int column = 0, row = 0;
     if (!tiles::ParseTileKey(key, &column, &row))
         return FALSE;
+    if (FromOrigin()) {
+        const double side = tiles::kTileSize * GroundResolution;
+        MeshLeft = column * side;
+        MeshRight = (static_cast<double>(column) + 1) * side;
+        MeshBottom = row * side;
+        MeshTop = (static_cast<double>(row) + 1) * side;
+        return TRUE;
+    }
     const double half = MapSize / 2;
     MeshLeft = (static_cast<double>(column) * tiles::kTileSize - half) * GroundResolution;
     MeshTop = (half - static_cast<double>(row) * tiles::kTileSize) * GroundResolution;
@@ -233,11 +271,21 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
     TileAt(left, top, m_traits.rounding, &c1, &r1);
     TileAt(right, bottom, m_traits.rounding, &c2, &r2);
     DrawnCount = 0;
-    const bool fetch = view->MouseMode != MouseTool::MovieRunning;
-    for (int row = std::max(r1, MinRow); row <= std::min(r2, MaxRow); ++row) {
+    const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning;
+    // North to south, within the rows that exist; rows counted from the
+    // equator grow northwards. Numbered from the origin, columns beyond the
+    // fixed range have no tiles either.
+    const int step = FromOrigin() ? -1 : 1;
+    const int firstRow = FromOrigin() ? std::min(r1, MaxRow) : std::max(r1, MinRow);
+    const int lastRow = FromOrigin() ? std::max(r2, MinRow) : std::min(r2, MaxRow);
+    if (FromOrigin()) {
+        c1 = std::max(c1, MinCol);
+        c2 = std::min(c2, MaxCol);
+    }
+    for (int row = firstRow; step * (lastRow - row) >= 0; row += step) {
         for (int column = c1; column <= c2; ++column) {
             SelectMesh(tiles::TileKey(column, row));
-            const int wrapped = tiles::WrapColumn(column, ZoomLevel);
+            const int wrapped = FromOrigin() ? column : tiles::WrapColumn(column, ZoomLevel);
             CurrentFile = CachePath(wrapped, row);
             TileUrl = MakeTileUrl(column, wrapped, row);
             if (!DrawCachedTile(m_traits.minimumBytes) && fetch)
@@ -262,24 +310,31 @@ void CWebTileLayer::BuildLevelScales(CDrawCtrl* view)
     const double half = dc->LogicalDpiX() / 2.54 * 0.5;
     std::vector<double> ground(count);
     for (int i = 1; i <= count; ++i) {
-        const int zoom = ZoomFor(i);
-        const double size = tiles::MapSizeAt(zoom);
-        const double res = tiles::kEquatorLength / size;
-        int px = 0, py = 0;
-        tiles::LonLatToTilePixel(CentreY, CentreX, zoom, m_traits.clamp, &px, &py);
-        double x1 = (px - half - size / 2) * res, y1 = (size / 2 - py) * res;
-        double x2 = (px + half - size / 2) * res, y2 = y1;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        LevelScalePoints(ZoomFor(i), half, &x1, &y1, &x2, &y2);
         view->WorldToLonLat(&x1, &y1);
         view->WorldToLonLat(&x2, &y2);
         HubenyDistance(y1, x1, y2, x2, Radius, Factor, &ground[i - 1]);
     }
     LevelScales.assign(count, 0.0);
     for (int i = 0; i < count; ++i) {
-        if (i == 0 || i == count - 1)
+        if (i == 0 || i == count - 1 || m_traits.levelScaleForm == LevelScaleForm::OwnLevel)
             LevelScales[i] = ground[i];
         else
             LevelScales[i] = (ground[i - 1] + ground[i]) / 2;
     }
+}
+
+void CWebTileLayer::LevelScalePoints(int zoom, double half, double* x1, double* y1, double* x2, double* y2) const
+{
+    const double size = tiles::MapSizeAt(zoom);
+    const double res = tiles::kEquatorLength / size;
+    int px = 0, py = 0;
+    tiles::LonLatToTilePixel(CentreY, CentreX, zoom, m_traits.clamp, &px, &py);
+    *x1 = (px - half - size / 2) * res;
+    *y1 = (size / 2 - py) * res;
+    *x2 = (px + half - size / 2) * res;
+    *y2 = *y1;
 }
 
 int CWebTileLayer::FitLevelToScale(double scale)
@@ -368,19 +423,30 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
     int count = 0;
     do {
         ++*rows;
-        const double y = *rows * h + b0;
+        // A row is found by its top edge, which the rounding puts into it.
+        // Numbered from the origin, an edge of a tile west of the meridian
+        // or south of the equator rounds into its neighbour, so the middle
+        // of the tile finds it there.
+        const double y = FromOrigin() ? (*rows - 0.5) * h + b0 : *rows * h + b0;
         *columns = 0;
         do {
-            const double x = *columns * w + l0;
+            const double x = FromOrigin() ? (*columns + 0.5) * w + l0 : *columns * w + l0;
             ++*columns;
             int column = 0, row = 0;
             TileAt(x, y, m_traits.rounding, &column, &row);
             SelectMesh(tiles::TileKey(column, row));
+            ++count;
             row = std::clamp(row, MinRow, MaxRow);
-            column = tiles::WrapColumn(column, ZoomLevel);
+            if (FromOrigin()) {
+                // Beyond the fixed columns there is no tile; moving the
+                // column into the range would name one elsewhere.
+                if (column < MinCol || column > MaxCol)
+                    continue;
+            } else {
+                column = tiles::WrapColumn(column, ZoomLevel);
+            }
             CurrentFile = CachePath(column, row);
             files.push_back(CurrentFile);
-            ++count;
         } while (right > MeshRight);
     } while (top > MeshTop);
     return count;

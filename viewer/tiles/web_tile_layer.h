@@ -1,8 +1,9 @@
 #pragma once
 // CWebTileLayer: what the web tile background layers share. Each member
-// (COSMVector, CGSIMap, CGSIOrt, the Bing layers) is this class with its own
-// WebTileTraits: pyramid levels over a zoom range, the tile keys and their
-// rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
+// (COSMVector, CGSIMap, CGSIOrt, the Bing, Gaode and Baidu layers) is this
+// class with its own
+// WebTileTraits: pyramid levels over a zoom range, the tile numbering, the
+// tile keys and their rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
 // key>.<type>), the drawing of cached tiles with the download of the
 // missing ones, the level-scale bands that follow the view's scale, the
 // listing of cache files for image export and the tile grid as a Shape set.
@@ -49,6 +50,22 @@ enum class TileUrlForm {
     Own,                 // the member builds it (MakeTileUrl)
 };
 
+// Where tile numbers start and which way they grow.
+enum class TileNumbering {
+    NorthWest, // columns east from longitude -180, rows south from the north edge; columns wrap round the world
+    Origin,    // columns east from longitude 0, rows north from the equator; tiles outside the ranges are left out
+};
+
+enum class TileRangeRule {
+    Pyramid,   // 0 .. 2^zoom - 1 both ways
+    CornerBox, // from the tile of the box's south-west corner to that of its north-east corner, at the server zoom
+};
+
+enum class LevelScaleForm {
+    Midpoints, // inner entries lie halfway between the scales of neighbouring levels
+    OwnLevel,  // every entry is its level's own scale
+};
+
 enum class TileDownloadRoute {
     System, // CImageObj::RunUrlDownloads
     Curl,   // CImageObj::RunTileDownloads
@@ -78,6 +95,16 @@ struct WebTileTraits {
     TileDownloadRoute route;
     bool ownMeshShapeExport; // else CImageObj's exports
     TileUrlForm urlForm;
+    double centreLon = 139.741354; // default centre in degrees
+    double centreLat = 35.658099;
+    int gcj = 0; // 1: the tiles are drawn in GCJ-02 offset coordinates
+    LevelScaleForm levelScaleForm = LevelScaleForm::Midpoints;
+    TileNumbering numbering = TileNumbering::NorthWest;
+    double resolutionAtZoom0 = tiles::kEquatorLength / tiles::kTileSize; // metres per pixel
+    int serverZoomOffset = 0; // the zoom a service is asked for, above the layer's
+    TileRangeRule rangeRule = TileRangeRule::Pyramid;
+    tiles::LonLatClamp rangeBox {}; // for TileRangeRule::CornerBox
+    bool fetchDuringMovie = false;  // missing tiles are fetched also while a route movie runs
 };
 
 class CWebTileLayer : public CImageObj {
@@ -126,6 +153,14 @@ protected:
     // Download address of the tile at column `wrapped`, row `row` of the
     // current zoom; `column` is the column as the view shows it.
     virtual std::string MakeTileUrl(int column, int wrapped, int row);
+    // The two world points half a screen centimetre (`half` pixels) either
+    // side of the default centre at `zoom` whose ground distance is that
+    // level's scale.
+    virtual void LevelScalePoints(int zoom, double half, double* x1, double* y1, double* x2, double* y2) const;
+    int ServerZoom() const { return ZoomLevel + m_traits.serverZoomOffset; }
+    // Column and row, numbered from the origin, of the tile that holds the
+    // point (degrees) at a server zoom; FALSE when it cannot be projected.
+    BOOL OriginTileIndex(double lon, double lat, int serverZoom, int* column, int* row) const;
 
 private:
     void ApplyLevel(int level);
@@ -135,6 +170,7 @@ private:
                     int* columns, int* rows);
     int ListByWalk(double left, double top, double right, double bottom, std::vector<std::string>& files,
                    int* columns, int* rows);
+    bool FromOrigin() const { return m_traits.numbering == TileNumbering::Origin; }
     // Writes the tiles of the column and row ranges; `wrapCodes` names each
     // tile by the tile that is really there.
     void WriteMeshShape(int firstColumn, int lastColumn, int firstRow, int lastRow, bool ask, bool wrapCodes);

@@ -4,8 +4,10 @@
 #include "platform/testing/test_hooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -108,6 +110,84 @@ TEST(GuardedToolStart, NameHeldByAnyOtherProcessRefusesTheStart)
     probe->waitForFinished(10000);
     EXPECT_TRUE(out.contains("MESSAGE")) << out.toStdString();
     EXPECT_FALSE(out.contains("READY"));
+}
+
+// The real programs against a second start that runs the same program's rule
+// from the start list (the probe prints the message instead of showing it).
+class ToolProgramStarts {
+public:
+    ToolProgramStarts() { QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+
+    std::unique_ptr<QProcess> Start(const QString& program, const QStringList& arguments = {}, const char* locale = "C")
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        env.remove(QStringLiteral("LANGUAGE"));
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << program.toStdString();
+        return process;
+    }
+    std::unique_ptr<QProcess> StartTool(const QString& tool)
+    {
+        return Start(QStringLiteral(CHARTWISE_PROGRAM_DIR "/Tools/") + tool);
+    }
+    // Whether the program is still up after a moment (its dialog is open).
+    static bool StaysUp(QProcess& process) { return !process.waitForFinished(1500); }
+    QString Folder() const { return runtime_.path(); }
+
+private:
+    QTemporaryDir runtime_;
+};
+
+TEST(ToolProgramStart, SecondStartOfAGuardedToolShowsItsMessageAndEndsWithZero)
+{
+    static const struct {
+        const char* name;
+        const char* tool;
+        const char* locale;
+        const char* message;
+    } cases[] = {
+        {"reprojector", "Reprojector", "C", "既に実行しています。"},
+        {"isoliner_own_text", "Isoliner", "C", "既に起動しています"},
+        {"sheetwarp_english", "Sheetwarp", "C", "System already startup"},
+        {"sheetwarp_japanese", "Sheetwarp", "ja_JP.UTF-8", "既に起動しています"},
+    };
+    for (const auto& c : cases) {
+        ToolProgramStarts starts;
+        auto first = starts.StartTool(QString::fromLatin1(c.tool));
+        ASSERT_TRUE(ToolProgramStarts::StaysUp(*first)) << c.name << ": " << first->readAllStandardError().toStdString();
+        EXPECT_EQ(QDir(starts.Folder()).entryList({"*.lock"}, QDir::Files).size(), 1) << c.name << ": the program holds its instance name";
+
+        auto second = starts.Start(QStringLiteral(INSTANCE_PROBE), {"--tool", QString::fromLatin1(c.tool)}, c.locale);
+        const QString out = ProbeStarts::WaitUntilUpOrGone(*second);
+        ASSERT_TRUE(second->waitForFinished(10000)) << c.name;
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(second->exitCode(), 0) << c.name;
+        EXPECT_EQ(out.trimmed().toStdString(), std::string("MESSAGE ") + c.tool + "|" + c.message) << c.name;
+        EXPECT_EQ(first->state(), QProcess::Running) << c.name;
+        first->kill();
+        first->waitForFinished(10000);
+    }
+}
+
+TEST(ToolProgramStart, UnguardedToolRunsTwiceWithoutTakingAnyName)
+{
+    ToolProgramStarts starts;
+    auto first = starts.StartTool(QStringLiteral("Datumhop"));
+    auto second = starts.StartTool(QStringLiteral("Datumhop"));
+    EXPECT_TRUE(ToolProgramStarts::StaysUp(*first));
+    EXPECT_TRUE(ToolProgramStarts::StaysUp(*second));
+    // A refused start would stay up as well, behind its message: no lock
+    // file shows that neither took a guard.
+    EXPECT_TRUE(QDir(starts.Folder()).entryList({"*.lock"}, QDir::Files).isEmpty());
+    first->kill();
+    second->kill();
+    first->waitForFinished(10000);
+    second->waitForFinished(10000);
 }
 
 // In-process: what InitInstance does with the dialog and the guard.

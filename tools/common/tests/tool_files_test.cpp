@@ -146,3 +146,45 @@ TEST(QixExists, LooksForTheNameWithLastThreeCharactersReplaced)
 }
 
 } // namespace
+
+TEST(GetPathFolder, KeepsTheSeparatorOfTheFolderPart)
+{
+    static const struct {
+        const char* name;
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"windows_file", "D:\\data\\roads.shp", "D:\\data\\"},
+        {"posix_file", "/data/maps/roads.shp", "/data/maps/"},
+        {"folder_with_separator", "/data/maps/", "/data/maps/"},
+        {"folder_without_separator_gives_parent", "/data/maps", "/data/"},
+        {"drive_only", "D:roads.shp", "D:"},
+        {"bare_name", "roads.shp", ""},
+        {"root_file", "/roads.shp", "/"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolcommon::GetPathFolder(c.path), c.folder) << c.name;
+}
+
+TEST(MakeOutputFolder, CreatesTheMissingParentsOfAFile)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    EXPECT_TRUE(toolcommon::MakeOutputFolder((root / "a/b/out.shp").string()));
+    EXPECT_TRUE(fs::is_directory(root / "a/b"));
+    EXPECT_FALSE(fs::exists(root / "a/b/out.shp"));
+    EXPECT_FALSE(toolcommon::MakeOutputFolder(""));
+    Touch(root / "file");
+    EXPECT_TRUE(toolcommon::MakeOutputFolder((root / "file/x.shp").string())) << "a failed creation shows later";
+}
+
+TEST(GetUserDataFolder, EndsInASeparatorAndCreatesNothing)
+{
+    const std::string folder = toolcommon::GetUserDataFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(fs::path(folder).parent_path().filename(), "Chartwise");
+    EXPECT_EQ(fs::path(folder).parent_path().parent_path().filename(), "Documents");
+    EXPECT_FALSE(fs::exists(folder));
+}

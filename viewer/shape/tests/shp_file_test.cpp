@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_file.h"
 
+#include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 
@@ -117,7 +118,7 @@ TEST(CShpFile, IndexDepthGrowsWithTheShapeCount)
         {"2^26-8", 67108856, 23}, {"beyond", 67108857, 24}, {"huge", 1LL << 40, 24},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CShpFile::IndexDepth(c.count), c.depth) << c.name;
+        EXPECT_EQ(platform::ShapeIndexDepth(c.count), c.depth) << c.name;
 
     // The written index carries that depth.
     for (const int count : {0, 24, 25, 57, 121}) {
@@ -125,7 +126,7 @@ TEST(CShpFile, IndexDepthGrowsWithTheShapeCount)
         const std::string shp = MakePointShape(dir.filePath("p.shp"), GridPoints(count, 1)) ;
         CShpFile file;
         ASSERT_EQ(file.OpenShape(shp, "rb"), TRUE) << count;
-        EXPECT_EQ(IndexFileDepth(Qix(shp)), CShpFile::IndexDepth(count)) << count;
+        EXPECT_EQ(IndexFileDepth(Qix(shp)), platform::ShapeIndexDepth(count)) << count;
     }
 }
 
@@ -313,7 +314,8 @@ TEST(CShpFile, SiblingFilesAreFoundInEitherLetterCase)
         ASSERT_EQ(file.OpenShape(dir.filePath(c.shp).toStdString(), "rb+"), TRUE) << c.name;
         EXPECT_EQ(file.RecordCount, 6) << c.name;
         EXPECT_TRUE(folder.exists(c.qix)) << c.name;
-        EXPECT_EQ(CShpFile::SiblingPath(dir.filePath(c.shp).toStdString(), "dbf"), dir.filePath(c.dbf).toStdString())
+        EXPECT_EQ(platform::ShapeSiblingPath(dir.filePath(c.shp).toStdString(), "dbf", platform::SiblingCase::AsPath),
+                  dir.filePath(c.dbf).toStdString())
             << c.name;
     }
 }

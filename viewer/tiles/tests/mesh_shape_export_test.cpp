@@ -3,6 +3,7 @@
 
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
@@ -178,6 +179,33 @@ TEST_F(MeshShapeExportTest, ViewGridAcrossTheAntimeridianNamesTheTilesThatAreThe
     ASSERT_TRUE(gsiSave.Opened());
     EXPECT_EQ(gsiSave.Offered(), "GsiMapV5.shp");
     EXPECT_TRUE(OgrInfo(Output("gsi.shp")).contains(QStringLiteral("Feature Count: %1").arg(TileCount(gsi))));
+}
+
+// Tiles numbered from the origin have negative columns and rows; the
+// records still count from 0 in the order they are written.
+TEST_F(MeshShapeExportTest, BaiduWholeLevelIsNumberedInWritingOrder)
+{
+    platform::testing::ScriptedMessageBoxes boxes({IDOK});
+    CBaiduVector baidu(1); // columns -8..7, rows -2..5
+    SaveDialogAnswer save(Output("baidu.shp"));
+    baidu.WriteAllMeshShape();
+    ASSERT_TRUE(save.Opened());
+    EXPECT_EQ(boxes.Texts(), QStringList {"作成が完了しました"});
+
+    QProcess dbfdump;
+    dbfdump.start("dbfdump", {Output("baidu.dbf")});
+    ASSERT_TRUE(dbfdump.waitForFinished(30000)) << "dbfdump (shapelib) is needed";
+    QList<QByteArray> lines = dbfdump.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    lines.removeFirst(); // the field names
+    ASSERT_EQ(lines.size(), 128);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        ASSERT_EQ(fields.size(), 2) << lines[i].toStdString();
+        EXPECT_EQ(fields[1].toInt(), i) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines.front().simplified(), "-8_-2 0");
+    EXPECT_EQ(lines.back().simplified(), "7_5 127");
 }
 
 } // namespace

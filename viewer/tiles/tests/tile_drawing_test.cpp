@@ -2,7 +2,9 @@
 #include "viewer/tiles/web_tile_layer.h"
 
 #include "platform/testing/http_test_server.h"
+#include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
+#include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
 #include "viewer/tiles/osm_vector.h"
@@ -10,6 +12,9 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -78,8 +83,13 @@ TEST_F(TileDrawingTest, MissingTilesAreFetchedOnceIntoTheCacheAndThenDrawnFromIt
 TEST_F(TileDrawingTest, CachedFilesBelowTheMinimumSizeAreFetchedAgain)
 {
     const std::string base = server_->BaseUrl();
+    // The servers numbered in the host reach the test server under ".localhost".
+    const std::string port = base.substr(base.rfind(':'));
     WriteIni("[地理院地図]\nURL=" + base + "/std/\n[地理院オルソ画像]\nURL=" + base + "/ort/\n[Open Street Map]\nURL="
-             + base + "/osm/\n");
+             + base + "/osm/\n[Gaode Map Vector]\nURL=http://s00.localhost" + port
+             + "/appmaptile?lang=zh_cn&size=1&style=7\n[Baidu Map Vector]\nURL=http://s1.localhost" + port
+             + "/onlinelabel/?qt=tile\n");
+    server_->SetRoute("/onlinelabel/", QJsonObject {{"file", "onlinelabel.png"}, {"type", "image/png"}});
     static const struct {
         const char* name;
         int minimum;
@@ -97,6 +107,10 @@ TEST_F(TileDrawingTest, CachedFilesBelowTheMinimumSizeAreFetchedAgain)
          "OSMV/V4/1_0/14_6.png", 14, 6},
         {"Bing photo", 500, "JPEG", [] { return std::make_unique<CBingPhoto>(1); }, "tiles/a1330.jpeg",
          "BingMapR/R4/1_0/14_6.jpg", 14, 6},
+        {"Gaode", 170, "PNG", [] { return std::make_unique<CGaodeVector>(1); }, "appmaptile",
+         "GaodeV/V4/1_0/13_6.png", 13, 6},
+        {"Baidu", 190, "PNG", [] { return std::make_unique<CBaiduVector>(1); }, "onlinelabel.png",
+         "BaiduV/V4/0_0/6_2.png", 6, 2},
     };
     for (const auto& c : cases) {
         Serve(c.served, c.column, c.row, c.format);
@@ -118,19 +132,19 @@ TEST_F(TileDrawingTest, CachedFilesBelowTheMinimumSizeAreFetchedAgain)
             file.close();
             const qsizetype before = server_->Requests().size();
             std::unique_ptr<CWebTileLayer> layer = c.make();
-            ShowTiles(*layer, c.column + 0.2, c.row + 0.2, c.column + 0.8, c.row + 0.8);
+            ShowInsideTile(*layer, c.column, c.row);
             canvas_.ClearBackBuffer();
             const int drawn = layer->Draw(&canvas_);
             const qsizetype asked = server_->Requests().size() - before;
             if (size < c.minimum) {
                 EXPECT_EQ(drawn, 0) << c.name << " " << size;
                 EXPECT_EQ(asked, 1) << c.name << " " << size;
-                EXPECT_TRUE(SameColour(PixelAt(*layer, c.column + 0.5, c.row + 0.5), TileColour(c.column, c.row)))
+                EXPECT_TRUE(SameColour(PixelAtTileCentre(*layer, c.column, c.row), TileColour(c.column, c.row)))
                     << c.name;
             } else {
                 EXPECT_EQ(drawn, 1) << c.name << " " << size;
                 EXPECT_EQ(asked, 0) << c.name << " " << size;
-                EXPECT_TRUE(SameColour(PixelAt(*layer, c.column + 0.5, c.row + 0.5), qRgb(128, 128, 128))) << c.name;
+                EXPECT_TRUE(SameColour(PixelAtTileCentre(*layer, c.column, c.row), qRgb(128, 128, 128))) << c.name;
             }
         }
     }
@@ -215,6 +229,85 @@ TEST_F(TileDrawingTest, ServerLetterRotatesOnPlainHttpAndNothingIsFetchedDuringA
         EXPECT_TRUE(osm.TileJobs.empty()) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists(mapData_ + "/OSMV"));
+}
+
+// The host of a ".localhost" name under which the test server also answers.
+std::string LocalHost(const HttpTestServer& server, const std::string& name)
+{
+    const std::string base = server.BaseUrl();
+    return "http://" + name + ".localhost" + base.substr(base.rfind(':'));
+}
+
+TEST_F(TileDrawingTest, GaodeTilesComeFromNumberedServersOnceIntoTheCache)
+{
+    WriteIni("[Gaode Map Vector]\nURL=" + LocalHost(*server_, "s00") + "/appmaptile?lang=zh_cn&size=1&style=7\n");
+    Serve("appmaptile", 13, 6);
+    CGaodeVector gaode(1);
+    ShowTiles(gaode, 12.5, 5.5, 15.5, 8.5); // columns 12..15, rows 5..8
+
+    EXPECT_EQ(gaode.Draw(&canvas_), 0);
+    QStringList targets = server_->Targets();
+    targets.sort();
+    QStringList expected;
+    for (int column = 12; column <= 15; ++column)
+        for (int row = 5; row <= 8; ++row)
+            expected << QStringLiteral("/appmaptile?lang=zh_cn&size=1&style=7&x=%1&y=%2&z=4").arg(column).arg(row);
+    expected.sort();
+    EXPECT_EQ(targets, expected);
+    const QRegularExpression host(QRegularExpression::anchoredPattern(R"(s0[0-4]\.localhost:\d+)"));
+    QSet<QString> hosts;
+    for (const QString& name : server_->Hosts()) {
+        EXPECT_TRUE(host.match(name).hasMatch()) << name.toStdString();
+        hosts.insert(name);
+    }
+    EXPECT_GT(hosts.size(), 1) << "the tiles of a redraw spread over the servers";
+    EXPECT_TRUE(QFileInfo::exists(mapData_ + "/GaodeV/V4/1_0/13_6.png"));
+    EXPECT_TRUE(QFileInfo::exists(mapData_ + "/GaodeV/V4/1_0/15_8.png"));
+    EXPECT_TRUE(SameColour(PixelAt(gaode, 13.5, 6.5), TileColour(13, 6)));
+
+    canvas_.ClearBackBuffer();
+    EXPECT_EQ(gaode.Draw(&canvas_), 16);
+    EXPECT_EQ(server_->Requests().size(), 16) << "the second draw asked for nothing";
+}
+
+// Negative tile numbers go out with "M"; the "1"s of the port and the path
+// stay; missing tiles come also during a route movie; beyond the fixed
+// ranges nothing is asked for.
+TEST_F(TileDrawingTest, BaiduAsksForSignedTilesAlsoDuringAMovieAndNothingBeyondItsRanges)
+{
+    WriteIni("[Baidu Map Vector]\nURL=" + LocalHost(*server_, "s1") + "/v1/onlinelabel/?qt=tile\n");
+    Serve("baidu.png", -3, -1);
+    server_->SetRoute("/v1/onlinelabel/", QJsonObject {{"file", "baidu.png"}, {"type", "image/png"}});
+    canvas_.MouseMode = MouseTool::MovieRunning;
+    CBaiduVector baidu(1);
+
+    ShowInsideTile(baidu, -3, -1);
+    EXPECT_EQ(baidu.Draw(&canvas_), 0);
+    EXPECT_EQ(server_->Targets(), QStringList {"/v1/onlinelabel/?qt=tile&x=M3&y=M1&z=5"});
+    ASSERT_EQ(server_->Hosts().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(R"(s[0-4]\.localhost:\d+)"))
+                    .match(server_->Hosts().front())
+                    .hasMatch())
+        << server_->Hosts().front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(mapData_ + "/BaiduV/V4/0_0/-3_-1.png"));
+    EXPECT_TRUE(SameColour(PixelAtTileCentre(baidu, -3, -1), TileColour(-3, -1)));
+    EXPECT_EQ(baidu.Draw(&canvas_), 1);
+
+    static const struct {
+        const char* name;
+        int column, row;
+    } outside[] = {
+        {"west of 150 degrees west", -9, 0},
+        {"east of 150 degrees east", 8, 0},
+        {"south of 35 degrees south", 0, -3},
+        {"north of 74 degrees north", 0, 6},
+    };
+    for (const auto& c : outside) {
+        ShowInsideTile(baidu, c.column, c.row);
+        EXPECT_EQ(baidu.Draw(&canvas_), 0) << c.name;
+        EXPECT_TRUE(baidu.TileJobs.empty()) << c.name;
+    }
+    EXPECT_EQ(server_->Requests().size(), 1);
 }
 
 } // namespace

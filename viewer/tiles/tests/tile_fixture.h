@@ -99,6 +99,27 @@ protected:
         canvas_.SetWorldRect(x(c1), y(r1), x(c2), y(r2));
     }
 
+    // Shows the middle of one tile, named in the layer's own numbering.
+    void ShowInsideTile(CWebTileLayer& layer, int column, int row)
+    {
+        layer.AttachView(&canvas_);
+        double left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(layer.GetMeshBounds(tiles::TileKey(column, row), &left, &top, &right, &bottom));
+        const double w = right - left, h = top - bottom;
+        canvas_.SetDeviceRect(0, 0, 512, 512);
+        canvas_.SetWorldRect(left + 0.2 * w, top - 0.2 * h, right - 0.2 * w, bottom + 0.2 * h);
+    }
+
+    // The back buffer's colour at the middle of a tile of the layer's numbering.
+    QRgb PixelAtTileCentre(CWebTileLayer& layer, int column, int row)
+    {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        layer.GetMeshBounds(tiles::TileKey(column, row), &left, &top, &right, &bottom);
+        int px = -1, py = -1;
+        canvas_.WorldToDevice((left + right) / 2, (top + bottom) / 2, &px, &py);
+        return canvas_.BackBuffer().pixel(px, py) & 0xFFFFFF;
+    }
+
     // The back buffer's colour at a point given in tiles as for ShowTiles.
     QRgb PixelAt(const CWebTileLayer& layer, double c, double r)
     {

@@ -2,6 +2,7 @@
 
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/bing_tile_layer.h"
+#include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
@@ -9,6 +10,9 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -47,6 +51,25 @@ TEST(TileKeys, FolderKeysTruncateTowardZeroAndKeysParseBack)
     EXPECT_EQ(tiles::WrapColumn(16, 4), 0);
     EXPECT_EQ(tiles::WrapColumn(-1, 4), 15);
     EXPECT_EQ(tiles::WrapColumn(-33, 4), 15);
+}
+
+TEST(TileKeys, ServerNumbersGoIntoTheHostOnly)
+{
+    static const struct {
+        const char* name;
+        const char* url;
+        const char* expected; // "1" replaced by "3"
+    } cases[] = {
+        {"every one in the host", "http://on1line1.test/v1/x?z=1", "http://on3line3.test/v1/x?z=1"},
+        {"port and path kept", "http://s1.test:8101/a1/", "http://s3.test:8101/a1/"},
+        {"an IPv4 address stays", "http://127.0.0.1:81/", "http://127.0.0.1:81/"},
+        {"user information kept", "https://u1:p1@h1.test/", "https://u1:p1@h3.test/"},
+        {"no scheme", "t1.test/1", "t3.test/1"},
+        {"query straight after the host", "http://q1.test?t=1", "http://q3.test?t=1"},
+        {"an IPv6 address stays", "http://[::1]:8001/", "http://[::1]:8001/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tiles::ReplaceInHost(c.url, "1", "3"), c.expected) << c.name;
 }
 
 // The default centre's tile at the first, a middle and the last level, in
@@ -89,11 +112,17 @@ protected:
     // [column, row, quadkey] of each [lon, lat, zoom].
     QJsonArray Judge(const QJsonArray& points)
     {
-        const QString script = QStringLiteral(
-            "const t = require(process.argv[1]);"
-            "const points = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
-            "console.log(JSON.stringify(points.map(p => { const tile = t.pointToTile(p[0], p[1], p[2]);"
-            " return [tile[0], tile[1], t.tileToQuadkey(tile)]; })));");
+        return Run("{ const tile = t.pointToTile(p[0], p[1], p[2]); return [tile[0], tile[1], t.tileToQuadkey(tile)]; }",
+                   points);
+    }
+
+    // The script's answer for each point p, with the package as t.
+    QJsonArray Run(const QString& answer, const QJsonArray& points)
+    {
+        const QString script = QStringLiteral("const t = require(process.argv[1]);"
+                                              "const points = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
+                                              "console.log(JSON.stringify(points.map(p => %1)));")
+                                   .arg(answer);
         QProcess node;
         node.start("node", {"-e", script, npmchecker::PackageFolder("@mapbox/tilebelt")});
         node.write(QJsonDocument(points).toJson());
@@ -144,6 +173,32 @@ TEST_F(IndependentTileKeys, PointsOverTheWorldGiveTheSameTilesAndQuadkeys)
             EXPECT_EQ(px / tiles::kTileSize, expected[0].toInt()) << where;
             EXPECT_EQ(py / tiles::kTileSize, expected[1].toInt()) << where;
         }
+    }
+}
+
+// The Gaode layer keeps the pyramid's numbering.
+TEST_F(IndependentTileKeys, GaodeKeysOfRandomPointsMatch)
+{
+    std::mt19937 random(32);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-85.0, 85.0);
+    std::uniform_int_distribution<int> zoom(4, 18);
+    QJsonArray points;
+    for (int i = 0; i < 200; ++i)
+        points.append(QJsonArray {lon(random), lat(random), zoom(random)});
+    const QJsonArray judged = Run("t.pointToTileFraction(p[0], p[1], p[2])", points);
+    ASSERT_EQ(judged.size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QJsonArray point = points[i].toArray();
+        const double tx = judged[i].toArray()[0].toDouble(), ty = judged[i].toArray()[1].toDouble();
+        // A thousandth of a tile before a border counts as the next tile.
+        if (tx - std::floor(tx) > 0.998 || ty - std::floor(ty) > 0.998)
+            continue;
+        CGaodeVector gaode(point[2].toInt() - 3);
+        double x = point[0].toDouble(), y = point[1].toDouble();
+        ASSERT_TRUE(CImageObj::LonLatToProj(gaode.Proj4.c_str(), &x, &y));
+        const std::string expected = tiles::TileKey(static_cast<int>(std::floor(tx)), static_cast<int>(std::floor(ty)));
+        EXPECT_EQ(gaode.GetMeshKeyAt(x, y), expected) << "at " << point[0].toDouble() << ", " << point[1].toDouble()
+                                                      << " zoom " << point[2].toInt();
     }
 }
 

@@ -46,6 +46,7 @@ TEST_F(TileTest, MembersStartWithTheirValuesAndLevelsMapToZooms)
         {"Bing Map Japan Raster", 26, 15, 4, "BingMapR", "jpg", 0},
         {"Bing Map Japan Vector", 27, 15, 4, "BingMapV", "jpg", 0},
         {"Bing Map Japan Hybrid", 28, 15, 4, "BingMapH", "jpg", 0},
+        {"Gaode Map Vector", 32, 15, 4, "GaodeV", "png", 0},
     };
     for (const auto& c : cases) {
         auto layer = Make(c.index, 1);
@@ -71,6 +72,24 @@ TEST_F(TileTest, MembersStartWithTheirValuesAndLevelsMapToZooms)
         EXPECT_EQ(layer->GetLevel(), 1) << c.name;
     }
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+// The background brings its GCJ flag into the view; the next one its own.
+TEST_F(TileTest, ChinaBackgroundsTurnTheViewsGcjFlagOnAndOthersOff)
+{
+    static const struct {
+        const char* name;
+        int index;
+        int gcj;
+    } cases[] = {
+        {"Gaode", 32, 1}, {"Open Street Map after Gaode", 35, 0}, {"Baidu", 33, 1}, {"GSI map after Baidu", 30, 0},
+    };
+    for (const auto& c : cases) {
+        auto layer = Make(c.index, 1);
+        ASSERT_TRUE(layer) << c.name;
+        layer->AttachView(&canvas_);
+        EXPECT_EQ(canvas_.GCJ, c.gcj) << c.name;
+    }
 }
 
 TEST_F(TileTest, ExtentsAreTheProjectedCorners)

@@ -3,6 +3,7 @@
 // input; message boxes are printed instead of shown.
 //
 //   toolcommon_instance_probe <instance name> <second-start message>
+//   toolcommon_instance_probe --tool <tool name>   (that tool's start rule)
 
 #include "platform/message_box.h"
 #include "tools/common/tool_app.h"
@@ -10,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return IDOK;
     });
+    if (std::string_view(argv[1]) == "--tool") {
+        toolcommon::CToolApp app(argv[2], [] { return std::make_unique<ProbeDialog>(); });
+        return toolcommon::RunToolApp(argc, argv, app);
+    }
     ProbeApp app(argv[1], argv[2]);
     return toolcommon::RunToolApp(argc, argv, app);
 }

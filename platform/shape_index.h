@@ -1,0 +1,49 @@
+#pragma once
+// What the viewer's Shape layers and the tool programs share about a Shape
+// file set on disk: finding a sibling file (.dbf, .qix, .prj ...) whatever
+// the letter case of its extension, the depth rule of a new quad-tree index,
+// and writing that index so that a failed write never leaves a cut file.
+//
+// Paths are UTF-8. Nothing here throws or reports; results say what happened.
+
+#include <shapefil.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Which letter case a sibling that does not exist yet gets.
+enum class SiblingCase {
+    Lower,  // "X.SHP" -> "X.qix"
+    AsPath, // the case of the path's own extension: "X.SHP" -> "X.QIX"
+};
+
+// The path with its extension (after the last dot of the name) replaced.
+std::string ReplaceShapeExtension(const std::string& path, const std::string& extension);
+
+// Every existing file of the path's folder and stem whose extension equals
+// `extension` without regard to letter case ("x.DBF", "x.dbf"), in the
+// order the folder lists them. Empty when there is none.
+std::vector<std::string> FindShapeSiblings(const std::string& path, const char* extension);
+
+// The sibling with `extension`: an existing one, trying first the form
+// `newCase` gives, then the other plain case, then any mixed case; the form
+// `newCase` gives when none exists.
+std::string ShapeSiblingPath(const std::string& path, const char* extension, SiblingCase newCase);
+
+// Depth of a new index for that many shapes: the smallest d >= 2 with
+// 8 * 2^d - 8 >= count, at most 24.
+int ShapeIndexDepth(long long shapeCount);
+
+// shapelib hooks whose error printer says nothing.
+SAHooks QuietShapeHooks();
+
+// Builds the quad-tree index of the open Shape file (2 dimensions, the
+// file's own bounds, depth by ShapeIndexDepth) and writes it to `qixPath`
+// through a temporary file beside it that is renamed into place once every
+// write and the close have succeeded. False, and nothing new on disk, when
+// the tree cannot be made or the index cannot be written completely.
+bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath);
+
+} // namespace platform

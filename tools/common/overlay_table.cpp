@@ -1,0 +1,189 @@
+#include "tools/common/overlay_table.h"
+
+#include "platform/shape_index.h"
+#include "platform/text_codec.h"
+#include "tools/common/shape_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace toolcommon {
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string Utf8OfCp932(const std::string& cp932)
+{
+    std::string utf8;
+    if (platform::Cp932ToUtf8(cp932, utf8))
+        return utf8;
+    // Bytes that are not CP932 cannot name a file faithfully; keep the ASCII.
+    utf8.clear();
+    for (const char c : cp932)
+        utf8 += static_cast<unsigned char>(c) < 0x80 ? c : '_';
+    return utf8;
+}
+
+} // namespace
+
+OverlayFieldMap::OverlayFieldMap(DBFHandle target, DBFHandle overlay, DBFHandle result)
+{
+    if (!target || !overlay)
+        return;
+    const int targetCount = DBFGetFieldCount(target);
+    const int overlayCount = DBFGetFieldCount(overlay);
+    int next = targetCount - 1;
+    char name[XBASE_FLDNAME_LEN_READ + 1];
+    char targetName[XBASE_FLDNAME_LEN_READ + 1];
+    for (int j = 0; j < overlayCount; ++j) {
+        int width = 0;
+        int decimals = 0;
+        const DBFFieldType type = DBFGetFieldInfo(overlay, j, name, &width, &decimals);
+        int entry = -1;
+        for (int i = 0; i < targetCount; ++i) {
+            if (DBFGetFieldInfo(target, i, targetName, nullptr, nullptr) == type && std::strcmp(name, targetName) == 0)
+                entry = i;
+        }
+        if (entry == -1)
+            entry = ++next;
+        map_.push_back(entry);
+    }
+    for (int j = 0; j < overlayCount; ++j) {
+        if (map_[static_cast<std::size_t>(j)] < targetCount)
+            continue;
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(overlay, j, name, &width, &decimals);
+        if (!result || DBFAddNativeFieldType(result, name, DBFGetNativeFieldType(overlay, j), width, decimals) < 0)
+            complete_ = false;
+    }
+}
+
+platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path)
+{
+    if (!source)
+        return nullptr;
+    return platform::DbfKeeper(DBFCloneEmpty(source, path.c_str()));
+}
+
+void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
+                    int destinationRecord, int destinationField)
+{
+    const DBFFieldType type = DBFGetFieldInfo(source, sourceField, nullptr, nullptr, nullptr);
+    if (type == FTInvalid || DBFIsAttributeNULL(source, sourceRecord, sourceField)) {
+        DBFWriteNULLAttribute(destination, destinationRecord, destinationField);
+        return;
+    }
+    switch (type) {
+    case FTString: {
+        // A narrower destination would otherwise be cut mid-character.
+        int width = 0;
+        DBFGetFieldInfo(destination, destinationField, nullptr, &width, nullptr);
+        const char* value = DBFReadStringAttribute(source, sourceRecord, sourceField);
+        const std::string cut = Cp932FieldCut(value ? value : "", static_cast<std::size_t>(width > 0 ? width : 0));
+        DBFWriteStringAttribute(destination, destinationRecord, destinationField, cut.c_str());
+        break;
+    }
+    case FTInteger:
+        DBFWriteIntegerAttribute(destination, destinationRecord, destinationField,
+                                 DBFReadIntegerAttribute(source, sourceRecord, sourceField));
+        break;
+    case FTDouble:
+        DBFWriteDoubleAttribute(destination, destinationRecord, destinationField,
+                                DBFReadDoubleAttribute(source, sourceRecord, sourceField));
+        break;
+    case FTLogical: {
+        const char* value = DBFReadLogicalAttribute(source, sourceRecord, sourceField);
+        DBFWriteLogicalAttribute(destination, destinationRecord, destinationField, value && *value ? *value : '?');
+        break;
+    }
+    case FTDate: {
+        // shapelib's string writer formats a date field as a number; the
+        // 8 characters go in as they are.
+        const char* value = DBFReadStringAttribute(source, sourceRecord, sourceField);
+        std::string date = value ? value : "";
+        date.resize(8, ' ');
+        DBFWriteAttributeDirectly(destination, destinationRecord, destinationField, date.data());
+        break;
+    }
+    default:
+        DBFWriteNULLAttribute(destination, destinationRecord, destinationField);
+        break;
+    }
+}
+
+std::string FieldValueText(DBFHandle table, int field, int record)
+{
+    if (!table || field < 0 || field >= DBFGetFieldCount(table) || record < 0 || record >= DBFGetRecordCount(table))
+        return {};
+    const DBFFieldType type = DBFGetFieldInfo(table, field, nullptr, nullptr, nullptr);
+    if (type != FTString && DBFIsAttributeNULL(table, record, field))
+        return {};
+    char buffer[64];
+    switch (type) {
+    case FTString: {
+        const char* value = DBFReadStringAttribute(table, record, field);
+        return Utf8OfCp932(Trimmed(Cp932FieldCut(value ? value : "", 11)));
+    }
+    case FTInteger:
+        std::snprintf(buffer, sizeof buffer, "%d", DBFReadIntegerAttribute(table, record, field));
+        return Trimmed(buffer);
+    case FTDouble:
+        std::snprintf(buffer, sizeof buffer, "%10.0f", DBFReadDoubleAttribute(table, record, field));
+        return Trimmed(buffer);
+    case FTLogical: {
+        const char* value = DBFReadLogicalAttribute(table, record, field);
+        return Trimmed(std::string(value && *value ? 1 : 0, value && *value ? *value : ' '));
+    }
+    default:
+        return {};
+    }
+}
+
+bool OpenQixTree(platform::QixKeeper& tree, const std::string& shapePath)
+{
+    if (tree)
+        return true;
+    const std::vector<std::string> found = platform::FindShapeSiblings(shapePath, "qix");
+    if (found.empty())
+        return false;
+    SAHooks hooks = platform::QuietShapeHooks();
+    tree.reset(SHPOpenDiskTree(platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower).c_str(),
+                               &hooks));
+    return tree != nullptr;
+}
+
+bool OpenOrBuildQixTree(platform::QixKeeper& tree, const std::string& shapePath)
+{
+    tree.reset();
+    if (OpenQixTree(tree, shapePath))
+        return true;
+    return BuildQixIndex(shapePath) && OpenQixTree(tree, shapePath);
+}
+
+std::vector<int> SearchQixTree(SHPTreeDiskHandle tree, double xMin, double yMin, double xMax, double yMax)
+{
+    std::vector<int> ids;
+    if (!tree)
+        return ids;
+    double min[4] = {xMin, yMin, 0.0, 0.0};
+    double max[4] = {xMax, yMax, 0.0, 0.0};
+    int count = 0;
+    int* found = SHPSearchDiskTreeEx(tree, min, max, &count);
+    if (found) {
+        ids.assign(found, found + (count > 0 ? count : 0));
+        std::free(found);
+    }
+    return ids;
+}
+
+} // namespace toolcommon

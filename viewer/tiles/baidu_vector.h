@@ -1,0 +1,32 @@
+#pragma once
+// The road map of the Baidu service of China as a background layer
+// (CBaiduVector, "Baidu Map Vector", 33). The service numbers its tiles
+// from longitude 0 and the equator, columns eastwards and rows northwards,
+// in squares of 2^(25 - zoom) metres of the layer's Mercator coordinates,
+// and is asked for zoom + 1, with "M" for a minus sign, from servers 0 to 4
+// named in the host. Only the tiles between lon -150, lat -35 and lon 150,
+// lat 74 exist; the view does not wrap. The tiles are drawn in GCJ-02
+// offset coordinates (the GCJ flag is 1); the service's own further offset
+// is not applied to GPS positions.
+
+#include "viewer/tiles/web_tile_layer.h"
+
+#include <random>
+#include <string>
+
+class CBaiduVector : public CWebTileLayer {
+public:
+    explicit CBaiduVector(int level);
+    static const WebTileTraits& MemberTraits();
+
+    // Column and row of the tile that holds the point (degrees) at the
+    // server zoom; FALSE when the point cannot be projected.
+    BOOL TileIndex(double lon, double lat, int serverZoom, int* column, int* row) const;
+
+protected:
+    std::string MakeTileUrl(int column, int wrapped, int row) override;
+    void LevelScalePoints(int zoom, double half, double* x1, double* y1, double* x2, double* y2) const override;
+
+private:
+    std::minstd_rand m_random;
+};

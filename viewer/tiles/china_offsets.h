@@ -1,0 +1,20 @@
+#pragma once
+// The GCJ-02 offset of map content in China: positions in WGS 84 (GPS
+// readings, GPX files) are shifted with Wgs84ToGcj02 so that they line up
+// with the background layers whose tiles are drawn in offset coordinates.
+// There is no inverse. Pure functions of their arguments, safe from any
+// thread.
+
+// The shifted latitude and longitude of a WGS 84 point, in degrees; a point
+// outside the coarse box around China is handed back unchanged. With a null
+// output place nothing is written. The inputs are taken by value, so the
+// outputs may be the input variables.
+void Wgs84ToGcj02(double lat, double lon, double* outLat, double* outLon);
+
+// True outside the box lon 72.004 .. 137.8347, lat 0.8293 .. 55.8271; the
+// edges belong to the box.
+bool IsOutsideChina(double lat, double lon);
+
+// The raw offset series at x = lon - 105, y = lat - 35: `a` becomes the
+// latitude shift and `b` the longitude shift once converted to degrees.
+void GcjOffsetSeries(double x, double y, double* a, double* b);
