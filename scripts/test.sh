@@ -36,6 +36,7 @@ fuzz_suites=(
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
