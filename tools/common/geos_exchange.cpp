@@ -16,17 +16,17 @@ void GeosErrorContext::ResetForJob()
 
 GeosSession::GeosSession() : context_(GEOS_init_r())
 {
-    GEOSContext_setNoticeMessageHandler_r(context_.get(), &GeosSession::OnNotice, this);
-    GEOSContext_setErrorMessageHandler_r(context_.get(), &GeosSession::OnError, this);
+    GEOSContext_setNoticeMessageHandler_r(context_.get(), &GeosSession::GeosNoticeHandler, this);
+    GEOSContext_setErrorMessageHandler_r(context_.get(), &GeosSession::GeosErrorHandler, this);
 }
 
-void GeosSession::OnNotice(const char* message, void*)
+void GeosSession::GeosNoticeHandler(const char* message, void*)
 {
     std::printf("NOTICE: %s\n", message ? message : "");
     std::fflush(stdout);
 }
 
-void GeosSession::OnError(const char* message, void* userData)
+void GeosSession::GeosErrorHandler(const char* message, void* userData)
 {
     auto* session = static_cast<GeosSession*>(userData);
     ++session->errorCount_;

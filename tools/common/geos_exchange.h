@@ -51,8 +51,13 @@ public:
     GEOSContextHandle_t Handle() const { return context_.get(); }
     GeosErrorContext& Context() { return errorContext_; }
 
-    // Errors recorded since the session began.
+    // Errors recorded since the session began or was last cleared.
     int ErrorCount() const { return errorCount_; }
+    void ClearErrors()
+    {
+        errorCount_ = 0;
+        firstErrors_.clear();
+    }
     // The first few of them (kKeptErrors), in order.
     const std::vector<GeosErrorRecord>& FirstErrors() const { return firstErrors_; }
     static constexpr std::size_t kKeptErrors = 5;
@@ -63,8 +68,8 @@ public:
     }
 
 private:
-    static void OnNotice(const char* message, void* session);
-    static void OnError(const char* message, void* session);
+    static void GeosNoticeHandler(const char* message, void* session);
+    static void GeosErrorHandler(const char* message, void* session);
 
     platform::GeosContextKeeper context_;
     GeosErrorContext errorContext_;

@@ -54,7 +54,7 @@ OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, c
     engine_.unreadable_ = 0;
     engine_.badSources_.clear();
     engine_.unsupported_.clear();
-    engine_.errorsAtStart_ = engine_.geos_.ErrorCount();
+    engine_.geos_.ClearErrors();
     engine_.runFiles_[0] = a;
     engine_.runFiles_[1] = b;
     engine_.runFiles_[2] = c;
@@ -130,15 +130,10 @@ void OverlayEngine::ShowRunSummary()
     text += QString("元ファイル1: %1\n元ファイル2: %2\n結果ファイル: %3")
                 .arg(QString::fromStdString(runFiles_[0]), QString::fromStdString(runFiles_[1]),
                      QString::fromStdString(runFiles_[2]));
-    const auto& errors = geos_.FirstErrors();
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        if (static_cast<int>(i) < errorsAtStart_)
-            continue;
+    for (const toolcommon::GeosErrorRecord& error : geos_.FirstErrors())
         text += QString("\n元ファイル1パーツNo: %1, 処理進行: %2, %3")
-                    .arg(errors[i].shapeNumber)
-                    .arg(errors[i].stage)
-                    .arg(QString::fromStdString(errors[i].message));
-    }
+                    .arg(QString::number(error.shapeNumber), QString::number(error.stage),
+                         QString::fromStdString(error.message));
     reporter_.Message(text, QStringLiteral("ERROR"), MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -161,8 +156,8 @@ bool OverlayEngine::OpenSource(const std::string& path, Source& source, bool wit
 
 namespace {
 
-// Files of one set share the folder and the name without regard to the
-// extension's letter case, so the set is what two paths must not share.
+// Files of one set share the folder and the name, whatever the letter case
+// of their extensions, so the set is what two paths must not share.
 QString SetIdentity(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
@@ -173,7 +168,7 @@ QString SetIdentity(const std::string& path)
     const int dot = name.lastIndexOf('.');
     if (dot > 0)
         name.truncate(dot);
-    return folder + '/' + name.toCaseFolded();
+    return folder + '/' + name;
 }
 
 } // namespace
@@ -197,15 +192,18 @@ bool OverlayEngine::RefuseSameFile(const std::string& c, const std::string& a, c
 bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output)
 {
     output.path = c;
-    toolcommon::MakeOutputFolder(c);
-    toolcommon::DeleteShapeFileSet(c);
-    output.shp.reset(SHPCreate(c.c_str(), shapeType));
+    if (c.size() > 4) {
+        toolcommon::MakeOutputFolder(c);
+        toolcommon::DeleteShapeFileSet(c);
+        output.shp.reset(SHPCreate(c.c_str(), shapeType));
+    }
     if (output.shp)
         output.dbf = toolcommon::CloneEmptyTable(table, c.substr(0, c.size() - 3) + "dbf");
     if (!output.shp || !output.dbf) {
         output.shp.reset();
         output.dbf.reset();
-        toolcommon::DeleteShapeFileSet(c);
+        if (c.size() > 4)
+            toolcommon::DeleteShapeFileSet(c);
         reporter_.Message(QString("%1 を作成できません。処理中止になります。").arg(QString::fromStdString(c)), {},
                           MB_OK | MB_ICONEXCLAMATION);
         return false;

@@ -129,7 +129,6 @@ private:
     int depth_ = 0;
     int lastPercent_ = -1;
     int skipped_ = 0;
-    int errorsAtStart_ = 0;
     int unreadable_ = 0;
     std::set<std::pair<std::string, int>> badSources_;
     struct Unsupported {

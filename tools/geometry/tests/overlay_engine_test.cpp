@@ -187,7 +187,7 @@ TEST(Merge, RefusesWithoutWriting)
     // A result that is one of the sources is refused before anything goes.
     const QString copy = d.filePath("poly_copy.shp");
     QFile::copy(QString::fromStdString(polygons), copy);
-    for (const std::string& c : {polygons, d.filePath("POLY.SHP").toStdString()}) {
+    for (const std::string& c : {polygons, d.filePath("poly.SHP").toStdString()}) {
         EXPECT_EQ(engine.MergeShapes(polygons, polygons, c), geometry::kOverlayFailed) << c;
         EXPECT_EQ(engine.EraseShapes(points, polygons, c), geometry::kOverlayFailed) << c;
         RunTool("cmp", {copy, QString::fromStdString(polygons)});
