@@ -4,6 +4,7 @@
 #include "DibLib/image_file_reader.h"
 #include "DibLib/image_file_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +113,11 @@ BOOL DibStream::LoadBmp(const char* path, int mask)
         // The stored size bounds the run data; without one, the rest of the file holds it.
         rleBytes = info.biSizeImage != 0 ? info.biSizeImage : dataAvailable;
         if (rleBytes > dataAvailable)
+            return FALSE;
+        // Row ends take two bytes and moves at most 255 rows in four: rows
+        // beyond that reach stay unfilled, and only their memory is claimed.
+        const std::uint64_t reachableRows = 1 + 255 * (rleBytes / 4);
+        if (static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(info.biHeight))) > reachableRows)
             return FALSE;
     }
 

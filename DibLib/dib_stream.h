@@ -119,7 +119,8 @@ public:
 
     // --- BMP files (compression 0 and 8-bit run-length read, 0 written).
     // mask: bit 0 accepts 1-bit files, 1 4-bit, 2 8-bit, 3 16-bit, 4 24-bit,
-    // 5 32-bit (63 accepts all). On failure the object is empty.
+    // 5 32-bit (63 accepts all). A run-length picture taller than its run
+    // data can reach is refused. On failure the object is empty.
     BOOL LoadBmp(const char* path, int mask);
     // The file is replaced only when everything was written; on failure no
     // partial file is left behind.

@@ -140,6 +140,21 @@ void PutColourTable(std::vector<BYTE>& out, const GifColorTable& table, int dept
     }
 }
 
+// A picture takes the screen's size however few bytes the file holds; its
+// first frame's data bounds what it can fill, so a screen larger than that
+// frame must stay within the stated limit.
+std::unique_ptr<GifFileRecord> WithinReach(std::unique_ptr<GifFileRecord> record)
+{
+    const GifScreenInfo& screen = record->screen;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(screen.width) * screen.height;
+    if (pixels <= kGifScreenPixelLimit)
+        return record;
+    const GifImageBlock* image = record->FirstImage();
+    if (image && static_cast<std::uint64_t>(image->width) * image->height >= pixels)
+        return record;
+    return nullptr;
+}
+
 std::unique_ptr<GifFileRecord> ParsePath(const char* path)
 {
     if (!path)
@@ -215,9 +230,9 @@ std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file)
             if (!entry.image)
                 return nullptr;
             record->blocks.push_back(std::move(entry));
-            return record; // only the first image is read
+            return WithinReach(std::move(record)); // only the first image is read
         } else {
-            return record;
+            return WithinReach(std::move(record));
         }
     }
 }

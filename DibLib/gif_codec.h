@@ -3,8 +3,10 @@
 // first image; later frames are not read), the writer of a record, and the
 // DibStream entry points. The LZW coder is our own (gif_lzw_coder.h).
 //
-// A file that ends early, an LZW code outside the table or an image that
-// does not lie on the logical screen makes reading fail (null / FALSE).
+// A file that ends early, an LZW code outside the table, an image larger
+// than its data can fill, an image that does not lie on the logical screen,
+// or a screen of more than kGifScreenPixelLimit pixels that its first image
+// does not cover makes reading fail (null / FALSE).
 // Writing takes 1, 4 and 8-bit pictures (indices widened to bytes) as one
 // interlaced image with a 256-colour global table; other depths give FALSE.
 // The progress arguments are accepted and not used.
@@ -13,10 +15,13 @@
 #include "DibLib/image_progress.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 class DibStream;
+
+inline constexpr std::uint64_t kGifScreenPixelLimit = 8192ull * 8192ull;
 
 std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file);
 // False when a write failed.

@@ -22,23 +22,38 @@ struct Layout {
     uint16_t photometric = 1;
     int bits = 0;       // of the picture
     int samples = 1;    // samples kept per pixel: 1 or 3
+    bool separate = false; // one plane per sample
+    bool cmyk = false;
+    // Samples per pixel of the rows CopyRow gets: the file's for interleaved
+    // data, those read from their planes for separate ones.
+    uint16_t step = 1;
 };
+
+BYTE CmykToChannel(BYTE ink, BYTE black)
+{
+    return static_cast<BYTE>(((255 - ink) * (255 - black) + 127) / 255);
+}
 
 // Copies one decoded row of the file into a picture row starting at pixel
 // `x`, never more than `srcBytes` from the source nor past the picture's
 // width. Three kept samples are turned from red, green, blue into blue,
-// green, red; extra samples (alpha, a second grey channel) are skipped.
+// green, red, and ink into light for CMYK; extra samples (alpha, a second
+// grey channel) are skipped.
 void CopyRow(const Layout& l, const BYTE* src, std::size_t srcBytes, BYTE* dst, uint32_t x,
              uint32_t pixels)
 {
     const uint32_t count = std::min<uint32_t>(pixels, l.width - x);
     if (l.bps == 8) {
-        const std::size_t step = l.spp;
+        const std::size_t step = l.step;
         const std::size_t usable = std::min<std::size_t>(count, srcBytes / step);
         BYTE* out = dst + static_cast<std::size_t>(x) * l.samples;
         for (std::size_t i = 0; i < usable; ++i) {
             const BYTE* p = src + i * step;
-            if (l.samples == 3) {
+            if (l.cmyk) {
+                out[3 * i] = CmykToChannel(p[2], p[3]);
+                out[3 * i + 1] = CmykToChannel(p[1], p[3]);
+                out[3 * i + 2] = CmykToChannel(p[0], p[3]);
+            } else if (l.samples == 3) {
                 out[3 * i] = p[2];
                 out[3 * i + 1] = p[1];
                 out[3 * i + 2] = p[0];
@@ -59,8 +74,10 @@ bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
 {
     if (!dib.Create(static_cast<LONG>(l.width), static_cast<LONG>(l.height), 24))
         return false;
+    // Only the first plane of separate data is read: the grey one.
+    const uint16_t stride = l.separate ? 1 : l.spp;
     const tmsize_t size = TIFFScanlineSize(tif);
-    if (size <= 0 || static_cast<uint64_t>(size) < static_cast<uint64_t>(l.width) * l.spp * (l.bps / 8))
+    if (size <= 0 || static_cast<uint64_t>(size) < static_cast<uint64_t>(l.width) * stride * (l.bps / 8))
         return false;
     std::vector<BYTE> line(size);
     for (uint32_t y = 0; y < l.height; ++y) {
@@ -69,7 +86,7 @@ bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
         BYTE* dst = dib.GetRowFromTop(static_cast<LONG>(y));
         for (uint32_t x = 0; x < l.width; ++x) {
             double v = 0;
-            const std::size_t at = static_cast<std::size_t>(x) * l.spp;
+            const std::size_t at = static_cast<std::size_t>(x) * stride;
             if (l.bps == 16) {
                 uint16_t s;
                 std::memcpy(&s, line.data() + 2 * at, 2);
@@ -115,6 +132,34 @@ void SetColourTable(TIFF* tif, const Layout& l, DibStream& dib)
     }
 }
 
+// Separate 8-bit planes, one buffer each with `rows` rows of `rowBytes`:
+// row i of them as one row of interleaved pixels, as CopyRow takes it.
+class PlaneRows {
+public:
+    PlaneRows(uint16_t planes, std::size_t bufferBytes, std::size_t rowBytes)
+        : m_planes(planes, std::vector<BYTE>(bufferBytes, 0)), m_rowBytes(rowBytes),
+          m_row(rowBytes * planes)
+    {
+    }
+    BYTE* Plane(uint16_t s) { return m_planes[s].data(); }
+    const BYTE* Interleaved(std::size_t i)
+    {
+        const std::size_t n = m_planes.size();
+        for (std::size_t s = 0; s < n; ++s) {
+            const BYTE* plane = m_planes[s].data() + i * m_rowBytes;
+            for (std::size_t x = 0; x < m_rowBytes; ++x)
+                m_row[x * n + s] = plane[x];
+        }
+        return m_row.data();
+    }
+    std::size_t RowBytes() const { return m_row.size(); }
+
+private:
+    std::vector<std::vector<BYTE>> m_planes;
+    std::size_t m_rowBytes;
+    std::vector<BYTE> m_row;
+};
+
 bool ReadStrips(TIFF* tif, const Layout& l, DibStream& dib)
 {
     uint32_t rowsPerStrip = l.height;
@@ -124,15 +169,20 @@ bool ReadStrips(TIFF* tif, const Layout& l, DibStream& dib)
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (stripSize <= 0 || lineSize <= 0 || static_cast<uint64_t>(lineSize) * rowsPerStrip > static_cast<uint64_t>(stripSize))
         return false;
-    std::vector<BYTE> buffer(stripSize, 0);
+    const uint16_t planes = l.separate ? l.step : 1;
+    PlaneRows buffers(planes, stripSize, lineSize);
     for (uint32_t row = 0; row < l.height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, l.height - row);
-        const uint32_t strip = TIFFComputeStrip(tif, row, 0);
-        if (TIFFReadEncodedStrip(tif, strip, buffer.data(), static_cast<tmsize_t>(rows) * lineSize) < 0)
-            return false;
-        for (uint32_t i = 0; i < rows; ++i)
-            CopyRow(l, buffer.data() + static_cast<std::size_t>(i) * lineSize, lineSize,
-                    dib.GetRowFromTop(static_cast<LONG>(row + i)), 0, l.width);
+        for (uint16_t s = 0; s < planes; ++s) {
+            const uint32_t strip = TIFFComputeStrip(tif, row, s);
+            if (TIFFReadEncodedStrip(tif, strip, buffers.Plane(s), static_cast<tmsize_t>(rows) * lineSize) < 0)
+                return false;
+        }
+        for (uint32_t i = 0; i < rows; ++i) {
+            const BYTE* src = l.separate ? buffers.Interleaved(i) : buffers.Plane(0) + static_cast<std::size_t>(i) * lineSize;
+            CopyRow(l, src, l.separate ? buffers.RowBytes() : lineSize, dib.GetRowFromTop(static_cast<LONG>(row + i)), 0,
+                    l.width);
+        }
     }
     return true;
 }
@@ -148,15 +198,20 @@ bool ReadTiles(TIFF* tif, const Layout& l, DibStream& dib)
     const tmsize_t tileRow = TIFFTileRowSize(tif);
     if (tileSize <= 0 || tileRow <= 0 || static_cast<uint64_t>(tileRow) * tileLength > static_cast<uint64_t>(tileSize))
         return false;
-    std::vector<BYTE> buffer(tileSize, 0);
+    const uint16_t planes = l.separate ? l.step : 1;
+    PlaneRows buffers(planes, tileSize, tileRow);
     for (uint32_t y = 0; y < l.height; y += tileLength) {
         for (uint32_t x = 0; x < l.width; x += tileWidth) {
-            if (TIFFReadTile(tif, buffer.data(), x, y, 0, 0) < 0)
-                return false;
+            for (uint16_t s = 0; s < planes; ++s) {
+                if (TIFFReadTile(tif, buffers.Plane(s), x, y, 0, s) < 0)
+                    return false;
+            }
             const uint32_t rows = std::min(tileLength, l.height - y);
-            for (uint32_t i = 0; i < rows; ++i)
-                CopyRow(l, buffer.data() + static_cast<std::size_t>(i) * tileRow, tileRow,
-                        dib.GetRowFromTop(static_cast<LONG>(y + i)), x, tileWidth);
+            for (uint32_t i = 0; i < rows; ++i) {
+                const BYTE* src = l.separate ? buffers.Interleaved(i) : buffers.Plane(0) + static_cast<std::size_t>(i) * tileRow;
+                CopyRow(l, src, l.separate ? buffers.RowBytes() : tileRow, dib.GetRowFromTop(static_cast<LONG>(y + i)), x,
+                        tileWidth);
+            }
         }
     }
     return true;
@@ -195,6 +250,9 @@ bool ReadLayout(TIFF* tif, Layout& l)
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    l.separate = planar == PLANARCONFIG_SEPARATE && l.spp > 1;
     return l.width > 0 && l.height > 0 && l.width <= 0x7FFFFFFF && l.height <= 0x7FFFFFFF
         && l.spp > 0;
 }
@@ -252,8 +310,22 @@ BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t
         && (l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK))
         return ReadDeepGrey(tif, l, *dib) ? TRUE : FALSE;
 
-    l.samples = (l.spp == 3 || l.spp == 4) ? 3 : 1;
+    l.cmyk = l.photometric == PHOTOMETRIC_SEPARATED;
+    if (l.cmyk) {
+        // Only four inks of 8 bits each are light we can compute.
+        uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+        if (inks != INKSET_CMYK || l.spp < 4 || l.bps != 8)
+            return FALSE;
+    }
+    l.samples = (l.spp == 3 || l.spp == 4 || l.cmyk) ? 3 : 1;
     l.bits = l.bps * l.samples;
+    l.step = l.cmyk ? 4 : l.samples == 3 ? 3 : 1;
+    if (!l.separate)
+        l.step = l.spp;
+    // Planes of less than a byte a sample are not interleaved here.
+    if (l.separate && l.bps != 8 && l.photometric != PHOTOMETRIC_YCBCR)
+        return FALSE;
     if (!dib->Create(static_cast<LONG>(l.width), static_cast<LONG>(l.height), l.bits))
         return FALSE;
     SetColourTable(tif, l, *dib);

@@ -1,13 +1,16 @@
 #include "platform/ado_recordset.h"
 
 #include "platform/ado_command.h"
+#include "platform/text_codec.h"
 
 #include <QString>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -25,6 +28,48 @@ std::string NumberText(double value)
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
+}
+
+// Reads and functions only: what a SELECT needs, nothing that reaches a file.
+int ReadOnlyAuthorizer(void*, int action, const char* detail, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return detail && sqlite3_stricmp(detail, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+bool OnlySeparatorsLeft(const char* tail)
+{
+    for (; tail && *tail; ++tail)
+        if (!std::strchr(" \t\r\n;", *tail))
+            return false;
+    return true;
+}
+
+// Decimals a value needs in its shortest exact form, at most 9.
+int DecimalsOf(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9f", value);
+    std::string digits = text;
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    const std::size_t point = digits.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
+}
+
+int IntegerDigits(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
+    return static_cast<int>(std::strlen(text));
 }
 
 } // namespace
@@ -48,6 +93,11 @@ BOOL CADORecordset::Open(CADOCommand& command)
     return Run(command.GetText(), &command);
 }
 
+BOOL CADORecordset::OpenReadOnlyQuery(const std::string& statement)
+{
+    return Run(statement, nullptr, true);
+}
+
 void CADORecordset::Close()
 {
     m_open = false;
@@ -56,7 +106,7 @@ void CADORecordset::Close()
     m_row = 0;
 }
 
-BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command)
+BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool readOnly)
 {
     Close();
     m_query = sql;
@@ -68,8 +118,14 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command)
     sqlite3_stmt* statement = nullptr;
     // A table that is not loaded yet shows as "no such table"; each retry
     // loads one more table, so this ends with the statement's own error.
+    const char* tail = nullptr;
     for (;;) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+        if (readOnly)
+            sqlite3_set_authorizer(db, &ReadOnlyAuthorizer, nullptr);
+        const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, &tail);
+        if (readOnly)
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+        if (prepared == SQLITE_OK)
             break;
         const std::string message = sqlite3_errmsg(db);
         if (m_database->LoadMissingTable(message))
@@ -81,10 +137,16 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command)
         sqlite3_stmt* s;
         ~Finalizer() { sqlite3_finalize(s); }
     } finalizer{statement};
+    if (readOnly && (!statement || !sqlite3_stmt_readonly(statement) || sqlite3_column_count(statement) == 0
+                     || !OnlySeparatorsLeft(tail))) {
+        Fail({kUnspecifiedError, "許可されていない文です。", "SQLite",
+              "only one SELECT statement that reads is allowed"});
+        return FALSE;
+    }
     if (command && !command->BindAll(statement))
         return FALSE;
 
-    const int columns = sqlite3_column_count(statement);
+    const int columns = statement ? sqlite3_column_count(statement) : 0;
     for (int i = 0; i < columns; ++i) {
         AdoFieldInfo info;
         info.Name = sqlite3_column_name(statement, i) ? sqlite3_column_name(statement, i) : "";
@@ -132,9 +194,56 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command)
         Fail({kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", message});
         return FALSE;
     }
+    DescribeComputedColumns();
     m_open = true;
     m_row = 0;
     return TRUE;
+}
+
+void CADORecordset::DescribeComputedColumns()
+{
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        AdoFieldInfo& info = m_columns[c];
+        if (info.Type != AdoFieldType::Other)
+            continue;
+        bool anyText = false;
+        bool anyReal = false;
+        bool anyValue = false;
+        int textBytes = 0;
+        int integerDigits = 0;
+        int decimals = 0;
+        for (const std::vector<Value>& row : m_rows) {
+            const Value& value = row[c];
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                std::string cp932;
+                const int bytes = static_cast<int>(Utf8ToCp932(*text, cp932) ? cp932.size() : text->size());
+                textBytes = std::max(textBytes, bytes);
+                anyText = anyValue = true;
+            } else if (const auto* integer = std::get_if<long long>(&value)) {
+                integerDigits = std::max(integerDigits, static_cast<int>(std::to_string(*integer).size()));
+                textBytes = std::max(textBytes, static_cast<int>(std::to_string(*integer).size()));
+                anyValue = true;
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                integerDigits = std::max(integerDigits, IntegerDigits(*real));
+                decimals = std::max(decimals, DecimalsOf(*real));
+                textBytes = std::max(textBytes, static_cast<int>(NumberText(*real).size()));
+                anyReal = anyValue = true;
+            }
+        }
+        if (!anyValue)
+            continue;
+        if (anyText) {
+            info.Type = AdoFieldType::Character;
+            info.Size = std::max(textBytes, 1);
+        } else if (anyReal) {
+            info.Type = AdoFieldType::Real;
+            info.Decimals = decimals;
+            info.Size = integerDigits + (decimals ? decimals + 1 : 0);
+        } else {
+            info.Type = AdoFieldType::Integer;
+            info.Size = std::max(integerDigits, 1);
+        }
+    }
 }
 
 BOOL CADORecordset::MoveFirst()

@@ -32,6 +32,11 @@ public:
     BOOL Open(const std::string& source, int option = openUnknown);
     // The command's statement with its parameters bound.
     BOOL Open(CADOCommand& command);
+    // A statement from outside (a user's): one SELECT that only reads, run
+    // under an authorizer that allows reads and functions alone, so ATTACH,
+    // PRAGMA, writes, VACUUM INTO and extension loading are refused with a
+    // report. Tables are still loaded on demand outside that authorizer.
+    BOOL OpenReadOnlyQuery(const std::string& statement);
     BOOL IsOpen() const { return m_open; }
     void Close();
 
@@ -43,7 +48,11 @@ public:
 
     int GetFieldCount() const { return static_cast<int>(m_columns.size()); }
     // Name, and for a column taken straight from a table field that field's
-    // type, width and decimals; FALSE for an index outside the columns.
+    // type, width and decimals. A computed column (COUNT, SUM, an
+    // expression) is described by its values: Character when any is text,
+    // else Real when any is a real, else Integer; the width is that of the
+    // widest value (CP932 bytes for texts), the decimals those a real needs,
+    // at most 9. FALSE for an index outside the columns.
     BOOL GetFieldInfo(int index, AdoFieldInfo* info) const;
 
     // The current row's value of a column (name letter case ignored); FALSE
@@ -62,7 +71,8 @@ public:
     using Value = std::variant<std::monostate, long long, double, std::string>;
 
 private:
-    BOOL Run(const std::string& sql, const CADOCommand* command);
+    BOOL Run(const std::string& sql, const CADOCommand* command, bool readOnly = false);
+    void DescribeComputedColumns();
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
     const Value* Cell(const std::string& column);
     void Fail(const AdoError& error);

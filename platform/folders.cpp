@@ -1,7 +1,10 @@
 #include "platform/folders.h"
 
+#include "platform/profile.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
@@ -58,6 +61,39 @@ QString UserDataFolder()
 {
     const QString documents = DocumentsFolder();
     return documents.isEmpty() ? QString() : documents + "/Chartwise";
+}
+
+QString AppDataFolder()
+{
+    return UserFolder(QStandardPaths::AppDataLocation, "AppData");
+}
+
+QString MapDataFolder()
+{
+    const QString stored = GetProfileString("Settings", "MapIniFile", QString());
+    if (!stored.isEmpty())
+        return stored;
+    const QString folder = AppDataFolder();
+    return folder.isEmpty() ? ProgramFolder() + '/' : folder + '/';
+}
+
+void EnsureMapDataFolder(const QString& shippedFile)
+{
+    const QString stored = GetProfileString("Settings", "MapIniFile", QStringLiteral("TEST"));
+    const QString program = ProgramFolder();
+    const bool earlierDefault = QDir::cleanPath(stored) == program && !QFileInfo(program).isWritable();
+    if (stored != QStringLiteral("TEST") && QFileInfo::exists(stored) && !earlierDefault)
+        return;
+    QString folder = AppDataFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = program;
+    const QString target = folder + '/' + shippedFile;
+    const QString shipped = program + '/' + shippedFile;
+    if (folder != program && !QFileInfo::exists(target) && QFileInfo::exists(shipped) && QFile::copy(shipped, target)) {
+        // The copy is the user's to edit, whatever the installed file allowed.
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+    }
+    WriteProfileString("Settings", "MapIniFile", folder + '/');
 }
 
 void SetProgramFolderOverride(const QString& folder)

@@ -2,6 +2,7 @@
 
 #include <proj.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -48,6 +49,69 @@ bool IsLongLatName(std::string_view name)
     return name == "longlat" || name == "latlong" || name == "lonlat" || name == "latlon";
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The definition as a projection alone. Given +towgs84, +nadgrids or a
+// +datum that implies them, PROJ makes the operation shift to WGS 84 on the
+// way, which the classic forward and inverse never did: a Tokyo-datum map
+// would land some 460 m away. A removed +datum leaves its ellipsoid behind.
+std::string ProjectionOnly(PJ_CONTEXT* context, const std::string& definition)
+{
+    std::string kept;
+    bool droppedDatum = false;
+    bool hasEllipsoid = false;
+    std::size_t at = 0;
+    while (at < definition.size()) {
+        const std::size_t start = definition.find_first_not_of(" \t", at);
+        if (start == std::string::npos)
+            break;
+        std::size_t end = definition.find_first_of(" \t", start);
+        if (end == std::string::npos)
+            end = definition.size();
+        const std::string_view token(definition.data() + start, end - start);
+        at = end;
+        if (StartsWith(token, "+towgs84=") || StartsWith(token, "+nadgrids="))
+            continue;
+        if (StartsWith(token, "+datum=")) {
+            droppedDatum = true;
+            continue;
+        }
+        if (StartsWith(token, "+ellps=") || StartsWith(token, "+a=") || StartsWith(token, "+R="))
+            hasEllipsoid = true;
+        if (!kept.empty())
+            kept += ' ';
+        kept += token;
+    }
+    if (!droppedDatum || hasEllipsoid)
+        return kept;
+    PJ* crs = proj_create(context, (definition + " +type=crs").c_str());
+    if (crs && proj_get_type(crs) == PJ_TYPE_BOUND_CRS) {
+        PJ* base = proj_get_source_crs(context, crs);
+        proj_destroy(crs);
+        crs = base;
+    }
+    PJ* ellipsoid = crs ? proj_get_ellipsoid(context, crs) : nullptr;
+    double a = 0.0;
+    double b = 0.0;
+    int computed = 0;
+    double inverseFlattening = 0.0;
+    const bool known = ellipsoid && proj_ellipsoid_get_parameters(context, ellipsoid, &a, &b, &computed, &inverseFlattening);
+    proj_destroy(ellipsoid);
+    proj_destroy(crs);
+    if (!known)
+        return kept;
+    // Shortest round-trip text, whatever the process locale's decimal mark.
+    const auto number = [](double value) {
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, result.ptr);
+    };
+    return kept + " +a=" + number(a) + " +b=" + number(b);
+}
+
 class ThreadCache {
 public:
     ThreadCache()
@@ -82,7 +146,7 @@ public:
         if (found != m_entries.end())
             return found->second.get();
         std::unique_ptr<ClassicProjection> entry;
-        if (PJ* operation = proj_create(m_context, definition.c_str())) {
+        if (PJ* operation = proj_create(m_context, ProjectionOnly(m_context, definition).c_str())) {
             entry = std::make_unique<ClassicProjection>();
             entry->operation = operation;
             entry->longlat = IsLongLatName(ProjName(definition));

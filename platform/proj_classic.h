@@ -31,8 +31,10 @@ projPJ pj_init_plus(const char* definition);
 // can release what they initialised, as with the classic calls.
 void pj_free(projPJ projection);
 
-// Both return HUGE_VAL in u and v when the point cannot be converted or the
-// handle is null.
+// The projection alone, on the definition's own datum: shifts named by
+// +towgs84, +nadgrids or +datum are left to pj_transform. Both return
+// HUGE_VAL in u and v when the point cannot be converted or the handle is
+// null.
 projXY pj_fwd(projLP lp, projPJ projection);
 projLP pj_inv(projXY xy, projPJ projection);
 

@@ -174,13 +174,13 @@ SAHooks QuietShapeHooks()
     return hooks;
 }
 
-bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath)
+bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
 {
     if (!shape || qixPath.empty())
         return false;
     int count = 0;
     SHPGetInfo(shape, &count, nullptr, nullptr, nullptr);
-    ShpTreeKeeper tree(SHPCreateTree(shape, 2, ShapeIndexDepth(count), nullptr, nullptr));
+    ShpTreeKeeper tree(SHPCreateTree(shape, 2, depth > 0 ? depth : ShapeIndexDepth(count), nullptr, nullptr));
     if (!tree)
         return false;
     SHPTreeTrimExtraNodes(tree.get());

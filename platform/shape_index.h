@@ -40,10 +40,10 @@ int ShapeIndexDepth(long long shapeCount);
 SAHooks QuietShapeHooks();
 
 // Builds the quad-tree index of the open Shape file (2 dimensions, the
-// file's own bounds, depth by ShapeIndexDepth) and writes it to `qixPath`
+// file's own bounds, depth `depth`, or by ShapeIndexDepth when 0) and writes it to `qixPath`
 // through a temporary file beside it that is renamed into place once every
 // write and the close have succeeded. False, and nothing new on disk, when
 // the tree cannot be made or the index cannot be written completely.
-bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath);
+bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth = 0);
 
 } // namespace platform

@@ -5,25 +5,44 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# The image readers take their sizes from outside files: their robustness
-# tests (truncated and malformed input) also run under AddressSanitizer, in a
-# second incremental build of the image library's tests only.
+# The readers of outside files take their sizes and names from those files:
+# their robustness tests (truncated, malformed and hostile input) also run
+# under AddressSanitizer, in a second incremental build of those tests only.
+# One line per test program: the program, then its gtest filter.
+asan_suites=(
+  "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
+  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*"
+  "platform_tests CADODatabase.*"
+)
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
   cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARTWISE_ASAN=ON >/dev/null
 fi
-cmake --build "$asan" --target diblib_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$asan/tests-bin/diblib_tests" --gtest_brief=1 \
-  --gtest_filter='*Truncated*:*Refuse*:*Outside*:*Across*'
+targets=()
+for suite in "${asan_suites[@]}"; do targets+=("${suite%% *}"); done
+cmake --build "$asan" --target "${targets[@]}"
+for suite in "${asan_suites[@]}"; do
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$asan/tests-bin/${suite%% *}" --gtest_brief=1 --gtest_filter="${suite#* }"
+done
 
 # Each reader's libFuzzer target, a few seconds apiece (clang, same sanitizers).
+# One line per group: its build target, then the script that runs it.
+fuzz_suites=(
+  "diblib_fuzzers DibLib/fuzz/run_fuzzers.sh"
+  "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
+  "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
+)
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHARTWISE_ASAN=ON -DCHARTWISE_FUZZ=ON >/dev/null
 fi
-cmake --build "$fuzz" --target diblib_fuzzers
-"$here/DibLib/fuzz/run_fuzzers.sh" "$fuzz" 3
+targets=()
+for suite in "${fuzz_suites[@]}"; do targets+=("${suite%% *}"); done
+cmake --build "$fuzz" --target "${targets[@]}"
+for suite in "${fuzz_suites[@]}"; do
+  "$here/${suite#* }" "$fuzz" 3
+done
 
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" "$@"

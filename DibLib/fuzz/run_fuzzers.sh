@@ -7,7 +7,7 @@ seconds=${2:-3}
 seeds="$build/fuzz-seeds"
 corpus="$build/fuzz-corpus"
 
-if [ ! -d "$seeds/gif" ]; then
+if [ ! -f "$seeds/tiff/cmyk.tif" ]; then
   mkdir -p "$seeds"/{bmp,pnm,tga,iff,tim,png,jpeg,tiff,gif}
   src="$seeds/src.ppm"
   # 6 x 4 pixels of distinct colours.
@@ -34,8 +34,12 @@ if [ ! -d "$seeds/gif" ]; then
   convert "$src" -compress lzw "$seeds/tiff/lzw.tif"
   tiffcp -t -w 16 -l 16 -c zip "$seeds/tiff/lzw.tif" "$seeds/tiff/tiles.tif"
   convert "$src" -colors 8 -type Palette "$seeds/tiff/palette.tif"
+  tiffcp -p separate "$seeds/tiff/lzw.tif" "$seeds/tiff/separate.tif"
+  convert "$src" -colorspace CMYK "$seeds/tiff/cmyk.tif"
   convert "$src" "$seeds/gif/plain.gif"
   convert "$src" -interlace GIF "$seeds/gif/interlaced.gif"
+  # A 1 x 1 frame on a screen far larger than it.
+  printf 'GIF89a\x40\x9c\x40\x9c\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b' >"$seeds/gif/big_screen.gif"
   rm "$src"
 fi
 

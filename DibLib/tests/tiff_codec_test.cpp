@@ -92,6 +92,9 @@ protected:
             {"tiles_lzw.tif", {"-t", "-w", "16", "-l", "16", "-c", "lzw"}},
             {"tiles_deflate.tif", {"-t", "-w", "16", "-l", "16", "-c", "zip:2"}},
             {"tiles_jpeg.tif", {"-t", "-w", "16", "-l", "16", "-c", "jpeg"}},
+            {"separate.tif", {"-p", "separate", "-c", "lzw"}},
+            {"separate_strips3.tif", {"-p", "separate", "-r", "3"}},
+            {"separate_tiles.tif", {"-p", "separate", "-t", "-w", "16", "-l", "16", "-c", "zip"}},
         };
         for (const auto& c : copies)
             RunTool("tiffcp", QStringList(c.options) << Q("base.tif") << Q(c.name));
@@ -106,12 +109,22 @@ protected:
         RunToolToFile("pgmtopbm", {"-threshold", Q("src.pgm")}, dir.Path("src.pbm"));
         RunToolToFile("pnmtotiff", {"-miniswhite", Q("src.pbm")}, dir.Path("miniswhite.tif"));
         RunTool("tiffcp", {"-t", "-w", "16", "-l", "16", Q("miniswhite.tif"), Q("bilevel_tiles.tif")});
+        RunTool("tiffcp", {"-p", "separate", Q("rgba.tif"), Q("rgba_separate.tif")});
+        RunTool("convert", {Q("src.ppm"), "-colorspace", "Gray", "-alpha", "set", Q("grey_alpha.tif")});
+        RunTool("tiffcp", {"-p", "separate", Q("grey_alpha.tif"), Q("grey_alpha_separate.tif")});
+        RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-compress", "lzw", Q("cmyk.tif")});
+        RunTool("tiffcp", {"-p", "separate", Q("cmyk.tif"), Q("cmyk_separate.tif")});
+        RunTool("tiffcp", {"-p", "separate", "-t", "-w", "16", "-l", "16", Q("cmyk.tif"), Q("cmyk_separate_tiles.tif")});
         return {{"base.tif", 24, 0},          {"lzw.tif", 24, 0},           {"packbits.tif", 24, 0},
                 {"deflate.tif", 24, 0},       {"predictor.tif", 24, 0},     {"jpeg.tif", 24, 12},
                 {"strips3.tif", 24, 0},       {"tiles_lzw.tif", 24, 0},     {"tiles_deflate.tif", 24, 0},
                 {"tiles_jpeg.tif", 24, 12},   {"palette8.tif", 8, 0},       {"palette4.tif", 4, 0},
                 {"palette4_tiles.tif", 4, 0}, {"grey8.tif", 8, 0},          {"rgba.tif", 24, 0},
-                {"miniswhite.tif", 1, 0},     {"bilevel_tiles.tif", 1, 0}};
+                {"miniswhite.tif", 1, 0},     {"bilevel_tiles.tif", 1, 0},
+                {"separate.tif", 24, 0},      {"separate_strips3.tif", 24, 0}, {"separate_tiles.tif", 24, 0},
+                {"rgba_separate.tif", 24, 0}, {"grey_alpha.tif", 8, 0},
+                // ImageMagick's own CMYK to sRGB, without a colour profile.
+                {"cmyk.tif", 24, 1},          {"cmyk_separate.tif", 24, 1}, {"cmyk_separate_tiles.tif", 24, 1}};
     }
 
     TempDir dir;
@@ -124,7 +137,7 @@ TEST_F(TiffCodecTest, ReadsLikeImageMagick)
         DibStream dib;
         ASSERT_TRUE(ReadTiff(path.c_str(), &dib)) << f.file;
         EXPECT_EQ(dib.GetBitCount(), f.bits) << f.file;
-        const RgbImage tool = DecodeWithImageMagick(path, {"-alpha", "off"});
+        const RgbImage tool = DecodeWithImageMagick(path, {"-alpha", "off", "-colorspace", "sRGB"});
         EXPECT_TRUE(Near(FromDib(dib), tool, f.tolerance))
             << f.file << ": " << ::testing::PrintToString(FromDib(dib)) << " vs "
             << ::testing::PrintToString(tool);
@@ -133,6 +146,13 @@ TEST_F(TiffCodecTest, ReadsLikeImageMagick)
         EXPECT_EQ(width, 37);
         EXPECT_EQ(height, 21);
     }
+    // ImageMagick takes the alpha plane of this one for green; its
+    // interleaved twin is the reference.
+    DibStream separate, interleaved;
+    ASSERT_TRUE(ReadTiff(dir.Path("grey_alpha_separate.tif").c_str(), &separate));
+    ASSERT_TRUE(ReadTiff(dir.Path("grey_alpha.tif").c_str(), &interleaved));
+    EXPECT_EQ(FromDib(separate), FromDib(interleaved));
+
     DibStream white;
     ASSERT_TRUE(ReadTiff(dir.Path("miniswhite.tif").c_str(), &white));
     EXPECT_EQ(white.GetColors()[0].rgbRed, 255);
@@ -144,6 +164,18 @@ TEST_F(TiffCodecTest, TruncatedCopiesFail)
     for (const TiffFixture& f : ReadFixtures()) {
         const QByteArray data = ReadBytes(dir.Path(f.file));
         ExpectTruncatedCopiesFail(data, TiffDataEnd(dir.Path(f.file)), f.file, dir, ReadTiff);
+    }
+}
+
+TEST_F(TiffCodecTest, RefusesInksItCannotTurnIntoLight)
+{
+    WriteBytes(dir.Path("src.ppm"), MakePpm(37, 21, Pattern(37, 21)));
+    RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", Q("multi_ink.tif")});
+    RunTool("tiffset", {"-s", "332", "2", Q("multi_ink.tif")});
+    RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-depth", "16", Q("cmyk16.tif")});
+    for (const char* name : {"multi_ink.tif", "cmyk16.tif"}) {
+        DibStream dib;
+        EXPECT_FALSE(ReadTiff(dir.Path(name).c_str(), &dib)) << name;
     }
 }
 

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/attrsieve/attrsieve_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Attrsieve", [] { return apps::CreateToolShellDialog("Attrsieve"); });
+    toolcommon::CToolApp app("Attrsieve", [] { return std::make_unique<attrsieve::CAttrsieveDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -5,6 +5,7 @@
 #include "platform/text_codec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -153,4 +154,78 @@ TEST(CADODatabase, FailuresAreReportedAndAnsweredFalse)
         EXPECT_TRUE(boxes.Texts().front().startsWith("CADORecordset Error")) << sql;
         EXPECT_EQ(records.GetLastErrorString().rfind(std::string("Query = ") + sql, 0), 0u) << sql;
     }
+}
+
+TEST(CADODatabase, ComputedColumnsAreDescribedByTheirValues)
+{
+    QTemporaryDir dir;
+    MakeTable(dir, "t");
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    platform::CADORecordset records(&db);
+    ASSERT_TRUE(records.Open("SELECT COUNT(*) AS c, SUM(n) AS s, AVG(r) AS a, MAX(\"名前\") || '区' AS m, "
+                             "NULL AS z, -SUM(r) AS neg FROM t"));
+    static const struct {
+        const char* name;
+        platform::AdoFieldType type;
+        int size;
+        int decimals;
+    } cases[] = {
+        {"c", platform::AdoFieldType::Integer, 1, 0},
+        {"s", platform::AdoFieldType::Integer, 2, 0},
+        {"a", platform::AdoFieldType::Real, 4, 2},      // 1.75
+        {"m", platform::AdoFieldType::Character, 6, 0}, // "東京区" in CP932
+        {"z", platform::AdoFieldType::Other, 0, 0},     // no value says what it is
+        {"neg", platform::AdoFieldType::Real, 2, 0},    // -7.0
+    };
+    ASSERT_EQ(records.GetFieldCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        platform::AdoFieldInfo info;
+        ASSERT_TRUE(records.GetFieldInfo(i, &info));
+        EXPECT_EQ(info.Type, cases[i].type) << cases[i].name;
+        EXPECT_EQ(info.Size, cases[i].size) << cases[i].name;
+        EXPECT_EQ(info.Decimals, cases[i].decimals) << cases[i].name;
+    }
+}
+
+TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
+{
+    QTemporaryDir dir;
+    MakeTable(dir, "t");
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    const std::string attached = dir.filePath("x.db").toStdString();
+    const std::string vacuumed = dir.filePath("v.db").toStdString();
+    static const struct {
+        const char* name;
+        std::string sql;
+        bool allowed;
+    } cases[] = {
+        {"select", "SELECT * FROM t WHERE n > 0", true},
+        {"recursive cte", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3) "
+                          "SELECT x FROM c", true},
+        {"delete", "DELETE FROM t", false},
+        {"attach", "ATTACH DATABASE '" + attached + "' AS x", false},
+        {"vacuum into", "VACUUM INTO '" + vacuumed + "'", false},
+        {"pragma", "PRAGMA writable_schema = 1", false},
+        {"second statement", "SELECT 1; DELETE FROM t", false},
+        {"begin", "BEGIN", false},
+        {"extension", "SELECT load_extension('x')", false},
+        {"create", "CREATE TABLE y (a)", false},
+    };
+    for (const auto& row : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        platform::CADORecordset records(&db);
+        EXPECT_EQ(records.OpenReadOnlyQuery(row.sql) != FALSE, row.allowed) << row.name;
+        EXPECT_EQ(boxes.Texts().isEmpty(), row.allowed) << row.name;
+    }
+    platform::CADORecordset count(&db);
+    ASSERT_TRUE(count.OpenReadOnlyQuery("SELECT COUNT(*) AS c FROM t"));
+    int rows = 0;
+    ASSERT_TRUE(count.GetFieldValue("c", rows));
+    EXPECT_EQ(rows, 4) << "nothing was deleted";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(attached)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(vacuumed)));
 }

@@ -1,5 +1,8 @@
 #include "platform/proj_classic.h"
 
+#include "platform/folders.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -7,6 +10,8 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -200,3 +205,110 @@ TEST(ProjClassic, TransformWalksStridedPointsAndKeepsFailures)
 }
 
 } // namespace
+
+namespace {
+
+// The definition stored for an EPSG code in the program's csv/epsg table.
+std::string EpsgDefinition(int code)
+{
+    QFile table(platform::ProgramFolder() + "/csv/epsg");
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "<" + QByteArray::number(code) + "> ";
+    while (!table.atEnd()) {
+        const QByteArray line = table.readLine().trimmed();
+        if (line.startsWith(key))
+            return line.mid(key.size()).replace("<>", "").trimmed().toStdString();
+    }
+    return {};
+}
+
+// Runs a proj-bin program on "a b" lines and gives its first two numbers per line.
+std::vector<std::pair<double, double>> RunPointTool(const QString& program, const QStringList& args,
+                                                    const std::vector<std::pair<double, double>>& points)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted())
+        return {};
+    for (const auto& [a, b] : points)
+        process.write(QString("%1 %2\n").arg(a, 0, 'f', 12).arg(b, 0, 'f', 12).toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished())
+        return {};
+    std::vector<std::pair<double, double>> out;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() >= 2)
+            out.emplace_back(fields[0].toDouble(), fields[1].toDouble());
+    }
+    return out;
+}
+
+} // namespace
+
+// Tokyo-datum systems carry +towgs84 in the table; forward and inverse must
+// still project on the Tokyo datum itself, as proj and cs2cs from EPSG:4301 do.
+TEST(ProjClassic, TokyoDatumSystemsProjectWithoutTheirDatumShift)
+{
+    struct System {
+        int code;
+        bool northFirst; // cs2cs gives the plane rectangular systems' axes as X north, Y east
+    };
+    std::vector<System> systems;
+    for (int code = 30161; code <= 30179; ++code)
+        systems.push_back({code, true});
+    for (int code = 3092; code <= 3096; ++code)
+        systems.push_back({code, false});
+
+    for (const System& system : systems) {
+        SCOPED_TRACE("EPSG:" + std::to_string(system.code));
+        const std::string definition = EpsgDefinition(system.code);
+        ASSERT_NE(definition.find("+towgs84="), std::string::npos) << "csv/epsg lacks the entry: " << definition;
+        platform::projPJ projection = platform::pj_init_plus(definition.c_str());
+        ASSERT_NE(projection, nullptr);
+
+        // Points round the system's origin or central meridian.
+        const platform::projXY origin = platform::pj_inv({0.0, 0.0}, projection);
+        const double lon0 = system.northFirst ? origin.u / kRad : (system.code - 3092 + 51) * 6 - 183;
+        const double lat0 = system.northFirst ? origin.v / kRad : 33.0;
+        const std::vector<std::pair<double, double>> lonLat {
+            {lon0 + 0.3, lat0 + 0.2}, {lon0 - 0.7, lat0 - 0.45}, {lon0 + 1.1, lat0 + 0.9}};
+
+        const auto byProj = RunPointTool("proj", QStringList {"-f", "%.6f"} + QString::fromStdString(definition).split(' '),
+                                         lonLat);
+        std::vector<std::pair<double, double>> latLon;
+        for (const auto& [lon, lat] : lonLat)
+            latLon.emplace_back(lat, lon);
+        const auto byCs2cs = RunPointTool(
+            "cs2cs", {"-f", "%.6f", "EPSG:4301", QString("EPSG:%1").arg(system.code)}, latLon);
+        ASSERT_EQ(byProj.size(), lonLat.size()) << "proj (proj-bin) must be installed";
+        ASSERT_EQ(byCs2cs.size(), lonLat.size()) << "cs2cs (proj-bin) must be installed";
+
+        for (std::size_t i = 0; i < lonLat.size(); ++i) {
+            const auto [lon, lat] = lonLat[i];
+            const platform::projXY xy = platform::pj_fwd({lon * kRad, lat * kRad}, projection);
+            const double cs2csX = system.northFirst ? byCs2cs[i].second : byCs2cs[i].first;
+            const double cs2csY = system.northFirst ? byCs2cs[i].first : byCs2cs[i].second;
+            EXPECT_NEAR(xy.u, byProj[i].first, 1e-3) << "point " << i;
+            EXPECT_NEAR(xy.v, byProj[i].second, 1e-3) << "point " << i;
+            EXPECT_NEAR(xy.u, cs2csX, 1e-3) << "point " << i;
+            EXPECT_NEAR(xy.v, cs2csY, 1e-3) << "point " << i;
+            const platform::projLP lp = platform::pj_inv({cs2csX, cs2csY}, projection);
+            EXPECT_NEAR(lp.u / kRad, lon, 1e-8) << "point " << i;
+            EXPECT_NEAR(lp.v / kRad, lat, 1e-8) << "point " << i;
+        }
+    }
+}
+
+// A +datum stands for its shift and its ellipsoid: the projection keeps the
+// ellipsoid only.
+TEST(ProjClassic, DatumNamesKeepTheirEllipsoidButNotTheirShift)
+{
+    const char* named = "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +datum=potsdam +units=m +no_defs";
+    const char* plain = "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m +no_defs";
+    const platform::projXY a = platform::pj_fwd({9.5 * kRad, 50.2 * kRad}, platform::pj_init_plus(named));
+    const platform::projXY b = platform::pj_fwd({9.5 * kRad, 50.2 * kRad}, platform::pj_init_plus(plain));
+    EXPECT_NEAR(a.u, b.u, 1e-6);
+    EXPECT_NEAR(a.v, b.v, 1e-6);
+}

@@ -9,8 +9,11 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string_view>
 
 namespace conversion {
@@ -233,6 +236,10 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
     const ConvertedPoint point = pair == DatumPair::TokyoJgd2000
                                      ? ConvertTokyoJgd2000(mode, zone, a, b)
                                      : ConvertJgd2000Jgd2011(mode, zone, a, b);
+    // Degrees are split through int: a result no degree text can hold
+    // (a huge or unreadable number in the line) leaves the line as it is.
+    if (!point.planeOutput && !(std::fabs(point.first) < 1e9 && std::fabs(point.second) < 1e9))
+        return line;
     std::string out = line + "," + ResultText(point);
     if (pair == DatumPair::TokyoJgd2000) {
         if (!point.gridHadValue)
@@ -250,14 +257,99 @@ bool Fail(std::string* errorMessage, const std::string& text)
     return false;
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The lines of a point text, in the file's encoding: CP932, or UTF-8 when
+// the text opens with a byte-order mark (as some editors save it), turned
+// into CP932 so the output never mixes encodings.
+class PointTextLines {
+public:
+    explicit PointTextLines(std::istream& in) : in_(in) {}
+
+    enum class Result { Line, End, NotText };
+
+    Result Next(std::string& line)
+    {
+        if (!std::getline(in_, line))
+            return Result::End;
+        ++number_;
+        if (number_ == 1 && line.starts_with(kUtf8Bom)) {
+            line.erase(0, kUtf8Bom.size());
+            utf8_ = true;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string converted;
+        if (utf8_) {
+            if (!platform::Utf8ToCp932(line, converted))
+                return Result::NotText;
+            line = std::move(converted);
+        } else if (!platform::Cp932ToUtf8(line, converted)) {
+            return Result::NotText;
+        }
+        return Result::Line;
+    }
+    long Number() const { return number_; }
+    bool Utf8() const { return utf8_; }
+    bool Bad() const { return in_.bad(); }
+
+private:
+    std::istream& in_;
+    long number_ = 0;
+    bool utf8_ = false;
+};
+
+std::string NotTextMessage(const PointTextLines& lines, const std::string& source)
+{
+    const std::string number = std::to_string(lines.Number());
+    if (lines.Utf8())
+        return source + "の" + number + "行目はUTF-8として読めないか、CP932で表せない文字を含みます。";
+    return source + "の" + number + "行目はCP932(シフトJIS)のテキストではありません。";
+}
+
+// Converts every line of `in`, handing the output to `write` in pieces;
+// false with the message when a line is not text or `write` fails.
+bool ConvertLines(std::istream& in, const std::function<bool(const std::string&)>& write, PointTextMode mode,
+                  bool packedInput, int zone, DatumPair pair, const std::string& source, std::string* errorMessage)
+{
+    const Tags tags = MakeTags();
+    PointTextLines lines(in);
+    std::string buffer;
+    std::string line;
+    for (;;) {
+        const PointTextLines::Result result = lines.Next(line);
+        if (result == PointTextLines::Result::End)
+            break;
+        if (result == PointTextLines::Result::NotText)
+            return Fail(errorMessage, NotTextMessage(lines, source));
+        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags);
+        buffer += kLineEnd;
+        if (buffer.size() >= 1 << 16) {
+            if (!write(buffer))
+                return false;
+            buffer.clear();
+        }
+    }
+    if (lines.Bad())
+        return Fail(errorMessage, source + "を読み込めません。");
+    return write(buffer);
+}
+
+bool CheckModeAndZone(PointTextMode mode, int zone, std::string* errorMessage)
+{
+    if (!IsKnownMode(mode) || (NeedsZone(mode) && (zone < 1 || zone > 19)))
+        return Fail(errorMessage, "変換モードまたは系番号が正しくありません。");
+    return true;
+}
+
 } // namespace
 
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
                           std::string* errorMessage)
 {
-    if (!IsKnownMode(mode) || (NeedsZone(mode) && (zone < 1 || zone > 19)))
-        return Fail(errorMessage, "変換モードまたは系番号が正しくありません。");
+    if (!CheckModeAndZone(mode, zone, errorMessage))
+        return false;
 
     std::ifstream in(inputPath, std::ios::binary);
     if (!in)
@@ -269,28 +361,33 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
     if (!out.open(QIODevice::WriteOnly))
         return Fail(errorMessage, "変換先のファイルを作成できません：" + outputPath);
 
-    const Tags tags = MakeTags();
-    std::string buffer;
-    std::string line;
-    const auto flush = [&]() {
-        const bool ok = out.write(buffer.data(), static_cast<qint64>(buffer.size())) ==
-                        static_cast<qint64>(buffer.size());
-        buffer.clear();
-        return ok;
+    const auto write = [&](const std::string& piece) {
+        if (out.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size()))
+            return true;
+        return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
     };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags);
-        buffer += kLineEnd;
-        if (buffer.size() >= 1 << 16 && !flush())
-            return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
-    }
-    if (in.bad())
-        return Fail(errorMessage, "変換元のファイルを読み込めません：" + inputPath);
-    if (!flush() || !out.commit())
+    if (!ConvertLines(in, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」", errorMessage))
+        return false;
+    if (!out.commit())
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
     return true;
+}
+
+bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
+                      int zone, DatumPair pair, std::string* errorMessage)
+{
+    output.clear();
+    if (!CheckModeAndZone(mode, zone, errorMessage))
+        return false;
+    std::istringstream in{std::string(input)};
+    const auto write = [&](const std::string& piece) {
+        output += piece;
+        return true;
+    };
+    if (ConvertLines(in, write, mode, packedInput, zone, pair, "テキスト", errorMessage))
+        return true;
+    output.clear();
+    return false;
 }
 
 } // namespace conversion

@@ -3,11 +3,15 @@
 // fields are a point. Every data line is copied with the converted point
 // appended (",<result>[,<tag>]"); comment lines (first character "#", "/"
 // or ";") are copied unchanged. The files are CP932 with CR LF line ends;
-// fields are carried as bytes, so names in any CP932 text survive.
+// fields are carried as bytes, so names in any CP932 text survive. A text
+// that opens with a UTF-8 byte-order mark is read as UTF-8 and written as
+// CP932 without the mark; a line that is not text in the file's encoding
+// refuses the whole file with a message naming the line.
 //
 // The grid table (grid_shift.h) must hold the file of the datum pair.
 
 #include <string>
+#include <string_view>
 
 namespace conversion {
 
@@ -41,5 +45,10 @@ enum class DatumPair {
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
                           std::string* errorMessage = nullptr);
+
+// The same on a text in memory: `output` is what the output file would
+// hold, empty when the conversion fails.
+bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
+                      int zone, DatumPair pair, std::string* errorMessage = nullptr);
 
 } // namespace conversion

@@ -55,16 +55,7 @@ void CBaseObj::WriteXml(CXml*, CXmlNode) {}
 std::string CBaseObj::GetMapDataFolder() const
 {
     // The stored value ends with its separator and is used as it stands.
-    const QString stored = platform::GetProfileString("Settings", "MapIniFile", QString());
-    if (!stored.isEmpty())
-        return stored.toStdString();
-    // The program folder, as the main frame stores it when the value is
-    // missing; platform's call rather than GetProgramFolder keeps the canvas
-    // free of a link to the coordinate-system library.
-    std::string folder = platform::ProgramFolder().toStdString();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+    return platform::MapDataFolder().toStdString();
 }
 
 std::string CBaseObj::MakeQixPath(const std::string& path) const

@@ -83,7 +83,7 @@ public:
     virtual void WriteXml(CXml* document, CXmlNode parent);
 
     // Profile value "Settings"/"MapIniFile" as stored (with its trailing
-    // separator); the program folder when the value is absent.
+    // separator); the per-user application data folder when it is absent.
     std::string GetMapDataFolder() const;
     // The path with its extension replaced by ".qix" (appended when it has
     // none): the quad-tree index beside a Shape file.

@@ -12,6 +12,9 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <tiffio.h>
+#include <xtiffio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +50,72 @@ Decoded Decode(const char* path, int directory, DibStream* dib)
     } catch (const std::exception&) {
         return Decoded::Raised;
     }
+}
+
+struct XTiffCloser {
+    void operator()(TIFF* tif) const { XTIFFClose(tif); }
+};
+
+// A TIFF file changes only in the colour map of its first page, written into
+// a copy that is then renamed over it: GeoTIFF keys, other tags and later
+// pages stay as they are, which decoding and encoding the picture would lose.
+// A grey page becomes a palette page with the same samples, as the grey
+// levels were its colour table.
+bool RewriteTiffColourMap(const QString& source, const RGBQUAD* palette, int colours)
+{
+    const QFileInfo info(source);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.palette-XXXXXX.tif"));
+    if (!temporary.open())
+        return false;
+    const std::string copyPath = temporary.fileName().toStdString();
+    temporary.close();
+    std::error_code error;
+    std::filesystem::copy_file(source.toStdString(), copyPath, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error)
+        return false;
+    {
+        std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(copyPath.c_str(), "r+"));
+        if (!tif)
+            return false;
+        uint16_t samples = 1;
+        uint16_t bits = 1;
+        uint16_t photometric = 0;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+        if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric) || samples != 1 || bits < 1 || bits > 8
+            || (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK
+                && photometric != PHOTOMETRIC_PALETTE))
+            return false;
+        const int n = 1 << bits;
+        std::vector<uint16_t> red(n), green(n), blue(n);
+        uint16_t* oldRed = nullptr;
+        uint16_t* oldGreen = nullptr;
+        uint16_t* oldBlue = nullptr;
+        const bool hadMap = photometric == PHOTOMETRIC_PALETTE
+            && TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &oldRed, &oldGreen, &oldBlue);
+        for (int i = 0; i < n; ++i) {
+            if (i < colours) {
+                red[i] = static_cast<uint16_t>(palette[i].rgbRed * 257);
+                green[i] = static_cast<uint16_t>(palette[i].rgbGreen * 257);
+                blue[i] = static_cast<uint16_t>(palette[i].rgbBlue * 257);
+            } else if (hadMap) {
+                red[i] = oldRed[i];
+                green[i] = oldGreen[i];
+                blue[i] = oldBlue[i];
+            }
+        }
+        if (!TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE)
+            || !TIFFSetField(tif.get(), TIFFTAG_COLORMAP, red.data(), green.data(), blue.data())
+            || !TIFFRewriteDirectory(tif.get()))
+            return false;
+    }
+    QFile::setPermissions(QString::fromStdString(copyPath), QFile::permissions(source));
+    std::filesystem::rename(copyPath, source.toStdString(), error);
+    if (error)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
 }
 
 void ShowDecodeException()
@@ -334,6 +403,12 @@ BOOL CImageCtrl::SetImagePalette(const char* path, const RGBQUAD* palette)
     if (!path || !palette || Decode(path, 0, &dib) != Decoded::Ok)
         return FALSE;
     const int colours = dib.GetColorCount();
+    if (HasTail(path, "tif")) {
+        // A picture without a colour table has nothing to change.
+        if (colours <= 0 || dib.GetBitCount() > 8)
+            return TRUE;
+        return RewriteTiffColourMap(QString::fromUtf8(path), palette, colours) ? TRUE : FALSE;
+    }
     if (colours > 0 && dib.GetBitCount() <= 8)
         std::memcpy(dib.GetColors(), palette, static_cast<std::size_t>(colours) * sizeof(RGBQUAD));
 

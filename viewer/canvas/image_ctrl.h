@@ -38,7 +38,10 @@ public:
     void DrawImagePart() override;
     BOOL GetImagePalette(const char* path, int* count, RGBQUAD* palette) override;
     // The file is rewritten beside itself and renamed over the original
-    // only when the writer succeeded; the writer's result.
+    // only when the writer succeeded; the writer's result. A TIFF file keeps
+    // everything but the colour map of its first page (GeoTIFF keys, later
+    // pages); one without a colour table is left as it is (TRUE), one whose
+    // page cannot take a colour map is refused.
     BOOL SetImagePalette(const char* path, const RGBQUAD* palette) override;
     void SetImageSourceRect(int left, int top, int width, int height) override;
     // Keeps a copy of the path: the caller may change its string before the draw.

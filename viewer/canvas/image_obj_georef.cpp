@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "platform/proj_classic.h"
 #include "platform/number_text.h"
+#include "viewer/canvas/geotiff_corners.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/canvas/trunc_int.h"
 
@@ -141,26 +142,6 @@ BOOL Project(const char* definition, double* x, double* y, bool forward)
     return TRUE;
 }
 
-// printf's "%<width>d".
-std::string Padded(int value, std::size_t width)
-{
-    std::string text = std::to_string(value);
-    if (text.size() < width)
-        text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-std::string DmsText(char hemisphere, double value, bool longitude)
-{
-    const double a = std::fabs(value) + 0.000000001;
-    const int degrees = TruncToInt(a);
-    const int minutes = TruncToInt((a - degrees) * 60);
-    const double seconds = (a - (minutes / 60.0 + degrees)) * 3600;
-    // ﾟ is the half-width semi-voiced mark, one byte (0xDF) in CP932.
-    return std::string(1, hemisphere) + Padded(degrees, longitude ? 3 : 2) + "ﾟ" + Padded(minutes, 2) + "'"
-        + platform::FixedText(seconds, 2, 5) + "\"";
-}
-
 } // namespace
 
 BOOL CImageObj::ReadWorldFileExtent(const std::string& path, double* left, double* top, double* right,
@@ -246,7 +227,13 @@ BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
         return FALSE;
     double scale[3] = {std::fabs((MeshRight - MeshLeft) / PixelWidth), std::fabs((MeshTop - MeshBottom) / PixelHeight),
                        0.0};
-    double tiepoint[6] = {0.0, 0.0, 0.0, MeshLeft, MeshTop, 0.0};
+    // A point-sampled raster ties the centre of its first pixel, half a pixel
+    // inside the corner that the extent names.
+    unsigned short rasterType = RasterPixelIsArea;
+    if (GtifKeeper gtif{GTIFNew(tif.get())})
+        GTIFKeyGetSHORT(gtif.get(), GTRasterTypeGeoKey, &rasterType, 0, 1);
+    const double inset = rasterType == RasterPixelIsPoint ? 0.5 : 0.0;
+    double tiepoint[6] = {0.0, 0.0, 0.0, MeshLeft + inset * scale[0], MeshTop - inset * scale[1], 0.0};
     if (!TIFFSetField(tif.get(), TIFFTAG_GEOPIXELSCALE, 3, scale)
         || !TIFFSetField(tif.get(), TIFFTAG_GEOTIEPOINTS, 6, tiepoint))
         return FALSE;
@@ -270,17 +257,7 @@ BOOL CImageObj::ReadGeoTiffExtent(const std::string& path, double* left, double*
     uint32_t length = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &length);
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double x1 = width;
-    double y1 = length;
-    // Without georeferencing the corners stay pixel positions.
-    GTIFImageToPCS(gtif.get(), &x0, &y0);
-    GTIFImageToPCS(gtif.get(), &x1, &y1);
-    *left = x0;
-    *top = y0;
-    *right = x1;
-    *bottom = y1;
+    GeoTiffImageCorners(gtif.get(), width, length, left, top, right, bottom);
     return TRUE;
 }
 
@@ -305,8 +282,8 @@ BOOL CImageObj::GetPlaneZoneOrigin(int zone, double* lat, double* lon)
 
 void CImageObj::FormatLonLatDms(double lon, double lat, std::string& lonText, std::string& latText)
 {
-    lonText = DmsText(lon > 0 ? 'E' : 'W', lon, true);
-    latText = DmsText(lat > 0 ? 'N' : 'S', lat, false);
+    lonText = FormatDmsAngle(lon, true);
+    latText = FormatDmsAngle(lat, false);
 }
 
 BOOL CImageObj::LonLatToProj(const char* definition, double* x, double* y)

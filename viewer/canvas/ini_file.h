@@ -5,7 +5,10 @@
 // map-definition file "Chartwise.ini" through it, and the background-layer
 // settings dialog writes that file.
 //
-// Arguments and results are UTF-8; the file stays CP932. Section and key
+// Arguments and results are UTF-8. The file keeps the encoding it has:
+// CP932, or UTF-8 when it is valid UTF-8 with multibyte characters in it or
+// begins with the UTF-8 mark (kept); a new file is CP932. One file never
+// gets texts of both. Section and key
 // names match without regard to the case of their single-byte letters, as on
 // Windows; values lose the white space around them and one pair of enclosing
 // quotes. A write edits only the line it concerns and leaves every other
@@ -13,7 +16,7 @@
 //
 // Reads never fail: a missing file, section or key gives the default. Writes
 // return FALSE when the file cannot be written, when no path is set, and for
-// texts the file cannot hold (characters outside CP932, line breaks).
+// texts the file cannot hold (characters outside its encoding, line breaks).
 
 #include "platform/win_types.h"
 
@@ -43,9 +46,10 @@ public:
     std::string GetPath() const { return Path; }
 
     // The value, or the default (without its trailing blanks) when the key
-    // is absent, cut to bufferSize - 1 bytes of CP932 at a character
-    // boundary; bufferSize 0 means BufferSize. TRUE unless the value was
-    // cut inside a list of several texts (a single value is never one).
+    // is absent, cut to bufferSize - 1 bytes (of the file's encoding; CP932
+    // for the default) at a character boundary; bufferSize 0 means
+    // BufferSize. TRUE unless the value was cut inside a list of several
+    // texts (a single value is never one).
     BOOL GetString(std::string_view section, std::string_view key, std::string& out,
                    std::string_view defaultText, int bufferSize = 0) const;
     // The value's leading decimal number (0 when it has none); the default

@@ -18,20 +18,26 @@ std::string Printf(const char* format, Args... args)
     return text;
 }
 
-struct Dms {
-    int d = 0;
-    int m = 0;
-    double s = 0.0;
-};
+} // namespace
+
+BOOL DegToDms(double deg, int* d, int* m, double* s)
+{
+    const double x = std::fabs(deg);
+    *d = TruncToInt(x);
+    *m = TruncToInt((x - *d) * 60.0);
+    *s = (x - (*m / 60.0 + *d)) * 3600.0;
+    return TRUE;
+}
 
 // Seconds just under 60 (139.7 splits into 41' 59.99999...) would read
-// "41'60.00""; rounding first and carrying keeps the text a valid angle.
-Dms ForDisplay(double deg)
+// "41'60.00""; rounding to what is shown first and carrying keeps the text a
+// valid angle.
+DmsParts DmsForDisplay(double deg)
 {
-    Dms dms;
+    DmsParts dms;
     DegToDms(deg, &dms.d, &dms.m, &dms.s);
     dms.s = std::round(dms.s * 100.0) / 100.0;
-    if (dms.s < 0)
+    if (!(dms.s > 0))
         dms.s = 0;
     if (dms.s >= 60.0) {
         dms.s = 0;
@@ -44,23 +50,17 @@ Dms ForDisplay(double deg)
     return dms;
 }
 
-} // namespace
-
-BOOL DegToDms(double deg, int* d, int* m, double* s)
+std::string FormatDmsAngle(double deg, bool longitude)
 {
-    const double x = std::fabs(deg);
-    *d = TruncToInt(x);
-    *m = TruncToInt((x - *d) * 60.0);
-    *s = (x - (*m / 60.0 + *d)) * 3600.0;
-    return TRUE;
+    const DmsParts dms = DmsForDisplay(deg);
+    if (longitude)
+        return Printf("%s%3dﾟ%2d'%5.2f\"", deg > 0 ? "E" : "W", dms.d, dms.m, dms.s);
+    return Printf("%s%2dﾟ%2d'%5.2f\"", deg > 0 ? "N" : "S", dms.d, dms.m, dms.s);
 }
 
 std::string FormatLonLatDms(double lon, double lat)
 {
-    const Dms x = ForDisplay(lon);
-    const Dms y = ForDisplay(lat);
-    return Printf("%s%3dﾟ%2d'%5.2f\", %s%2dﾟ%2d'%5.2f\"", lon > 0 ? "E" : "W", x.d, x.m, x.s,
-                  lat > 0 ? "N" : "S", y.d, y.m, y.s);
+    return FormatDmsAngle(lon, true) + ", " + FormatDmsAngle(lat, false);
 }
 
 bool IsLongLatDefinition(const std::string& proj4)

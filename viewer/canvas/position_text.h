@@ -11,9 +11,21 @@
 // dropped (callers choose E/W and N/S). Always TRUE.
 BOOL DegToDms(double deg, int* d, int* m, double* s);
 
-// "E139ﾟ30' 0.00", N35ﾟ15' 0.00"": W for longitudes <= 0, S for latitudes
-// <= 0. Seconds are shown rounded to hundredths, carried into the minutes
-// and degrees when they round to 60.
+// An angle as every DMS text shows it: |deg| split as DegToDms does, the
+// seconds rounded to hundredths and carried into the minutes and degrees when
+// they round to 60, so that no text reads 60 seconds or 60 minutes.
+struct DmsParts {
+    int d = 0;
+    int m = 0;
+    double s = 0.0;
+};
+DmsParts DmsForDisplay(double deg);
+
+// One angle: "E139ﾟ30' 0.00"" for a longitude (degrees three wide),
+// "N35ﾟ15' 0.00"" for a latitude (two wide); W and S for values <= 0.
+std::string FormatDmsAngle(double deg, bool longitude);
+
+// "E139ﾟ30' 0.00", N35ﾟ15' 0.00"": the two angles of FormatDmsAngle.
 std::string FormatLonLatDms(double lon, double lat);
 
 // World x and y: "%3.0f, %3.0f" without a definition, "%.6f, %.6f" for a

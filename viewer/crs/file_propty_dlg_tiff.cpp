@@ -1,6 +1,7 @@
 #include "viewer/crs/file_propty_dlg_readers.h"
 #include "viewer/crs/quiet_tiff.h"
 
+#include "viewer/canvas/geotiff_corners.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/format_text.h"
 
@@ -86,8 +87,7 @@ void AddCorners(TIFF* tif, FilePropertyRows* rows)
     // coordinates.
     double left = 0.0, top = 0.0;
     double right = width, bottom = length;
-    GTIFImageToPCS(gtif.get(), &left, &top);
-    GTIFImageToPCS(gtif.get(), &right, &bottom);
+    GeoTiffImageCorners(gtif.get(), width, length, &left, &top, &right, &bottom);
     unsigned short model = 0;
     GTIFKeyGetSHORT(gtif.get(), GTModelTypeGeoKey, &model, 0, 1);
 

@@ -2,6 +2,7 @@
 
 #include "platform/number_text.h"
 #include "viewer/canvas/canvas_geometry.h"
+#include "viewer/canvas/position_text.h"
 #include "viewer/crs/format_text.h"
 
 #include <array>
@@ -75,30 +76,6 @@ constexpr auto kControls = AllControls();
 
 constexpr platform::DialogTemplate kTemplate{194, "選択範囲の緯度経度", 260, 208, "MS UI Gothic", 9, kControls};
 
-struct Dms {
-    int d = 0;
-    int m = 0;
-    double s = 0.0;
-};
-
-// Seconds just under 60 (139.7 splits into 41' 59.99999...) would show as
-// "41 60.00"; rounding to what is shown and carrying keeps a valid angle.
-Dms DmsForDisplay(double deg)
-{
-    Dms dms;
-    CanvasGeometry::DegToDms(deg, &dms.d, &dms.m, &dms.s);
-    dms.s = std::round(dms.s * 100.0) / 100.0;
-    if (dms.s >= 60.0) {
-        dms.s = 0.0;
-        ++dms.m;
-    }
-    if (dms.m >= 60) {
-        dms.m = 0;
-        ++dms.d;
-    }
-    return dms;
-}
-
 double Number(const QString& text)
 {
     return platform::LeadingDecimal(text.toStdString());
@@ -157,8 +134,8 @@ void CCViewSelectAreaDlg::ShowDegrees(const Corner& corner)
         view_->WorldToLonLat(&lon, &lat);
     SetDlgItemText(corner.ids.lonLetter, lon >= 0 ? "E" : "W");
     SetDlgItemText(corner.ids.latLetter, lat >= 0 ? "N" : "S");
-    const Dms x = DmsForDisplay(lon);
-    const Dms y = DmsForDisplay(lat);
+    const DmsParts x = DmsForDisplay(lon);
+    const DmsParts y = DmsForDisplay(lat);
     corner.lonDeg = x.d;
     corner.lonMin = x.m;
     corner.lonSec = x.s;

@@ -4,15 +4,14 @@
 #include "viewer/datasets/alos_tile_names.h"
 #include "viewer/datasets/dem_tile_reader.h"
 #include "platform/http_download.h"
+#include "platform/tile_path_finder.h"
 #include "viewer/datasets/regional_mesh.h"
 
 #include <picojson.h>
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -87,22 +86,6 @@ double ParseWorldReply(const std::string& reply)
     return elevation.get<double>();
 }
 
-std::string TilePath(std::string folder, const std::string& group, const std::string& tile)
-{
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder + group + '/' + tile + ".tif";
-}
-
-bool FileExists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), error);
-}
-
 } // namespace
 
 CElevation::CElevation()
@@ -116,10 +99,10 @@ CElevation::CElevation(FirstRun firstRun)
     if (interpolation_ == -1) {
         japanSource_ = keys::kSourceWeb;
         japanServiceAddress_ = keys::kDefaultJapanServiceAddress;
-        japanTileFolder_ = keys::kDefaultJapanTileFolder;
+        japanTileFolder_ = keys::DefaultJapanTileFolder();
         worldSource_ = keys::kSourceWeb;
         worldServiceAddress_ = keys::kDefaultWorldServiceAddress;
-        worldTileFolder_ = keys::kDefaultWorldTileFolder;
+        worldTileFolder_ = keys::DefaultWorldTileFolder();
         interpolation_ = keys::kNearest;
         if (firstRun == FirstRun::WriteDefaults) {
             // The interpolation goes last: it marks the section as complete.
@@ -157,9 +140,10 @@ double CElevation::JapanElevation(double lon, double lat) const
 {
     if (japanSource_ == keys::kSourceWeb)
         return QueryJapanService(japanServiceAddress_ + "lon=" + Fixed6(lon) + "&lat=" + Fixed6(lat) + "&outtype=JSON");
-    const std::string path = TilePath(japanTileFolder_, RegionalMeshCode(kMeshLevelFirst, lat, lon),
-                                      RegionalMeshCode(kMeshLevelSecond, lat, lon));
-    return FileExists(path) ? ReadDemTileFloat(path, lat, lon) : kNoElevation;
+    // Tile trees copied from Windows may spell names in any case ("5339/533946.TIF").
+    const std::string path = TilePathFinder().Find(japanTileFolder_, {RegionalMeshCode(kMeshLevelFirst, lat, lon),
+                                                                      RegionalMeshCode(kMeshLevelSecond, lat, lon) + ".tif"});
+    return path.empty() ? kNoElevation : ReadDemTileFloat(path, lat, lon);
 }
 
 double CElevation::WorldElevation(double lon, double lat) const
@@ -170,8 +154,8 @@ double CElevation::WorldElevation(double lon, double lat) const
     const std::string tile = AlosTileName(lat, lon);
     if (group.empty() || tile.empty())
         return kNoElevation;
-    const std::string path = TilePath(worldTileFolder_, group, tile);
-    return FileExists(path) ? ReadDemTileInt16(path, lat, lon) : kNoElevation;
+    const std::string path = TilePathFinder().Find(worldTileFolder_, {group, tile + ".tif"});
+    return path.empty() ? kNoElevation : ReadDemTileInt16(path, lat, lon);
 }
 
 double CElevation::QueryJapanService(const std::string& url) const

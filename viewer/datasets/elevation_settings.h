@@ -4,6 +4,10 @@
 // section, its seven values and their first-run defaults. The section name is
 // spelt as the stored profiles have it.
 
+#include "platform/folders.h"
+
+#include <string>
+
 inline constexpr double kNoElevation = -9999.0;
 
 namespace elevation_settings {
@@ -27,7 +31,14 @@ inline constexpr int kBilinear = 1;
 inline constexpr const char* kDefaultJapanServiceAddress =
     "https://cyberjapandata2.gsi.go.jp/general/dem/scripts/getelevation.php?";
 inline constexpr const char* kDefaultWorldServiceAddress = "https://api.open-elevation.com/api/v1/lookup?";
-inline constexpr const char* kDefaultJapanTileFolder = "C:\\zqMapData\\GSI10MDem";
-inline constexpr const char* kDefaultWorldTileFolder = "C:\\zqMapData\\Alos30MDem";
+// Tile folders below the map-data folder, where the user can write.
+inline std::string DefaultJapanTileFolder()
+{
+    return platform::MapDataFolder().toStdString() + "GSI10MDem";
+}
+inline std::string DefaultWorldTileFolder()
+{
+    return platform::MapDataFolder().toStdString() + "Alos30MDem";
+}
 
 } // namespace elevation_settings

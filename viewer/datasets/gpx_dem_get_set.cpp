@@ -80,10 +80,10 @@ void CGpxDemGetSet::LoadSettings()
     const QString unset = QString::fromLatin1(kUnsetMarker);
     japanSource_ = ReadSourceOrDefault(keys::kJapanSource);
     japanServiceAddress_ = ReadTextOrDefault(keys::kJapanServiceAddress, QString(), keys::kDefaultJapanServiceAddress);
-    japanTileFolder_ = ReadTextOrDefault(keys::kJapanTileFolder, unset, keys::kDefaultJapanTileFolder);
+    japanTileFolder_ = ReadTextOrDefault(keys::kJapanTileFolder, unset, keys::DefaultJapanTileFolder().c_str());
     worldSource_ = ReadSourceOrDefault(keys::kWorldSource);
     worldServiceAddress_ = ReadTextOrDefault(keys::kWorldServiceAddress, unset, keys::kDefaultWorldServiceAddress);
-    worldTileFolder_ = ReadTextOrDefault(keys::kWorldTileFolder, unset, keys::kDefaultWorldTileFolder);
+    worldTileFolder_ = ReadTextOrDefault(keys::kWorldTileFolder, unset, keys::DefaultWorldTileFolder().c_str());
     interpolation_ = platform::GetProfileInt(keys::kSection, keys::kInterpolation, -1);
     if (interpolation_ == -1) {
         interpolation_ = keys::kNearest;

@@ -2,6 +2,8 @@
 // directory and the GeoTIFF corners.
 #include "viewer/raster/tif_image.h"
 
+#include "viewer/canvas/geotiff_corners.h"
+
 #include "viewer/crs/quiet_tiff.h"
 
 #include <QDialog>
@@ -160,8 +162,7 @@ BOOL CTIFImage::FillInfoList(QTreeWidget* list, QDialog* owner)
         return FALSE;
     double x0 = 0.0, y0 = 0.0;
     double x1 = firstWidth, y1 = firstHeight;
-    GTIFImageToPCS(gtif, &x0, &y0);
-    GTIFImageToPCS(gtif, &x1, &y1);
+    GeoTiffImageCorners(gtif, firstWidth, firstHeight, &x0, &y0, &x1, &y1);
     unsigned short model = 0;
     GTIFKeyGetSHORT(gtif, GTModelTypeGeoKey, &model, 0, 1);
     GTIFFree(gtif);

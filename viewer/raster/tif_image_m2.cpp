@@ -1,7 +1,7 @@
 #include "viewer/raster/tif_image_m2.h"
 
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/trunc_int.h"
+#include "viewer/datasets/regional_mesh.h"
 
 #include <cmath>
 #include <string>
@@ -28,35 +28,6 @@ bool InDomain(double lat, double lon)
 {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= 20.0 / 3.0 && lat < 200.0 / 3.0 && lon >= 100.0
         && lon < 200.0;
-}
-
-struct SecondLevel {
-    int c1 = 0;
-    double lat0 = 0.0;
-    double lon0 = 0.0;
-    int r = 0;
-    int q = 0;
-};
-
-SecondLevel SecondOf(double lat, double lon)
-{
-    SecondLevel s;
-    s.c1 = TruncToInt(lat * 1.5 + 1e-8) * 100 + TruncToInt(lon - 100);
-    s.lat0 = (s.c1 / 100) / 1.5;
-    s.lon0 = (s.c1 % 100) + 100;
-    s.r = TruncToInt((lat - s.lat0 + 1e-8) * 12);
-    s.q = TruncToInt((lon - s.lon0 + 1e-8) * 8);
-    return s;
-}
-
-std::string SecondText(const SecondLevel& s)
-{
-    return std::to_string(s.c1) + std::to_string(s.r) + std::to_string(s.q);
-}
-
-int Digit(const std::string& key, std::size_t i)
-{
-    return key[i] - '0';
 }
 
 bool AllDigits(const std::string& key, std::size_t count)
@@ -88,38 +59,26 @@ std::string CTIFImageM2::LegendText() const
 
 // --- Keys ---------------------------------------------------------------------------
 
+// The keys are those of every other mesh-coded layer; only the domain is
+// this layer's own.
 std::string CTIFImageM2::FirstLevelCode(double lat, double lon)
 {
-    if (!InDomain(lat, lon))
-        return {};
-    return std::to_string(SecondOf(lat, lon).c1);
+    return InDomain(lat, lon) ? RegionalMeshCode(kMeshLevelFirst, lat, lon) : std::string();
 }
 
 std::string CTIFImageM2::SecondLevelCode(double lat, double lon)
 {
-    if (!InDomain(lat, lon))
-        return {};
-    return SecondText(SecondOf(lat, lon));
+    return InDomain(lat, lon) ? RegionalMeshCode(kMeshLevelSecond, lat, lon) : std::string();
 }
 
 std::string CTIFImageM2::FiveTimesCode(double lat, double lon)
 {
-    if (!InDomain(lat, lon))
-        return {};
-    const SecondLevel s = SecondOf(lat, lon);
-    const int a = 5 * TruncToInt((lat - (s.lat0 + s.r / 12.0) + 1e-9) * 24);
-    const int b = 5 * TruncToInt((lon - (s.lon0 + s.q * 0.125) + 1e-9) * 16);
-    return SecondText(s) + std::to_string(a) + std::to_string(b);
+    return InDomain(lat, lon) ? RegionalMeshCode(kMeshLevelFiveTimes, lat, lon) : std::string();
 }
 
 std::string CTIFImageM2::ThirdLevelCode(double lat, double lon)
 {
-    if (!InDomain(lat, lon))
-        return {};
-    const SecondLevel s = SecondOf(lat, lon);
-    const int a = TruncToInt((lat - (s.lat0 + s.r / 12.0) + 1e-9) * 120);
-    const int b = TruncToInt((lon - (s.lon0 + s.q * 0.125) + 1e-9) * 80);
-    return SecondText(s) + std::to_string(a) + std::to_string(b);
+    return InDomain(lat, lon) ? RegionalMeshCode(kMeshLevelThird, lat, lon) : std::string();
 }
 
 std::string CTIFImageM2::GetMeshKeyAt(double x, double y)
@@ -149,31 +108,12 @@ BOOL CTIFImageM2::SelectMesh(const std::string& key)
     const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
     if (!AllDigits(key, digits))
         return FALSE;
-    double bottom = (Digit(key, 0) * 10 + Digit(key, 1)) / 1.5;
-    double left = (Digit(key, 2) * 10 + Digit(key, 3)) + 100;
-    double top = bottom + 0.6666666666666666;
-    double right = left + 1;
-    if (MeshLevel != 1) {
-        bottom += Digit(key, 4) * 0.125 * 2 / 3;
-        top = bottom + 0.08333333333333333;
-        left += Digit(key, 5) * 0.125;
-        right = left + 0.125;
-        if (MeshLevel != 2) {
-            bottom += Digit(key, 6) / 120.0;
-            left += Digit(key, 7) / 80.0;
-            if (MeshLevel == 25) {
-                top = bottom + 0.041666666666666664;
-                right = left + 0.0625;
-            } else {
-                top = bottom + 0.008333333333333333;
-                right = left + 0.0125;
-            }
-        }
-    }
-    MeshLeft = left;
-    MeshTop = top;
-    MeshRight = right;
-    MeshBottom = bottom;
+    // Another level reads the key as a third-level one and is refused.
+    const auto bounds = RegionalMeshBounds(key, known ? MeshLevel : kMeshLevelThird);
+    MeshLeft = bounds->west;
+    MeshTop = bounds->north;
+    MeshRight = bounds->east;
+    MeshBottom = bounds->south;
     return known ? TRUE : FALSE;
 }
 

@@ -11,7 +11,7 @@
 // reader checks SavePath (LayerPathToCheck) before it creates the layer.
 
 #include "viewer/raster/tif_image.h"
-#include "viewer/raster/tile_path_finder.h"
+#include "platform/tile_path_finder.h"
 
 #include <string>
 

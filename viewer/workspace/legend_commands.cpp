@@ -3,6 +3,7 @@
 // the context menu that offers them and the menu states of the legend.
 #include "viewer/workspace/legend_view.h"
 
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/workspace/legend_host.h"
@@ -86,21 +87,6 @@ std::string LastFolderName(const std::string& folder)
 
 // "text|patterns|text|patterns||" as Qt's "text (p1 p2);;...". The text's
 // own parenthesised pattern list is dropped: Qt reads the last one.
-QString QtFileFilter(const std::string& filter)
-{
-    const QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString text = parts[i];
-        if (const int open = text.lastIndexOf('('); open > 0 && text.endsWith(')'))
-            text = text.left(open).trimmed();
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        filters << text + " (" + patterns + ")";
-    }
-    return filters.join(";;");
-}
-
 QString MeshNameError(const char* extension)
 {
     return QString("ファイル名定義エラー。ファイル名定義の例：\r\n"
@@ -124,7 +110,7 @@ int ShapeVariantCode(const std::string& path, int offset)
 
 std::string LegendHost::ChooseOpenFile(const std::string& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFileFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), platform::QtFileFilter(filter));
     return path.toStdString();
 }
 

@@ -102,8 +102,8 @@ void EnsureFrameSettings()
 {
     const QString folder = ProgramFolderSlash();
     auto stale = [](const QString& value) { return value == "TEST" || !QFileInfo::exists(value); };
-    if (stale(platform::GetProfileString("Settings", "MapIniFile", "TEST")))
-        platform::WriteProfileString("Settings", "MapIniFile", folder);
+    // Tile caches and the map-definition file go where the user can write.
+    platform::EnsureMapDataFolder(QStringLiteral("Chartwise.ini"));
     if (stale(platform::GetProfileString("Settings", "EPSGFile", "TEST")))
         platform::WriteProfileString("Settings", "EPSGFile", folder + "csv/epsg");
     if (stale(platform::GetProfileString("Settings", "WKTFile", "TEST"))) {

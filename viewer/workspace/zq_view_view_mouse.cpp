@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 #include "viewer/canvas/image_obj.h"
+#include "viewer/canvas/position_text.h"
 #include "viewer/canvas/vector_obj.h"
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_view.h"
@@ -132,11 +133,8 @@ void StoreHitRecord(CDrawCtrl& view, const VertexHitRecord& hit)
 
 QString DmsText(double degrees, const char* positive, const char* negative)
 {
-    int d = 0;
-    int m = 0;
-    double s = 0.0;
-    CanvasGeometry::DegToDms(std::fabs(degrees), &d, &m, &s);
-    return QString::asprintf("%s%d度%d分%.2f秒", degrees >= 0 ? positive : negative, d, m, s);
+    const DmsParts dms = DmsForDisplay(degrees);
+    return QString::asprintf("%s%d度%d分%.2f秒", degrees >= 0 ? positive : negative, dms.d, dms.m, dms.s);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace conversion_test;
@@ -80,6 +83,9 @@ TEST_F(PointTextFile, ConvertsFixturesByteForByte)
              "\r\n"},
         {"only_comments", PointTextMode::PlaneForward, false, 9, DatumPair::TokyoJgd2000,
          "#a,b\r\n;c,d\r\n/e\r\n", "#a,b\r\n;c,d\r\n/e\r\n"},
+        // No degree text holds such a result: the line stays as it is.
+        {"degrees_too_large_to_print", PointTextMode::PlaneToLatLonForward, false, 9, DatumPair::TokyoJgd2000,
+         "5,-1e300\r\n", "5,-1e300\r\n"},
     };
     for (const auto& c : cases) {
         const std::string in = Path("in.txt");
@@ -152,6 +158,90 @@ TEST_F(PointTextFile, DatumhopPlaneLineOutsideTheGrid)
     CNumericLocale cLocale;
     std::snprintf(expected, sizeof expected, "-230000.236, -82919.3 ,name,%5f,%5f", x2, y2);
     EXPECT_EQ(ReadBytes(out), expected + kThreeParameters + "\r\n");
+}
+
+TEST_F(PointTextFile, Utf8ByteOrderMarkIsDroppedAndItsTextWrittenAsCp932)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    static const struct {
+        const char* name;
+        std::string withMark; // UTF-8 after the mark
+        std::string twin;     // the same text in CP932, without a mark
+    } cases[] = {
+        {"point_only", bom + "36.1,140.08\r\n", "36.1,140.08\r\n"},
+        {"name_after_the_point", bom + "36.1,140.08,\xE5\x90\x8D\xE5\x89\x8D\r\n35.5,139.5\n",
+         "36.1,140.08," + kName + "\r\n35.5,139.5\n"},
+        {"comment_first", bom + "# \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\r\n36.1,140.08\r\n",
+         "# " + kSoft + "\r\n36.1,140.08\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string expected;
+        WriteBytes(Path("twin.txt"), c.twin);
+        ASSERT_TRUE(conversion::ConvertPointTextFile(Path("twin.txt"), Path("twin_out.txt"),
+                                                     PointTextMode::LatLonForward, false, 0,
+                                                     DatumPair::TokyoJgd2000))
+            << c.name;
+        WriteBytes(Path("marked.txt"), c.withMark);
+        std::string error;
+        ASSERT_TRUE(conversion::ConvertPointTextFile(Path("marked.txt"), Path("marked_out.txt"),
+                                                     PointTextMode::LatLonForward, false, 0,
+                                                     DatumPair::TokyoJgd2000, &error))
+            << c.name << ": " << error;
+        EXPECT_EQ(ReadBytes(Path("marked_out.txt")), ReadBytes(Path("twin_out.txt"))) << c.name;
+    }
+}
+
+TEST_F(PointTextFile, RefusesTextThatIsNotCp932NamingTheLine)
+{
+    const std::string in = Path("in.txt");
+    const std::string out = Path("out.txt");
+    static const struct {
+        const char* name;
+        std::string input;
+        const char* line;
+    } cases[] = {
+        // "①" in UTF-8 ends in a byte CP932 does not have.
+        {"utf8_without_mark", "# ok\r\n36.1,140.08,A\r\n36.2,140.1,\xE2\x91\xA0\r\n", "3行目"},
+        {"lead_byte_cut_at_the_end", "36.1,140.08," + kName.substr(0, 3), "1行目"},
+        {"unassigned_row", "36.1,140.08\r\n36.1,140.08,\x85\x40\r\n", "2行目"},
+        {"mark_then_broken_utf8", "\xEF\xBB\xBF" "36.1,140.08\r\n36.1,140.08,\xE5\x90\r\n", "2行目"},
+        {"mark_then_character_cp932_lacks", "\xEF\xBB\xBF" "36.1,140.08,\xF0\x9F\x98\x80\r\n", "1行目"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(in, c.input);
+        WriteBytes(out, "earlier result\r\n");
+        std::string error;
+        EXPECT_FALSE(conversion::ConvertPointTextFile(in, out, PointTextMode::LatLonForward, false, 0,
+                                                      DatumPair::TokyoJgd2000, &error))
+            << c.name;
+        EXPECT_NE(error.find(c.line), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(in), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(ReadBytes(out), "earlier result\r\n") << c.name;
+    }
+}
+
+// Every cut of a file with names and odd lines (short packed fields, many
+// fields, a field far longer than a number) converts, except a cut inside a
+// two-byte character, which refuses the file.
+TEST_F(PointTextFile, TruncatedCopiesConvertOrAreRefusedWhole)
+{
+    const std::string head = "# " + kSoft + "\r\n360613.58925,1400516.27815,";
+    const std::string text = head + kName + "\r\n36,14\r\n,\r\n1,2,3,4,5,6,7,8,9,10,11,12\r\n" +
+                             std::string(40, '9') + "," + std::string(25, '.') + "\r\n";
+    std::vector<std::size_t> insideCharacters;
+    for (std::size_t at : {std::size_t{2}, std::size_t{4}, std::size_t{6}, head.size(), head.size() + 2})
+        insideCharacters.push_back(at + 1);
+    const std::string in = Path("cut.txt");
+    const std::string out = Path("cut_out.txt");
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        WriteBytes(in, text.substr(0, cut));
+        std::string error;
+        const bool refused = std::find(insideCharacters.begin(), insideCharacters.end(), cut) != insideCharacters.end();
+        EXPECT_EQ(conversion::ConvertPointTextFile(in, out, PointTextMode::LatLonForward, true, 0,
+                                                   DatumPair::TokyoJgd2000, &error),
+                  !refused)
+            << "cut at " << cut << ": " << error;
+    }
 }
 
 TEST_F(PointTextFile, FailuresReturnFalseAndKeepTheTarget)

@@ -1,5 +1,6 @@
 #include "viewer/canvas/base_obj.h"
 
+#include "platform/folders.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
@@ -151,14 +152,16 @@ TEST(BaseObjTest, QixPathReplacesOrAppendsTheExtension)
         EXPECT_EQ(base.MakeQixPath(c.path), c.expected) << c.name;
 }
 
-TEST(BaseObjTest, MapDataFolderIsTheStoredValueOrTheProgramFolder)
+TEST(BaseObjTest, MapDataFolderIsTheStoredValueOrThePerUserFolder)
 {
     CBaseObj base;
     const std::string program = std::string(CHARTWISE_PROGRAM_DIR) + "/";
     EXPECT_EQ(base.GetProgramFolder(), program);
 
+    // The program folder is read-only once installed.
     platform::DeleteProfileEntry("Settings", "MapIniFile");
-    EXPECT_EQ(base.GetMapDataFolder(), program);
+    EXPECT_EQ(base.GetMapDataFolder(), platform::AppDataFolder().toStdString() + "/");
+    EXPECT_NE(base.GetMapDataFolder(), program);
     ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", "/data/地図/"));
     EXPECT_EQ(base.GetMapDataFolder(), "/data/地図/");
     // Nothing is appended to a stored value.

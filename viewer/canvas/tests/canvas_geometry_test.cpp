@@ -2,11 +2,15 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/geodesy.h"
+#include "viewer/canvas/image_obj.h"
 #include "viewer/canvas/tests/independent_tools.h"
+#include "platform/folders.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -586,3 +590,80 @@ TEST(CanvasGeometry, PointTexts)
 }
 
 } // namespace
+
+namespace {
+
+std::string EpsgTableDefinition(int code)
+{
+    QFile table(platform::ProgramFolder() + "/csv/epsg");
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = "<" + QByteArray::number(code) + "> ";
+    while (!table.atEnd()) {
+        const QByteArray line = table.readLine().trimmed();
+        if (line.startsWith(key))
+            return line.mid(key.size()).replace("<>", "").trimmed().toStdString();
+    }
+    return {};
+}
+
+} // namespace
+
+// A map on the Tokyo plane rectangular zone IX (its stored definition carries
+// +towgs84) places Tokyo-datum longitudes and latitudes exactly where
+// ogr2ogr puts the same points in that zone: one pixel, one millimetre.
+TEST(CanvasProjection, TokyoDatumPointsLandOnTheirZoneCoordinates)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = dir.filePath("points.csv");
+    QFile csv(input);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("id,lon,lat\n1,139.7671,35.6812\n2,139.2,35.3\n3,140.4,36.4\n");
+    csv.close();
+    const QString output = dir.filePath("zone9.csv");
+    bool ok = false;
+    QString error;
+    testtools::RunCapture("ogr2ogr",
+                          {"-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-s_srs", "EPSG:4301", "-t_srs", "EPSG:30169", "-oo",
+                           "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat", output, input},
+                          &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString() << " (ogr2ogr of gdal-bin is needed)";
+    QFile converted(output);
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = converted.readAll().trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 4) << "a header and three points";
+
+    CanvasGeometry canvas = Canvas(800, 600, -60000, 20000, 60000, -70000);
+    canvas.ProjModel = 1;
+    canvas.Proj4 = EpsgTableDefinition(30169);
+    ASSERT_NE(canvas.Proj4.find("+towgs84="), std::string::npos) << canvas.Proj4;
+    static const double lonLat[3][2] = {{139.7671, 35.6812}, {139.2, 35.3}, {140.4, 36.4}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("point " + std::to_string(i + 1));
+        const QList<QByteArray> fields = rows[i + 1].split(',');
+        ASSERT_GE(fields.size(), 2);
+        const double zoneX = fields[0].toDouble();
+        const double zoneY = fields[1].toDouble();
+        double x = lonLat[i][0];
+        double y = lonLat[i][1];
+        ASSERT_EQ(canvas.LonLatToWorld(&x, &y), 1);
+        EXPECT_NEAR(x, zoneX, 1e-3);
+        EXPECT_NEAR(y, zoneY, 1e-3);
+        int ours[2] = {-1, -1};
+        int theirs[2] = {-2, -2};
+        canvas.WorldToDevice(x, y, &ours[0], &ours[1]);
+        canvas.WorldToDevice(zoneX, zoneY, &theirs[0], &theirs[1]);
+        EXPECT_EQ(ours[0], theirs[0]);
+        EXPECT_EQ(ours[1], theirs[1]);
+        ASSERT_EQ(canvas.WorldToLonLat(&x, &y), 1);
+        EXPECT_NEAR(x, lonLat[i][0], 1e-8);
+        EXPECT_NEAR(y, lonLat[i][1], 1e-8);
+        // Raster layers convert with the definition in hand; the same answer.
+        double rx = lonLat[i][0];
+        double ry = lonLat[i][1];
+        ASSERT_TRUE(CImageObj::LonLatToProj(canvas.Proj4.c_str(), &rx, &ry));
+        EXPECT_NEAR(rx, zoneX, 1e-3);
+        EXPECT_NEAR(ry, zoneY, 1e-3);
+    }
+}

@@ -342,6 +342,76 @@ TEST_F(ImageCtrlTest, FailedPaletteWriteKeepsTheOriginal)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {"palette.bmp"}) << "no temporary file is left";
 }
 
+// A TIFF keeps everything but its colour map: GeoTIFF keys, its samples and
+// later pages, for a palette page and a grey one.
+TEST_F(ImageCtrlTest, NewPaletteOfATiffChangesOnlyItsColourMap)
+{
+    static const struct {
+        const char* name;
+        bool palette; // else grey levels
+    } cases[] = {{"palette", true}, {"grey", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(4, 3, QImage::Format_Indexed8);
+        picture.setColorCount(256);
+        for (int i = 0; i < 256; ++i)
+            picture.setColor(i, c.palette ? qRgb(i, 255 - i, 7) : qRgb(i, i, i));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                picture.setPixel(x, y, static_cast<uint>(x * 3 + y));
+        const QString png = dir_.filePath(QString(c.name) + ".png");
+        ASSERT_TRUE(picture.save(png));
+        const QString page = dir_.filePath(QString(c.name) + "_page.tif");
+        Tool("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-11600", "-34300", png,
+                                page});
+        // Grey levels stored as such, not as a colour table.
+        const QString tif = dir_.filePath(QString(c.name) + ".tif");
+        if (c.palette)
+            QFile::copy(page, tif);
+        else
+            Tool("gdal_translate", {"-q", "-b", "1", "-co", "PHOTOMETRIC=MINISBLACK", "-colorinterp", "gray", page, tif});
+        const std::string second = Make("second.tif", {"-size", "5x5", "xc:red"});
+        Tool("tiffcp", {"-a", QString::fromStdString(second), tif});
+        const std::string path = tif.toStdString();
+        const std::string keysBefore = Tool("listgeo", {tif});
+        const std::string pixelsBefore = Tool("gdalinfo", {"-checksum", tif});
+        ASSERT_NE(keysBefore.find("ProjectedCSTypeGeoKey"), std::string::npos) << keysBefore;
+
+        std::vector<RGBQUAD> palette(256, RGBQUAD {0, 0, 0, 0});
+        palette[5] = RGBQUAD {200, 100, 50, 0}; // blue, green, red
+        TestCanvas canvas;
+        ASSERT_TRUE(canvas.SetImagePalette(path.c_str(), palette.data()));
+
+        EXPECT_EQ(Tool("listgeo", {tif}), keysBefore);
+        const std::string pixelsAfter = Tool("gdalinfo", {"-checksum", tif});
+        const auto checksum = [](const std::string& text) {
+            const std::size_t at = text.find("Checksum=");
+            return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+        };
+        EXPECT_NE(checksum(pixelsBefore), "");
+        EXPECT_EQ(checksum(pixelsAfter), checksum(pixelsBefore)) << "the samples are untouched";
+        EXPECT_NE(pixelsAfter.find("Color Table"), std::string::npos) << pixelsAfter;
+        EXPECT_NE(pixelsAfter.find("    5: 50,100,200,255"), std::string::npos) << "sample 5 shows the new colour";
+        EXPECT_NE(pixelsAfter.find("    6: 0,0,0,255"), std::string::npos);
+        const std::string directories = Tool("tiffinfo", {tif});
+        EXPECT_NE(directories.find("TIFF Directory at offset"), directories.rfind("TIFF Directory at offset"))
+            << "the second page is still there";
+        EXPECT_EQ(QDir(dir_.path()).entryList({".palette*"}, QDir::Files | QDir::Hidden), QStringList {});
+    }
+
+    // A TIFF without a colour table keeps every byte.
+    const std::string rgb = Make("rgb.tif", {"-size", "3x3", "xc:green", "-depth", "8", "-type", "TrueColor"});
+    QFile file(QString::fromStdString(rgb));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    std::vector<RGBQUAD> palette(256, RGBQUAD {1, 2, 3, 0});
+    TestCanvas canvas;
+    EXPECT_TRUE(canvas.SetImagePalette(rgb.c_str(), palette.data()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 // Hands out GDAL readers for ".ecw" and records the views asked of them.
 class RecordingReader : public platform::RasterRegionReader {
 public:

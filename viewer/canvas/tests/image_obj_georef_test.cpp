@@ -199,6 +199,32 @@ TEST_F(GeorefTest, GeoTiffTiePointIsWhatGdalAndListgeoReport)
     EXPECT_FALSE(layer.WriteGeoTiffTiepoint(Path("missing.tif")));
 }
 
+// The extent read from a point-sampled GeoTIFF, written back as its tie
+// point, leaves gdal's corners where they were.
+TEST_F(GeorefTest, PointSampledTiePointKeepsGdalsCorners)
+{
+    const std::string plain = MakeImage("plain.tif", "40x30");
+    const QString out = dir_.filePath("point.tif");
+    bool ok = false;
+    QString error;
+    testtools::RunCapture("gdal_translate",
+                          {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-10000", "-36000", "-mo",
+                           "AREA_OR_POINT=Point", QString::fromStdString(plain), out},
+                          &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    Layer layer;
+    ASSERT_TRUE(layer.ReadGeoTiffExtent(out.toStdString(), &layer.MeshLeft, &layer.MeshTop, &layer.MeshRight,
+                                        &layer.MeshBottom));
+    layer.PixelWidth = 40;
+    layer.PixelHeight = 30;
+    layer.MeshLeft -= 100; // moved west by 100 m
+    layer.MeshRight -= 100;
+    ASSERT_TRUE(layer.WriteGeoTiffTiepoint(out.toStdString()));
+    const QJsonObject corners = GdalInfo(out.toStdString())["cornerCoordinates"].toObject();
+    EXPECT_EQ(Numbers(corners["upperLeft"]), (std::vector<double>{-12100, -34000}));
+    EXPECT_EQ(Numbers(corners["lowerRight"]), (std::vector<double>{-10100, -36000}));
+}
+
 TEST_F(GeorefTest, GeoTiffExtentMatchesGdalsCorners)
 {
     const std::string plain = MakeImage("plain.tif", "40x30");
@@ -206,17 +232,21 @@ TEST_F(GeorefTest, GeoTiffExtentMatchesGdalsCorners)
         const char* name;
         const char* srs;
         const char* ullr[4];
+        const char* rasterType; // AREA_OR_POINT
     } cases[] = {
-        {"lonlat", "EPSG:4326", {"139.5", "36", "140", "35.625"}},
-        {"plane_rectangular", "EPSG:6677", {"-12000.5", "-35000", "-11000", "-35750.25"}},
+        {"lonlat", "EPSG:4326", {"139.5", "36", "140", "35.625"}, "Area"},
+        {"plane_rectangular", "EPSG:6677", {"-12000.5", "-35000", "-11000", "-35750.25"}, "Area"},
+        // Point-sampled rasters tie pixel centres; their edges are half a pixel out.
+        {"lonlat_point", "EPSG:4326", {"139.5", "36", "140", "35.625"}, "Point"},
+        {"plane_rectangular_point", "EPSG:6677", {"-12000", "-34000", "-10000", "-36000"}, "Point"},
     };
     for (const auto& c : cases) {
         const QString out = dir_.filePath(QString(c.name) + ".tif");
         bool ok = false;
         QString error;
         testtools::RunCapture("gdal_translate",
-                              {"-q", "-a_srs", c.srs, "-a_ullr", c.ullr[0], c.ullr[1], c.ullr[2], c.ullr[3],
-                               QString::fromStdString(plain), out},
+                              {"-q", "-a_srs", c.srs, "-a_ullr", c.ullr[0], c.ullr[1], c.ullr[2], c.ullr[3], "-mo",
+                               QString("AREA_OR_POINT=") + c.rasterType, QString::fromStdString(plain), out},
                               &ok, &error);
         ASSERT_TRUE(ok) << error.toStdString();
         const QJsonObject corners = GdalInfo(out.toStdString())["cornerCoordinates"].toObject();
@@ -225,10 +255,10 @@ TEST_F(GeorefTest, GeoTiffExtentMatchesGdalsCorners)
         ASSERT_EQ(ul.size(), 2u) << c.name;
         double l = 0, t = 0, r = 0, b = 0;
         ASSERT_TRUE(CImageObj::ReadGeoTiffExtent(out.toStdString(), &l, &t, &r, &b)) << c.name;
-        EXPECT_NEAR(l, ul[0], 1e-7) << c.name;
-        EXPECT_NEAR(t, ul[1], 1e-7) << c.name;
-        EXPECT_NEAR(r, lr[0], 1e-7) << c.name;
-        EXPECT_NEAR(b, lr[1], 1e-7) << c.name;
+        EXPECT_NEAR(l, ul[0], 1e-9) << c.name;
+        EXPECT_NEAR(t, ul[1], 1e-9) << c.name;
+        EXPECT_NEAR(r, lr[0], 1e-9) << c.name;
+        EXPECT_NEAR(b, lr[1], 1e-9) << c.name;
     }
     // Without georeferencing the pixel corners come back.
     double l = 9, t = 9, r = 9, b = 9;

@@ -190,6 +190,57 @@ TEST_F(IniFileTest, TextsTheFileCannotHoldAreRefused)
     EXPECT_EQ(ReadAll(path_), before);
 }
 
+// A file saved by an editor in UTF-8 is read as UTF-8 and stays UTF-8 when
+// written: the value changes in place, no CP932 copy of the section appears.
+TEST_F(IniFileTest, Utf8FilesAreReadAndWrittenInUtf8)
+{
+    static const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* section;
+        const char* savePath;
+    } cases[] = {
+        {"kanji", "[地理院地図]\r\nSavePath=D:\\地図キャッシュ\r\nFileType=png\r\n", "地理院地図",
+         "D:\\地図キャッシュ"},
+        // UTF-8 katakana also happen to be valid CP932 bytes.
+        {"katakana_only", "[オープンストリートマップ]\nSavePath=/home/ユーザー/タイル\nFileType=png\n",
+         "オープンストリートマップ", "/home/ユーザー/タイル"},
+        {"with_the_utf8_mark", "\xEF\xBB\xBF[OSM]\r\nSavePath=tiles\r\nFileType=png\r\n", "OSM", "tiles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path_, c.bytes);
+        std::string value;
+        ini_.GetString(c.section, "SavePath", value, "");
+        EXPECT_EQ(value, c.savePath);
+        std::vector<std::string> names;
+        ini_.GetSectionNames(names);
+        EXPECT_EQ(names, std::vector<std::string> {c.section});
+
+        ASSERT_TRUE(ini_.WriteString(c.section, "SavePath", "E:\\タイル置き場"));
+        ASSERT_TRUE(ini_.WriteString(c.section, "ViewCenterX", "139.5"));
+        ASSERT_TRUE(ini_.WriteString("新しい節", "FileType", "jpg"));
+        const QByteArray after = ReadAll(path_);
+        int code = -1;
+        const QString text = QString::fromUtf8(RunTool("iconv", {"-f", "UTF-8", "-t", "UTF-8", path_}, &code));
+        EXPECT_EQ(code, 0) << "the file is still all UTF-8";
+        EXPECT_EQ(after.startsWith("\xEF\xBB\xBF"), c.bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(after.count(QByteArray("[") + c.section + "]"), 1) << after.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("SavePath=E:\\タイル置き場"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[新しい節]"))) << text.toStdString();
+        ini_.GetString(c.section, "SavePath", value, "");
+        EXPECT_EQ(value, "E:\\タイル置き場");
+        EXPECT_DOUBLE_EQ(ini_.GetDouble(c.section, "ViewCenterX", -1), 139.5);
+        ini_.GetString(c.section, "FileType", value, "");
+        EXPECT_EQ(value, "png");
+    }
+
+    // A CP932 file stays CP932.
+    WriteAll(path_, Cp932("[地理院地図]\r\nSavePath=D:\\地図\r\n"));
+    ASSERT_TRUE(ini_.WriteString("地理院地図", "SavePath", "E:\\タイル"));
+    EXPECT_EQ(ReadAll(path_), Cp932("[地理院地図]\r\nSavePath=E:\\タイル\r\n"));
+}
+
 TEST_F(IniFileTest, StructsCarryTheirCheckSum)
 {
     const BYTE data[4] = {0x01, 0xAB, 0xFF, 0x10};

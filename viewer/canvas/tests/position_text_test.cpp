@@ -1,5 +1,7 @@
 #include "viewer/canvas/position_text.h"
 
+#include "viewer/canvas/image_obj.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +25,39 @@ TEST(PositionText, DegreesMinutesSeconds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatLonLatDms(c.lon, c.lat), c.text) << c.name;
+}
+
+// Every DMS text of the program rounds and carries alike; none reads 60.
+TEST(PositionText, EveryDmsTextRoundsAndCarriesAlike)
+{
+    static const struct {
+        const char* name;
+        double deg;
+        DmsParts parts;
+        const char* asLongitude;
+        const char* asLatitude;
+    } cases[] = {
+        {"seconds_round_into_minutes", 139.7, {139, 42, 0.0}, "E139ﾟ42' 0.00\"", "N139ﾟ42' 0.00\""},
+        {"minutes_carry_into_degrees", 139.999999, {140, 0, 0.0}, "E140ﾟ 0' 0.00\"", "N140ﾟ 0' 0.00\""},
+        {"latitude_carries", 35.999999, {36, 0, 0.0}, "E 36ﾟ 0' 0.00\"", "N36ﾟ 0' 0.00\""},
+        {"negative", -35.5, {35, 30, 0.0}, "W 35ﾟ30' 0.00\"", "S35ﾟ30' 0.00\""},
+        {"zero", 0.0, {0, 0, 0.0}, "W  0ﾟ 0' 0.00\"", "S 0ﾟ 0' 0.00\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DmsParts parts = DmsForDisplay(c.deg);
+        EXPECT_EQ(parts.d, c.parts.d);
+        EXPECT_EQ(parts.m, c.parts.m);
+        EXPECT_DOUBLE_EQ(parts.s, c.parts.s);
+        EXPECT_EQ(FormatDmsAngle(c.deg, true), c.asLongitude);
+        EXPECT_EQ(FormatDmsAngle(c.deg, false), c.asLatitude);
+        std::string lon;
+        std::string lat;
+        CImageObj::FormatLonLatDms(c.deg, c.deg, lon, lat);
+        EXPECT_EQ(lon, c.asLongitude);
+        EXPECT_EQ(lat, c.asLatitude);
+        EXPECT_EQ(FormatLonLatDms(c.deg, c.deg), std::string(c.asLongitude) + ", " + c.asLatitude);
+    }
 }
 
 TEST(PositionText, DegToDmsDropsTheSign)

@@ -1,5 +1,6 @@
 #include "viewer/datasets/elevation.h"
 
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "dem_fixtures.h"
 #include "platform/testing/http_test_server.h"
@@ -81,8 +82,13 @@ TEST_F(ElevationTest, FirstRunWritesTheSevenDefaults)
               keys::kDefaultJapanServiceAddress);
     EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldServiceAddress),
               keys::kDefaultWorldServiceAddress);
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder), "C:\\zqMapData\\GSI10MDem");
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder), "C:\\zqMapData\\Alos30MDem");
+    // Below the map-data folder, which is the per-user data folder until one is chosen.
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder),
+              platform::AppDataFolder() + "/GSI10MDem");
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder),
+              platform::AppDataFolder() + "/Alos30MDem");
+    platform::WriteProfileString("Settings", "MapIniFile", tiles_.path() + "/");
+    EXPECT_EQ(keys::DefaultJapanTileFolder(), (tiles_.path() + "/GSI10MDem").toStdString());
     EXPECT_TRUE(QString(keys::kDefaultJapanServiceAddress).endsWith("general/dem/scripts/getelevation.php?"));
     EXPECT_TRUE(QString(keys::kDefaultWorldServiceAddress).endsWith("/api/v1/lookup?"));
 }
@@ -237,9 +243,10 @@ TEST_F(ElevationTest, TilesAreFoundByMeshCodeAndAlosName)
     // The folders are stored with the other separator and a trailing one.
     const QString japanFolder = tiles_.filePath("GSI10MDem");
     const QString worldFolder = tiles_.filePath("Alos30MDem");
-    ASSERT_TRUE(demfixtures::MakeTile(japan, japanFolder + "/5339/533946.tif"))
+    // Names in any case, as trees copied from Windows have them.
+    ASSERT_TRUE(demfixtures::MakeTile(japan, japanFolder + "/5339/533946.TIF"))
         << "gdal_translate (gdal-bin) is needed";
-    ASSERT_TRUE(demfixtures::MakeTile(world, worldFolder + "/N050E010_N055E015/N050E010.tif"));
+    ASSERT_TRUE(demfixtures::MakeTile(world, worldFolder + "/n050e010_n055e015/N050E010.Tif"));
     WriteSettings(0, 0, 0, QString(japanFolder).replace('/', '\\').toStdString(), worldFolder.toStdString() + "/");
 
     const CElevation nearest;

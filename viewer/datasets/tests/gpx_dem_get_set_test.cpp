@@ -95,11 +95,11 @@ TEST_F(GpxDemGetSetTest, FirstConstructionWritesTheDefaultsAndShowsTheWebService
     EXPECT_EQ(platform::GetProfileInt(keys::kSection, keys::kJapanSource, -1), 1);
     EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanServiceAddress),
               keys::kDefaultJapanServiceAddress);
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder), keys::kDefaultJapanTileFolder);
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder), QString::fromStdString(keys::DefaultJapanTileFolder()));
     EXPECT_EQ(platform::GetProfileInt(keys::kSection, keys::kWorldSource, -1), 1);
     EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldServiceAddress),
               keys::kDefaultWorldServiceAddress);
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder), keys::kDefaultWorldTileFolder);
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder), QString::fromStdString(keys::DefaultWorldTileFolder()));
     EXPECT_EQ(platform::GetProfileInt(keys::kSection, keys::kInterpolation, -1), 0);
     ExpectShown(dialog, {Dlg::kJapanWebId, Dlg::kWorldWebId, Dlg::kNearestId, keys::kDefaultJapanServiceAddress,
                          keys::kDefaultWorldServiceAddress});
@@ -109,10 +109,10 @@ TEST_F(GpxDemGetSetTest, TestMarkerInAnyCaseCountsAsMissing)
 {
     Store({1, "http://jp/?", "tEsT", 1, "Test", "TEST", 0});
     CGpxDemGetSet dialog;
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder), keys::kDefaultJapanTileFolder);
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanTileFolder), QString::fromStdString(keys::DefaultJapanTileFolder()));
     EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldServiceAddress),
               keys::kDefaultWorldServiceAddress);
-    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder), keys::kDefaultWorldTileFolder);
+    EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kWorldTileFolder), QString::fromStdString(keys::DefaultWorldTileFolder()));
     EXPECT_EQ(platform::GetProfileString(keys::kSection, keys::kJapanServiceAddress), "http://jp/?");
 }
 

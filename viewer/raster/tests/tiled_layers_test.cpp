@@ -5,14 +5,18 @@
 #include "viewer/raster/tif_image_m2.h"
 #include "viewer/workspace/layer_factory.h"
 
+#include "viewer/datasets/regional_mesh.h"
+#include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/raster/tests/raster_test_tools.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,67 @@ TEST(MeshKeys, RegionalMeshKeysOfAPoint)
     EXPECT_EQ(five.GetMeshKeyAt(139.7671, 35.6812), "53394600") << "x is the longitude";
     CTIFImageM2 odd(4);
     EXPECT_EQ(odd.GetMeshKeyAt(139.7671, 35.6812), "");
+}
+
+// The tiling names its tiles as every other mesh-coded layer does, also just
+// below a boundary where a tolerance could carry a digit past its range.
+TEST(MeshKeys, TileKeysAreTheRegionalMeshCodes)
+{
+    static const struct {
+        const char* name;
+        double lat, lon;
+    } points[] = {
+        {"just_below_a_first_level_edge", 34.666666665666668, 139.999999999},
+        {"just_below_a_second_level_edge", 35.749999999, 139.874999999},
+        {"on_an_edge", 36.0, 140.0},
+        {"inside", 35.6812, 139.7671},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(CTIFImageM2::FirstLevelCode(p.lat, p.lon), RegionalMeshCode(kMeshLevelFirst, p.lat, p.lon));
+        EXPECT_EQ(CTIFImageM2::SecondLevelCode(p.lat, p.lon), RegionalMeshCode(kMeshLevelSecond, p.lat, p.lon));
+        EXPECT_EQ(CTIFImageM2::FiveTimesCode(p.lat, p.lon), RegionalMeshCode(kMeshLevelFiveTimes, p.lat, p.lon));
+        EXPECT_EQ(CTIFImageM2::ThirdLevelCode(p.lat, p.lon), RegionalMeshCode(kMeshLevelThird, p.lat, p.lon));
+    }
+    EXPECT_EQ(CTIFImageM2::SecondLevelCode(34.666666665666668, 139.999999999), "523907");
+}
+
+TEST(MeshKeys, KeysAndCellsAgreeWithTheJapanmeshPackage)
+{
+    QString error;
+    ASSERT_TRUE(npmchecker::Ensure("japanmesh", "1.3.3", &error)) << error.toStdString();
+    QProcess node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NODE_PATH", npmchecker::Folder() + "/node_modules");
+    node.setProcessEnvironment(environment);
+    node.start("node", {QStringLiteral(TEST_DATA_DIR "/mesh_tiles_check.js"), "300"});
+    ASSERT_TRUE(node.waitForStarted()) << "node (Node.js) is needed for the check against japanmesh";
+    ASSERT_TRUE(node.waitForFinished(60000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(node.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // 300 cells, four levels, an inner point and three edge points each.
+    ASSERT_EQ(lines.size(), 300 * 4 * 4);
+
+    int failures = 0;
+    for (const QString& line : lines) {
+        const QStringList f = line.split(' ');
+        ASSERT_EQ(f.size(), 8) << line.toStdString();
+        const int level = f[0].toInt();
+        CTIFImageM2 layer(level);
+        std::string key = layer.GetMeshKeyAt(f[2].toDouble(), f[1].toDouble());
+        double west = 0, north = 0, east = 0, south = 0;
+        const BOOL selected = layer.GetMeshBounds(key, &west, &north, &east, &south);
+        // japanmesh numbers the four five-times meshes of a second-level one 1 to 4.
+        if (level == 25 && key.size() == 8)
+            key = key.substr(0, 6) + std::to_string(1 + (key[7] == '5' ? 1 : 0) + (key[6] == '5' ? 2 : 0));
+        const bool agrees = key == f[3].toStdString() && selected == TRUE && std::fabs(west - f[4].toDouble()) < 1e-9
+            && std::fabs(north - f[5].toDouble()) < 1e-9 && std::fabs(east - f[6].toDouble()) < 1e-9
+            && std::fabs(south - f[7].toDouble()) < 1e-9;
+        if (!agrees && ++failures <= 10)
+            ADD_FAILURE() << "japanmesh: " << line.toStdString() << "; ours: " << key << " " << west << " " << north
+                          << " " << east << " " << south;
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(MeshKeys, CellsOfRegionalMeshKeys)

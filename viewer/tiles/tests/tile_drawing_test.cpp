@@ -1,6 +1,7 @@
 // Drawing the tile layers against a local web server.
 #include "viewer/tiles/web_tile_layer.h"
 
+#include "platform/folders.h"
 #include "platform/testing/http_test_server.h"
 #include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
@@ -76,6 +77,66 @@ TEST_F(TileDrawingTest, MissingTilesAreFetchedOnceIntoTheCacheAndThenDrawnFromIt
     EXPECT_EQ(gsi.Draw(&canvas_), 4);
     EXPECT_EQ(server_->Requests().size(), 4) << "the second draw asked for nothing";
     EXPECT_TRUE(SameColour(PixelAt(gsi, 28.8, 13.2), TileColour(28, 13)));
+}
+
+// An installed program folder cannot be written to: on the first start the
+// map-data folder becomes the per-user data folder with a copy of the shipped
+// Chartwise.ini, and the first draw caches its tiles there.
+TEST_F(TileDrawingTest, FirstStartCachesTilesInThePerUserFolderNotTheProgramFolder)
+{
+    const QString savedProgram = platform::ProgramFolder();
+    const QString program = dir_.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(program));
+    std::string ini;
+    ASSERT_TRUE(platform::Utf8ToCp932("[地理院地図]\r\nURL=" + server_->BaseUrl() + "/xyz/std/\r\n", ini));
+    QFile shipped(program + "/Chartwise.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.write(ini.data(), static_cast<qint64>(ini.size()));
+    shipped.close();
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(program + "/Chartwise.ini", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(program, readOnly));
+    platform::SetProgramFolderOverride(program);
+    platform::DeleteProfileEntry("Settings", "MapIniFile");
+
+    platform::EnsureMapDataFolder("Chartwise.ini");
+    const QString perUser = platform::AppDataFolder();
+    EXPECT_EQ(platform::GetProfileString("Settings", "MapIniFile"), perUser + "/");
+    QFile copy(perUser + "/Chartwise.ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().toStdString(), ini);
+    copy.close();
+    EXPECT_TRUE(QFile::permissions(copy.fileName()) & QFile::WriteOwner) << "the copy is the user's to edit";
+
+    for (int column = 28; column <= 29; ++column)
+        for (int row = 12; row <= 13; ++row)
+            Serve(QString("xyz/std/5/%1/%2.png").arg(column).arg(row), column, row);
+    CGSIMap gsi(1);
+    ShowTiles(gsi, 28.5, 12.5, 29.5, 13.5);
+    gsi.Draw(&canvas_);
+    EXPECT_EQ(server_->Requests().size(), 4);
+    for (const char* name : {"28_12", "28_13", "29_12", "29_13"})
+        EXPECT_TRUE(QFileInfo::exists(perUser + "/GsiMapV/V5/2_1/" + name + ".png")) << name;
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"Chartwise.ini"});
+
+    // A folder the user chose stays chosen, and the user's ini is not replaced.
+    platform::WriteProfileString("Settings", "MapIniFile", mapData_ + "/");
+    platform::EnsureMapDataFolder("Chartwise.ini");
+    EXPECT_EQ(platform::GetProfileString("Settings", "MapIniFile"), mapData_ + "/");
+    // A folder that has gone is replaced; the copy already there is kept.
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("[Open Street Map]\r\n");
+    copy.close();
+    platform::WriteProfileString("Settings", "MapIniFile", dir_.filePath("gone") + "/");
+    platform::EnsureMapDataFolder("Chartwise.ini");
+    EXPECT_EQ(platform::GetProfileString("Settings", "MapIniFile"), perUser + "/");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "[Open Street Map]\r\n");
+
+    QFile::setPermissions(program, readOnly | QFile::WriteOwner);
+    platform::SetProgramFolderOverride(savedProgram);
+    QDir(perUser).removeRecursively();
 }
 
 // A cached file just below the layer's smallest valid size is fetched again;

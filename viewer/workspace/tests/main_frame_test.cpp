@@ -179,7 +179,7 @@ TEST_F(MainFrameTest, HelpCommandsOpenWhatIsConfigured)
               QStringList({"https://example.invalid/chartwise/", m_program.path() + "/Chartwise.chm"}));
 }
 
-TEST_F(MainFrameTest, StaleSettingsPathsAreReplacedByTheProgramFolder)
+TEST_F(MainFrameTest, StaleSettingsPathsAreReplacedByTheirDefaults)
 {
     const QString folder = m_program.path() + "/";
     platform::WriteProfileString("Settings", "MapIniFile", m_program.path() + "/deleted");
@@ -187,7 +187,8 @@ TEST_F(MainFrameTest, StaleSettingsPathsAreReplacedByTheProgramFolder)
     platform::WriteProfileString("Settings", "WKTFile", m_program.path() + "/gone.wkt");
     platform::WriteProfileString("Settings", "WKTEXTRAFile", "kept only when WKTFile is good");
     EnsureFrameSettings();
-    EXPECT_EQ(platform::GetProfileString("Settings", "MapIniFile"), folder);
+    // The map data goes where the user can write; the tables stay installed.
+    EXPECT_EQ(platform::GetProfileString("Settings", "MapIniFile"), platform::AppDataFolder() + "/");
     EXPECT_EQ(platform::GetProfileString("Settings", "EPSGFile"), folder + "csv/epsg");
     EXPECT_EQ(platform::GetProfileString("Settings", "WKTFile"), folder + "csv/esri_epsg.wkt");
     EXPECT_EQ(platform::GetProfileString("Settings", "WKTEXTRAFile"), folder + "csv/esri_extra.wkt");

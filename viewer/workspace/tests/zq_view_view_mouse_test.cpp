@@ -385,6 +385,11 @@ TEST_F(MouseToolTest, PointToolShowsTheClickInDegreesMinutesSeconds)
     ASSERT_EQ(view_.Sketches.ObjectCount(), 1);
     EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 1);
     EXPECT_DOUBLE_EQ(view_.Sketches.At(0)->MinX, 139.5);
+
+    // 139.7 splits into 41 minutes and seconds just under 60: shown carried.
+    view_.SetWorldRect(139.2, 36, 140.2, 35.25);
+    Click({200, 150});
+    EXPECT_EQ(Pane(0), "経度:E139度42分0.00秒, 緯度:N35度37分30.00秒");
 }
 
 TEST_F(MouseToolTest, ArrowKeysMoveTheSelectedObjectByTwoPixels)

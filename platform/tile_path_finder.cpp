@@ -1,4 +1,4 @@
-#include "viewer/raster/tile_path_finder.h"
+#include "platform/tile_path_finder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,124 @@
+// Tiny files whose headers claim pictures of gigabytes: the readers refuse
+// what the file's data could never fill, and do so without taking the
+// memory the header asks for.
+
+#include "DibLib/dib_stream.h"
+#include "DibLib/image_file_dispatch.h"
+#include "DibLib/tests/test_support.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace diblib_test;
+
+namespace {
+
+QByteArray Le16(int v)
+{
+    return QByteArray(1, static_cast<char>(v & 0xFF)) + QByteArray(1, static_cast<char>((v >> 8) & 0xFF));
+}
+
+QByteArray Le32(std::uint32_t v)
+{
+    return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16));
+}
+
+// A GIF of one black 1 × 1 frame at 0, 0 on a screen of the given size.
+QByteArray OnePixelGif(int screenWidth, int screenHeight)
+{
+    QByteArray gif("GIF89a");
+    gif += Le16(screenWidth) + Le16(screenHeight) + QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    gif += QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    // Minimum code size 2: clear, pixel 0, end.
+    gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
+    return gif;
+}
+
+// An 8-bit run-length BMP 97 pixels wide whose data holds `rows` rows of
+// one run each, with a header claiming `height` rows.
+QByteArray RunLengthBmp(int rows, LONG height)
+{
+    QByteArray data;
+    for (int r = 0; r < rows; ++r)
+        data += QByteArray("\x61\x07\x00\x00", 4);
+    const std::uint32_t offset = 54 + 1024;
+    QByteArray bmp("BM");
+    bmp += Le32(offset + data.size()) + Le32(0) + Le32(offset);
+    bmp += Le32(40) + Le32(97) + Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(8) + Le32(1)
+        + Le32(static_cast<std::uint32_t>(data.size())) + Le32(0) + Le32(0) + Le32(256) + Le32(0);
+    for (int i = 0; i < 256; ++i)
+        bmp += QByteArray(3, static_cast<char>(i)) + QByteArray(1, '\0');
+    return bmp + data;
+}
+
+struct ClaimCase {
+    const char* name;
+    const char* file;
+    QByteArray data;
+    bool ok;
+};
+
+std::vector<ClaimCase> ClaimCases()
+{
+    return {
+        {"gif_40000_square_screen", "screen.gif", OnePixelGif(40000, 40000), false},
+        {"gif_screen_within_the_limit", "small_screen.gif", OnePixelGif(300, 200), true},
+        {"bmp_rle_8388669_rows", "tall.bmp", RunLengthBmp(2200, 8388669), false},
+        {"bmp_rle_rows_its_data_reaches", "reachable.bmp", RunLengthBmp(2200, 40000), true},
+    };
+}
+
+TEST(HostileFilesTest, RefusesPicturesTheirDataCannotReach)
+{
+    TempDir dir;
+    const std::vector<ClaimCase> cases = ClaimCases();
+    EXPECT_EQ(cases[0].data.size(), 35);
+    EXPECT_GT(cases[2].data.size(), 9800);
+    for (const ClaimCase& c : cases) {
+        const std::string path = dir.Path(c.file);
+        ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
+        DibStream dib;
+        EXPECT_EQ(ReadImageFileByExtension(path.c_str(), &dib) != FALSE, c.ok) << c.name;
+    }
+}
+
+// Maximum resident size of one read in a process of its own, as
+// /usr/bin/time -v reports it; -1 when it could not be measured.
+long MaxResidentKilobytes(const std::string& path, int* exitCode)
+{
+    QProcess time;
+    time.start("/usr/bin/time", {"-v", READ_PROBE, QString::fromStdString(path)});
+    if (!time.waitForFinished(60000)) {
+        ADD_FAILURE() << "/usr/bin/time (package time) is needed to measure a read";
+        return -1;
+    }
+    const QString report = QString::fromUtf8(time.readAllStandardError());
+    const QRegularExpressionMatch size = QRegularExpression("Maximum resident set size \\(kbytes\\): (\\d+)").match(report);
+    const QRegularExpressionMatch status = QRegularExpression("Exit status: (\\d+)").match(report);
+    if (!size.hasMatch() || !status.hasMatch()) {
+        ADD_FAILURE() << "no measure in: " << report.toStdString();
+        return -1;
+    }
+    *exitCode = status.captured(1).toInt();
+    return size.captured(1).toLong();
+}
+
+TEST(HostileFilesTest, ClaimsTakeNoMemoryWhileBeingRefused)
+{
+    TempDir dir;
+    for (const ClaimCase& c : ClaimCases()) {
+        if (c.ok)
+            continue;
+        const std::string path = dir.Path(c.file);
+        ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
+        int exitCode = -1;
+        const long kilobytes = MaxResidentKilobytes(path, &exitCode);
+        EXPECT_EQ(exitCode, 1) << c.name << ": the reader must return FALSE";
+        EXPECT_GT(kilobytes, 0) << c.name;
+        EXPECT_LT(kilobytes, 200 * 1024) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "apps/attrsieve/attrsieve_dlg.h"
+
+#include "apps/attrsieve/attrsieve_templates.h"
+#include "platform/ado_database.h"
+#include "platform/file_dialog.h"
+#include "platform/text_codec.h"
+#include "tools/common/tool_files.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <filesystem>
+
+namespace attrsieve {
+
+namespace {
+
+constexpr SqlTemplate kTemplates[] = {
+    SqlTemplate::CountSum, SqlTemplate::MaxMin, SqlTemplate::Group,     SqlTemplate::Like,
+    SqlTemplate::Between,  SqlTemplate::Floor,  SqlTemplate::Histogram, SqlTemplate::User,
+};
+
+// Field names as the SQL stand-in names its columns.
+QString FieldNameText(const char* name)
+{
+    std::string utf8;
+    if (platform::Cp932ToUtf8(name, utf8))
+        return QString::fromStdString(utf8);
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+CAttrsieveDlg::CAttrsieveDlg(QWidget* parent)
+    : toolcommon::ToolDialog(MainDialogTemplate(), attrsieve::ProgramIcon(), AboutInfo(), parent)
+{
+}
+
+CAttrsieveDlg::~CAttrsieveDlg()
+{
+    OnExit();
+}
+
+bool CAttrsieveDlg::OnInitDialog()
+{
+    toolcommon::ToolDialog::OnInitDialog();
+    workPath_.clear();
+    database_ = std::make_unique<platform::CADODatabase>();
+    OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
+    OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
+    for (SqlTemplate kind : kTemplates)
+        OnClicked(static_cast<int>(kind), [this, kind] { OnTemplate(kind); });
+    connect(ComboBox(IDC_FIELDS), &QComboBox::currentIndexChanged, this, &CAttrsieveDlg::OnFieldSelected);
+    // A statement wraps at any character: it has no words to break at.
+    MultiLineEdit(IDC_SQL)->setWordWrapMode(QTextOption::WrapAnywhere);
+    return true;
+}
+
+void CAttrsieveDlg::OnBrowseSource()
+{
+    platform::FileDialogRequest request;
+    request.open = true;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "Shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+    request.fileMustExist = true;
+    const std::optional<QString> path = platform::RunFileDialog(request, this);
+    if (path)
+        PickSource(path->toStdString());
+}
+
+void CAttrsieveDlg::CloseWork()
+{
+    if (database_)
+        database_->Close();
+    workShape_.Close();
+    DeleteWorkFiles(workPath_);
+}
+
+void CAttrsieveDlg::PickSource(const std::string& path)
+{
+    CloseWork();
+    if (workFolder_.empty())
+        workFolder_ = MakePrivateWorkFolder();
+    sourcePath_ = path;
+    SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
+    workPath_ = PrepareWorkCopy(sourcePath_, workFolder_);
+    resultPath_ = ProposedResultPath(sourcePath_);
+    SetDlgItemText(IDC_RESULT, QString::fromStdString(resultPath_));
+    workShape_.Open(workPath_);
+    if (!workPath_.empty()) {
+        workShape_.tablePath = workPath_.substr(0, workPath_.size() - 3) + "dbf";
+        workShape_.tableName = std::filesystem::path(workShape_.tablePath).stem().string();
+    } else {
+        workShape_.tablePath.clear();
+        workShape_.tableName.clear();
+    }
+
+    QComboBox* fields = ComboBox(IDC_FIELDS);
+    filling_ = true;
+    fields->clear();
+    for (int f = 0; workShape_.dbf && f < DBFGetFieldCount(workShape_.dbf); ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(workShape_.dbf, f, name, nullptr, nullptr);
+        fields->addItem(FieldNameText(name));
+    }
+    chosenField_ = "gsID";
+    fields->setCurrentIndex(fields->findText(QString::fromStdString(chosenField_), Qt::MatchExactly));
+    filling_ = false;
+
+    RadioButton(static_cast<int>(SqlTemplate::CountSum))->setChecked(true);
+    OnTemplate(SqlTemplate::CountSum);
+
+    if (!workPath_.empty()) {
+        database_->SetConnectionString("Provider = VFPOLEDB; Data Source = " + toolcommon::GetPathFolder(workShape_.tablePath));
+        if (database_->Open())
+            database_->LoadTable(workShape_.tableName);
+    }
+}
+
+void CAttrsieveDlg::OnBrowseResult()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shpファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+    request.initialPath = GetDlgItemText(IDC_RESULT);
+    if (const std::optional<QString> path = platform::RunFileDialog(request, this)) {
+        resultPath_ = path->toStdString();
+        SetDlgItemText(IDC_RESULT, *path);
+    }
+}
+
+void CAttrsieveDlg::OnFieldSelected(int index)
+{
+    if (filling_ || index < 0)
+        return;
+    previousField_ = chosenField_;
+    chosenField_ = ComboBox(IDC_FIELDS)->itemText(index).toStdString();
+    sqlText_ = ReplaceField(sqlText_, previousField_, chosenField_);
+    SetDlgItemText(IDC_SQL, QString::fromStdString(sqlText_));
+}
+
+void CAttrsieveDlg::OnTemplate(SqlTemplate kind)
+{
+    sqlText_ = BuildSqlTemplate(kind, chosenField_, workShape_.tableName);
+    SetDlgItemText(IDC_SQL, QString::fromStdString(sqlText_));
+}
+
+SqlExtractOutcome CAttrsieveDlg::RunSqlExtract()
+{
+    sqlText_ = GetDlgItemText(IDC_SQL).toStdString();
+    resultPath_ = GetDlgItemText(IDC_RESULT).toStdString();
+    SqlExtractRequest request;
+    request.sourcePath = GetDlgItemText(IDC_SOURCE).toStdString();
+    request.database = database_.get();
+    request.work = &workShape_;
+    request.sql = sqlText_;
+    request.resultPath = resultPath_;
+    return attrsieve::RunSqlExtract(request);
+}
+
+void CAttrsieveDlg::OnOK()
+{
+    RunSqlExtract();
+}
+
+void CAttrsieveDlg::OnExit()
+{
+    CloseWork();
+    workPath_.clear();
+    database_.reset();
+    if (!workFolder_.empty())
+        toolcommon::RemoveFolderTree(workFolder_);
+    workFolder_.clear();
+}
+
+void CAttrsieveDlg::OnCancel()
+{
+    OnExit();
+    EndDialog(IDCANCEL);
+}
+
+} // namespace attrsieve

@@ -1,0 +1,155 @@
+#include "apps/attrsieve/attrsieve_dlg.h"
+
+#include "apps/attrsieve/attrsieve_templates.h"
+#include "platform/file_dialog.h"
+#include "platform/testing/test_hooks.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Dialog : public attrsieve::CAttrsieveDlg {
+public:
+    Dialog() { OnInitDialog(); }
+    void Exit() { OnCancel(); }
+};
+
+// Answers every file picker with the next path.
+class ScriptedPickers {
+public:
+    explicit ScriptedPickers(QStringList answers)
+        : answers_(std::move(answers)),
+          previous_(platform::SetFileDialogHook([this](const platform::FileDialogRequest& request) {
+              requests_.push_back(request);
+              if (answers_.isEmpty())
+                  return std::optional<QString>();
+              return std::optional<QString>(answers_.takeFirst());
+          }))
+    {
+    }
+    ~ScriptedPickers() { platform::SetFileDialogHook(previous_); }
+    const std::vector<platform::FileDialogRequest>& Requests() const { return requests_; }
+
+private:
+    QStringList answers_;
+    std::vector<platform::FileDialogRequest> requests_;
+    platform::FileDialogHook previous_;
+};
+
+QString MakeTown(const QTemporaryDir& dir)
+{
+    QFile csv(dir.filePath("town.csv"));
+    EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("WKT,CODE,NAME\n");
+    const char* const names[] = {"東京都", "大阪府", "東京都"};
+    for (int i = 0; i < 3; ++i)
+        csv.write(QString("\"POINT (%1 35)\",%2,%3\n").arg(139 + i).arg(100 + 60 * i).arg(names[i]).toUtf8());
+    csv.close();
+    const QString shp = dir.filePath("town.shp");
+    QProcess ogr;
+    ogr.start("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-oo", "KEEP_GEOM_COLUMNS=NO", "-oo",
+                          "AUTODETECT_TYPE=YES", shp, csv.fileName()});
+    EXPECT_TRUE(ogr.waitForFinished(60000)) << "ogr2ogr (gdal-bin) is needed";
+    EXPECT_EQ(ogr.exitCode(), 0) << ogr.readAllStandardError().toStdString();
+    QFile::remove(dir.filePath("town.cpg"));
+    return shp;
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+} // namespace
+
+TEST(CAttrsieveDlg, PickingASourceShowsItsFieldsAndTheCountSumTemplate)
+{
+    QTemporaryDir dir;
+    const QString town = MakeTown(dir);
+    Dialog dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Shapeファイルの属性検索"));
+    ScriptedPickers pickers({town});
+    dlg.Button(attrsieve::IDC_BROWSE_SOURCE)->click();
+    ASSERT_EQ(pickers.Requests().size(), 1u);
+    EXPECT_TRUE(pickers.Requests()[0].open);
+
+    EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SOURCE), town);
+    EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_RESULT), dir.filePath("townEx.shp"));
+    EXPECT_EQ(Items(dlg.ComboBox(attrsieve::IDC_FIELDS)), (QStringList {"CODE", "NAME", "gsID"}));
+    EXPECT_EQ(dlg.ComboBox(attrsieve::IDC_FIELDS)->currentText(), "gsID");
+    EXPECT_TRUE(dlg.RadioButton(static_cast<int>(attrsieve::SqlTemplate::CountSum))->isChecked());
+    EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SQL),
+              "SELECT COUNT(\"gsID\") As Cnt, SUM(\"gsID\") As Sum FROM \"town\" ");
+
+    // A typed statement gives way to the last template with the new field.
+    dlg.SetDlgItemText(attrsieve::IDC_SQL, "SELECT 1 AS typed FROM \"town\"");
+    dlg.ComboBox(attrsieve::IDC_FIELDS)->setCurrentIndex(1);
+    EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SQL),
+              "SELECT COUNT(\"NAME\") As Cnt, SUM(\"NAME\") As Sum FROM \"town\" ");
+    dlg.RadioButton(static_cast<int>(attrsieve::SqlTemplate::Between))->click();
+    EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SQL), "SELECT * FROM \"town\" WHERE \"NAME\" BETWEEN 100 AND 200 ");
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+TEST(CAttrsieveDlg, RunsBothOutputsAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString town = MakeTown(dir);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    std::string workFolder;
+    {
+        Dialog dlg;
+        dlg.PickSource(town.toStdString());
+        workFolder = dlg.WorkFolder();
+        ASSERT_FALSE(workFolder.empty());
+        EXPECT_TRUE(QDir(QString::fromStdString(workFolder)).exists());
+
+        {
+            platform::testing::ScriptedMessageBoxes boxes;
+            dlg.SetDlgItemText(attrsieve::IDC_SQL, "SELECT 1 ");
+            EXPECT_EQ(dlg.RunSqlExtract(), attrsieve::SqlExtractOutcome::Refused);
+            EXPECT_EQ(boxes.Texts(), QStringList {"SQL文字列が正しくありません、継続処理できません。"});
+        }
+        {
+            platform::testing::ScriptedMessageBoxes boxes;
+            dlg.RadioButton(static_cast<int>(attrsieve::SqlTemplate::CountSum))->click();
+            dlg.SetDlgItemText(attrsieve::IDC_RESULT, dir.filePath("sum.shp"));
+            dlg.Button(IDOK)->click();
+            EXPECT_EQ(boxes.Texts(), QStringList {"計算処理結果:\nCnt: 3\nSum: 3\n"});
+            EXPECT_TRUE(QFile::exists(dir.filePath("sum.dbf")));
+        }
+        {
+            platform::testing::ScriptedMessageBoxes boxes;
+            dlg.ComboBox(attrsieve::IDC_FIELDS)->setCurrentText("CODE");
+            dlg.RadioButton(static_cast<int>(attrsieve::SqlTemplate::Between))->click();
+            dlg.SetDlgItemText(attrsieve::IDC_RESULT, dir.filePath("townEx.shp"));
+            EXPECT_EQ(dlg.RunSqlExtract(), attrsieve::SqlExtractOutcome::ShapeOutput);
+            EXPECT_EQ(boxes.Texts(), QStringList {"抽出処理が終わり、ファイルへ書き込みました。"});
+            SHPHandle out = SHPOpen(dir.filePath("townEx.shp").toLocal8Bit().constData(), "rb");
+            ASSERT_NE(out, nullptr);
+            int count = 0;
+            SHPGetInfo(out, &count, nullptr, nullptr, nullptr);
+            SHPClose(out);
+            EXPECT_EQ(count, 2) << "CODE 100 and 160, not 220";
+        }
+        dlg.Exit();
+    }
+    EXPECT_FALSE(QDir(QString::fromStdString(workFolder)).exists()) << "the private folder goes at exit";
+    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    for (const char* made : {"sum.dbf", "townEx.shp", "townEx.shx", "townEx.dbf"})
+        after.removeOne(made);
+    EXPECT_EQ(after, before) << "the source folder gets no index and no work file";
+}

@@ -1,0 +1,537 @@
+#include "tools/data/attrsieve_job.h"
+
+#include "platform/ado_database.h"
+#include "platform/ado_recordset.h"
+#include "platform/folders.h"
+#include "platform/handles.h"
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
+
+#include <QDir>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace attrsieve {
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("エラーメセージ");
+// The texts written are CP932; the header says so, so that other readers
+// do not take them for Latin-1.
+constexpr const char* kCp932CodePage = "LDID/19";
+
+void Tell(const char* text)
+{
+    platform::AfxMessageBox(QString::fromUtf8(text));
+}
+
+fs::path PathOf(const std::string& text)
+{
+    return fs::path(text);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(PathOf(path), error);
+}
+
+bool RemoveIfPresent(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::exists(PathOf(path), error))
+        return true;
+    return fs::remove(PathOf(path), error) && !error;
+}
+
+// One path for two spellings of the same file, so a result cannot be the
+// source under another name.
+std::string Canonical(const std::string& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(PathOf(path), error);
+    const fs::path normal = fs::weakly_canonical(absolute, error);
+    return (error ? absolute : normal).lexically_normal().string();
+}
+
+std::string BaseOf(const std::string& path)
+{
+    return path.size() < 3 ? std::string() : path.substr(0, path.size() - 3);
+}
+
+bool SameSet(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && Canonical(BaseOf(a) + "shp") == Canonical(BaseOf(b) + "shp");
+}
+
+// CP932 for the file; a character CP932 lacks becomes a blank rather than
+// losing the whole value.
+std::string FileText(const std::string& utf8)
+{
+    return platform::Utf8ToCp932Lenient(utf8);
+}
+
+std::string FieldNameText(const std::string& name)
+{
+    return toolcommon::Cp932FieldCut(FileText(name), 10);
+}
+
+// The field a result column gets: the kinds a table can hold as written.
+struct ColumnField {
+    platform::AdoFieldInfo info;
+    DBFFieldType type = FTInvalid; // FTInvalid: the column gets no field
+    int width = 0;
+    int decimals = 0;
+    int field = -1;        // index in the output table
+    int copiedFrom = -1;   // the work table's field it copies (Shape output)
+};
+
+// Character columns become text fields, integer and real columns number
+// fields; the rest (dates, logicals, values of no type) get none.
+void ChooseField(ColumnField& column, bool shapeOutput)
+{
+    const platform::AdoFieldInfo& info = column.info;
+    switch (info.Type) {
+    case platform::AdoFieldType::Character:
+        column.type = FTString;
+        column.width = std::clamp(info.Size, 1, 254);
+        break;
+    case platform::AdoFieldType::Integer:
+        column.type = FTInteger;
+        column.width = std::clamp(info.Size, 1, 20);
+        break;
+    case platform::AdoFieldType::Real:
+        if (info.Decimals <= 0) {
+            column.type = FTInteger;
+            column.width = std::clamp(info.Size, 1, 20);
+            break;
+        }
+        column.type = FTDouble;
+        column.decimals = shapeOutput ? 9 : std::min(info.Decimals, 9);
+        // The integer digits of the widest value keep their room.
+        column.width = std::clamp(info.Size - info.Decimals + column.decimals, column.decimals + 2, 40);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CellText(platform::CADORecordset& rows, const ColumnField& column, bool trailingBlank)
+{
+    const std::string name = column.info.Name;
+    char text[64];
+    switch (column.type) {
+    case FTString: {
+        std::string value;
+        rows.GetFieldValue(name, value);
+        return trailingBlank ? value + " " : value;
+    }
+    case FTInteger: {
+        int value = 0;
+        rows.GetFieldValue(name, value);
+        std::snprintf(text, sizeof text, trailingBlank ? "%d " : " %d", value);
+        return text;
+    }
+    case FTDouble: {
+        double value = 0;
+        rows.GetFieldValue(name, value);
+        std::snprintf(text, sizeof text, trailingBlank ? "%f " : " %f", value);
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
+bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHandle table, int record)
+{
+    const std::string& name = column.info.Name;
+    if (rows.IsFieldNull(name))
+        return DBFWriteNULLAttribute(table, record, column.field);
+    switch (column.type) {
+    case FTString: {
+        std::string value;
+        rows.GetFieldValue(name, value);
+        return DBFWriteStringAttribute(table, record, column.field,
+                                       toolcommon::Cp932FieldCut(FileText(value), static_cast<std::size_t>(column.width)).c_str());
+    }
+    case FTInteger: {
+        int value = 0;
+        rows.GetFieldValue(name, value);
+        return DBFWriteIntegerAttribute(table, record, column.field, value);
+    }
+    case FTDouble: {
+        double value = 0;
+        rows.GetFieldValue(name, value);
+        return DBFWriteDoubleAttribute(table, record, column.field, value);
+    }
+    default:
+        return true;
+    }
+}
+
+std::vector<ColumnField> DescribeColumns(platform::CADORecordset& rows, bool shapeOutput)
+{
+    std::vector<ColumnField> columns(static_cast<std::size_t>(rows.GetFieldCount()));
+    for (int c = 0; c < rows.GetFieldCount(); ++c) {
+        rows.GetFieldInfo(c, &columns[c].info);
+        ChooseField(columns[c], shapeOutput);
+    }
+    return columns;
+}
+
+std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>& columns)
+{
+    rows.MoveFirst();
+    std::string report;
+    if (rows.GetRecordCount() <= 1) {
+        report = "計算処理結果:\r\n";
+        if (rows.IsEOF())
+            return report;
+        for (const ColumnField& column : columns)
+            report += column.info.Name + ":" + CellText(rows, column, false) + "\r\n";
+        return report;
+    }
+    for (const ColumnField& column : columns)
+        report += column.info.Name + " ";
+    report += "\r\n";
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+        for (const ColumnField& column : columns)
+            report += CellText(rows, column, true);
+        report += "\r\n";
+    }
+    return report;
+}
+
+SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath)
+{
+    toolcommon::MakeOutputFolder(resultPath);
+    const std::string tablePath = BaseOf(resultPath) + "dbf";
+    if (!RemoveIfPresent(tablePath)) {
+        Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
+        return SqlExtractOutcome::Refused;
+    }
+    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
+    if (!table) {
+        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+        return SqlExtractOutcome::Refused;
+    }
+    std::vector<ColumnField> columns = DescribeColumns(rows, false);
+    for (ColumnField& column : columns) {
+        if (column.type == FTInvalid)
+            continue;
+        column.field = DBFAddField(table.get(), FieldNameText(column.info.Name).c_str(), column.type, column.width,
+                                   column.decimals);
+    }
+    int record = 0;
+    bool written = true;
+    for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext(), ++record)
+        for (const ColumnField& column : columns)
+            if (column.field >= 0)
+                written = WriteCell(rows, column, table.get(), record) && written;
+    table.reset();
+    if (!written) {
+        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+        return SqlExtractOutcome::Refused;
+    }
+    QString report = QString::fromStdString(Report(rows, columns));
+    report.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    platform::AfxMessageBox(report);
+    return SqlExtractOutcome::TableOutput;
+}
+
+int KeyValue(platform::CADORecordset& rows, int keyColumn)
+{
+    platform::AdoFieldInfo info;
+    rows.GetFieldInfo(keyColumn, &info);
+    int key = -1;
+    if (rows.IsFieldNull(info.Name) || !rows.GetFieldValue(info.Name, key))
+        return -1;
+    return key;
+}
+
+SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, const SqlExtractRequest& request)
+{
+    const std::string& resultPath = request.resultPath;
+    toolcommon::MakeOutputFolder(resultPath);
+    if (!ConfirmReplaceResult(resultPath, request.sourcePath, request.work->path)) {
+        Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
+        return SqlExtractOutcome::Refused;
+    }
+    const std::string base = BaseOf(resultPath);
+    platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
+    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
+    if (!shapes || !table) {
+        Tell("新規Shapeファイル作成できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    DBFHandle work = request.work->dbf;
+    std::vector<ColumnField> columns = DescribeColumns(rows, true);
+    for (ColumnField& column : columns) {
+        for (int f = 0; work && f < DBFGetFieldCount(work); ++f) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            int width = 0;
+            int decimals = 0;
+            DBFGetFieldInfo(work, f, name, &width, &decimals);
+            std::string utf8;
+            if (!platform::Cp932ToUtf8(name, utf8))
+                utf8 = name;
+            if (QString::fromStdString(utf8).compare(QString::fromStdString(column.info.Name), Qt::CaseInsensitive)
+                != 0)
+                continue;
+            column.copiedFrom = f;
+            column.field = DBFAddNativeFieldType(table.get(), name, DBFGetNativeFieldType(work, f), width, decimals);
+            break;
+        }
+        if (column.copiedFrom < 0 && column.type != FTInvalid)
+            column.field = DBFAddField(table.get(), FieldNameText(column.info.Name).c_str(), column.type,
+                                       column.width, column.decimals);
+    }
+
+    int record = 0;
+    int skipped = 0;
+    bool written = true;
+    for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) {
+        const int key = KeyValue(rows, keyColumn);
+        // A key that names no shape would shift every later record against
+        // its shape; such a row is left out and counted.
+        platform::ShpObjectKeeper shape(key >= 0 && key < request.work->shapeCount
+                                            ? SHPReadObject(request.work->shp, key)
+                                            : nullptr);
+        if (!shape) {
+            ++skipped;
+            continue;
+        }
+        written = SHPWriteObject(shapes.get(), -1, shape.get()) >= 0 && written;
+        for (const ColumnField& column : columns) {
+            if (column.field < 0)
+                continue;
+            if (column.copiedFrom >= 0)
+                toolcommon::CopyFieldValue(work, key, column.copiedFrom, table.get(), record, column.field);
+            else
+                written = WriteCell(rows, column, table.get(), record) && written;
+        }
+        ++record;
+    }
+    shapes.reset();
+    table.reset();
+    // The selection lies where its source lies.
+    std::error_code error;
+    const std::string sourcePrj = BaseOf(request.sourcePath) + "prj";
+    if (fs::exists(PathOf(sourcePrj), error))
+        fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
+    if (!written) {
+        Tell("新規Shapeファイル作成できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    QString done = QStringLiteral("抽出処理が終わり、ファイルへ書き込みました。");
+    if (skipped > 0)
+        done += QStringLiteral("\ngsidの値が図形を指さない%1行は書き込みませんでした。").arg(skipped);
+    platform::AfxMessageBox(done);
+    return SqlExtractOutcome::ShapeOutput;
+}
+
+} // namespace
+
+std::string BuildSqlTemplate(SqlTemplate kind, const std::string& field, const std::string& table)
+{
+    const std::string f = platform::QuoteIdentifier(field);
+    const std::string t = platform::QuoteIdentifier(table);
+    switch (kind) {
+    case SqlTemplate::CountSum:
+        return "SELECT COUNT(" + f + ") As Cnt, SUM(" + f + ") As Sum FROM " + t + " ";
+    case SqlTemplate::MaxMin:
+        return "SELECT MAX(" + f + ") As Max, MIN(" + f + ") As Min FROM " + t + " ";
+    case SqlTemplate::Group:
+        return "SELECT " + f + ", COUNT(*) AS RecNo FROM " + t + " GROUP BY " + f + " ORDER BY " + f + " ";
+    case SqlTemplate::Like:
+        return "SELECT * FROM " + t + " WHERE " + f + " LIKE  '%東京%' ";
+    case SqlTemplate::Between:
+        return "SELECT * FROM " + t + " WHERE " + f + " BETWEEN 100 AND 200 ";
+    case SqlTemplate::Floor:
+        // 1000.0: SQLite divides integers as integers (-1500 / 1000 is -1).
+        return "SELECT FLOOR( " + f + " / 1000.0 ) * 1000 AS FloorFD, COUNT(*) AS RecNo FROM " + t
+               + " GROUP BY FloorFD  ORDER BY FloorFD ";
+    case SqlTemplate::Histogram:
+        return "Select s3.x_from, s3.x_to, Count(*) As RecNo "
+               "From (Select Ceil((s2.cx) * s2.u_val) As x_from, Ceil((s2.cx+1) * s2.u_val) As x_to "
+               "From (Select s1.u_val, Floor("
+               + f
+               + " / s1.u_val) As cx "
+                 "From (Select ((s0.max_val - s0.min_val) / s0.breaks ) As u_val "
+                 "From (Select Ceil(Max("
+               + f + ") + 0.0001)  As max_val, Min(" + f + ") As min_val, 6 As breaks From " + t + ") s0 ) s1, " + t
+               + ") s2 ) s3 Group By s3.x_from, s3.x_to Order By s3.x_from ";
+    case SqlTemplate::User:
+        return "SELECT *  FROM " + t + " ";
+    }
+    return {};
+}
+
+std::string ReplaceField(const std::string& sql, const std::string& previousField, const std::string& field)
+{
+    const std::string from = platform::QuoteIdentifier(previousField);
+    const std::string to = platform::QuoteIdentifier(field);
+    std::string result;
+    std::size_t at = 0;
+    for (std::size_t found; (found = sql.find(from, at)) != std::string::npos; at = found + from.size())
+        result += sql.substr(at, found - at) + to;
+    return result + sql.substr(at);
+}
+
+std::string MakePrivateWorkFolder()
+{
+    QString parent = platform::UserDataFolder();
+    if (parent.isEmpty() || !QDir().mkpath(parent))
+        parent = QDir::tempPath();
+    std::string pattern = (fs::path(parent.toStdString()) / "Attrsieve-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+void CopyShapeFiles(const std::string& source, const std::string& workPath)
+{
+    for (const char* extension : {"shp", "dbf", "shx"}) {
+        std::error_code error;
+        fs::copy_file(PathOf(BaseOf(source) + extension), PathOf(BaseOf(workPath) + extension),
+                      fs::copy_options::overwrite_existing, error);
+        if (error)
+            platform::MessageBox(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption);
+    }
+    // Without its encoding note the copy's texts would read in another code page.
+    std::error_code error;
+    const std::string cpg = BaseOf(source) + "cpg";
+    if (fs::exists(PathOf(cpg), error))
+        fs::copy_file(PathOf(cpg), PathOf(BaseOf(workPath) + "cpg"), fs::copy_options::overwrite_existing, error);
+}
+
+std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder)
+{
+    if (source.empty() || !Exists(source))
+        return {};
+    const fs::path folder(workFolder);
+    std::error_code error;
+    if (fs::equivalent(PathOf(source).parent_path().empty() ? fs::path(".") : PathOf(source).parent_path(),
+                       folder, error)) {
+        Tell("作業フォルダーの中のファイルは元Shapeファイルにできません。別のファイルを選んでください。");
+        return {};
+    }
+    const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
+    CopyShapeFiles(source, workPath);
+
+    platform::DbfKeeper table(DBFOpen((BaseOf(workPath) + "dbf").c_str(), "rb+"));
+    if (!table)
+        return workPath;
+    // Only a field spelled exactly so is the key; GSID is another field.
+    int key = -1;
+    for (int f = 0; key < 0 && f < DBFGetFieldCount(table.get()); ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(table.get(), f, name, nullptr, nullptr);
+        if (std::string(name) == "gsID")
+            key = f;
+    }
+    if (key < 0)
+        key = DBFAddField(table.get(), "gsID", FTInteger, 20, 0);
+    for (int record = 0; key >= 0 && record < DBFGetRecordCount(table.get()); ++record)
+        DBFWriteIntegerAttribute(table.get(), record, key, record);
+    return workPath;
+}
+
+void DeleteWorkFiles(const std::string& workPath)
+{
+    if (workPath.empty())
+        return;
+    if (!RemoveIfPresent(workPath))
+        platform::MessageBox(QStringLiteral("ワークファイルが削除きません"), kErrorCaption);
+    for (const char* extension : {"dbf", "shx", "qix", "cpg"})
+        RemoveIfPresent(BaseOf(workPath) + extension);
+}
+
+std::string ProposedResultPath(const std::string& source)
+{
+    const fs::path path(source);
+    return (path.parent_path() / (path.stem().string() + "Ex.shp")).string();
+}
+
+bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sourcePath, const std::string& workPath)
+{
+    if (resultPath.empty())
+        return true;
+    if (SameSet(resultPath, sourcePath) || SameSet(resultPath, workPath)) {
+        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
+        return false;
+    }
+    const std::string base = BaseOf(resultPath);
+    if (Exists(base + "shp")) {
+        if (platform::MessageBox(QStringLiteral("既存結果ファイルがあります、削除しますか"),
+                                 QStringLiteral("問い合わせメセージ"), MB_OKCANCEL)
+            != IDOK)
+            return false;
+        if (!RemoveIfPresent(base + "shp")) {
+            platform::MessageBox(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption);
+            return false;
+        }
+    }
+    if (!RemoveIfPresent(base + "dbf")) {
+        platform::MessageBox(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption);
+        return false;
+    }
+    for (const char* extension : {"shx", "qix", "prj"})
+        RemoveIfPresent(base + extension);
+    return true;
+}
+
+SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
+{
+    if (request.sourcePath.empty()) {
+        Tell("ファイルが選択されません、継続処理できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    if (!request.database) {
+        Tell("ADODBが空になります、継続処理できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    if (QString::fromStdString(request.sql).size() < 10) {
+        Tell("SQL文字列が正しくありません、継続処理できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    // The table output replaces the .dbf of the result's name: the source's
+    // own table must never be that one.
+    if (SameSet(request.resultPath, request.sourcePath)
+        || (request.work && SameSet(request.resultPath, request.work->path))) {
+        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
+        return SqlExtractOutcome::Refused;
+    }
+    platform::CADORecordset rows(request.database);
+    if (!rows.OpenReadOnlyQuery(request.sql)) {
+        Tell("SQL式或いはDBFファイルエラーがあります、継続処理できません。");
+        return SqlExtractOutcome::Refused;
+    }
+    if (!rows.IsEOF())
+        rows.MoveFirst();
+    int keyColumn = -1;
+    for (int c = 0; c < rows.GetFieldCount() && !rows.IsEOF(); ++c) {
+        platform::AdoFieldInfo info;
+        rows.GetFieldInfo(c, &info);
+        if (QString::fromStdString(info.Name).compare(QLatin1String("gsid"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (KeyValue(rows, c) >= 0)
+            keyColumn = c;
+    }
+    if (keyColumn < 0 || !request.work || !request.work->shp)
+        return TableOutput(rows, request.resultPath);
+    return ShapeOutput(rows, keyColumn, request);
+}
+
+} // namespace attrsieve

@@ -1,0 +1,64 @@
+#include "tools/data/attrsieve_shp_file.h"
+
+#include "platform/shape_index.h"
+
+#include <filesystem>
+
+namespace attrsieve {
+
+std::string SiblingOf(const std::string& shapePath, const char* extension)
+{
+    if (shapePath.size() < 3)
+        return extension;
+    return shapePath.substr(0, shapePath.size() - 3) + extension;
+}
+
+CShpFile::~CShpFile()
+{
+    Close();
+}
+
+void CShpFile::Close()
+{
+    if (qix)
+        SHPCloseDiskTree(qix);
+    qix = nullptr;
+    if (shp)
+        SHPClose(shp);
+    shp = nullptr;
+    if (dbf)
+        DBFClose(dbf);
+    dbf = nullptr;
+}
+
+bool CShpFile::OpenQixTree(const std::string& shapePath)
+{
+    if (qix)
+        return true;
+    const std::string index = SiblingOf(shapePath, "qix");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(index, error))
+        return false;
+    qix = SHPOpenDiskTree(index.c_str(), nullptr);
+    return qix != nullptr;
+}
+
+bool CShpFile::Open(const std::string& shapePath)
+{
+    Close();
+    shp = SHPOpen(shapePath.c_str(), "rb");
+    if (!shp)
+        return false;
+    SHPGetInfo(shp, &shapeCount, &shapeType, minBound, maxBound);
+    path = shapePath;
+    if (!OpenQixTree(shapePath) && platform::WriteShapeIndex(shp, SiblingOf(shapePath, "qix"), indexDepth))
+        OpenQixTree(shapePath);
+    dbf = DBFOpen(SiblingOf(shapePath, "dbf").c_str(), "rb");
+    if (!dbf)
+        return false;
+    fieldCount = DBFGetFieldCount(dbf);
+    recordCount = DBFGetRecordCount(dbf);
+    return true;
+}
+
+} // namespace attrsieve

@@ -1,0 +1,422 @@
+#include "tools/data/attrsieve_job.h"
+
+#include "platform/ado_database.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/text_codec.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray raw;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(10000)) {
+        run.err = program + " does not start";
+        return run;
+    }
+    process.waitForFinished(60000);
+    run.exitCode = process.exitCode();
+    run.raw = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.raw);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Ten towns as points: CODE integer (negatives among them), NAME in CP932
+// (three values), AREA real, DAY a date and a field named a"b.
+const int kCodes[10] = {50, 100, 120, 150, 200, 201, -1500, 300, 180, 99};
+const double kAreas[10] = {1.5, -2.25, 3.0, 10.75, -0.5, 7.0, 2.5, -12.0, 0.0, 4.25};
+const char* const kNames[10] = {"東京都", "大阪府", "東京都", "京都府", "大阪府", "東京都", "京都府", "東京都", "大阪府", "東京都"};
+
+std::string MakeTown(const QString& folder, const QString& name)
+{
+    QFile json(folder + "/town.geojson");
+    EXPECT_TRUE(json.open(QIODevice::WriteOnly));
+    QString text = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int i = 0; i < 10; ++i) {
+        text += QString("%1{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[%2,%3]},"
+                        "\"properties\":{\"CODE\":%4,\"NAME\":\"%5\",\"AREA\":%6,\"DAY\":\"2024-01-%7\","
+                        "\"a\\\"b\":%8}}")
+                    .arg(i ? "," : "")
+                    .arg(139.0 + i * 0.1)
+                    .arg(35.0 + i * 0.05)
+                    .arg(kCodes[i])
+                    .arg(QString::fromUtf8(kNames[i]))
+                    .arg(kAreas[i])
+                    .arg(i + 10)
+                    .arg(i);
+    }
+    text += "]}";
+    json.write(text.toUtf8());
+    json.close();
+    const QString shp = folder + "/" + name + ".shp";
+    const ToolRun run = RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", shp, json.fileName()});
+    EXPECT_EQ(run.exitCode, 0) << "ogr2ogr (gdal-bin) is needed: " << run.err.toStdString();
+    QFile::remove(folder + "/" + name + ".cpg");
+    return shp.toStdString();
+}
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A source, its work copy in a private folder and the open connection, as
+// the dialog has them after a pick.
+struct Session {
+    QTemporaryDir data;
+    QTemporaryDir workFolder;
+    std::string source;
+    std::string work;
+    attrsieve::CShpFile shape;
+    platform::CADODatabase database;
+    std::string table;
+
+    explicit Session(const QString& name = "town")
+    {
+        source = MakeTown(data.path(), name);
+        work = attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString());
+        EXPECT_FALSE(work.empty());
+        EXPECT_TRUE(shape.Open(work));
+        table = name.toStdString();
+        database.SetConnectionString("Provider = VFPOLEDB; Data Source = " + workFolder.path().toStdString() + "/");
+        EXPECT_TRUE(database.Open());
+    }
+
+    attrsieve::SqlExtractOutcome Extract(const std::string& sql, const std::string& result)
+    {
+        attrsieve::SqlExtractRequest request;
+        request.sourcePath = source;
+        request.database = &database;
+        request.work = &shape;
+        request.sql = sql;
+        request.resultPath = result;
+        return attrsieve::RunSqlExtract(request);
+    }
+};
+
+// dbfdump's records as lines of fields (it prints the file's CP932 bytes).
+std::vector<QStringList> DbfRows(const QString& path)
+{
+    const ToolRun run = RunTool("dbfdump", {path});
+    EXPECT_EQ(run.exitCode, 0) << "dbfdump (shapelib) is needed: " << run.err.toStdString();
+    std::vector<QStringList> rows;
+    std::string utf8;
+    EXPECT_TRUE(platform::Cp932ToUtf8(run.raw.toStdString(), utf8));
+    const QStringList lines = QString::fromStdString(utf8).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        rows.push_back(lines[i].split(' ', Qt::SkipEmptyParts));
+    return rows;
+}
+
+} // namespace
+
+TEST(AttrsieveTemplates, EveryTemplateReadsAsWrittenWithQuotedNames)
+{
+    static const struct {
+        const char* name;
+        attrsieve::SqlTemplate kind;
+        const char* text;
+    } cases[] = {
+        {"count/sum", attrsieve::SqlTemplate::CountSum,
+         "SELECT COUNT(\"AREA\") As Cnt, SUM(\"AREA\") As Sum FROM \"town\" "},
+        {"max/min", attrsieve::SqlTemplate::MaxMin, "SELECT MAX(\"AREA\") As Max, MIN(\"AREA\") As Min FROM \"town\" "},
+        {"group", attrsieve::SqlTemplate::Group,
+         "SELECT \"AREA\", COUNT(*) AS RecNo FROM \"town\" GROUP BY \"AREA\" ORDER BY \"AREA\" "},
+        {"like", attrsieve::SqlTemplate::Like, "SELECT * FROM \"town\" WHERE \"AREA\" LIKE  '%東京%' "},
+        {"between", attrsieve::SqlTemplate::Between, "SELECT * FROM \"town\" WHERE \"AREA\" BETWEEN 100 AND 200 "},
+        {"floor", attrsieve::SqlTemplate::Floor,
+         "SELECT FLOOR( \"AREA\" / 1000.0 ) * 1000 AS FloorFD, COUNT(*) AS RecNo FROM \"town\" GROUP BY FloorFD  "
+         "ORDER BY FloorFD "},
+        {"histogram", attrsieve::SqlTemplate::Histogram,
+         "Select s3.x_from, s3.x_to, Count(*) As RecNo "
+         "From (Select Ceil((s2.cx) * s2.u_val) As x_from, Ceil((s2.cx+1) * s2.u_val) As x_to "
+         "From (Select s1.u_val, Floor(\"AREA\" / s1.u_val) As cx "
+         "From (Select ((s0.max_val - s0.min_val) / s0.breaks ) As u_val "
+         "From (Select Ceil(Max(\"AREA\") + 0.0001)  As max_val, Min(\"AREA\") As min_val, 6 As breaks From \"town\") s0 "
+         ") s1, \"town\") s2 ) s3 Group By s3.x_from, s3.x_to Order By s3.x_from "},
+        {"user", attrsieve::SqlTemplate::User, "SELECT *  FROM \"town\" "},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(attrsieve::BuildSqlTemplate(row.kind, "AREA", "town"), row.text) << row.name;
+
+    // A crafted name stays one identifier.
+    EXPECT_EQ(attrsieve::BuildSqlTemplate(attrsieve::SqlTemplate::User, "x", "o'brien \"town\""),
+              "SELECT *  FROM \"o'brien \"\"town\"\"\" ");
+    const std::string sql = attrsieve::BuildSqlTemplate(attrsieve::SqlTemplate::Group, "gsID", "gsIDs");
+    EXPECT_EQ(attrsieve::ReplaceField(sql, "gsID", "NAME"),
+              "SELECT \"NAME\", COUNT(*) AS RecNo FROM \"gsIDs\" GROUP BY \"NAME\" ORDER BY \"NAME\" ");
+}
+
+TEST(AttrsieveWorkCopy, IsKeyedByRecordNumberAndIndexedAtDepthTen)
+{
+    Session session;
+    ASSERT_FALSE(session.work.empty());
+    EXPECT_TRUE(QFile::exists(session.workFolder.filePath("town.qix")));
+    EXPECT_FALSE(QFile::exists(session.data.filePath("town.qix"))) << "the source folder gets no index";
+    const ToolRun od = RunTool("od", {"-A", "d", "-t", "d4", "-j", "8", "-N", "8", session.workFolder.filePath("town.qix")});
+    const QStringList words = od.out.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    ASSERT_GE(words.size(), 3) << od.out.toStdString();
+    EXPECT_EQ(words[1].toInt(), 10) << "shape count";
+    EXPECT_EQ(words[2].toInt(), 10) << "depth";
+
+    DBFHandle table = DBFOpen(session.workFolder.filePath("town.dbf").toLocal8Bit().constData(), "rb");
+    ASSERT_NE(table, nullptr);
+    const int key = DBFGetFieldCount(table) - 1;
+    char name[12] = {};
+    int width = 0;
+    int decimals = -1;
+    DBFGetFieldInfo(table, key, name, &width, &decimals);
+    EXPECT_EQ(DBFGetNativeFieldType(table, key), 'N');
+    EXPECT_EQ(decimals, 0);
+    EXPECT_STREQ(name, "gsID");
+    EXPECT_EQ(width, 20);
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(DBFReadIntegerAttribute(table, r, key), r);
+    DBFClose(table);
+
+    // An existing gsID is renumbered, a GSID is another field.
+    QTemporaryDir again;
+    DBFHandle keyed = DBFOpen(session.workFolder.filePath("town.dbf").toLocal8Bit().constData(), "rb+");
+    ASSERT_NE(keyed, nullptr);
+    for (int r = 0; r < 10; ++r)
+        DBFWriteIntegerAttribute(keyed, r, key, 99);
+    DBFClose(keyed);
+    const std::string rekeyed = attrsieve::PrepareWorkCopy(session.work, again.path().toStdString());
+    table = DBFOpen(again.filePath("town.dbf").toLocal8Bit().constData(), "rb");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(DBFGetFieldCount(table), key + 1);
+    EXPECT_EQ(DBFReadIntegerAttribute(table, 7, key), 7);
+    DBFClose(table);
+}
+
+TEST(AttrsieveWorkCopy, ASourceInsideTheWorkFolderIsRefusedUntouched)
+{
+    Session session;
+    platform::testing::ScriptedMessageBoxes boxes;
+    const QByteArray before = Digest(session.workFolder.filePath("town.dbf"));
+    EXPECT_TRUE(attrsieve::PrepareWorkCopy(session.work, session.workFolder.path().toStdString()).empty());
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(Digest(session.workFolder.filePath("town.dbf")), before);
+}
+
+TEST(AttrsieveExtract, BetweenSelectsTheFeaturesOgrSelectsWithTheirDates)
+{
+    Session session;
+    const std::string result = session.data.filePath("out/townEx.shp").toStdString();
+    platform::testing::ScriptedMessageBoxes boxes;
+    const std::string sql = attrsieve::BuildSqlTemplate(attrsieve::SqlTemplate::Between, "CODE", session.table);
+    ASSERT_EQ(session.Extract(sql, result), attrsieve::SqlExtractOutcome::ShapeOutput) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(boxes.Texts(), QStringList {"抽出処理が終わり、ファイルへ書き込みました。"});
+
+    const ToolRun expected = RunTool("ogrinfo", {QString::fromStdString(session.source), "-dialect", "SQLite", "-sql",
+                                             "SELECT * FROM town WHERE \"CODE\" BETWEEN 100 AND 200"});
+    const ToolRun got = RunTool("ogrinfo", {"-al", QString::fromStdString(result)});
+    ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+    auto fids = [](const QString& text, const QString& key) {
+        std::multiset<QString> values;
+        for (const QString& line : text.split('\n')) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(key))
+                values.insert(trimmed.mid(trimmed.indexOf('=') + 1).trimmed());
+        }
+        return values;
+    };
+    // Each selected feature carries its source's number in gsID, its
+    // geometry and its date.
+    const auto points = fids(got.out, "POINT");
+    const auto codes = fids(got.out, "CODE (");
+    EXPECT_EQ(fids(expected.out, "CODE ("), codes);
+    EXPECT_EQ(points.size(), 5u);
+    EXPECT_EQ(fids(expected.out, "DAY ("), fids(got.out, "DAY ("));
+    EXPECT_TRUE(got.out.contains("gsID (Real) = 1\n")) << got.out.toStdString();
+    EXPECT_TRUE(QFile::exists(session.data.filePath("out/townEx.prj")));
+}
+
+TEST(AttrsieveExtract, FiguresGoToATableAndTheReport)
+{
+    Session session;
+    static const struct {
+        const char* name;
+        attrsieve::SqlTemplate kind;
+        const char* field;
+        std::vector<QStringList> rows; // dbfdump's values
+        QString report;
+    } cases[] = {
+        {"count and sum of the key", attrsieve::SqlTemplate::CountSum, "gsID", {{"10", "45"}},
+         "計算処理結果:\nCnt: 10\nSum: 45\n"},
+        {"group of a text", attrsieve::SqlTemplate::Group, "NAME",
+         {{"京都府", "2"}, {"大阪府", "3"}, {"東京都", "5"}},
+         "NAME RecNo \n京都府 2 \n大阪府 3 \n東京都 5 \n"},
+    };
+    for (const auto& row : cases) {
+        const QString result = session.data.filePath(QString("%1.shp").arg(row.name).replace(' ', '_'));
+        platform::testing::ScriptedMessageBoxes boxes;
+        ASSERT_EQ(session.Extract(attrsieve::BuildSqlTemplate(row.kind, row.field, session.table), result.toStdString()),
+                  attrsieve::SqlExtractOutcome::TableOutput)
+            << row.name;
+        EXPECT_EQ(boxes.Texts(), QStringList {row.report}) << row.name;
+        QString dbf = result;
+        dbf.chop(3);
+        EXPECT_EQ(DbfRows(dbf + "dbf"), row.rows) << row.name;
+    }
+}
+
+TEST(AttrsieveExtract, FloorAndHistogramClassesAgreeWithFloorAndCeilOfPython)
+{
+    Session session;
+    for (const char* field : {"CODE", "AREA"}) {
+        for (attrsieve::SqlTemplate kind : {attrsieve::SqlTemplate::Floor, attrsieve::SqlTemplate::Histogram}) {
+            const bool floor = kind == attrsieve::SqlTemplate::Floor;
+            const QString name = QString("%1_%2").arg(field, floor ? "floor" : "histogram");
+            platform::testing::ScriptedMessageBoxes boxes;
+            ASSERT_EQ(session.Extract(attrsieve::BuildSqlTemplate(kind, field, session.table),
+                                      session.data.filePath(name + ".shp").toStdString()),
+                      attrsieve::SqlExtractOutcome::TableOutput)
+                << name.toStdString() << boxes.Texts().join("|").toStdString();
+
+            QString values;
+            const double* areas = kAreas;
+            for (int i = 0; i < 10; ++i)
+                values += QString("%1%2").arg(i ? "," : "").arg(std::string(field) == "CODE" ? kCodes[i] : areas[i]);
+            const QString script = floor
+                ? "import math,collections\nv=[" + values + "]\n"
+                  "c=collections.Counter(math.floor(x/1000.0)*1000 for x in v)\n"
+                  "for k in sorted(c): print(int(k), c[k])\n"
+                : "import math,collections\nv=[" + values + "]\n"
+                  "mx=math.ceil(max(v)+0.0001); mn=min(v); u=(mx-mn)/6\n"
+                  "c=collections.Counter((math.ceil(math.floor(x/u)*u), math.ceil((math.floor(x/u)+1)*u)) for x in v)\n"
+                  "for k in sorted(c): print(int(k[0]), int(k[1]), c[k])\n";
+            const ToolRun python = RunTool("python3", {"-c", script});
+            ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
+            const std::vector<QStringList> rows = DbfRows(session.data.filePath(name + ".dbf"));
+            const QStringList expected = python.out.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(expected.size())) << name.toStdString();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                QStringList got;
+                for (const QString& value : rows[r])
+                    got << QString::number(static_cast<long long>(std::llround(value.toDouble())));
+                EXPECT_EQ(got.join(' '), expected[static_cast<qsizetype>(r)]) << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(AttrsieveExtract, CraftedNamesRunAndWritingStatementsAreRefused)
+{
+    Session session("o'brien \"town\"");
+    ASSERT_FALSE(session.work.empty());
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(attrsieve::BuildSqlTemplate(attrsieve::SqlTemplate::CountSum, "a\"b", session.table),
+                                  session.data.filePath("sum.shp").toStdString()),
+                  attrsieve::SqlExtractOutcome::TableOutput)
+            << boxes.Texts().join("|").toStdString();
+    }
+    const QByteArray source = Digest(QString::fromStdString(session.source));
+    const QByteArray table = Digest(session.data.filePath("o'brien \"town\".dbf"));
+    const QStringList before = QDir(session.data.path()).entryList(QDir::Files);
+    const QString attached = session.data.filePath("x.db");
+    const QString vacuumed = session.data.filePath("v.db");
+    static const struct {
+        const char* name;
+        QString sql;
+    } cases[] = {
+        {"delete", "DELETE FROM \"o'brien \"\"town\"\"\""},
+        {"attach", "ATTACH DATABASE '" + attached + "' AS x"},
+        {"vacuum", "VACUUM INTO '" + vacuumed + "'"},
+    };
+    for (const auto& row : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(row.sql.toStdString(), session.data.filePath("r.shp").toStdString()),
+                  attrsieve::SqlExtractOutcome::Refused)
+            << row.name;
+        EXPECT_TRUE(boxes.Texts().contains("SQL式或いはDBFファイルエラーがあります、継続処理できません。")) << row.name;
+    }
+    EXPECT_EQ(Digest(QString::fromStdString(session.source)), source);
+    EXPECT_EQ(Digest(session.data.filePath("o'brien \"town\".dbf")), table);
+    EXPECT_EQ(QDir(session.data.path()).entryList(QDir::Files), before);
+}
+
+TEST(AttrsieveExtract, ChecksComeBeforeTheStatement)
+{
+    Session session;
+    const std::string sourceAsResult = session.source;
+    static const struct {
+        const char* name;
+        std::string source;
+        std::string sql;
+        std::string result;
+        const char* message;
+    } cases[] = {
+        {"no source", "", "SELECT * FROM town", "r.shp", "ファイルが選択されません、継続処理できません。"},
+        {"nine characters", session.source, "SELECT 1 ", "r.shp", "SQL文字列が正しくありません、継続処理できません。"},
+        {"result is the source", session.source, "SELECT COUNT(*) AS c FROM town", sourceAsResult,
+         "結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。"},
+    };
+    const QByteArray before = Digest(session.data.filePath("town.dbf"));
+    for (const auto& row : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        attrsieve::SqlExtractRequest request;
+        request.sourcePath = row.source;
+        request.database = &session.database;
+        request.work = &session.shape;
+        request.sql = row.sql;
+        request.resultPath = row.result;
+        EXPECT_EQ(attrsieve::RunSqlExtract(request), attrsieve::SqlExtractOutcome::Refused) << row.name;
+        EXPECT_EQ(boxes.Texts(), QStringList {row.message}) << row.name;
+    }
+    EXPECT_EQ(Digest(session.data.filePath("town.dbf")), before);
+}
+
+TEST(AttrsieveExtract, AKeyThatNamesNoShapeIsLeftOutAndCounted)
+{
+    Session session;
+    platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(session.Extract("SELECT \"gsID\" * 3 AS gsid, \"NAME\" FROM \"town\" ORDER BY 1",
+                              session.data.filePath("k.shp").toStdString()),
+              attrsieve::SqlExtractOutcome::ShapeOutput);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("6")) << boxes.Texts()[0].toStdString();
+    SHPHandle out = SHPOpen(session.data.filePath("k.shp").toLocal8Bit().constData(), "rb");
+    DBFHandle table = DBFOpen(session.data.filePath("k.dbf").toLocal8Bit().constData(), "rb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(table, nullptr);
+    int count = 0;
+    SHPGetInfo(out, &count, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 4) << "keys 0, 3, 6, 9";
+    EXPECT_EQ(DBFGetRecordCount(table), 4);
+    SHPObject* last = SHPReadObject(out, 3);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->padfX[0], 139.9, 1e-9) << "the shape of key 9";
+    SHPDestroyObject(last);
+    SHPClose(out);
+    DBFClose(table);
+}
