@@ -85,8 +85,8 @@ void DestroyAll(GEOSContextHandle_t context, std::vector<GEOSGeometry*>& geometr
 // Takes over the members; none (and every member released) when GEOS refuses.
 GEOSGeometry* MakeCollection(GEOSContextHandle_t context, int kind, std::vector<GEOSGeometry*>& members)
 {
-    GEOSGeometry* collection = GEOSGeom_createCollection_r(context, kind, members.data(),
-                                                           static_cast<unsigned>(members.size()));
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(context, kind, members.data(), static_cast<unsigned>(members.size()));
     if (!collection)
         DestroyAll(context, members);
     members.clear();
@@ -96,8 +96,7 @@ GEOSGeometry* MakeCollection(GEOSContextHandle_t context, int kind, std::vector<
 // Takes over the shell and the holes.
 GEOSGeometry* MakePolygon(GEOSContextHandle_t context, GEOSGeometry* shell, std::vector<GEOSGeometry*>& holes)
 {
-    GEOSGeometry* polygon =
-        GEOSGeom_createPolygon_r(context, shell, holes.data(), static_cast<unsigned>(holes.size()));
+    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(context, shell, holes.data(), static_cast<unsigned>(holes.size()));
     if (!polygon) {
         GEOSGeom_destroy_r(context, shell);
         DestroyAll(context, holes);
@@ -161,8 +160,8 @@ int WriteSimpleLineOrPoint(GEOSContextHandle_t context, SHPHandle shape, const G
     AppendSequence(context, GEOSGeom_getCoordSeq_r(context, member), c);
     if (c.x.empty())
         return 0;
-    return AppendRecord(shape, SHPCreateSimpleObject(shapeType, static_cast<int>(c.x.size()), c.x.data(),
-                                                     c.y.data(), nullptr));
+    return AppendRecord(
+        shape, SHPCreateSimpleObject(shapeType, static_cast<int>(c.x.size()), c.x.data(), c.y.data(), nullptr));
 }
 
 } // namespace
@@ -338,12 +337,11 @@ int WriteGeosPolygons(GEOSContextHandle_t context, SHPHandle shape, const GEOSGe
         if (c.x.empty())
             return 0;
         const std::vector<int> types(starts.size(), SHPP_RING);
-        SHPObject* object = starts.size() == 1
-                                ? SHPCreateSimpleObject(SHPT_POLYGON, static_cast<int>(c.x.size()), c.x.data(),
-                                                        c.y.data(), nullptr)
-                                : SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(),
-                                                  types.data(), static_cast<int>(c.x.size()), c.x.data(),
-                                                  c.y.data(), nullptr, nullptr);
+        SHPObject* object =
+            starts.size() == 1
+                ? SHPCreateSimpleObject(SHPT_POLYGON, static_cast<int>(c.x.size()), c.x.data(), c.y.data(), nullptr)
+                : SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), types.data(),
+                                  static_cast<int>(c.x.size()), c.x.data(), c.y.data(), nullptr, nullptr);
         if (!object)
             return 0;
         SHPComputeExtents(object);

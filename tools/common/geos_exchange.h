@@ -25,7 +25,7 @@ namespace toolcommon {
 struct GeosErrorContext {
     std::string sourcePath;
     std::string secondPath;
-    SHPHandle shape = nullptr;   // open output, informational only
+    SHPHandle shape = nullptr; // open output, informational only
     DBFHandle table = nullptr;
     int shapeNumber = -1;
     int stage = 0;

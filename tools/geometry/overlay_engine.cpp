@@ -68,9 +68,7 @@ OverlayEngine::RunScope::~RunScope()
         engine_.ShowRunSummary();
 }
 
-OverlayEngine::OverlayEngine(toolcommon::JobReporter& reporter) : reporter_(reporter)
-{
-}
+OverlayEngine::OverlayEngine(toolcommon::JobReporter& reporter) : reporter_(reporter) {}
 
 void OverlayEngine::Title(const char* title)
 {
@@ -181,9 +179,9 @@ bool OverlayEngine::RefuseSameFile(const std::string& c, const std::string& a, c
     for (const std::string* source : {&a, &b}) {
         if (source->empty() || SetIdentity(*source) != result)
             continue;
-        reporter_.Message(QString("結果ファイル %1 は元ファイルと同じです。処理中止になります。")
-                              .arg(QString::fromStdString(c)),
-                          {}, MB_OK | MB_ICONEXCLAMATION);
+        reporter_.Message(
+            QString("結果ファイル %1 は元ファイルと同じです。処理中止になります。").arg(QString::fromStdString(c)), {},
+            MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
     return false;
@@ -343,8 +341,8 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
             ++unreadable_;
         } else {
             SHPRewindObject(sa.shp.get(), record.get());
-            const std::vector<int> candidates = toolcommon::SearchQixTree(
-                tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
+            const std::vector<int> candidates =
+                toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
             const int errorsBefore = geos_.ErrorCount();
             if (candidates.empty()) {
                 copyUnchanged(i, record.get());
@@ -441,8 +439,8 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
             ++unreadable_;
         } else {
             SHPRewindObject(sb.shp.get(), record.get());
-            const std::vector<int> candidates = toolcommon::SearchQixTree(
-                tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
+            const std::vector<int> candidates =
+                toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
             const int errorsBefore = geos_.ErrorCount();
             GeosGeometryKeeper h;
             if (!candidates.empty()) {
@@ -477,7 +475,8 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
                     ec.stage = 0;
                     GeosGeometryKeeper x = geos_.Keep(GEOSIntersection_r(ctx, g.get(), h.get()));
                     ec.stage = 1;
-                    x = toolcommon::RepairAndSimplify(ctx, std::move(x), tolerance, toolcommon::kRepairSimplifyPreserve);
+                    x = toolcommon::RepairAndSimplify(ctx, std::move(x), tolerance,
+                                                      toolcommon::kRepairSimplifyPreserve);
                     ec.stage = 2;
                     if (geos_.ErrorCount() != before) {
                         ++skipped_; // this pair only
@@ -529,8 +528,7 @@ class TemporaryFolder {
 public:
     explicit TemporaryFolder(const std::string& root)
         : dir_((root.empty() ? QDir::tempPath() : QString::fromStdString(root)) + "/overlay-XXXXXX")
-    {
-    }
+    {}
     bool IsValid() const { return dir_.isValid(); }
     std::string File(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
 

@@ -78,23 +78,38 @@ TEST(GeosBuilders, RecordsBecomeGeometriesOfTheirKind)
         {"three points", SHPT_POINT, {{{1, 2}, {3, 4}, {5, 6}}}, "MULTIPOINT (1 2, 3 4, 5 6)"},
         {"no point", SHPT_POINT, {}, "MULTIPOINT EMPTY"},
         {"one-part line", SHPT_ARC, {{{0, 0}, {1, 1}, {2, 0}}}, "LINESTRING (0 0, 1 1, 2 0)"},
-        {"three-part line", SHPT_ARC, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{4, 4}, {5, 5}}},
+        {"three-part line",
+         SHPT_ARC,
+         {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{4, 4}, {5, 5}}},
          "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3), (4 4, 5 5))"},
-        {"counter-clockwise single ring is still a shell", SHPT_POLYGON, {Hole(0, 0, 1)},
+        {"counter-clockwise single ring is still a shell",
+         SHPT_POLYGON,
+         {Hole(0, 0, 1)},
          "POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))"},
-        {"shell, hole, hole", SHPT_POLYGON, {Shell(0, 0, 10), Hole(1, 1, 1), Hole(5, 5, 1)},
+        {"shell, hole, hole",
+         SHPT_POLYGON,
+         {Shell(0, 0, 10), Hole(1, 1, 1), Hole(5, 5, 1)},
          "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (1 1, 2 1, 2 2, 1 2, 1 1), (5 5, 6 5, 6 6, 5 6, 5 5))"},
-        {"one shell takes a hole before it", SHPT_POLYGON, {Hole(1, 1, 1), Shell(0, 0, 10)},
+        {"one shell takes a hole before it",
+         SHPT_POLYGON,
+         {Hole(1, 1, 1), Shell(0, 0, 10)},
          "POLYGON ((0 0, 0 10, 10 10, 10 0, 0 0), (1 1, 2 1, 2 2, 1 2, 1 1))"},
-        {"two shells each take their holes", SHPT_POLYGON,
+        {"two shells each take their holes",
+         SHPT_POLYGON,
          {Shell(0, 0, 10), Hole(1, 1, 1), Shell(20, 0, 10), Hole(21, 1, 1)},
          "MULTIPOLYGON (((0 0, 0 10, 10 10, 10 0, 0 0), (1 1, 2 1, 2 2, 1 2, 1 1)), "
          "((20 0, 20 10, 30 10, 30 0, 20 0), (21 1, 22 1, 22 2, 21 2, 21 1)))"},
-        {"leading hole of two shells is dropped", SHPT_POLYGON, {Hole(1, 1, 1), Shell(0, 0, 10), Shell(20, 0, 10)},
+        {"leading hole of two shells is dropped",
+         SHPT_POLYGON,
+         {Hole(1, 1, 1), Shell(0, 0, 10), Shell(20, 0, 10)},
          "MULTIPOLYGON (((0 0, 0 10, 10 10, 10 0, 0 0)), ((20 0, 20 10, 30 10, 30 0, 20 0)))"},
-        {"ring of two distinct points dropped", SHPT_POLYGON, {Shell(0, 0, 1), {{5, 5}, {6, 6}, {5, 5}}},
+        {"ring of two distinct points dropped",
+         SHPT_POLYGON,
+         {Shell(0, 0, 1), {{5, 5}, {6, 6}, {5, 5}}},
          "POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))"},
-        {"ring within the area band dropped", SHPT_POLYGON, {Shell(0, 0, 1), Shell(5, 5, 2e-4)},
+        {"ring within the area band dropped",
+         SHPT_POLYGON,
+         {Shell(0, 0, 1), Shell(5, 5, 2e-4)},
          "POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0))"},
         {"no shell at all", SHPT_POLYGON, {Hole(0, 0, 1), Hole(3, 3, 1)}, "MULTIPOLYGON EMPTY"},
     };
@@ -167,15 +182,25 @@ TEST(GeosWriters, OneRecordPerMemberOfTheFilesKind)
         int written;
         std::vector<const char*> shapes; // start of each shpdump record line
     } cases[] = {
-        {"multipolygon, second with a hole", SHPT_POLYGON,
-         "MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((5 5, 5 9, 9 9, 9 5, 5 5), (6 6, 7 6, 7 7, 6 7, 6 6)))", 2,
+        {"multipolygon, second with a hole",
+         SHPT_POLYGON,
+         "MULTIPOLYGON (((0 0, 0 1, 1 1, 1 0, 0 0)), ((5 5, 5 9, 9 9, 9 5, 5 5), (6 6, 7 6, 7 7, 6 7, 6 6)))",
+         2,
          {"Shape:0 (Polygon) nVertices=5, nParts=1", "Shape:1 (Polygon) nVertices=10, nParts=2"}},
-        {"multilinestring", SHPT_ARC, "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))", 2,
+        {"multilinestring",
+         SHPT_ARC,
+         "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 2))",
+         2,
          {"Shape:0 (Arc) nVertices=2, nParts=1", "Shape:1 (Arc) nVertices=3, nParts=1"}},
-        {"multipoint", SHPT_POINT, "MULTIPOINT ((1 2), (3 4))", 2,
+        {"multipoint",
+         SHPT_POINT,
+         "MULTIPOINT ((1 2), (3 4))",
+         2,
          {"Shape:0 (Point) nVertices=1, nParts=0", "Shape:1 (Point) nVertices=1, nParts=0"}},
-        {"collection keeps only the polygons", SHPT_POLYGON,
-         "GEOMETRYCOLLECTION (LINESTRING (0 0, 1 1), POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0)), POINT (3 3))", 1,
+        {"collection keeps only the polygons",
+         SHPT_POLYGON,
+         "GEOMETRYCOLLECTION (LINESTRING (0 0, 1 1), POLYGON ((0 0, 0 1, 1 1, 1 0, 0 0)), POINT (3 3))",
+         1,
          {"Shape:0 (Polygon) nVertices=5, nParts=1"}},
         {"lines into a polygon file", SHPT_POLYGON, "LINESTRING (0 0, 1 1)", 0, {}},
         {"empty polygon", SHPT_POLYGON, "POLYGON EMPTY", 0, {}},
@@ -193,7 +218,8 @@ TEST(GeosWriters, OneRecordPerMemberOfTheFilesKind)
         const QStringList lines = ShapeLines(path);
         ASSERT_EQ(lines.size(), static_cast<int>(c.shapes.size())) << c.name << ": " << lines.join('|').toStdString();
         for (std::size_t i = 0; i < c.shapes.size(); ++i)
-            EXPECT_TRUE(lines[static_cast<int>(i)].startsWith(c.shapes[i])) << c.name << ": " << lines[static_cast<int>(i)].toStdString();
+            EXPECT_TRUE(lines[static_cast<int>(i)].startsWith(c.shapes[i]))
+                << c.name << ": " << lines[static_cast<int>(i)].toStdString();
     }
 }
 
@@ -205,8 +231,7 @@ TEST(GeosWriters, RingsAreRewoundIntoTheShapeOrder)
     {
         platform::ShpKeeper shp(SHPCreate(path.c_str(), SHPT_POLYGON));
         // GEOS order: counter-clockwise shell, clockwise hole.
-        GeosGeometryKeeper g =
-            FromWkt(geos, "POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 2, 2 1, 1 1))");
+        GeosGeometryKeeper g = FromWkt(geos, "POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 2, 2 1, 1 1))");
         toolcommon::WriteGeosPolygons(geos.Handle(), shp.get(), g.get());
     }
     platform::ShpKeeper shp(SHPOpen(path.c_str(), "rb"));
@@ -242,8 +267,7 @@ TEST(RepairAndSimplify, Modes)
         {"line, plain simplification", "LINESTRING (0 0, 1 0.001, 2 0)", 1, 0.01, "LINESTRING (0 0, 2 0)"},
     };
     for (const auto& c : cases) {
-        GeosGeometryKeeper g =
-            toolcommon::RepairAndSimplify(geos.Handle(), FromWkt(geos, c.wkt), c.tolerance, c.mode);
+        GeosGeometryKeeper g = toolcommon::RepairAndSimplify(geos.Handle(), FromWkt(geos, c.wkt), c.tolerance, c.mode);
         EXPECT_EQ(Wkt(geos, g.get()), c.expected) << c.name;
     }
     // A bow tie is replaced by its zero-width buffer: valid, one triangle kept.

@@ -39,7 +39,8 @@ QStringList Scaled(const QStringList& rows, double factor)
         auto it = number.globalMatch(row);
         while (it.hasNext()) {
             const auto m = it.next();
-            scaled += row.mid(last, m.capturedStart() - last) + QString::number(m.captured(1).toDouble() * factor, 'f', 3);
+            scaled +=
+                row.mid(last, m.capturedStart() - last) + QString::number(m.captured(1).toDouble() * factor, 'f', 3);
             last = m.capturedEnd();
         }
         out << scaled + row.mid(last);
@@ -73,12 +74,12 @@ std::string GdalResult(const QDir& dir, const char* method, const std::string& a
     const QString raw = dir.filePath(name + "_raw.gpkg");
     const QString exploded = dir.filePath(name + "_exploded.gpkg");
     const QString polygons = dir.filePath(name + ".shp");
-    RunTool("ogr_layer_algebra.py", {method, "-input_ds", QString::fromStdString(a), "-method_ds",
-                                     QString::fromStdString(b), "-output_ds", raw, "-output_lyr", "r", "-f", "GPKG",
-                                     "-nlt", "GEOMETRY", "-q"});
+    RunTool("ogr_layer_algebra.py",
+            {method, "-input_ds", QString::fromStdString(a), "-method_ds", QString::fromStdString(b), "-output_ds", raw,
+             "-output_lyr", "r", "-f", "GPKG", "-nlt", "GEOMETRY", "-q"});
     RunTool("ogr2ogr", {"-explodecollections", "-unsetFid", "-nlt", "GEOMETRY", exploded, raw});
-    RunTool("ogr2ogr", {polygons, exploded, "-dialect", "OGRSQL", "-sql",
-                        "SELECT * FROM r WHERE OGR_GEOMETRY='POLYGON'"});
+    RunTool("ogr2ogr",
+            {polygons, exploded, "-dialect", "OGRSQL", "-sql", "SELECT * FROM r WHERE OGR_GEOMETRY='POLYGON'"});
     return polygons.toStdString();
 }
 
@@ -120,7 +121,8 @@ TEST(OverlayOperations, AreasCountsAndValuesAgreeWithGdal)
             EXPECT_EQ(prjA.readAll(), prjC.readAll()) << label;
             if (std::string(op.gdal) == "Intersection") {
                 EXPECT_EQ(NameCodePairs(c), NameCodePairs(theirs)) << label;
-                const QString info = QString::fromUtf8(RunTool("dbfinfo", {QString::fromStdString(c.substr(0, c.size() - 3) + "dbf")}));
+                const QString info =
+                    QString::fromUtf8(RunTool("dbfinfo", {QString::fromStdString(c.substr(0, c.size() - 3) + "dbf")}));
                 EXPECT_TRUE(info.contains(QRegularExpression("NAME\\s+string"))) << info.toStdString();
                 EXPECT_TRUE(info.contains(QRegularExpression("CODE\\s+integer"))) << info.toStdString();
                 EXPECT_LT(info.indexOf("NAME"), info.indexOf("CODE"));
@@ -142,12 +144,30 @@ TEST(OverlayOperations, EraseKeepsUntouchedShapesAndTheLastOverlapsValues)
     const auto rows = Query(c, "SELECT NAME, CODE, ST_Area(geometry) AS area FROM c");
     QStringList got;
     for (const auto& row : rows)
-        got << QString("%1/%2/%3").arg(row.at("NAME"), row.at("CODE"), QString::number(row.at("area").toDouble(), 'g', 6));
+        got << QString("%1/%2/%3")
+                   .arg(row.at("NAME"), row.at("CODE"), QString::number(row.at("area").toDouble(), 'g', 6));
     // a1 last meets 12 (which only touches it); a3 is cut by 11 and 13 into
     // two pieces that both carry 13; a4 stays whole with CODE empty; erase
     // writes no index of its own.
-    EXPECT_EQ(got, (QStringList{"a1/12/3", "a2/11/3", "a3/13/5.5", "a3/13/0.5", "a4/(null)/1"})) << got.join(' ').toStdString();
+    EXPECT_EQ(got, (QStringList{"a1/12/3", "a2/11/3", "a3/13/5.5", "a3/13/0.5", "a4/(null)/1"}))
+        << got.join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(d.filePath("c.qix")));
+}
+
+TEST(OverlayOperations, IntersectOfPointsKeepsThoseInsidePolygons)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const std::string a =
+        MakeShape(d, "pts", "WKT,NAME", {"\"POINT(0.5 0.5)\",in1", "\"POINT(5 5)\",out", "\"POINT(1.5 0.5)\",in2"});
+    const std::string b = MakeShape(d, "poly", "WKT,CODE", {"\"POLYGON((0 0,0 1,2 1,2 0,0 0))\",7"});
+    const std::string c = d.filePath("c.shp").toStdString();
+    RecordingReporter reporter;
+    geometry::OverlayEngine engine(reporter);
+    ASSERT_EQ(engine.IntersectShapes(a, b, c), geometry::kOverlayDone);
+    EXPECT_EQ(NameCodePairs(c), (QStringList{"in1/7", "in2/7"}));
+    EXPECT_EQ(reporter.texts[geometry::kOperationLineId],
+              QString(" %1 1/1 100% 作成...").arg(QString::fromStdString(c)));
 }
 
 TEST(Merge, SchemaOfBothFilesAndAnIndex)
@@ -223,8 +243,8 @@ TEST(OverlayOperations, SourcesThatCannotBeOpenedAndResultsThatCannotBeMade)
             RecordingReporter reporter;
             geometry::OverlayEngine engine(reporter);
             EXPECT_EQ((engine.*op.run)(*cs.a, *cs.b, *cs.c), geometry::kOverlayFailed) << cs.name << ", " << op.name;
-            EXPECT_TRUE(reporter.AllMessages().contains(cs.named)) << cs.name << ", " << op.name << ": "
-                                                                   << reporter.AllMessages().toStdString();
+            EXPECT_TRUE(reporter.AllMessages().contains(cs.named))
+                << cs.name << ", " << op.name << ": " << reporter.AllMessages().toStdString();
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c))) << cs.name << ", " << op.name;
         }
     }
@@ -235,8 +255,7 @@ TEST(OverlayOperations, GeosErrorSkipsTheRecordAndTheRunGoesOn)
     QTemporaryDir dir;
     const QDir d(dir.path());
     // The second record's ring has three points: GEOS builds it but cannot overlay it.
-    const std::string a = WritePolygons(d, "a",
-                                        {{Square(0, 0, 2)}, {{{1, 1}, {1.5, 1.5}, {1, 1}}}, {Square(3, 0, 2)}},
+    const std::string a = WritePolygons(d, "a", {{Square(0, 0, 2)}, {{{1, 1}, {1.5, 1.5}, {1, 1}}}, {Square(3, 0, 2)}},
                                         {"good1", "bad", "good2"});
     const std::string b = MakeShape(d, "b", "WKT,CODE", {"\"POLYGON((1 1,1 4,4 4,4 1,1 1))\",11"});
     static const struct {
@@ -273,7 +292,8 @@ TEST(OverlayOperations, CancelKeepsWhatWasWrittenAndNoTemporaryFolder)
     QStringList targets, overlays;
     for (int i = 0; i < 6; ++i) {
         targets << QString("\"POLYGON((%1 0,%1 1,%2 1,%2 0,%1 0))\",t%3").arg(i * 2).arg(i * 2 + 1).arg(i);
-        overlays << QString("\"POLYGON((%1 0.5,%1 2,%2 2,%2 0.5,%1 0.5))\",%3").arg(i * 2 + 0.5).arg(i * 2 + 1.5).arg(i);
+        overlays
+            << QString("\"POLYGON((%1 0.5,%1 2,%2 2,%2 0.5,%1 0.5))\",%3").arg(i * 2 + 0.5).arg(i * 2 + 1.5).arg(i);
     }
     const std::string a = MakeShape(d, "a", "WKT,NAME", targets);
     const std::string b = MakeShape(d, "b", "WKT,CODE", overlays);
@@ -328,7 +348,11 @@ QStringList GridRows(const QStringList& values)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             rows << QString("\"POLYGON((%1 %2,%1 %3,%4 %3,%4 %2,%1 %2))\",%5")
-                        .arg(x).arg(y).arg(y + 1).arg(x + 1).arg(values[n++]);
+                        .arg(x)
+                        .arg(y)
+                        .arg(y + 1)
+                        .arg(x + 1)
+                        .arg(values[n++]);
     rows << QString("\"POLYGON((10 10,10 11,11 11,11 10,10 10))\",%1").arg(values[n]);
     return rows;
 }
@@ -349,6 +373,23 @@ TEST(Dissolve, TouchingPolygonsBecomeOne)
     EXPECT_EQ(rows[1].at("NAME"), "far");
     const auto unionArea = Query(s, "SELECT ST_Area(ST_Union(geometry)) AS area FROM grid");
     EXPECT_NEAR(Measure(c).area, unionArea.at(0).at("area").toDouble(), 1e-12);
+}
+
+TEST(Dissolve, GroupJoinedAtACornerWritesEachPolygonWithTheFirstValues)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const std::string s =
+        MakeShape(d, "corner", "WKT,NAME",
+                  {"\"POLYGON((0 0,0 1,1 1,1 0,0 0))\",first", "\"POLYGON((1 1,1 2,2 2,2 1,1 1))\",second"});
+    const std::string c = d.filePath("c.shp").toStdString();
+    RecordingReporter reporter;
+    geometry::OverlayEngine engine(reporter);
+    ASSERT_EQ(engine.DissolveShapes(s, c), geometry::kOverlayDone);
+    const auto rows = Query(c, "SELECT NAME FROM c");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("NAME"), "first");
+    EXPECT_EQ(rows[1].at("NAME"), "first");
 }
 
 TEST(Dissolve, ByFieldValue)
@@ -408,8 +449,8 @@ TEST(Simplify, RepairsAndReportsUnsupportedTypesOnce)
         }
         EXPECT_TRUE(reporter.messages.empty()) << reporter.AllMessages().toStdString();
     }
-    const std::string polygonZ =
-        WritePolygons(d, "z", {{Square(0, 0, 1)}, {Square(2, 0, 1)}, {Square(4, 0, 1)}}, {"p", "q", "r"}, SHPT_POLYGONZ);
+    const std::string polygonZ = WritePolygons(d, "z", {{Square(0, 0, 1)}, {Square(2, 0, 1)}, {Square(4, 0, 1)}},
+                                               {"p", "q", "r"}, SHPT_POLYGONZ);
     for (int pass = 0; pass < 2; ++pass) {
         RecordingReporter reporter;
         geometry::OverlayEngine engine(reporter);

@@ -90,9 +90,8 @@ inline std::string WritePolygons(const QDir& dir, const QString& name, const std
                 zs.push_back(5.0);
             }
         }
-        SHPObject* object =
-            SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
-                            static_cast<int>(xs.size()), xs.data(), ys.data(), zs.data(), nullptr);
+        SHPObject* object = SHPCreateObject(shapeType, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                                            static_cast<int>(xs.size()), xs.data(), ys.data(), zs.data(), nullptr);
         SHPWriteObject(shp, -1, object);
         SHPDestroyObject(object);
         DBFWriteStringAttribute(dbf, static_cast<int>(r), 0, names.value(static_cast<int>(r)).toUtf8().constData());
@@ -137,8 +136,8 @@ struct AreaAndCount {
 
 inline AreaAndCount Measure(const std::string& shp)
 {
-    const auto rows = Query(shp, QString("SELECT SUM(ST_Area(geometry)) AS area, COUNT(*) AS n FROM \"%1\"")
-                                     .arg(LayerName(shp)));
+    const auto rows =
+        Query(shp, QString("SELECT SUM(ST_Area(geometry)) AS area, COUNT(*) AS n FROM \"%1\"").arg(LayerName(shp)));
     if (rows.empty())
         return {};
     return {rows[0].at("area").toDouble(), rows[0].at("n").toInt()};
