@@ -1,34 +1,46 @@
 #!/usr/bin/env bash
-# Speed comparisons with peer tools: each section prints the ratio of our
-# time to theirs from one run (below 1.0 means we are faster). CI does not
-# run it. Usage: scripts/bench.sh [build-dir]   (default: build)
+# Speed of our conversions against peer tools doing the same work, one run
+# each; prints the ratio ours/theirs per case. Not run by CI.
+# Usage: scripts/bench.sh [BUILD_DIR]
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$here/build}
+cmake --build "$build" --target imageconv_bench >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${1:-$ROOT/build}"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+seconds() { date +%s.%N; }
 
-# Seconds taken by a command (its output discarded).
-seconds() {
-  local start end
+# Raster reprojection: a 4000 x 4000 24-bit GeoTIFF on JGD2000 to plane zone IX,
+# ours against gdalwarp (exact transform, bilinear) on the same output grid.
+convert -size 4000x4000 gradient:red-blue -swirl 180 -depth 8 "$work/src.ppm"
+gdal_translate -q -a_srs EPSG:4612 -a_ullr 139.5 36.0 140.0 35.5 "$work/src.ppm" "$work/src.tif"
+start=$(seconds)
+grid=$("$build/tests-bin/imageconv_bench" "$work/src.tif" "$work/ours.tif" \
+  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs" 2451)
+ours=$(echo "$(seconds) - $start" | bc -l)
+read -r w h left bottom right top <<<"$grid"
+start=$(seconds)
+gdalwarp -q -et 0 -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" \
+  "$work/src.tif" "$work/theirs.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
+# with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
+overlay_seconds() { # command... ; its output discarded
+  local start
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+  echo "$(date +%s.%N) - $start" | bc -l
 }
 
-ratio() { # name ours theirs
-  printf '%-40s ours %8.2fs  theirs %8.2fs  ratio %.2f\n' "$1" "$2" "$3" "$(echo "$2 / $3" | bc -l)"
-}
-
-# --- Overlay engine: intersect and erase against ogr_layer_algebra.py ---
 bench_overlay() {
-  local ours="$BUILD/tests-bin/overlay_bench"
-  [ -x "$ours" ] || ninja -C "$BUILD" -j4 overlay_bench >/dev/null
-  local dir="$WORK/overlay"
+  cmake --build "$build" --target overlay_bench >/dev/null
+  local ours_bin="$build/tests-bin/overlay_bench"
+  local dir="$work/overlay"
   mkdir -p "$dir"
-  # A 100 x 100 grid of unit squares and a 30 x 30 grid of 3.3-unit squares.
   /usr/bin/python3 - "$dir" <<'PY'
 import sys
 d = sys.argv[1]
@@ -45,6 +57,7 @@ with open(f"{d}/coarse.csv", "w") as f:
         for i in range(30):
             f.write(f"{square(round(i * 3.3, 1), round(j * 3.3, 1), 3.3)},{j * 30 + i}\n")
 PY
+  local name
   for name in grid coarse; do
     ogr2ogr -f "ESRI Shapefile" "$dir/$name.shp" "$dir/$name.csv" -oo GEOM_POSSIBLE_NAMES=WKT \
       -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES -a_srs EPSG:6677
@@ -52,10 +65,11 @@ PY
   local op gdal t_ours t_theirs
   for op in intersect erase; do
     case $op in intersect) gdal=Intersection ;; erase) gdal=Erase ;; esac
-    t_ours=$(seconds "$ours" "$op" "$dir/grid.shp" "$dir/coarse.shp" "$dir/ours_$op.shp")
-    t_theirs=$(seconds ogr_layer_algebra.py "$gdal" -input_ds "$dir/grid.shp" -method_ds "$dir/coarse.shp" \
+    t_ours=$(overlay_seconds "$ours_bin" "$op" "$dir/grid.shp" "$dir/coarse.shp" "$dir/ours_$op.shp")
+    t_theirs=$(overlay_seconds ogr_layer_algebra.py "$gdal" -input_ds "$dir/grid.shp" -method_ds "$dir/coarse.shp" \
       -output_ds "$dir/theirs_$op.gpkg" -output_lyr r -f GPKG -nlt GEOMETRY -q)
-    ratio "overlay $op (ogr_layer_algebra.py)" "$t_ours" "$t_theirs"
+    printf 'overlay %s 100x100 by 30x30 vs ogr_layer_algebra.py %s: ours %.2fs theirs %.2fs ratio %.2f\n' \
+      "$op" "$gdal" "$t_ours" "$t_theirs" "$(echo "$t_ours / $t_theirs" | bc -l)"
   done
 }
 
