@@ -102,6 +102,11 @@ public:
     // inclusive); nonzero when one was found. The current item stays.
     int SelectLayerAtPoint(double x, double y);
 
+    // Where an item's check box and its sample cell (icon and layer sample,
+    // between the check box and the name) lie, in viewport coordinates.
+    QRect CheckRect(QTreeWidgetItem* item) const;
+    QRect SymbolCellRect(QTreeWidgetItem* item) const;
+
     // --- For other parts
     // The current item's text from its layer's alias, and a full redraw from
     // a cleared back buffer.
@@ -182,8 +187,9 @@ protected:
 
 private:
     QTreeWidgetItem* MakeItem(std::unique_ptr<CBaseObj> layer);
+    // Sizes the sample cell of each item in the window (LegendItem).
+    void MeasureShownSamples(double s);
     QTreeWidgetItem* FirstShownItem() const;
-    QRect CheckRect(QTreeWidgetItem* item) const;
     void DeleteWithLayers(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
     void OnItemChanged(QTreeWidgetItem* item);

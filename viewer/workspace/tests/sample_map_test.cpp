@@ -5,10 +5,15 @@
 #include "viewer/workspace/tests/work_file_fixtures.h"
 
 #include "platform/testing/test_hooks.h"
+#include "viewer/crs/new_map_detection.h"
 #include "viewer/shape/shape_layers.h"
+
+#include <pugixml.hpp>
 
 namespace workfiletest {
 namespace {
+
+const QString kSampleMap = QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml");
 
 class SampleMapTest : public FrameTest {
 protected:
@@ -17,11 +22,86 @@ protected:
         FrameTest::SetUp();
         RegisterShapeLayers(m_factory);
     }
+    // A value of the built work file's Map element.
+    static double MapValue(const char* name)
+    {
+        pugi::xml_document document;
+        document.load_file(kSampleMap.toStdString().c_str());
+        return document.document_element().child("Map").child(name).text().as_double();
+    }
+    // A frame laid out as on a first start on a screen of that size.
+    void StartFrameOn(QSize screen)
+    {
+        m_frame = std::make_unique<CMainFrame>(nullptr, screen);
+        m_frame->Legend()->SetLayerFactory(&m_factory);
+        m_frame->show();
+        QApplication::processEvents();
+    }
 };
+
+TEST_F(SampleMapTest, IsShapedAsTheNewMapCommandShapesAMapAtItsCentre)
+{
+    ASSERT_TRUE(QFile::exists(kSampleMap)) << "the sample map is built with the program";
+    const double fileRatio = MapValue("PixesPerUnitY") / MapValue("PixesPerUnitX");
+
+    NewMapFileFacts facts;
+    facts.BaseFileType = kBaseFileShape;
+    facts.BaseFilePath = CHARTWISE_PROGRAM_DIR "/sample/prefectural_offices.shp";
+    facts.ProjModel = 2;
+    facts.EPSG = 6668;
+    facts.Radius = MapValue("Radius");
+    facts.Factor = MapValue("Factor");
+    facts.UpPlus = 1;
+    facts.WorldLeft = MapValue("WorldLeft");
+    facts.WorldRight = MapValue("WorldRight");
+    facts.WorldTop = MapValue("WorldTop");
+    facts.WorldBottom = MapValue("WorldBottom");
+    ASSERT_NEAR((facts.WorldTop + facts.WorldBottom) / 2, MapValue("WorldCenterY"), 1e-5);
+    platform::testing::ScriptedMessageBoxes boxes;
+    m_frame->ApplyNewMap(facts);
+    const double commandRatio = View().PixesPerUnitY / View().PixesPerUnitX;
+    EXPECT_NEAR(fileRatio, commandRatio, 0.002);
+    EXPECT_GT(commandRatio, 1.2) << "a degree of latitude is longer than one of longitude in Japan";
+
+    // Read back, the view keeps that shape (it recomputes the pixels per
+    // unit from the stored rectangles).
+    ASSERT_TRUE(m_frame->ReadWorkFile(kSampleMap));
+    EXPECT_NEAR(View().PixesPerUnitY / View().PixesPerUnitX, commandRatio, 0.002);
+}
+
+TEST_F(SampleMapTest, FirstStartShowsTheFourMainIslandsInTheMapPane)
+{
+    static const struct {
+        const char* name;
+        double lon;
+        double lat;
+    } places[] = {
+        {"tokyo_office", 139.6917, 35.6895},
+        {"kagoshima_office", 130.5581, 31.5602},
+        {"sapporo_office", 141.3469, 43.0642},
+        {"cape_sata_kyushu_south", 130.66, 31.0},
+        {"nagasaki_west_coast", 129.6, 32.9},
+        {"cape_soya_hokkaido_north", 141.94, 45.52},
+        {"nosappu_hokkaido_east", 145.82, 43.38},
+    };
+    for (const QSize screen : {QSize(1280, 1024), QSize(1920, 1080)}) {
+        StartFrameOn(screen);
+        platform::testing::ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(m_frame->ReadWorkFile(kSampleMap));
+        const QRect pane = View().rect();
+        for (const auto& place : places) {
+            int x = 0, y = 0;
+            View().WorldToDevice(place.lon, place.lat, &x, &y);
+            EXPECT_TRUE(pane.adjusted(2, 2, -2, -2).contains(x, y))
+                << place.name << " at " << x << "," << y << " outside the " << pane.width() << "x" << pane.height()
+                << " pane on a " << screen.width() << "x" << screen.height() << " screen";
+        }
+    }
+}
 
 TEST_F(SampleMapTest, TokyoOfficeIsDrawnWhereTheTransformPutsIt)
 {
-    const QString map = QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml");
+    const QString map = kSampleMap;
     ASSERT_TRUE(QFile::exists(map)) << "the sample map is built with the program";
     platform::testing::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(m_frame->ReadWorkFile(map));
