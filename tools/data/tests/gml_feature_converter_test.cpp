@@ -4,6 +4,7 @@
 #include "tools/common/shape_files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -620,6 +621,62 @@ TEST(GmlDamagedFile, BinaryAndEmptyFilesWriteNothing)
         const std::size_t expected = std::string(row.name) == "nul bytes" ? 1 : 0;
         EXPECT_EQ(ReadShapes(shp).size(), expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Run by scripts/bench.sh, not by CTest: a generated AdmArea file of about
+// 50 MB in the agency's layout, converted by us and by ogr2ogr.
+TEST(GmlFeatureConverterBench, DISABLED_AdmAreaAgainstOgr2ogr)
+{
+    QTemporaryDir dir;
+    const QString gml = dir.filePath("AdmArea.xml");
+    {
+        QFile file(gml);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                          "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D\">\n";
+        for (int f = 0; file.size() + text.size() < 50'000'000; ++f) {
+            text += "<AdmArea gml:id=\"K" + QByteArray::number(f) + "\">\n<fid>fgoid:10-" + QByteArray::number(f) +
+                    "</fid>\n<orgGILvl>2500</orgGILvl>\n<vis>表示</vis>\n<area>\n<gml:Surface gml:id=\"K" +
+                    QByteArray::number(f) + "-g\" srsName=\"fguuid:jgd2011.bl\">\n<gml:patches>\n<gml:PolygonPatch>\n"
+                    "<gml:exterior>\n<gml:Ring>\n<gml:curveMember>\n<gml:Curve gml:id=\"K" + QByteArray::number(f) +
+                    "-c\">\n<gml:segments>\n<gml:LineStringSegment>\n<gml:posList>\n";
+            QByteArray first;
+            for (int v = 0; v < 200; ++v) {
+                const QByteArray pair = QByteArray::number(35.0 + (f % 100) * 0.01 + v * 1e-5, 'f', 9) + " " +
+                                        QByteArray::number(139.0 + (f / 100) * 0.01 + (v % 7) * 1e-5, 'f', 9) + "\n";
+                text += pair;
+                if (v == 0)
+                    first = pair;
+            }
+            text += first + "</gml:posList>\n</gml:LineStringSegment>\n</gml:segments>\n</gml:Curve>\n"
+                    "</gml:curveMember>\n</gml:Ring>\n</gml:exterior>\n</gml:PolygonPatch>\n</gml:patches>\n"
+                    "</gml:Surface>\n</area>\n<type>町丁・字等</type>\n<name>中央区一丁目</name>\n"
+                    "<admCode>13101</admCode>\n</AdmArea>\n";
+            if (text.size() > (1 << 20)) {
+                file.write(text);
+                text.clear();
+            }
+        }
+        text += "</Dataset>\n";
+        file.write(text);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(GmlFeatureConverter().ConvertAdmArea(gml.toStdString(), dir.filePath("ours.shp").toStdString()), 1);
+    const double ours = timer.nsecsElapsed() / 1e9;
+    const QString copy = dir.filePath("theirs.xml");
+    QFile::copy(gml, copy);
+    timer.restart();
+    int exitCode = -1;
+    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", dir.filePath("theirs.shp"), copy}, &exitCode);
+    const double theirs = timer.nsecsElapsed() / 1e9;
+    ASSERT_EQ(exitCode, 0);
+    std::printf("GML AdmArea 50 MB to Shape: ours %.2f s, ogr2ogr %.2f s, ratio %.3f\n", ours, theirs, ours / theirs);
+    EXPECT_LE(ours, theirs);
 }
 
 } // namespace
