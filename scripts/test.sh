@@ -35,6 +35,7 @@ fuzz_suites=(
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
