@@ -7,19 +7,30 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string WorkFolder()
-{
-    static const std::string folder = [] {
+// A private folder for the run, removed when the fuzzer exits.
+struct Folder {
+    Folder()
+    {
         char pattern[] = "/tmp/gml-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+        if (!mkdtemp(pattern))
+            std::abort();
+        path = pattern;
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+const std::string& WorkFolder()
+{
+    static const Folder folder;
+    return folder.path;
 }
 
 } // namespace
