@@ -253,6 +253,20 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             *error = QStringLiteral("属性ファイル %1 を開けません。").arg(Native(tables.front()));
             return false;
         }
+        // Records of another kind would all be refused, and tables out of
+        // step with their shapes would have their records overwritten.
+        int shapes = 0;
+        int kind = 0;
+        SHPGetInfo(out->shp.get(), &shapes, &kind, nullptr, nullptr);
+        if (kind != static_cast<int>(info.kind)) {
+            *error = QStringLiteral("シェープファイル %1 のシェープの種類が %2 と異なります。")
+                         .arg(Native(shapePath), QString::fromUtf8(info.name));
+            return false;
+        }
+        if (DBFGetRecordCount(out->dbf.get()) != shapes) {
+            *error = QStringLiteral("属性ファイル %1 のレコード数がシェープ数と一致しません。").arg(Native(tables.front()));
+            return false;
+        }
         for (const GmlField& field : info.schema) {
             const int index = DBFGetFieldIndex(out->dbf.get(), platform::Utf8ToCp932Lenient(field.name).c_str());
             if (index < 0) {

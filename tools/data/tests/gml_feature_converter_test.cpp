@@ -533,12 +533,30 @@ TEST(GmlFeatureConverter, RefusesAnOutputItCannotWriteWhole)
     GmlFeatureConverter converter;
     ASSERT_EQ(converter.ConvertRdEdg(gml, shp), 1);
 
-    // A table without a field of the schema.
     const std::string base = shp.substr(0, shp.size() - 4);
+    const QString table = QString::fromStdString(base + ".dbf");
+    const QString kept = QString::fromStdString(base + ".kept");
+    ASSERT_TRUE(QFile::copy(table, kept));
+    ASSERT_EQ(converter.ConvertRdEdg(gml, shp), 1); // 4 shapes now
+    const qint64 grown = QFileInfo(QString::fromStdString(shp)).size();
+
+    // A table out of step with its shapes.
+    QFile::remove(table);
+    ASSERT_TRUE(QFile::copy(kept, table));
+    EXPECT_EQ(converter.ConvertRdEdg(gml, shp), 0);
+    EXPECT_TRUE(converter.LastError().contains("レコード数")) << converter.LastError().toStdString();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(shp)).size(), grown);
+
+    // A set of another shape kind.
+    EXPECT_EQ(converter.ConvertElevPt(Fixture("ElevPt.xml").toStdString(), shp), 0);
+    EXPECT_TRUE(converter.LastError().contains("種類")) << converter.LastError().toStdString();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(shp)).size(), grown);
+
+    // A table without a field of the schema.
     DBFHandle other = DBFCreate((base + ".dbf").c_str());
     DBFAddField(other, "NO", FTInteger, 10, 0);
-    DBFWriteIntegerAttribute(other, 0, 0, 1);
-    DBFWriteIntegerAttribute(other, 1, 0, 2);
+    for (int r = 0; r < 4; ++r)
+        DBFWriteIntegerAttribute(other, r, 0, r + 1);
     DBFClose(other);
     const qint64 shpSize = QFileInfo(QString::fromStdString(shp)).size();
     EXPECT_EQ(converter.ConvertRdEdg(gml, shp), 0);
