@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 #include "tools/common/job_reporter.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,14 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace pointforge::testing {
 
@@ -58,6 +68,31 @@ inline QString RunTool(const QString& program, const QStringList& arguments, QSt
         return {};
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The numbers of a WKT text in order ("POINT (1 2.0)" -> 1, 2), since GDAL
+// writes "140" and "140.0" alike.
+inline std::vector<double> WktNumbers(const QString& wkt)
+{
+    std::vector<double> numbers;
+    QString token;
+    for (const QChar c : wkt + ' ') {
+        if (c.isDigit() || c == '.' || c == '-' || c == 'e' || c == '+') {
+            token += c;
+        } else if (!token.isEmpty()) {
+            numbers.push_back(token.toDouble());
+            token.clear();
+        }
+    }
+    return numbers;
+}
+
+inline void ExpectSameNumbers(const QString& wkt, const std::vector<double>& expected, double tolerance = 1e-9)
+{
+    const std::vector<double> numbers = WktNumbers(wkt);
+    ASSERT_EQ(numbers.size(), expected.size()) << wkt.toStdString();
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        EXPECT_NEAR(numbers[i], expected[i], tolerance) << wkt.toStdString() << " number " << i;
 }
 
 } // namespace pointforge::testing
