@@ -13,6 +13,7 @@ asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
   "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*"
   "platform_tests CADODatabase.*"
+  "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -32,6 +33,7 @@ fuzz_suites=(
   "diblib_fuzzers DibLib/fuzz/run_fuzzers.sh"
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
+  "fuzz_csv_text tools/data/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
