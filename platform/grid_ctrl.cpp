@@ -170,8 +170,10 @@ CGridCtrl::CGridCtrl(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setStretchLastSection(false);
-    if (auto* corner = findChild<QAbstractButton*>())
+    if (auto* corner = findChild<QAbstractButton*>()) {
+        m_corner = corner;
         corner->installEventFilter(this);
+    }
     connect(this, &QTableView::clicked, this, [this](const QModelIndex&) {
         if (m_notify)
             m_notify(NM_CLICK, nullptr);
@@ -522,7 +524,8 @@ void CGridCtrl::Refresh()
 // The fixed cell of the title row and number column sits in the corner.
 bool CGridCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && m_fixedRows > 0 && m_fixedColumns > 0) {
+    // The scroll area filters its scroll bars' events too; only the corner is ours.
+    if (watched == m_corner && event->type() == QEvent::Paint && m_fixedRows > 0 && m_fixedColumns > 0) {
         auto* corner = static_cast<QWidget*>(watched);
         QPainter painter(corner);
         PaintCornerCell(painter, corner->rect());

@@ -195,6 +195,7 @@ private:
     void CopySelection(bool clear);
 
     GridModel* m_model = nullptr;
+    QWidget* m_corner = nullptr;
     NotifyHandler m_notify;
     bool m_virtual = false;
     bool m_editable = true;

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <gtest/gtest.h>
 
 #include <memory>
-
-#include <gtest/gtest.h>
 
 namespace {
 
