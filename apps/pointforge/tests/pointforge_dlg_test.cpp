@@ -5,7 +5,9 @@
 #include "platform/grid_ctrl.h"
 #include "platform/tab_control.h"
 #include "platform/testing/test_hooks.h"
+#include "tools/common/tool_app.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +235,29 @@ TEST(CPointforgeDlg, ClosingDuringARunStopsTheWorker)
     EXPECT_FALSE(dlg->IsRunning());
     dlg.reset();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << "a stopped run shows no completion message";
+}
+
+// The program's own path: the application object runs the dialog modally,
+// a conversion is made through it, and "閉じる" ends the program.
+TEST(PointforgeProgram, RunsAConversionAndEndsWhenClosed)
+{
+    QTemporaryDir dir;
+    const QString shp = dir.filePath("globe.shp");
+    bool converted = false;
+    toolcommon::CToolApp app("Pointforge", [] { return std::make_unique<pointforge::CPointforgeDlg>(); });
+    platform::testing::ScriptedMessageBoxes boxes;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<pointforge::CPointforgeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Tabs()->Bar()->setCurrentIndex(3);
+        dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, shp);
+        dlg->Button(IDOK)->click();
+        dlg->WaitForRun();
+        converted = QFile::exists(shp);
+        dlg->Button(IDCANCEL)->click();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(FeatureCount(shp), 2592);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルが作成しました。"});
 }
