@@ -111,6 +111,9 @@ bool DecodePng(png_structp png, png_infop info, png_infop end, DibStream* dib,
             RGBQUAD* table = dib->GetColors();
             for (int i = 0; i < count; ++i)
                 table[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+            // A short palette says how many colours the picture has.
+            if (count > 0 && count < (1 << layout.bitsPerPixel))
+                dib->GetHeader()->biClrUsed = static_cast<DWORD>(count);
         }
     } else if (layout.bitsPerPixel > 8) {
         if (!dib->Create(width, height, layout.bitsPerPixel))

@@ -1,16 +1,20 @@
-// Writes the Shape files of the bundled sample map from the project's CSV
-// files: the prefectural offices as points, and the first-level regional mesh
-// cells around Japan as polygons. Texts go into the DBF in CP932, as the
-// map's users' other data sets have them.
+// Writes the bundled sample map from the project's files: the prefectural
+// offices as points and the first-level regional mesh cells around Japan as
+// polygons (Shape files; texts in the DBF in CP932, as the map's users' other
+// data sets have them), and its work file, whose Map element gets the extent
+// of a new map of the four main islands (the rest of the work file is the
+// template's).
 //
-//   make_sample_map <offices.csv> <places.csv> <output folder>
+//   make_sample_map <offices.csv> <places.csv> <work-file template> <output folder>
 //
 // A mesh cell belongs to the set when an office or one of the extra places
 // lies within kReachKm of it; the extra places mark the coasts and islands
 // that no office is near.
 #include "platform/text_codec.h"
+#include "viewer/workspace/new_map_scale.h"
 
 #include <proj.h>
+#include <pugixml.hpp>
 #include <shapefil.h>
 
 #include <algorithm>
@@ -218,19 +222,107 @@ bool WriteMesh(const std::set<MeshCell>& cells, const std::string& base)
     return ok && WritePrj(temp + ".prj") && Publish(temp, base);
 }
 
+// The map pane of the default window (a third of a 1280 x 1024 screen); a
+// larger screen's default pane shows more to the right and below, since a
+// work file keeps its top-left corner and its scale.
+constexpr int kPaneWidth = 309;
+constexpr int kPaneHeight = 270;
+// The four main islands, with Honshu (inland Niigata) at the centre.
+constexpr double kIslandsWest = 129.4;
+constexpr double kIslandsEast = 145.9;
+constexpr double kIslandsSouth = 30.9;
+constexpr double kIslandsNorth = 45.6;
+constexpr double kCentreLon = 139.0;
+constexpr double kCentreLat = 37.5;
+constexpr double kMargin = 0.95; // of the pane that the islands may fill
+// GRS80, the ellipsoid of the map's JGD2011.
+constexpr double kRadius = 6378137.0;
+constexpr double kInverseFlattening = 298.257222101;
+
+struct MapGeometry {
+    double left, top, right, bottom;
+    double ppuX, ppuY;
+};
+
+MapGeometry SampleMapGeometry()
+{
+    const double ratio = NewMapUnitRatio(kCentreLon, kCentreLat, kRadius, kInverseFlattening);
+    const double halfLon = std::max(kCentreLon - kIslandsWest, kIslandsEast - kCentreLon);
+    const double halfLat = std::max(kCentreLat - kIslandsSouth, kIslandsNorth - kCentreLat);
+    // Pixels per degree of longitude; a degree of latitude gets 1 / ratio
+    // times as many, as the new-map command gives it.
+    const double ppuX = kMargin * std::min(kPaneWidth / (2 * halfLon), kPaneHeight * ratio / (2 * halfLat));
+    MapGeometry g {};
+    g.ppuX = ppuX;
+    g.ppuY = ppuX / ratio;
+    g.left = kCentreLon - kPaneWidth / 2.0 / g.ppuX;
+    g.right = kCentreLon + kPaneWidth / 2.0 / g.ppuX;
+    g.top = kCentreLat + kPaneHeight / 2.0 / g.ppuY;
+    g.bottom = kCentreLat - kPaneHeight / 2.0 / g.ppuY;
+    return g;
+}
+
+bool SetText(pugi::xml_node map, const char* name, const std::string& text)
+{
+    pugi::xml_node child = map.child(name);
+    if (!child) {
+        std::fprintf(stderr, "the template's Map has no %s\n", name);
+        return false;
+    }
+    return child.text().set(text.c_str());
+}
+
+std::string Printed(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+bool WriteWorkFile(const std::string& templatePath, const std::string& path)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_file(templatePath.c_str(), pugi::parse_default | pugi::parse_declaration);
+    if (!parsed) {
+        std::fprintf(stderr, "cannot read %s: %s\n", templatePath.c_str(), parsed.description());
+        return false;
+    }
+    pugi::xml_node map = document.document_element().child("Map");
+    const MapGeometry g = SampleMapGeometry();
+    const bool filled = SetText(map, "ViewLeft", "0") && SetText(map, "ViewTop", "0")
+        && SetText(map, "ViewRight", std::to_string(kPaneWidth)) && SetText(map, "ViewBottom", std::to_string(kPaneHeight))
+        && SetText(map, "WorldLeft", Printed("%f", g.left)) && SetText(map, "WorldTop", Printed("%f", g.top))
+        && SetText(map, "WorldRight", Printed("%f", g.right)) && SetText(map, "WorldBottom", Printed("%f", g.bottom))
+        && SetText(map, "WorldCenterX", Printed("%f", kCentreLon)) && SetText(map, "WorldCenterY", Printed("%f", kCentreLat))
+        && SetText(map, "PixesPerUnitX", Printed("%f", g.ppuX)) && SetText(map, "PixesPerUnitY", Printed("%f", g.ppuY));
+    if (!filled)
+        return false;
+    const std::string temp = path + "_part";
+    if (!document.save_file(temp.c_str(), "\t", pugi::format_default, pugi::encoding_utf8)) {
+        std::fprintf(stderr, "cannot write %s\n", temp.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec)
+        std::fprintf(stderr, "cannot rename %s\n", temp.c_str());
+    return !ec;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_sample_map <offices.csv> <places.csv> <output folder>\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make_sample_map <offices.csv> <places.csv> <work-file template> <output folder>\n");
         return 2;
     }
     std::vector<Place> offices;
     std::vector<Place> places;
     if (!ReadPlaces(argv[1], true, offices) || !ReadPlaces(argv[2], false, places))
         return 1;
-    const std::string folder = argv[3];
+    const std::string folder = argv[4];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 
@@ -244,5 +336,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the mesh cells\n");
         return 1;
     }
+    if (!WriteWorkFile(argv[3], folder + "/sample_map.xml"))
+        return 1;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/ado_database.h"
 
 #include "platform/message_box.h"
+#include "platform/shape_index.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
@@ -215,9 +216,20 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         Fail(SourceError("テーブルが見つかりません: " + table));
         return FALSE;
     }
-    DBFHandle dbf = DBFOpen(path.toLocal8Bit().constData(), "rb");
+    SAHooks hooks = QuietShapeHooks();
+    DBFHandle dbf = DBFOpenLL(path.toLocal8Bit().constData(), "rb", &hooks);
     if (!dbf) {
         Fail(SourceError("DBFファイルを開けません: " + path.toStdString()));
+        return FALSE;
+    }
+    // The header's record count is taken on trust by the table library; a
+    // damaged file claiming more records than it holds is refused rather
+    // than read record by failing record.
+    const qint64 size = QFileInfo(path).size();
+    if (dbf->nRecordLength <= 0 || dbf->nHeaderLength < 0 || dbf->nRecords < 0
+        || dbf->nRecords > (size - dbf->nHeaderLength) / dbf->nRecordLength) {
+        DBFClose(dbf);
+        Fail(SourceError("DBFファイルが壊れています: " + path.toStdString()));
         return FALSE;
     }
     std::vector<AdoFieldInfo> fields;

@@ -98,6 +98,8 @@ using CurlListKeeper = HandleKeeper<curl_slist*, &curl_slist_free_all>;
 namespace platform {
 // Dropping the keeper discards the archive's pending changes.
 using ZipKeeper = HandleKeeper<zip_t*, &zip_discard>;
+// One entry opened for reading.
+using ZipFileKeeper = HandleKeeper<zip_file_t*, &zip_fclose>;
 
 // Writes the archive; on failure the keeper still owns it (and discards it)
 // and zip_get_error names the reason.
@@ -108,5 +110,12 @@ inline bool CommitZip(ZipKeeper& archive)
     archive.release();
     return true;
 }
+} // namespace platform
+#endif
+
+#if __has_include(<geotiff.h>)
+#include <geotiff.h>
+namespace platform {
+using GtifKeeper = HandleKeeper<GTIF*, &GTIFFree>;
 } // namespace platform
 #endif

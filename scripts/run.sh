@@ -10,12 +10,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 if [ $# -eq 0 ]; then
-  # A first start shows the sample map maximised with its compass and scale bar; once
-  # Chartwise has settings of its own they are left as the user chose.
+  # A first start shows the sample map with its compass and scale bar in the
+  # window's default place; once Chartwise has settings of its own they are
+  # left as the user chose.
   profile="${XDG_CONFIG_HOME:-$HOME/.config}/ZQ Soft/Chartwise.ini"
   if [ ! -e "$profile" ]; then
     mkdir -p "$(dirname "$profile")"
-    printf '[General]\nMapCompass=1\nMapScale=1\nWinType=1\n' >"$profile"
+    printf '[General]\nMapCompass=1\nMapScale=1\n' >"$profile"
   fi
   set -- "$here/build/bin/sample/sample_map.xml"
 fi

@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libpolyclipping-dev picojson-dev libpugixml-dev
   libzip-dev libexif-dev libsqlite3-dev libgtest-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2 xvfb xauth ffmpeg
+  # button pictures (SVG) and the Japanese texts of Qt's own dialogs
+  libqt6svg6 qt6-translations-l10n
   # fuzz targets of the image readers
   clang libclang-rt-14-dev
   # independent checkers used by the tests

@@ -11,8 +11,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # One line per test program: the program, then its gtest filter.
 asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
-  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*"
+  "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
+  "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
 )
 asan="$here/build-asan"
@@ -33,6 +34,8 @@ fuzz_suites=(
   "diblib_fuzzers DibLib/fuzz/run_fuzzers.sh"
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
+  "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "fuzz_csv_text tools/data/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"

@@ -100,10 +100,12 @@ TEST_F(PngCodecTest, PaletteAndTransparencyDetails)
             const BYTE b = *two.GetPixelAddress(x, y);
             EXPECT_LE((x & 1) ? (b & 15) : (b >> 4), 3);
         }
-    // Entries beyond the palette keep the grey defaults.
+    // The count says how many colours the palette has; entries beyond it
+    // keep the grey defaults.
     DibStream eight;
     ASSERT_TRUE(ReadPng(dir.Path("palette8.png").c_str(), &eight));
-    EXPECT_EQ(eight.GetColorCount(), 256);
+    EXPECT_GE(eight.GetColorCount(), 2);
+    EXPECT_LE(eight.GetColorCount(), 20); // "-colors 20"
     EXPECT_EQ(eight.GetColors()[255].rgbRed, 255);
 
     // 4-bit grey with a transparent level: alpha 0 there, 255 elsewhere.

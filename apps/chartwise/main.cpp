@@ -1,6 +1,7 @@
 #include "viewer/workspace/zq_view_app.h"
 
 #include "platform/profile.h"
+#include "platform/qt_translations.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(platform::kZqSoftCompanyKey);
     QApplication::setApplicationName("Chartwise");
+    platform::InstallQtTranslations();
 
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
 #include "tools/common/tool_app.h"
+#include "tools/conversion/datumtools/datumhop_dlg.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Datumhop", [] { return apps::CreateToolShellDialog("Datumhop"); });
+    toolcommon::CToolApp app("Datumhop", [] { return std::make_unique<datumtools::CDatumhopDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/mergeling/mergeling_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Mergeling", [] { return apps::CreateToolShellDialog("Mergeling"); });
+    toolcommon::CToolApp app("Mergeling", [] { return std::make_unique<mergeling::CMergelingDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

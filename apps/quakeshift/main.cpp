@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
 #include "tools/common/tool_app.h"
+#include "tools/conversion/datumtools/datumhop_dlg.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Quakeshift", [] { return apps::CreateToolShellDialog("Quakeshift"); });
+    toolcommon::CToolApp app("Quakeshift", [] { return std::make_unique<datumtools::CQuakeshiftDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

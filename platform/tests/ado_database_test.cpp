@@ -229,3 +229,23 @@ TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(attached)));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(vacuumed)));
 }
+
+TEST(CADODatabase, ATableClaimingMoreRecordsThanItHoldsIsRefused)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeTable(dir, "t");
+    // The record count of the header (bytes 4 to 7) says two thousand million.
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(4));
+    const char count[4] = {0x00, 0x00, 0x00, 0x77};
+    file.write(count, 4);
+    file.close();
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(db.LoadTable("t"));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("DBFファイルが壊れています")) << boxes.Texts()[0].toStdString();
+}

@@ -28,7 +28,7 @@ bool EndsWithNoCase(const std::string& name, const std::string& ending)
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void Scan(const std::string& folder, const std::string& ending, GsiCodeArray& codes,
+void Scan(const std::string& folder, const SourceNameFilter& accept, GsiCodeArray& codes,
           std::set<FolderId>& open)
 {
     struct stat info {};
@@ -46,8 +46,8 @@ void Scan(const std::string& folder, const std::string& ending, GsiCodeArray& co
         const std::string name = it->path().filename().string();
         std::error_code typeError;
         if (it->is_directory(typeError))
-            Scan(folder + "/" + name, ending, codes, open);
-        else if (EndsWithNoCase(name, ending))
+            Scan(folder + "/" + name, accept, codes, open);
+        else if (accept(name))
             codes.push_back(GsiCode{0, folder, name});
     }
     open.erase(id);
@@ -57,11 +57,27 @@ void Scan(const std::string& folder, const std::string& ending, GsiCodeArray& co
 
 void ScanSourceFolder(const std::string& folder, const std::string& ending, GsiCodeArray& codes)
 {
+    ScanSourceFolder(folder, EndingFilter({ending}), codes);
+}
+
+SourceNameFilter EndingFilter(std::vector<std::string> endings)
+{
+    return [endings = std::move(endings)](const std::string& name) {
+        for (const std::string& ending : endings) {
+            if (EndsWithNoCase(name, ending))
+                return true;
+        }
+        return false;
+    };
+}
+
+void ScanSourceFolder(const std::string& folder, const SourceNameFilter& accept, GsiCodeArray& codes)
+{
     std::string root = folder;
     while (root.size() > 1 && (root.back() == '/' || root.back() == '\\'))
         root.pop_back();
     std::set<FolderId> open;
-    Scan(root, ending, codes, open);
+    Scan(root, accept, codes, open);
 }
 
 } // namespace toolcommon

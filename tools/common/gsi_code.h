@@ -2,6 +2,7 @@
 // One candidate file of a tool's file lists, and the recursive source-folder
 // scan that fills an array of them.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,14 @@ using GsiCodeArray = std::vector<GsiCode>;
 // selected. A folder that cannot be listed adds nothing. A linked folder that
 // leads back to one being scanned is not entered again.
 void ScanSourceFolder(const std::string& folder, const std::string& ending, GsiCodeArray& codes);
+
+// Which file names a scan lists.
+using SourceNameFilter = std::function<bool(const std::string& name)>;
+
+// The same walk, listing every file whose name the filter accepts.
+void ScanSourceFolder(const std::string& folder, const SourceNameFilter& accept, GsiCodeArray& codes);
+
+// Accepts a name ending with any of `endings`, without regard to case.
+SourceNameFilter EndingFilter(std::vector<std::string> endings);
 
 } // namespace toolcommon

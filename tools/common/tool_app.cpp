@@ -1,5 +1,6 @@
 #include "tools/common/tool_app.h"
 
+#include "platform/qt_translations.h"
 #include "platform/single_instance.h"
 #include "tools/common/tool_starts.h"
 
@@ -40,6 +41,7 @@ std::unique_ptr<platform::TemplateDialog> CToolApp::CreateMainDialog()
 
 BOOL CToolApp::InitInstance()
 {
+    platform::InstallQtTranslations();
     if (guard_) {
         auto instance = std::make_unique<platform::SingleInstance>(guard_->name);
         if (!platform::GuardSingleInstance(*instance, guard_->message, /*raiseFirst=*/false))

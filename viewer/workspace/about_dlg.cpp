@@ -12,33 +12,27 @@ namespace {
 struct Library {
     const char* name;
     const char* holder;
+    const char* licence;
 };
 
+// What the programs of the suite link, each with its holder and licence.
 const Library kLibraries[] = {
-    {"Clipper", "Angus Johnson"},
-    {"curl", "Daniel Stenberg and contributors"},
-    {"CXml", "its authors"},
-    {"ffmpeg", "the FFmpeg developers"},
-    {"GeoTiff", "Niles Ritter and the GeoTIFF project"},
-    {"gdal", "Frank Warmerdam, Even Rouault and contributors"},
-    {"geos", "the GEOS contributors"},
-    {"JHead", "its authors"},
-    {"libpng", "the PNG Reference Library authors"},
-    {"libjpeg", "the Independent JPEG Group"},
-    {"libssh2", "the libssh2 project"},
-    {"libtiff", "Sam Leffler, Silicon Graphics and contributors"},
-    {"NCSEcw3.1.0.350", "its authors"},
-    {"NCSEcw5.1.1", "its authors"},
-    {"MFC Grid Control", "its authors"},
-    {"MrSID", "its authors"},
-    {"NMEALib", "its authors"},
-    {"OpenSSL", "the OpenSSL project"},
-    {"pThread", "its authors"},
-    {"proj4", "the PROJ contributors"},
-    {"Shape C Library", "Frank Warmerdam"},
-    {"Tar32.dll", "its authors"},
-    {"zlib", "Jean-loup Gailly and Mark Adler"},
-    {"ZipArchive", "its authors"},
+    {"Clipper (polyclipping)", "Angus Johnson", "Boost Software License 1.0"},
+    {"libcurl", "Daniel Stenberg and contributors", "curl license"},
+    {"pugixml", "Arseny Kapoulkine", "MIT License"},
+    {"libgeotiff", "Niles Ritter, Frank Warmerdam and contributors", "MIT License"},
+    {"GDAL", "Frank Warmerdam, Even Rouault and contributors", "MIT License"},
+    {"GEOS", "the GEOS contributors", "GNU LGPL 2.1"},
+    {"libexif", "the libexif contributors", "GNU LGPL 2.1"},
+    {"libpng", "the PNG Reference Library authors", "PNG Reference Library License version 2"},
+    {"libjpeg-turbo", "the Independent JPEG Group and the libjpeg-turbo project", "IJG License, BSD 3-Clause"},
+    {"libtiff", "Sam Leffler, Silicon Graphics and contributors", "libtiff License"},
+    {"Qt", "The Qt Company and contributors", "GNU LGPL 3"},
+    {"PROJ", "the PROJ contributors", "MIT License"},
+    {"Shapelib", "Frank Warmerdam", "MIT License"},
+    {"SQLite", "D. Richard Hipp and contributors", "public domain"},
+    {"zlib", "Jean-loup Gailly and Mark Adler", "zlib License"},
+    {"libzip", "Dieter Baron and Thomas Klausner", "BSD 3-Clause License"},
 };
 
 } // namespace
@@ -64,7 +58,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     m_libraries->setPalette(palette);
     for (const Library& library : kLibraries) {
-        m_libraries->addItem(QString("%1  %2\n\n").arg(library.name, library.holder));
+        m_libraries->addItem(QString("%1  %2  (%3)\n\n").arg(library.name, library.holder, library.licence));
         m_libraries->addItem(" ");
     }
     layout->addWidget(m_libraries);

@@ -19,6 +19,11 @@ public:
     CBaseObj* Layer() const { return m_layer.get(); }
     void DeleteLayer() { m_layer.reset(); }
 
+    // The cell between the check box and the name, as wide as the layer's
+    // sample and its icon need; the legend measures it before each paint.
+    int SymbolCellWidth = 0;  // 0 until measured: the icon's width
+    int SymbolShift = 0;      // from the cell's left edge to the sample's square
+
 private:
     std::unique_ptr<CBaseObj> m_layer;
 };

@@ -37,6 +37,24 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         return style->subElementRect(element, &option, widget);
     }
+
+protected:
+    // A layer's item keeps a cell of its own for the sample, whether or not
+    // the strip gives it an icon, so the sample never covers the check box
+    // and the name starts after it.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* tree = qobject_cast<const QTreeWidget*>(parent());
+        const QTreeWidgetItem* item = tree ? tree->itemFromIndex(index) : nullptr;
+        if (!item || item->type() != kLegendItemType)
+            return;
+        const auto* legendItem = static_cast<const LegendItem*>(item);
+        const QSize icon = tree->iconSize();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(std::max(icon.width(), legendItem->SymbolCellWidth), icon.height());
+        option->decorationAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
 };
 
 LegendItem::LegendItem(std::unique_ptr<CBaseObj> layer)
@@ -60,6 +78,16 @@ CLegendView::CLegendView(QWidget* parent) : QTreeWidget(parent)
     m_delegate = new LegendItemDelegate(this);
     setItemDelegate(m_delegate);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    // An item deleted by other code (not DeleteLayerItem) must not stay current.
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (m_updating)
+                    return; // a drag move takes the item out and puts it back
+                for (int row = first; row <= last; ++row) {
+                    if (QTreeWidgetItem* item = itemFromIndex(model()->index(row, 0, parent)))
+                        ForgetItem(item);
+                }
+            });
 }
 
 CLegendView::~CLegendView()
@@ -426,6 +454,15 @@ QRect CLegendView::CheckRect(QTreeWidgetItem* item) const
     return m_delegate->SubRect(QStyle::SE_ItemViewItemCheckIndicator, option, index);
 }
 
+QRect CLegendView::SymbolCellRect(QTreeWidgetItem* item) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = indexFromItem(item);
+    option.rect = visualRect(index);
+    return m_delegate->SubRect(QStyle::SE_ItemViewItemDecoration, option, index);
+}
+
 void CLegendView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
@@ -504,10 +541,75 @@ void CLegendView::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- Legend symbols ---------------------------------------------------------------
 
+namespace {
+
+struct SampleColumns {
+    int first = 0; // from the square's left edge; first > last: nothing drawn
+    int last = -1;
+};
+
+// The columns a layer's sample covers when drawn into a square of side 16·s,
+// found by drawing it once aside: each layer places its sample its own way.
+SampleColumns MeasureSample(CBaseObj* layer, double s)
+{
+    constexpr int kOrigin = 32;
+    const int side = static_cast<int>(16 * s);
+    QImage scratch(kOrigin * 2 + side * 6, side * 2, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter painter(&scratch);
+        DeviceContext dc(&painter);
+        layer->ScreenScale = s;
+        layer->DeviceScale = s;
+        layer->DrawLegendSymbol(&dc, RECT {kOrigin, 0, kOrigin + side, side});
+    }
+    SampleColumns columns;
+    columns.first = scratch.width();
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                columns.first = std::min(columns.first, x);
+                columns.last = std::max(columns.last, x);
+            }
+        }
+    }
+    columns.first -= kOrigin;
+    columns.last -= kOrigin;
+    return columns;
+}
+
+} // namespace
+
+void CLegendView::MeasureShownSamples(double s)
+{
+    const int iconWidth = iconSize().width();
+    const QRect visible = viewport()->rect();
+    for (QTreeWidgetItem* item = FirstShownItem(); item; item = itemBelow(item)) {
+        if (visualItemRect(item).top() > visible.bottom())
+            break;
+        CBaseObj* layer = LayerOf(item);
+        if (!layer)
+            continue;
+        auto* legendItem = static_cast<LegendItem*>(item);
+        const SampleColumns columns = MeasureSample(layer, s);
+        if (columns.first > columns.last) {
+            legendItem->SymbolShift = 0;
+            legendItem->SymbolCellWidth = iconWidth;
+            continue;
+        }
+        // A sample reaching left of its square moves right into the cell;
+        // one reaching past the icon widens the cell.
+        legendItem->SymbolShift = std::max(0, -columns.first);
+        legendItem->SymbolCellWidth = std::max(iconWidth, legendItem->SymbolShift + columns.last + 2);
+    }
+}
+
 void CLegendView::paintEvent(QPaintEvent* event)
 {
-    QTreeWidget::paintEvent(event);
     const double s = logicalDpiX() / 96.0;
+    MeasureShownSamples(s);
+    QTreeWidget::paintEvent(event);
     QPainter painter(viewport());
     DeviceContext dc(&painter);
     const QRect visible = viewport()->rect();
@@ -521,15 +623,19 @@ void CLegendView::paintEvent(QPaintEvent* event)
         CBaseObj* layer = LayerOf(item);
         if (!layer)
             continue;
+        const auto* legendItem = static_cast<const LegendItem*>(item);
+        const QRect cell = m_delegate->SubRect(QStyle::SE_ItemViewItemDecoration, option, index);
         const QRect text = m_delegate->SubRect(QStyle::SE_ItemViewItemText, option, index);
         RECT square;
-        square.left = static_cast<LONG>(text.left() - 14 * s);
+        square.left = cell.left() + legendItem->SymbolShift;
         square.top = text.top();
         square.right = square.left + static_cast<LONG>(16 * s);
         square.bottom = square.top + static_cast<LONG>(16 * s);
         layer->ScreenScale = s;
         layer->DeviceScale = s;
         painter.save();
+        // The sample paints over the item's icon, inside its own cell.
+        painter.setClipRect(QRect(cell.left(), option.rect.top(), cell.width(), option.rect.height()));
         layer->DrawLegendSymbol(&dc, square);
         painter.restore();
     }

@@ -102,6 +102,11 @@ public:
     // inclusive); nonzero when one was found. The current item stays.
     int SelectLayerAtPoint(double x, double y);
 
+    // Where an item's check box and its sample cell (icon and layer sample,
+    // between the check box and the name) lie, in viewport coordinates.
+    QRect CheckRect(QTreeWidgetItem* item) const;
+    QRect SymbolCellRect(QTreeWidgetItem* item) const;
+
     // --- For other parts
     // The current item's text from its layer's alias, and a full redraw from
     // a cleared back buffer.
@@ -117,6 +122,7 @@ public:
     // Not opened, not inserted; null for 34, indexes outside 0..38 and
     // classes not registered.
     std::unique_ptr<CImageObj> CreateDefinedLayer(int index, int level) const;
+    bool HasDefinedLayerClass(int index) const;
     static int DefinedLayerIndexOf(const std::string& name);
     static int DefinedLayerInitialLevel(int index);
     // Creates, opens and inserts the layer for a data file (its legend name
@@ -182,8 +188,9 @@ protected:
 
 private:
     QTreeWidgetItem* MakeItem(std::unique_ptr<CBaseObj> layer);
+    // Sizes the sample cell of each item in the window (LegendItem).
+    void MeasureShownSamples(double s);
     QTreeWidgetItem* FirstShownItem() const;
-    QRect CheckRect(QTreeWidgetItem* item) const;
     void DeleteWithLayers(QTreeWidgetItem* item);
     void ForgetItem(QTreeWidgetItem* item);
     void OnItemChanged(QTreeWidgetItem* item);

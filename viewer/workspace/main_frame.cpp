@@ -9,6 +9,7 @@
 
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/image_obj.h"
+#include "viewer/datasets/gpx_dem_get_set.h"
 
 #include "apps/chartwise/resources/frame_resources.h"
 
@@ -17,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QResizeEvent>
 #include <QCloseEvent>
@@ -25,7 +27,6 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -40,34 +41,6 @@ QString ProgramFolderSlash() { return platform::ProgramFolder() + "/"; }
 
 QString Fixed8(double value) { return QString::asprintf("%.8f", value); }
 QString HexColor(COLORREF color) { return QString::asprintf("%#x", static_cast<unsigned>(color)); }
-
-// The program ships no button bitmaps; each button gets a small tile with
-// the last two digits of its id, so the bar stays as narrow as the original.
-QImage ToolBarStrip(std::span<const UINT> buttons)
-{
-    int count = 0;
-    for (UINT id : buttons)
-        count += id != platform::ID_SEPARATOR;
-    QImage strip(16 * std::max(count, 1), 16, QImage::Format_ARGB32);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    int cell = 0;
-    for (UINT id : buttons) {
-        if (id == platform::ID_SEPARATOR)
-            continue;
-        const QRect rect(cell * 16, 0, 16, 16);
-        painter.setPen(QColor(60, 90, 150));
-        painter.setBrush(QColor(225, 235, 250));
-        painter.drawRoundedRect(rect.adjusted(0, 0, -1, -1), 3, 3);
-        painter.setPen(Qt::black);
-        painter.drawText(rect, Qt::AlignCenter, QString::number(id % 100));
-        ++cell;
-    }
-    return strip;
-}
 
 QSize ScreenSize()
 {
@@ -144,6 +117,9 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildPanes();
     BuildMapCommands();
     SetDocumentTitle({});
+    // A hidden window gets no focus change, so the map view's menu states
+    // would wait for the first click without this.
+    m_view->OnActivateView(true);
 }
 
 CMainFrame::~CMainFrame()
@@ -175,6 +151,11 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
+    // The dialog keeps its own settings; its answer is not needed here.
+    commands.OnCommand(62209, [this] {
+        CGpxDemGetSet dialog(this);
+        dialog.DoModal();
+    });
     // The map view's sketch files and its delete-all; the panes grey them.
     commands.OnCommand(62113, [this] { m_view->OnSaveSketchObjects(); });
     commands.OnCommand(62162, [this] { m_view->OnLoadSketchObjects(); });
@@ -204,7 +185,10 @@ void CMainFrame::BuildBars()
     m_toolBar = new QToolBar("ツールバー", this);
     m_toolBar->setObjectName("toolBar128");
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), ToolBarStrip(chartwise::MainToolBar()), QSize(16, 16));
+    m_commands->BuildToolBar(m_toolBar, chartwise::MainToolBar(), QImage(), QSize(16, 16));
+    // The menu items share these actions, so they show the same pictures.
+    for (UINT id : chartwise::PicturedCommands())
+        m_commands->Action(id)->setIcon(chartwise::CommandPicture(id));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     m_statusBar = new CProgStatusBar(this);
@@ -229,8 +213,10 @@ void CMainFrame::BuildPanes()
     setCentralWidget(m_splitter);
     m_splitter->RestoreColumnWidths();
     connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
+    // Listening before the view takes the focus, so its first activation counts.
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnPaneActivated);
     ActivateMapView();
-    m_legend->OnInitialUpdate(QImage());
+    m_legend->OnInitialUpdate(chartwise::LegendIconStrip());
     m_view->OnInitialUpdate();
     m_table->OnInitialUpdate();
     BuildPaneCommands();
@@ -288,6 +274,37 @@ void CMainFrame::OnAbout()
 {
     CAboutDlg dialog(this);
     dialog.exec();
+}
+
+void CMainFrame::ShowMaximised()
+{
+    showMaximized();
+    // A window manager maximises at once; the wait only delays the fallback.
+    constexpr int kWindowManagerAnswerMs = 400;
+    QTimer::singleShot(kWindowManagerAnswerMs, this, &CMainFrame::CoverScreenIfStillSmall);
+}
+
+std::optional<QRect> CoveringGeometry(const QRect& frame, const QRect& client, const QRect& available)
+{
+    if (frame.contains(available))
+        return std::nullopt;
+    // The frame stays inside the area; its decorations, if any, count.
+    const QMargins decorations(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+    return available.marginsRemoved(decorations);
+}
+
+void CMainFrame::CoverScreenIfStillSmall()
+{
+    QScreen* shown = screen();
+    if (!shown || !(windowState() & Qt::WindowMaximized))
+        return;
+    const std::optional<QRect> covering = CoveringGeometry(frameGeometry(), geometry(), shown->availableGeometry());
+    if (!covering)
+        return;
+    // The view rebuilds its buffer for the new size, as after a maximise.
+    m_rebuildOnResize = true;
+    setGeometry(*covering);
 }
 
 void CMainFrame::SaveProfileAndClear()
@@ -361,6 +378,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (m_rebuildOnResize && m_view) {
+        m_rebuildOnResize = false;
+        m_view->RebuildViewBuffer();
+        return;
+    }
     if (!m_view || !isVisible() || isMaximized() || isMinimized())
         return;
     if (!m_sizeSettle) {

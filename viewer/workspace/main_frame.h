@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 
 class CDrawCtrl;
 class CLegendView;
@@ -37,6 +38,10 @@ struct FramePlacement {
     int winType = 0; // the frame's window type after reading "WinType"
 };
 FramePlacement ReadFramePlacement(const QSize& screen);
+
+// The client geometry that makes a window of that frame and client geometry
+// fill the available area of its screen; nothing when it does already.
+std::optional<QRect> CoveringGeometry(const QRect& frame, const QRect& client, const QRect& available);
 
 // Makes sure the "Settings" paths name something on disk and "GCJ" exists.
 void EnsureFrameSettings();
@@ -104,6 +109,14 @@ public:
     // The document title; the caption becomes "<title> - Chartwise".
     void SetDocumentTitle(const QString& title);
 
+    // Shows the window maximised. Where no window manager answers within a
+    // moment (a bare X server), the window takes the screen's available
+    // area itself (CoverScreenIfStillSmall).
+    void ShowMaximised();
+    // A window meant to be maximised that does not fill the screen's
+    // available area is given it; anything else is left as it is.
+    void CoverScreenIfStillSmall();
+
     // Writes the placement and the view's settings to the profile and empties
     // the table and the legend; closing the window does this once.
     void SaveProfileAndClear();
@@ -134,6 +147,7 @@ public:
     void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed) override;
     bool CommandEnabled(UINT id) override;
     bool RunFrameCommand(UINT id) override;
+    QString MapFilePath() override { return m_mapPath; }
     CBaseObj* TableLayer() override;
     void RepaintTable() override;
     CGridView* AttributeTable() override { return m_table; }
@@ -166,6 +180,7 @@ private:
     void OnAbout();
 
     int m_notSizing = 1;
+    bool m_rebuildOnResize = false;
     QTimer* m_sizeSettle = nullptr;
     QString m_programDataPath;
     bool m_fontFound = false;

@@ -3,8 +3,8 @@
 
 #include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/new_map_scale.h"
 
-#include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/new_map_file_dlg.h"
 
@@ -180,15 +180,7 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     if (facts.BaseFileType == kBaseFileShape) {
         if (maxX > minX)
             view.PixesPerUnitX = clientWidth / (maxX - minX);
-        double ratio = 1.0;
-        if (facts.ProjModel == 2) {
-            double eastWest = 0.0;
-            double northSouth = 0.0;
-            HubenyDistance(cy, cx + 0.1, cy, cx - 0.1, facts.Radius, facts.Factor, &eastWest);
-            HubenyDistance(cy + 0.1, cx, cy - 0.1, cx, facts.Radius, facts.Factor, &northSouth);
-            if (eastWest > 0 && northSouth > 0)
-                ratio = eastWest / northSouth;
-        }
+        const double ratio = facts.ProjModel == 2 ? NewMapUnitRatio(cx, cy, facts.Radius, facts.Factor) : 1.0;
         view.PixesPerUnitY = view.PixesPerUnitX / ratio;
     } else if (facts.BaseFileType == kBaseFileTiff || facts.BaseFileType == kBaseFileEcw
                || facts.BaseFileType == kBaseFileMrSid) {
@@ -235,6 +227,11 @@ void CMainFrame::ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool 
 {
     if (choice.index < 0)
         return;
+    if (!m_legend->HasDefinedLayerClass(choice.index)) {
+        platform::AfxMessageBox(QString::fromUtf8("「%1」の定義レイヤーはこのシステムで表示できません。")
+                                    .arg(QString::fromStdString(choice.name)));
+        return;
+    }
     if (CImageObj* defined = m_legend->DefinedLayer()) {
         if (defined->Name == choice.name)
             return;

@@ -52,7 +52,6 @@ void CMainFrame::BuildPaneCommands()
     // Items that other commands of the frame serve keep their handlers;
     // the states only grey them.
     OnUpdateWithMenuState(57601);
-    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnPaneActivated);
 }
 
 void CMainFrame::OnUpdateWithMenuState(UINT id, std::function<void(platform::CmdUI&)> update)

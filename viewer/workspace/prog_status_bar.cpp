@@ -3,12 +3,33 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 
+// A measurement ends with its most telling value ("…, 面積:120m2"): the last
+// part stays whole and the text before it gives way.
+QString FitMessage(const QString& message, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(message) <= width)
+        return message;
+    const qsizetype cut = message.lastIndexOf(QStringLiteral(", "));
+    if (cut > 0) {
+        const QString tail = message.mid(cut);
+        const int room = width - metrics.horizontalAdvance(tail);
+        if (room > metrics.horizontalAdvance(QStringLiteral("…")) * 4)
+            return metrics.elidedText(message.left(cut), Qt::ElideRight, room) + tail;
+    }
+    return metrics.elidedText(message, Qt::ElideMiddle, width);
+}
+
 constexpr int kProgressId = 1;
 constexpr int kPaneMargin = 8; // borders and padding around a pane's text
+constexpr const char* kMessageSample = "点数:99, 距離:99999m, 周囲長:999999m";
 
 } // namespace
 
@@ -26,6 +47,12 @@ CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
     const QFontMetrics metrics(font());
+    // Pane 0 keeps room for a measurement even when the fixed panes fill a
+    // narrow window; they are clipped at the right instead.
+    m_messageRoom = new QWidget(this);
+    m_messageRoom->setMinimumWidth(metrics.horizontalAdvance(QString::fromUtf8(kMessageSample)));
+    addPermanentWidget(m_messageRoom, 1);
+    connect(this, &QStatusBar::messageChanged, this, [this] { update(MessageRect()); });
     for (std::size_t i = 1; i < Indicators.size(); ++i) {
         auto* pane = new QLabel(this);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -99,6 +126,49 @@ void CProgStatusBar::resizeEvent(QResizeEvent* event)
     PlaceProgress();
     m_progress->setValue(0);
     m_progress->show();
+}
+
+QRect CProgStatusBar::MessageRect() const
+{
+    // Left of the first pane, with the margins QStatusBar keeps.
+    int right = width() - 12;
+    for (QLabel* pane : m_panes) {
+        if (pane->isVisible()) {
+            right = pane->x() - 2;
+            break;
+        }
+    }
+    return QRect(6, 0, std::max(right - 6, 0), height());
+}
+
+// QStatusBar cuts a long message at the first pane; this one keeps both ends.
+void CProgStatusBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
+    for (QLabel* pane : m_panes) {
+        if (!pane->isVisible())
+            continue;
+        QStyleOption frame;
+        frame.rect = pane->geometry().adjusted(-2, -1, 2, 1);
+        frame.palette = palette();
+        frame.state = QStyle::State_None;
+        style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, pane);
+    }
+    const QString message = currentMessage();
+    if (message.isEmpty())
+        return;
+    const QRect area = MessageRect();
+    painter.setPen(palette().windowText().color());
+    painter.drawText(area, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+                     FitMessage(message, fontMetrics(), area.width()));
+}
+
+QString CProgStatusBar::ShownMessage() const
+{
+    return FitMessage(currentMessage(), fontMetrics(), MessageRect().width());
 }
 
 bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)

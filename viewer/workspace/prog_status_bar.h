@@ -5,7 +5,9 @@
 // the QStatusBar (the layers) writes it with showMessage. The other panes
 // are addressed by their indicator ids through CommandToIndex. Every change
 // of the bar's size moves the progress control onto pane 59144 and resets it
-// to 0; otherwise the control keeps what its last caller set.
+// to 0; otherwise the control keeps what its last caller set. Pane 0 keeps
+// room for a measurement in a narrow window; a message wider than the pane
+// keeps its last ", " part whole (the measured area) and shortens the rest.
 
 #include "platform/win_types.h"
 
@@ -47,14 +49,19 @@ public:
     QRect GetItemRect(int index) const;
 
     QProgressBar* GetProgressCtrl() const { return m_progress; }
+    // Pane 0's message as it is painted now.
+    QString ShownMessage() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PlaceProgress();
+    QRect MessageRect() const;
 
+    QWidget* m_messageRoom = nullptr; // keeps pane 0 from shrinking to nothing
     std::vector<QLabel*> m_panes; // panes 1..6
     QProgressBar* m_progress = nullptr;
 };

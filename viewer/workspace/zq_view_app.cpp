@@ -30,7 +30,7 @@ bool CZqViewApp::InitInstance(const QStringList& arguments, const QString& insta
     m_frame = std::make_unique<CMainFrame>();
     m_guard->SetWindow(m_frame.get());
     if (platform::GetProfileInt("", "WinType", 0) == 1)
-        m_frame->showMaximized();
+        m_frame->ShowMaximised();
     else
         m_frame->show();
 

@@ -1,5 +1,7 @@
 #include "apps/chartwise/resources/frame_resources.h"
 
+#include <vector>
+
 namespace chartwise {
 namespace {
 
@@ -151,7 +153,72 @@ const platform::Accelerator kKeys[] = {
     {"Shift+F6", 57681},
 };
 
+struct Picture {
+    UINT id;
+    const char* file;
+};
+
+const Picture kPictures[] = {
+    {57601, "defined_layer"},
+    {57600, "new_map"},
+    {42801, "open_map"},
+    {57603, "save_map"},
+    {33770, "select"},
+    {33771, "pan"},
+    {33772, "zoom_drag"},
+    {33773, "zoom_in"},
+    {33774, "zoom_out"},
+    {33775, "zoom_box"},
+    {33776, "zoom_native"},
+    {62089, "point"},
+    {62156, "line2"},
+    {62145, "rect_line"},
+    {62146, "circle_line"},
+    {62090, "polyline"},
+    {62153, "rect_polygon"},
+    {62154, "circle_polygon"},
+    {62091, "polygon"},
+    {62159, "text"},
+    {62188, "edit_object"},
+    {62190, "edit_vertex"},
+    {62207, "save_layer"},
+    {57634, "copy"},
+    {62029, "attribute_table"},
+    {62043, "movie"},
+    {57609, "print_preview"},
+    {57607, "print"},
+    {57664, "about"},
+};
+
+const std::vector<UINT>& PicturedIds()
+{
+    static const std::vector<UINT> ids = [] {
+        std::vector<UINT> all;
+        for (const Picture& picture : kPictures)
+            all.push_back(picture.id);
+        return all;
+    }();
+    return ids;
+}
+
 } // namespace
+
+QIcon CommandPicture(UINT id)
+{
+    for (const Picture& picture : kPictures) {
+        if (picture.id == id)
+            return QIcon(QStringLiteral(":/chartwise/pictures/%1.svg").arg(QLatin1String(picture.file)));
+    }
+    return {};
+}
+
+std::span<const UINT> PicturedCommands() { return PicturedIds(); }
+
+QImage LegendIconStrip()
+{
+    const QIcon strip(QStringLiteral(":/chartwise/pictures/legend_strip.svg"));
+    return strip.pixmap(QSize(336, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 std::span<const platform::MenuEntry> MainMenu() { return kMenu; }
 std::span<const UINT> MainToolBar() { return kToolBar; }

@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -166,6 +169,134 @@ TEST_F(MainFrameTest, ClosingMaximisedStoresTheTypeAndTheNextStartKeepsTheDefaul
     EXPECT_EQ(next.geometry().size(), QSize(400, 300));
 }
 
+TEST_F(MainFrameTest, TheMapViewsMenuStatesHoldRightAfterStartUp)
+{
+    QTemporaryDir runtime;
+    CZqViewApp app;
+    ASSERT_TRUE(app.InitInstance({}, "ChartwiseMenuStates", runtime.path()));
+    platform::CommandTable& commands = app.MainFrame()->Commands();
+    static const struct {
+        const char* name;
+        UINT id;
+        bool enabled;
+    } cases[] = {
+        {"layer_style", 62019, false},
+        {"layer_settings", 62020, false},
+        {"layer_delete", 62021, false},
+        {"file_attribute_table", 62134, false},
+        {"save_view_image", 42783, true},
+        {"new_point", 62089, true},
+    };
+    // No event has run yet: no focus change brought the states.
+    for (const auto& c : cases) {
+        EXPECT_EQ(commands.Action(c.id)->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(commands.Update(c.id).IsEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST(MainFramePlacement, AMaximisedWindowThatNoWindowManagerSizedTakesTheAvailableArea)
+{
+    const QRect available(0, 0, 1280, 1000); // a panel below
+    static const struct {
+        const char* name;
+        QRect frame;
+        QRect client;
+        std::optional<QRect> result;
+    } cases[] = {
+        {"bare_server_left_the_third", {426, 341, 426, 341}, {426, 341, 426, 341}, QRect(0, 0, 1280, 1000)},
+        {"decorated_but_not_maximised", {100, 100, 400, 330}, {104, 126, 392, 300}, QRect(4, 26, 1272, 970)},
+        {"window_manager_maximised_it", {0, 0, 1280, 1000}, {0, 24, 1280, 976}, std::nullopt},
+        {"larger_than_the_area", {-4, -4, 1288, 1008}, {0, 0, 1280, 1000}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoveringGeometry(c.frame, c.client, available), c.result) << c.name;
+}
+
+TEST_F(MainFrameTest, StartUpWithWinType1ShowsTheFrameMaximised)
+{
+    // The start-up selects the profile of the program's own name.
+    const QString testName = QApplication::applicationName();
+    QApplication::setApplicationName("Chartwise");
+    platform::WriteProfileInt("", "WinType", 1);
+    QTemporaryDir runtime;
+    CZqViewApp app;
+    ASSERT_TRUE(app.InitInstance({}, "ChartwiseMaximised", runtime.path()));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->WindowType() == 1; }, 2000));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->frameGeometry().contains(frame->screen()->availableGeometry()))
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " " << frame->frameGeometry().width()
+        << "x" << frame->frameGeometry().height();
+    frame->CoverScreenIfStillSmall();
+    EXPECT_TRUE(frame->frameGeometry().contains(frame->screen()->availableGeometry())) << "nothing left to do";
+    QApplication::setApplicationName(testName);
+}
+
+// The tile the buttons showed before they had pictures: the last two digits
+// of the command id on a rounded square.
+QImage DigitTile(UINT id, int size)
+{
+    QImage tile(size, size, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    QFont font = painter.font();
+    font.setPixelSize(9 * size / 16);
+    painter.setFont(font);
+    painter.scale(size / 16.0, size / 16.0);
+    painter.setPen(QColor(60, 90, 150));
+    painter.setBrush(QColor(225, 235, 250));
+    painter.drawRoundedRect(QRect(0, 0, 15, 15), 3, 3);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(id % 100));
+    return tile;
+}
+
+TEST_F(MainFrameTest, EveryToolbarAndMenuPictureIsDrawn)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    std::vector<QAction*> pictured;
+    for (QAction* action : frame.ToolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        ASSERT_FALSE(action->icon().isNull()) << action->data().toUInt() << " has no picture";
+        EXPECT_FALSE(action->toolTip().isEmpty()) << action->data().toUInt();
+        pictured.push_back(action);
+    }
+    EXPECT_EQ(pictured.size(), 29u) << "every button of the bar";
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                collect(action->menu());
+            else if (!action->icon().isNull() && std::find(pictured.begin(), pictured.end(), action) == pictured.end())
+                pictured.push_back(action);
+        }
+    };
+    for (QAction* top : frame.menuBar()->actions())
+        collect(top->menu());
+
+    std::map<QString, UINT> seen; // one picture per command
+    for (QAction* action : pictured) {
+        const UINT id = action->data().toUInt();
+        for (int size : {16, 32}) {
+            const QImage image = action->icon().pixmap(QSize(size, size), 1.0).toImage().convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(image.size(), QSize(size, size)) << id << " at " << size;
+            int drawn = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 0;
+            EXPECT_GT(drawn, size * size / 10) << id << " at " << size << " is (nearly) empty";
+            EXPECT_NE(image, DigitTile(id, size)) << id << " still shows its digit tile";
+            if (size == 16) {
+                const QString key = QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()).toBase64());
+                const auto [at, fresh] = seen.emplace(key, id);
+                EXPECT_TRUE(fresh) << id << " shows the picture of " << at->second;
+            }
+        }
+    }
+}
+
 TEST_F(MainFrameTest, HelpCommandsOpenWhatIsConfigured)
 {
     platform::testing::ScriptedMessageBoxes boxes;
@@ -247,9 +378,21 @@ TEST(AboutDlg, ShowsTheBuildVersionAndTheLibraries)
         << CAboutDlg::VersionLine().toStdString();
     QListWidget* list = dialog.LibraryList();
     ASSERT_EQ(list->count() % 2, 0);
-    EXPECT_TRUE(list->item(0)->text().startsWith("Clipper"));
-    EXPECT_EQ(list->item(1)->text(), " ");
-    EXPECT_TRUE(list->item(list->count() - 2)->text().startsWith("ZipArchive"));
+    QStringList names;
+    for (int i = 0; i < list->count(); i += 2) {
+        const QString line = list->item(i)->text();
+        EXPECT_TRUE(line.endsWith(")\n\n")) << "holder and licence close the line: " << line.toStdString();
+        EXPECT_EQ(list->item(i + 1)->text(), " ");
+        names << line.section("  ", 0, 0);
+    }
+    const QString all = names.join('|');
+    for (const char* linked : {"Qt", "GDAL", "PROJ", "GEOS", "libtiff", "libgeotiff", "libpng", "libjpeg", "zlib",
+                               "Shapelib", "pugixml", "libzip", "libexif", "libcurl", "SQLite", "polyclipping"})
+        EXPECT_TRUE(all.contains(linked)) << linked << " missing from " << all.toStdString();
+    // Libraries of the other platform that nothing here links.
+    for (const char* absent : {"MrSID", "NCSEcw", "OpenSSL", "libssh2", "Tar32", "MFC", "pThread", "NMEALib", "JHead",
+                               "ZipArchive", "CXml"})
+        EXPECT_FALSE(all.contains(absent)) << absent << " is listed";
 }
 
 TEST(ZqViewApp, WorkFileArgumentIgnoresCase)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -68,6 +69,36 @@ TEST(CProgStatusBar, ResizingMovesTheProgressOntoItsPaneAndResetsIt)
     EXPECT_EQ(progress->geometry(), bar->GetItemRect(1));
     EXPECT_EQ(progress->geometry().left(), before.left() + 200) << "the panes sit at the right end";
     EXPECT_LT(bar->GetItemRect(6).width(), bar->GetItemRect(1).width()) << "each pane as wide as its sample";
+}
+
+TEST(CProgStatusBar, LongMessagesKeepTheirEndsInANarrowWindow)
+{
+    QMainWindow frame;
+    auto* bar = new CProgStatusBar;
+    frame.setStatusBar(bar);
+    frame.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    const QString measured = QStringLiteral("点数:5, 距離:123456m, 周囲長:4567890m, 面積:987654321m2");
+    static const struct {
+        const char* name;
+        int width;
+    } cases[] = {
+        {"default_window_of_a_1280_screen", 426},
+        {"maximised_on_1280", 1280},
+        {"maximised_on_1920", 1920},
+    };
+    for (const auto& c : cases) {
+        frame.resize(c.width, 300);
+        frame.show();
+        QApplication::processEvents();
+        bar->SetPaneText(0, measured);
+        const QString shown = bar->ShownMessage();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("点数:5"))) << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("面積:987654321m2"))) << c.name << ": " << shown.toStdString();
+        EXPECT_EQ(bar->GetPaneText(0), measured) << "the pane keeps the whole text";
+    }
+    frame.resize(2400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->ShownMessage(), measured) << "nothing is left out where it fits";
 }
 
 } // namespace

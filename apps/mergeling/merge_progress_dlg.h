@@ -1,0 +1,24 @@
+#pragma once
+// Mergeling's progress dialog: runs the merge job on its worker thread when
+// it opens, shows the job's texts and bars, and closes itself when the job
+// has ended; Cancel asks the job to stop after the current source.
+
+#include "tools/common/progress_dlg.h"
+#include "tools/data/merge_job.h"
+
+namespace mergeling {
+
+class MergeProgressDlg : public toolcommon::ProgressDlg {
+    Q_OBJECT
+public:
+    explicit MergeProgressDlg(datatools::MergeJob job, QWidget* parent = nullptr);
+
+    // What the job reported; valid after DoModal.
+    const datatools::MergeOutcome& Outcome() const { return outcome_; }
+
+private:
+    datatools::MergeJob job_;
+    datatools::MergeOutcome outcome_;
+};
+
+} // namespace mergeling

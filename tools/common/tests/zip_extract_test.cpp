@@ -1,0 +1,197 @@
+#include "tools/common/zip_extract.h"
+
+#include "tools/common/tests/shape_fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a python3 body with `z` an open zipfile.ZipFile writing `path`.
+void MakeZip(const QString& path, const QString& body)
+{
+    const QString script = "import sys, zipfile\n"
+                           "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n" +
+                           body + "\nz.close()\n";
+    shapefixture::RunTool("python3", {"-c", script, path});
+}
+
+std::vector<std::string> TreeBelow(const fs::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.push_back(fs::relative(entry.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SafeEntryPath, RefusesWhatLeavesTheFolder)
+{
+    static const struct {
+        const char* name;
+        const char* entry;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"plain", "a.shp", "a.shp"},
+        {"sub_folder", "d/a.shp", "d/a.shp"},
+        {"backslashes", "d\\e\\a.shp", "d/e/a.shp"},
+        {"dot_and_empty_parts", "./d//a.shp", "d/a.shp"},
+        {"dots_in_a_name", "a..b.shp", "a..b.shp"},
+        {"parent", "../../evil.shp", std::nullopt},
+        {"parent_inside", "d/../../evil.shp", std::nullopt},
+        {"parent_backslash", "..\\evil.shp", std::nullopt},
+        {"absolute", "/tmp/evil.shp", std::nullopt},
+        {"absolute_backslash", "\\tmp\\evil.shp", std::nullopt},
+        {"drive", "C:\\evil.shp", std::nullopt},
+        {"drive_relative", "C:evil.shp", std::nullopt},
+        {"only_dots", "./", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolcommon::SafeEntryPath(c.entry), c.path) << c.name;
+}
+
+TEST(ExtractZipEntries, HostileEntriesAreSkippedAndNothingLandsOutside)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    fs::create_directories(root / "deep/er");
+    const QString archive = tmp.filePath("hostile.zip");
+    MakeZip(archive, "z.writestr('../../evil.shp', 'x')\n"
+                     "z.writestr('/' + sys.argv[1].rsplit('/', 1)[0] + '/abs_evil.shp', 'x')\n"
+                     "z.writestr('..\\\\evil2.shp', 'x')\n"
+                     "i = zipfile.ZipInfo('link.shp')\n"
+                     "i.create_system = 3\n"
+                     "i.external_attr = (0o120777 << 16)\n"
+                     "z.writestr(i, '/etc/passwd')\n"
+                     "z.writestr('good.shp', 'shape')\n"
+                     "z.writestr('notes.txt', 'not wanted')\n");
+    const std::string work = (root / "deep/er").string();
+    const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(archive.toStdString(), work, {".shp"});
+    ASSERT_TRUE(result.opened);
+    EXPECT_EQ(result.written, std::vector<std::string>{work + "/good.shp"});
+    std::vector<std::string> skipped;
+    for (const auto& problem : result.skipped) {
+        skipped.push_back(problem.entry);
+        EXPECT_FALSE(problem.reason.empty()) << problem.entry;
+    }
+    ASSERT_EQ(skipped.size(), 4u);
+    EXPECT_EQ(skipped[0], "../../evil.shp");
+    EXPECT_EQ(skipped[2], "..\\evil2.shp");
+    EXPECT_EQ(skipped[3], "link.shp");
+    EXPECT_EQ(TreeBelow(root), (std::vector<std::string>{"deep", "deep/er", "deep/er/good.shp", "hostile.zip"}));
+}
+
+TEST(ExtractZipEntries, KeepsStoredFoldersAndReadsPastSixteenBitCounts)
+{
+    QTemporaryDir tmp;
+    const QString archive = tmp.filePath("many.zip");
+    MakeZip(archive, "for i in range(65540):\n"
+                     "    z.writestr('f%05d.txt' % i, '')\n"
+                     "z.writestr('sub/inner.SHP', 'inner')\n"
+                     "z.writestr('QQQQ.shp', 'cp932 name')\n"
+                     "z.writestr('last.shp', 'last')\n"
+                     "z.close()\n"
+                     // Archivers of Japanese systems store CP932 names without the UTF-8 mark.
+                     "data = open(sys.argv[1], 'rb').read().replace(b'QQQQ.shp', '東京.shp'.encode('cp932'))\n"
+                     "open(sys.argv[1], 'wb').write(data)\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'a')\n");
+    const std::string work = tmp.filePath("w").toStdString();
+    fs::create_directory(work);
+    const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(archive.toStdString(), work, {".shp"});
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_EQ(result.written,
+              (std::vector<std::string>{work + "/sub/inner.SHP", work + "/東京.shp", work + "/last.shp"}))
+        << "a name stored in CP932 without the UTF-8 mark is read as CP932";
+    std::ifstream last(work + "/last.shp");
+    std::string text;
+    last >> text;
+    EXPECT_EQ(text, "last");
+
+    const auto listed = toolcommon::ListZipEntries(archive.toStdString());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 65543u);
+    EXPECT_EQ(listed->back(), "last.shp");
+}
+
+TEST(ExtractZipEntries, DamagedArchivesFailCleanly)
+{
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath("good.zip");
+    MakeZip(good, "z.writestr('a.shp', 'A' * 200000)\nz.writestr('b.dbf', 'B' * 1000)\n");
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = goodFile.readAll();
+
+    // The deflated data of a.shp starts after its 30-byte local header and name.
+    QByteArray corrupt = bytes;
+    for (int i = 40; i < 200 && i < corrupt.size(); ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+    static const struct {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"empty_file", QByteArray(), false},
+        {"not_a_zip", QByteArray("PK\x03\x04") + " garbage that is no archive", false},
+        {"cut_in_half", bytes.left(bytes.size() / 2), false},
+        {"directory_lost", bytes.left(bytes.size() - 10), false},
+        {"data_corrupted", corrupt, true},
+    };
+    for (const auto& c : cases) {
+        const QString path = tmp.filePath(QString(c.name) + ".zip");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const std::string work = tmp.filePath(QString(c.name) + "_w").toStdString();
+        fs::create_directory(work);
+        const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(path.toStdString(), work, {});
+        EXPECT_EQ(result.opened, c.opens) << c.name;
+        if (!c.opens) {
+            EXPECT_FALSE(result.error.empty()) << c.name;
+            EXPECT_TRUE(fs::is_empty(work)) << c.name;
+            continue;
+        }
+        // The damaged entry is reported and leaves no partial file.
+        ASSERT_FALSE(result.skipped.empty()) << c.name;
+        EXPECT_EQ(result.skipped.front().entry, "a.shp") << c.name;
+        EXPECT_FALSE(fs::exists(work + "/a.shp")) << c.name;
+    }
+}
+
+TEST(PrivateWorkFolder, IsNewPerRunOwnerOnlyAndRemovedWithItsContents)
+{
+    QTemporaryDir tmp;
+    const std::string parent = tmp.filePath("Chartwise").toStdString();
+    std::string first;
+    {
+        toolcommon::PrivateWorkFolder a(parent, "TempUnZip-");
+        toolcommon::PrivateWorkFolder b(parent, "TempUnZip-");
+        ASSERT_FALSE(a.Path().empty());
+        ASSERT_FALSE(b.Path().empty());
+        EXPECT_NE(a.Path(), b.Path());
+        first = a.Path();
+        struct stat info {};
+        ASSERT_EQ(::stat(first.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        std::ofstream(first + "/x.shp") << "x";
+        fs::create_directories(first + "/sub");
+    }
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::is_empty(parent)) << "only the run's own folders were removed";
+
+    toolcommon::PrivateWorkFolder none("", "TempUnZip-");
+    EXPECT_TRUE(none.Path().empty());
+}
+
+} // namespace

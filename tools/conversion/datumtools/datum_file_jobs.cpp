@@ -1,0 +1,251 @@
+#include "tools/conversion/datumtools/datum_file_jobs.h"
+
+#include "platform/handles.h"
+#include "platform/message_box.h"
+#include "platform/shape_index.h"
+#include "tools/common/job_reporter.h"
+#include "tools/conversion/image_conv.h"
+#include "tools/raster/geotiff_epsg_keys.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace datumtools {
+
+namespace {
+
+std::string LowerTail(const std::string& path)
+{
+    std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail;
+}
+
+std::string WithoutLastThree(const std::string& path)
+{
+    return path.size() >= 3 ? path.substr(0, path.size() - 3) : std::string();
+}
+
+void Remove(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// A Shape set written under a temporary name in the target's folder.
+class ShapeSetInProgress {
+public:
+    explicit ShapeSetInProgress(const std::string& target)
+        : finalStem_(WithoutLastThree(target))
+    {
+        const std::filesystem::path t(target);
+        const std::string name = t.filename().string();
+        const std::string folder = t.has_parent_path() ? t.parent_path().string() + "/" : std::string();
+        tempStem_ = folder + "~" + std::to_string(::getpid()) + "_" + WithoutLastThree(name);
+    }
+    ~ShapeSetInProgress()
+    {
+        if (!committed_)
+            for (const char* ending : {"shp", "shx", "dbf"})
+                Remove(tempStem_ + ending);
+    }
+
+    std::string Temp(const char* ending) const { return tempStem_ + ending; }
+
+    // The written set replaces the old one; its stale index and projection
+    // file go, as they described the old shapes.
+    bool Commit(bool withDbf)
+    {
+        std::error_code ec;
+        std::vector<const char*> endings{"shp", "shx"};
+        if (withDbf)
+            endings.push_back("dbf");
+        for (const char* ending : endings) {
+            std::filesystem::rename(tempStem_ + ending, finalStem_ + ending, ec);
+            if (ec)
+                return false;
+        }
+        committed_ = true;
+        for (const char* stale : {"qix", "prj"})
+            for (const std::string& path : platform::FindShapeSiblings(finalStem_ + "shp", stale))
+                Remove(path);
+        return true;
+    }
+
+private:
+    std::string finalStem_;
+    std::string tempStem_;
+    bool committed_ = false;
+};
+
+void ShowError(toolcommon::JobReporter& reporter, const char* text)
+{
+    reporter.Message(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
+}
+
+} // namespace
+
+std::string ProposeTarget(const std::string& source, JobKind& kind)
+{
+    const std::string tail = LowerTail(source);
+    const std::string stem = source.size() >= 4 ? source.substr(0, source.size() - 4) : std::string();
+    if (tail == "shp") {
+        kind = JobKind::Shape;
+        return stem + "1.shp";
+    }
+    if (tail == "tif") {
+        kind = JobKind::Image;
+        return stem + "1.tif";
+    }
+    kind = JobKind::Text;
+    return tail == "txt" ? stem + "1.txt" : stem;
+}
+
+int OutputEpsgCode(const DatumToolVariant& variant, conversion::FileConversionMode mode, int direction,
+                   int zone)
+{
+    const bool forward = direction >= 0;
+    if (mode == conversion::FileConversionMode::LatLonToLatLon ||
+        mode == conversion::FileConversionMode::PlaneToLatLon)
+        return forward ? variant.geographicForward : variant.geographicReverse;
+    return (forward ? variant.planeForwardBase : variant.planeReverseBase) + zone;
+}
+
+int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    reporter.RunState().store(toolcommon::kRunStateRunning);
+    reporter.SetText(kProgressTextId, QStringLiteral("変換先のShapeファイルコピー中..."));
+    ShapeSetInProgress output(job.target);
+    const bool withDbf = LowerTail(job.source) == "shp";
+    if (withDbf) {
+        std::error_code ec;
+        std::filesystem::copy_file(WithoutLastThree(job.source) + "dbf", output.Temp("dbf"),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            ShowError(reporter, "変換元のファイルが準備できません");
+            return 0;
+        }
+    }
+    reporter.SetText(kCaptionId, QStringLiteral("Shapeファイルの投影変換"));
+    platform::ShpKeeper source(SHPOpen(job.source.c_str(), "rb"));
+    if (!source) {
+        ShowError(reporter, "変換元のファイルが準備できません");
+        return 0;
+    }
+    int count = 0;
+    int type = 0;
+    SHPGetInfo(source.get(), &count, &type, nullptr, nullptr);
+    platform::ShpKeeper target(SHPCreate(output.Temp("shp").c_str(), type));
+    if (!target) {
+        ShowError(reporter, "変換先のファイルが作成できません");
+        return 0;
+    }
+    const QString sourceText = QString::fromStdString(job.source);
+    const QString targetText = QString::fromStdString(job.target);
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        platform::ShpObjectKeeper shape(SHPReadObject(source.get(), i));
+        if (!shape) {
+            ShowError(reporter, "変換元のShapeファイルが読めません");
+            return 0;
+        }
+        for (int v = 0; v < shape->nVertices; ++v)
+            conversion::TransformDatumVertex(job.mode, job.direction, job.zone, job.variant->pair,
+                                             shape->padfX[v], shape->padfY[v]);
+        SHPComputeExtents(shape.get());
+        if (SHPWriteObject(target.get(), -1, shape.get()) < 0) {
+            ShowError(reporter, "変換先のファイルが作成できません");
+            return 0;
+        }
+        const int percent = static_cast<int>(static_cast<long long>(i) * 100 / count);
+        if (percent > shown) {
+            shown = percent;
+            reporter.SetText(kProgressTextId, QStringLiteral("%1 -> %2 %3% 変換中 ").arg(sourceText, targetText).arg(percent));
+            reporter.SetPos(kProgressBarId, percent);
+        }
+        if (reporter.RunState().load() <= 0)
+            break;
+    }
+    target.reset();
+    source.reset();
+    if (!output.Commit(withDbf)) {
+        ShowError(reporter, "変換先のファイルが作成できません");
+        return 0;
+    }
+    return 1;
+}
+
+int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    if (job.source.empty() || job.target.empty())
+        return 0;
+    conversion::DatumPointTransform transform(job.mode, job.direction, job.zone, job.variant->pair);
+    raster::EpsgKeyWriter keys(OutputEpsgCode(*job.variant, job.mode, job.direction, job.zone),
+                               raster::EpsgKeyTable::WithoutMercator);
+    conversion::ImageConvOptions options;
+    options.progressBarId = kProgressBarId;
+    options.statusTextId = kProgressTextId;
+    options.requireDepth8or24 = false;
+    options.checkFreeSpace = true;
+    options.software = QStringLiteral("%1 1.0.0").arg(QString::fromUtf8(job.variant->programName));
+    conversion::ImageConv conv(reporter, transform, keys, options);
+    conv.sourcePath = job.source;
+    conv.targetPath = job.target;
+    reporter.SetText(kCaptionId, QStringLiteral("画像ファイルの投影変換"));
+    reporter.RunState().store(toolcommon::kRunStateRunning);
+    return conv.ConvertImage();
+}
+
+int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    using conversion::FileConversionMode;
+    using conversion::PointTextMode;
+    reporter.RunState().store(toolcommon::kRunStateRunning);
+    reporter.SetText(kCaptionId, QStringLiteral("Txtファイルの投影変換"));
+    const bool forward = job.direction >= 0;
+    PointTextMode mode = PointTextMode::LatLonForward;
+    bool packed = true;
+    switch (job.mode) {
+    case FileConversionMode::LatLonToLatLon:
+        mode = forward ? PointTextMode::LatLonForward : PointTextMode::LatLonInverse;
+        break;
+    case FileConversionMode::PlaneToPlane:
+        mode = forward ? PointTextMode::PlaneForward : PointTextMode::PlaneInverse;
+        packed = false;
+        break;
+    case FileConversionMode::LatLonToPlane:
+        mode = forward ? PointTextMode::LatLonToPlaneForward : PointTextMode::LatLonToPlaneInverse;
+        break;
+    case FileConversionMode::PlaneToLatLon:
+        mode = forward ? PointTextMode::PlaneToLatLonForward : PointTextMode::PlaneToLatLonInverse;
+        packed = false;
+        break;
+    }
+    std::string error;
+    if (!conversion::ConvertPointTextFile(job.source, job.target, mode, packed, job.zone, job.variant->pair, &error)) {
+        reporter.Message(QString::fromStdString(error), QStringLiteral("エラーメセージ"), MB_OK);
+        return 0;
+    }
+    reporter.SetPos(kProgressBarId, 100);
+    return 1;
+}
+
+int RunDatumFileJob(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    switch (job.kind) {
+    case JobKind::Shape: return ConvertShapeFile(job, reporter);
+    case JobKind::Image: return ConvertImageFile(job, reporter);
+    case JobKind::Text: break;
+    }
+    return ConvertTextFile(job, reporter);
+}
+
+} // namespace datumtools

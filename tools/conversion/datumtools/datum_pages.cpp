@@ -1,0 +1,141 @@
+#include "tools/conversion/datumtools/datum_pages.h"
+
+#include "tools/conversion/datumtools/datum_templates.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QRadioButton>
+
+namespace datumtools {
+
+namespace {
+
+constexpr const char* kFileFilter =
+    "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|txtファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
+
+FilePicker& CurrentPicker()
+{
+    static FilePicker picker;
+    return picker;
+}
+
+// "name|pattern|name|pattern||" as the file dialog's filter list.
+QString QtFilter(const char* filter)
+{
+    const QStringList parts = QString::fromUtf8(filter).split('|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        if (pattern == "*.*")
+            pattern = "*";
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], pattern);
+    }
+    return filters.join(";;");
+}
+
+} // namespace
+
+void SetFilePicker(FilePicker picker)
+{
+    CurrentPicker() = std::move(picker);
+}
+
+QString PickFile(QWidget* owner, bool save, const char* filter)
+{
+    if (CurrentPicker())
+        return CurrentPicker()(owner, save, QString::fromUtf8(filter));
+    return save ? QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter))
+                : QFileDialog::getOpenFileName(owner, QString(), QString(), QtFilter(filter));
+}
+
+void FillZoneList(platform::TemplateDialog& page, int id)
+{
+    QComboBox* zones = page.ComboBox(id);
+    zones->clear();
+    for (const char* text : kZoneTexts)
+        zones->addItem(QString::fromUtf8(text));
+    zones->setCurrentIndex(9);
+}
+
+CJGD2000PointDlg::CJGD2000PointDlg(DatumDialogState& state, QWidget* parent)
+    : platform::TemplateDialog(PointPageTemplate(), parent), state_(state)
+{
+}
+
+bool CJGD2000PointDlg::OnInitDialog()
+{
+    RadioButton(IDC_LATLON_INPUT)->setChecked(true);
+    RadioButton(IDC_PACKED_DMS)->setChecked(true);
+    CheckBox(IDC_POINT_REVERSE)->setChecked(false);
+    FillZoneList(*this, IDC_POINT_ZONE);
+    SetDlgItemText(IDC_LATITUDE, QStringLiteral("360613.58925"));
+    SetDlgItemText(IDC_LONGITUDE, QStringLiteral("1400516.27815"));
+    SetDlgItemText(IDC_PLANE_X, QStringLiteral("-230000.2360"));
+    SetDlgItemText(IDC_PLANE_Y, QStringLiteral("-82919.3000"));
+    OnClicked(IDC_POINT_GRID_BROWSE, [this] {
+        if (state_.browseGridFile)
+            state_.browseGridFile();
+    });
+    return true;
+}
+
+CJGD2000FileDlg::CJGD2000FileDlg(DatumDialogState& state, QWidget* parent)
+    : platform::TemplateDialog(FilePageTemplate(), parent), state_(state)
+{
+}
+
+bool CJGD2000FileDlg::OnInitDialog()
+{
+    using conversion::FileConversionMode;
+    RadioButton(IDC_MODE_LATLON)->setChecked(true);
+    CheckBox(IDC_FILE_REVERSE)->setChecked(false);
+    FillZoneList(*this, IDC_FILE_ZONE);
+    state_.mode = FileConversionMode::LatLonToLatLon;
+    state_.direction = 1;
+    const struct {
+        int id;
+        FileConversionMode mode;
+    } modes[] = {
+        {IDC_MODE_LATLON, FileConversionMode::LatLonToLatLon},
+        {IDC_MODE_PLANE, FileConversionMode::PlaneToPlane},
+        {IDC_MODE_LATLON_TO_PLANE, FileConversionMode::LatLonToPlane},
+        {IDC_MODE_PLANE_TO_LATLON, FileConversionMode::PlaneToLatLon},
+    };
+    for (const auto& m : modes) {
+        const FileConversionMode mode = m.mode;
+        OnClicked(m.id, [this, mode] { state_.mode = mode; });
+    }
+    OnClicked(IDC_FILE_REVERSE, [this] { state_.direction = CheckBox(IDC_FILE_REVERSE)->isChecked() ? -1 : 1; });
+    OnClicked(IDC_FILE_GRID_BROWSE, [this] {
+        if (state_.browseGridFile)
+            state_.browseGridFile();
+    });
+    OnClicked(IDC_SOURCE_BROWSE, [this] { OnBrowseSource(); });
+    OnClicked(IDC_TARGET_BROWSE, [this] { OnBrowseTarget(); });
+    return true;
+}
+
+void CJGD2000FileDlg::OnBrowseSource()
+{
+    const QString path = PickFile(this, false, kFileFilter);
+    if (path.isEmpty())
+        return;
+    state_.source = path.toStdString();
+    SetDlgItemText(IDC_SOURCE, path);
+    state_.target = ProposeTarget(state_.source, state_.kind);
+    state_.kindChosen = true;
+    SetDlgItemText(IDC_TARGET, QString::fromStdString(state_.target));
+}
+
+void CJGD2000FileDlg::OnBrowseTarget()
+{
+    const QString path = PickFile(this, true, kFileFilter);
+    if (path.isEmpty())
+        return;
+    state_.target = path.toStdString();
+    SetDlgItemText(IDC_TARGET, path);
+}
+
+} // namespace datumtools

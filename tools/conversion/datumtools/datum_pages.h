@@ -1,0 +1,65 @@
+#pragma once
+// The two tab pages of Datumhop and Quakeshift. They hold their controls and
+// the pickers' results; the main dialog converts. Both pages show the name
+// of the one grid file and open its picker.
+
+#include "platform/template_dialog.h"
+#include "tools/conversion/datumtools/datum_file_jobs.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace datumtools {
+
+// The open and save pickers of the pages (tests put answers in their place).
+// An empty result means the user cancelled.
+using FilePicker = std::function<QString(QWidget* owner, bool save, const QString& filter)>;
+void SetFilePicker(FilePicker picker); // an empty picker restores the real dialogs
+QString PickFile(QWidget* owner, bool save, const char* filter);
+
+// What the pages and the main dialog share.
+struct DatumDialogState {
+    std::string gridPath;
+    std::string source;
+    std::string target;
+    JobKind kind = JobKind::Text;
+    bool kindChosen = false; // a source picker set the kind
+    conversion::FileConversionMode mode = conversion::FileConversionMode::LatLonToLatLon;
+    int direction = 1;
+    std::function<void()> browseGridFile; // set by the main dialog
+};
+
+class CJGD2000PointDlg : public platform::TemplateDialog {
+public:
+    CJGD2000PointDlg(DatumDialogState& state, QWidget* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    DatumDialogState& state_;
+};
+
+class CJGD2000FileDlg : public platform::TemplateDialog {
+public:
+    CJGD2000FileDlg(DatumDialogState& state, QWidget* parent = nullptr);
+
+    void OnBrowseSource();
+    void OnBrowseTarget();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    DatumDialogState& state_;
+};
+
+// Quakeshift's pages are the same pages.
+using CJGD2011PointDlg = CJGD2000PointDlg;
+using CJGD2011FileDlg = CJGD2000FileDlg;
+
+void FillZoneList(platform::TemplateDialog& page, int id);
+
+} // namespace datumtools

@@ -1,0 +1,290 @@
+#include "tools/conversion/datumtools/datum_file_jobs.h"
+
+#include "tools/conversion/grid_shift.h"
+#include "tools/conversion/tests/image_test_support.h"
+#include "tools/conversion/tests/test_support.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+namespace {
+
+using conversion::FileConversionMode;
+using conversion_test::RecordingReporter;
+using conversion_test::RunTool;
+using datumtools::DatumFileJob;
+using datumtools::JobKind;
+
+// The synthetic grid around 36°06', 140°05' is the process's table while a test runs.
+class GridTable {
+public:
+    explicit GridTable(const QTemporaryDir& dir)
+    {
+        const std::string path = dir.filePath("grid.par").toStdString();
+        conversion_test::WriteBytes(path, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
+        conversion::ClearGridParameters();
+        EXPECT_EQ(conversion::ReadGridParameterFile(path), 4);
+    }
+    ~GridTable() { conversion::ClearGridParameters(); }
+};
+
+// The vertices shpdump prints, in order.
+std::vector<std::pair<double, double>> ShpdumpVertices(const std::string& path)
+{
+    const QString text = QString::fromUtf8(RunTool("shpdump", {"-precision", "15", QString::fromStdString(path)}));
+    std::vector<std::pair<double, double>> vertices;
+    static const QRegularExpression vertex(QStringLiteral("^\\s+\\(([-0-9.e+]+),([-0-9.e+]+), "));
+    for (const QString& line : text.split('\n')) {
+        const QRegularExpressionMatch m = vertex.match(line);
+        if (m.hasMatch())
+            vertices.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return vertices;
+}
+
+std::string MakeShape(const QTemporaryDir& dir, const char* name)
+{
+    const std::string json = dir.filePath(QString(name) + ".geojson").toStdString();
+    conversion_test::WriteBytes(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"NAME":"東京","CODE":1},"geometry":{"type":"LineString","coordinates":[[140.090,36.102],[140.0951,36.1042]]}},
+{"type":"Feature","properties":{"NAME":"筑波","CODE":2},"geometry":{"type":"LineString","coordinates":[[140.092,36.101],[140.093,36.102],[140.096,36.103]]}},
+{"type":"Feature","properties":{"NAME":"外","CODE":3},"geometry":{"type":"LineString","coordinates":[[135.0,34.0],[135.1,34.1]]}}]})");
+    const std::string shp = dir.filePath(QString(name) + ".shp").toStdString();
+    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", QString::fromStdString(shp),
+                        QString::fromStdString(json)});
+    return shp;
+}
+
+TEST(DatumFileJobs, ProposedTargetAndJobKind)
+{
+    static const struct {
+        const char* name;
+        const char* source;
+        const char* target;
+        JobKind kind;
+    } cases[] = {
+        {"shape", "/d/roads.shp", "/d/roads1.shp", JobKind::Shape},
+        {"upper_case_tif", "/d/data.TIF", "/d/data1.tif", JobKind::Image},
+        {"text", "/d/pts.txt", "/d/pts1.txt", JobKind::Text},
+        {"other_ending", "/d/points.csv", "/d/points", JobKind::Text},
+    };
+    for (const auto& c : cases) {
+        JobKind kind = JobKind::Image;
+        EXPECT_EQ(datumtools::ProposeTarget(c.source, kind), c.target) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+    }
+}
+
+TEST(DatumFileJobs, OutputEpsgCodes)
+{
+    static const struct {
+        const char* name;
+        bool quakeshift;
+        FileConversionMode mode;
+        int direction;
+        int code;
+    } cases[] = {
+        {"datumhop_latlon", false, FileConversionMode::LatLonToLatLon, 1, 4612},
+        {"datumhop_latlon_reverse", false, FileConversionMode::PlaneToLatLon, -1, 4301},
+        {"datumhop_zone_10", false, FileConversionMode::PlaneToPlane, 1, 2452},
+        {"datumhop_zone_10_reverse", false, FileConversionMode::LatLonToPlane, -1, 30170},
+        {"quakeshift_latlon", true, FileConversionMode::LatLonToLatLon, 1, 6668},
+        {"quakeshift_latlon_reverse", true, FileConversionMode::LatLonToLatLon, -1, 4612},
+        {"quakeshift_zone_10", true, FileConversionMode::PlaneToPlane, 1, 6678},
+        {"quakeshift_zone_10_reverse", true, FileConversionMode::PlaneToPlane, -1, 2452},
+    };
+    for (const auto& c : cases) {
+        const auto& variant = c.quakeshift ? datumtools::QuakeshiftVariant() : datumtools::DatumhopVariant();
+        EXPECT_EQ(datumtools::OutputEpsgCode(variant, c.mode, c.direction, 10), c.code) << c.name;
+    }
+}
+
+TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string source = MakeShape(dir, "roads");
+    const std::string target = dir.filePath("roads1.shp").toStdString();
+    // A stale index and projection file of an older target.
+    conversion_test::WriteBytes(dir.filePath("roads1.qix").toStdString(), "old");
+    conversion_test::WriteBytes(dir.filePath("roads1.PRJ").toStdString(), "old");
+
+    static const struct {
+        const char* name;
+        bool quakeshift;
+        FileConversionMode mode;
+        int direction;
+    } cases[] = {
+        {"datumhop_latlon", false, FileConversionMode::LatLonToLatLon, 1},
+        {"datumhop_latlon_to_plane_reverse", false, FileConversionMode::LatLonToPlane, -1},
+        {"quakeshift_latlon_to_plane", true, FileConversionMode::LatLonToPlane, 1},
+    };
+    const auto before = ShpdumpVertices(source);
+    ASSERT_EQ(before.size(), 7u);
+    for (const auto& c : cases) {
+        DatumFileJob job;
+        job.variant = c.quakeshift ? &datumtools::QuakeshiftVariant() : &datumtools::DatumhopVariant();
+        job.mode = c.mode;
+        job.direction = c.direction;
+        job.zone = 9;
+        job.kind = JobKind::Shape;
+        job.source = source;
+        job.target = target;
+        RecordingReporter reporter;
+        ASSERT_EQ(datumtools::RunDatumFileJob(job, reporter), 1) << c.name;
+        EXPECT_TRUE(reporter.messages.isEmpty()) << c.name;
+        const auto after = ShpdumpVertices(target);
+        ASSERT_EQ(after.size(), before.size()) << c.name;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            double x = before[i].first;
+            double y = before[i].second;
+            conversion::TransformDatumVertex(c.mode, c.direction, 9, job.variant->pair, x, y);
+            EXPECT_NEAR(after[i].first, x, 1e-9 * (1 + std::fabs(x))) << c.name << " vertex " << i;
+            EXPECT_NEAR(after[i].second, y, 1e-9 * (1 + std::fabs(y))) << c.name << " vertex " << i;
+        }
+        EXPECT_EQ(conversion_test::ReadBytes(dir.filePath("roads1.dbf").toStdString()),
+                  conversion_test::ReadBytes(dir.filePath("roads.dbf").toStdString()))
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.qix").toStdString())) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.PRJ").toStdString())) << c.name;
+        EXPECT_EQ(reporter.positions.back().second, 66) << c.name;
+    }
+    // The grid shifts the first vertex by its constant +12", -12"; the one far
+    // outside gets the three-parameter shift in Datumhop and none in Quakeshift.
+    double x = 140.090, y = 36.102;
+    conversion::TransformDatumVertex(FileConversionMode::LatLonToLatLon, 1, 9, conversion::DatumPair::TokyoJgd2000, x, y);
+    EXPECT_NEAR(y, 36.102 + 12.0 / 3600, 1e-9);
+    EXPECT_NEAR(x, 140.090 - 12.0 / 3600, 1e-9);
+    x = 135.0, y = 34.0;
+    conversion::TransformDatumVertex(FileConversionMode::LatLonToLatLon, 1, 9, conversion::DatumPair::Jgd2000Jgd2011, x, y);
+    EXPECT_EQ(x, 135.0);
+    EXPECT_EQ(y, 34.0);
+}
+
+TEST(DatumFileJobs, CancelledShapeJobLeavesAShorterValidSet)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    DatumFileJob job;
+    job.variant = &datumtools::DatumhopVariant();
+    job.kind = JobKind::Shape;
+    job.source = MakeShape(dir, "roads");
+    job.target = dir.filePath("short.shp").toStdString();
+    RecordingReporter reporter;
+    reporter.cancelAtPercent = 30;
+    EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 1);
+    EXPECT_EQ(reporter.runState.load(), toolcommon::kRunStateCancel);
+    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(job.target)}));
+    EXPECT_TRUE(info.contains("Feature Count: 2")) << info.toStdString();
+}
+
+TEST(DatumFileJobs, FailuresKeepTheOldTarget)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string old = dir.filePath("old1.tif").toStdString();
+    conversion_test::WriteBytes(old, "old");
+    const std::string png16 = dir.filePath("pal16.png").toStdString();
+    RunTool("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8", "-define",
+                        "png:color-type=3", "PNG8:" + QString::fromStdString(png16)});
+    conversion_test::WriteBytes(dir.filePath("pal16.pgw").toStdString(), "1\n0\n0\n-1\n0.5\n15.5\n");
+    const std::string shapeOld = dir.filePath("old1.shp").toStdString();
+    conversion_test::WriteBytes(shapeOld, "old");
+
+    static const struct {
+        const char* name;
+        JobKind kind;
+        const char* source;
+        const char* target;
+        const char* message; // nullptr: none
+    } cases[] = {
+        {"missing_image", JobKind::Image, "missing.tif", "old1.tif", nullptr},
+        {"sixteen_colour_png", JobKind::Image, "pal16.png", "old1.tif", "Convert Image File Error."},
+        {"missing_shape", JobKind::Shape, "missing.shp", "old1.shp", "変換元のファイルが準備できません"},
+        {"missing_text", JobKind::Text, "missing.txt", "old1.tif", nullptr},
+    };
+    for (const auto& c : cases) {
+        DatumFileJob job;
+        job.variant = &datumtools::DatumhopVariant();
+        job.kind = c.kind;
+        job.source = dir.filePath(c.source).toStdString();
+        job.target = dir.filePath(c.target).toStdString();
+        RecordingReporter reporter({IDYES});
+        EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0) << c.name;
+        if (c.message) {
+            EXPECT_TRUE(reporter.messages.contains(QString::fromUtf8(c.message)))
+                << c.name << ": " << reporter.messages.join('|').toStdString();
+        }
+        EXPECT_EQ(conversion_test::ReadBytes(job.target), "old") << c.name;
+    }
+}
+
+TEST(DatumFileJobs, ZoneTenPlaneImagesCarryTheirProgramsCodes)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string ppm = dir.filePath("src.ppm").toStdString();
+    conversion_test::WritePpm(ppm, 30, 20, conversion_test::SmoothColour);
+    const std::string src = dir.filePath("plane.tif").toStdString();
+    RunTool("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800", QString::fromStdString(ppm),
+                               QString::fromStdString(src)});
+    static const struct {
+        const char* name;
+        bool quakeshift;
+        int code;
+    } cases[] = {
+        {"datumhop", false, 2452},
+        {"quakeshift", true, 6678},
+    };
+    for (const auto& c : cases) {
+        DatumFileJob job;
+        job.variant = c.quakeshift ? &datumtools::QuakeshiftVariant() : &datumtools::DatumhopVariant();
+        job.mode = FileConversionMode::PlaneToPlane;
+        job.zone = 10;
+        job.kind = JobKind::Image;
+        job.source = src;
+        job.target = dir.filePath(QString(c.name) + ".tif").toStdString();
+        RecordingReporter reporter;
+        ASSERT_EQ(datumtools::RunDatumFileJob(job, reporter), 1) << c.name << reporter.messages.join('|').toStdString();
+        const QString wkt = conversion_test::GdalInfo(job.target)["coordinateSystem"].toObject()["wkt"].toString();
+        EXPECT_TRUE(wkt.contains(QStringLiteral("ID[\"EPSG\",%1]").arg(c.code))) << c.name << wkt.toStdString();
+        if (c.quakeshift) { // outside the correction area nothing moves
+            EXPECT_NEAR(conversion_test::GdalBounds(conversion_test::GdalInfo(job.target))[0], -30000, 1e-6);
+        }
+    }
+}
+
+TEST(DatumFileJobs, TextJobEqualsTheGoldenFile)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    static const struct {
+        const char* name;
+        FileConversionMode mode;
+        int direction;
+        const char* input;
+        const char* golden;
+    } cases[] = {
+        {"latlon_forward", FileConversionMode::LatLonToLatLon, 1, "points.txt", "points_latlon_forward.txt"},
+        {"latlon_to_plane_reverse", FileConversionMode::LatLonToPlane, -1, "points.txt", "points_to_plane_reverse.txt"},
+    };
+    for (const auto& c : cases) {
+        DatumFileJob job;
+        job.variant = &datumtools::DatumhopVariant();
+        job.mode = c.mode;
+        job.direction = c.direction;
+        job.zone = 9;
+        job.kind = JobKind::Text;
+        job.source = std::string(TEST_DATA_DIR) + "/" + c.input;
+        job.target = dir.filePath(c.golden).toStdString();
+        RecordingReporter reporter;
+        ASSERT_EQ(datumtools::RunDatumFileJob(job, reporter), 1) << c.name;
+        EXPECT_EQ(conversion_test::ReadBytes(job.target),
+                  conversion_test::ReadBytes(std::string(TEST_DATA_DIR) + "/" + c.golden))
+            << c.name;
+    }
+}
+
+} // namespace

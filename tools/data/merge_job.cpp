@@ -1,0 +1,431 @@
+#include "tools/data/merge_job.h"
+
+// Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
+#include "tools/common/tool_files.h"
+
+#include "platform/handles.h"
+#include "platform/shape_index.h"
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/zip_extract.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace datatools {
+
+namespace {
+
+const char kFileNameField[] = "FileName";
+
+// What an archive gives of a Shape file set, and what the first source
+// brings to the destination. Its spatial indexes (.sbn, .sbx, .qix) are
+// left behind: they would not match the merged file.
+const std::vector<std::string> kCopiedExtensions = {"shp", "shx", "dbf", "prj", "cpg", "shp.xml"};
+
+bool EndsWithNoCase(const std::string& name, const std::string& ending)
+{
+    if (name.size() < ending.size())
+        return false;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const std::size_t offset = name.size() - ending.size();
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
+            return false;
+    }
+    return true;
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(path), ec);
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string ArchiveTitle(const std::string& zipName)
+{
+    return zipName.size() > 4 ? zipName.substr(0, zipName.size() - 4) : std::string();
+}
+
+std::string Cp932Value(const std::string& utf8, int width)
+{
+    std::string cp932;
+    toolcommon::Utf8ToAnsi(utf8.c_str(), cp932);
+    return toolcommon::Cp932FieldCut(cp932, static_cast<std::size_t>(width));
+}
+
+// The top-level Shape files among the written entries, in archive order.
+std::vector<std::string> TopLevelShapes(const toolcommon::ZipExtraction& extraction, const std::string& folder)
+{
+    std::vector<std::string> shapes;
+    for (const std::string& path : extraction.written) {
+        const std::string relative = path.substr(folder.size() + 1);
+        if (relative.find('/') == std::string::npos && EndsWithNoCase(relative, ".shp"))
+            shapes.push_back(path);
+    }
+    return shapes;
+}
+
+enum class AppendStatus { Appended, TypeDiffers, Failed };
+
+class Merger {
+public:
+    Merger(const MergeJob& job, toolcommon::JobReporter& reporter)
+        : job_(job), reporter_(reporter), width_(FileNameFieldWidth(FileNameValues(job)))
+    {
+    }
+
+    MergeOutcome Run();
+
+private:
+    AppendStatus AppendShapeFile(const std::string& source, const std::optional<std::string>& value);
+    bool CopyShapeFileSet(const std::string& source);
+    int AddFileNameField(const std::string& value);
+    // False when the whole job is to end.
+    bool MergeArchive(const toolcommon::GsiCode& entry, const std::string& path);
+    void Problem(const std::string& text) { outcome_.problems.push_back(text); }
+
+    const MergeJob& job_;
+    toolcommon::JobReporter& reporter_;
+    const int width_;
+    int fileNameField_ = -1;
+    std::unique_ptr<toolcommon::PrivateWorkFolder> work_;
+    int lastListSize_ = 0;
+    int plainRun_ = 0;
+    MergeOutcome outcome_;
+};
+
+MergeOutcome Merger::Run()
+{
+    const int total = static_cast<int>(job_.jobs.size());
+    lastListSize_ = total;
+    bool stopped = false;
+    for (int k = 1; k <= total && !stopped; ++k) {
+        const toolcommon::GsiCode& entry = job_.jobs[static_cast<std::size_t>(k - 1)];
+        const std::string path = entry.folder + "/" + entry.name;
+        reporter_.SetText(kOverallText, QStringLiteral("全変換状況: %1/%2 %3 合成中...").arg(k).arg(total).arg(Q(entry.name)));
+        reporter_.SetPos(kOverallBar, toolcommon::ProgressPercent(k, total));
+
+        if (EndsWithNoCase(path, "zip")) {
+            stopped = !MergeArchive(entry, path);
+            plainRun_ = 0;
+        } else if (EndsWithNoCase(path, "shp")) {
+            ++plainRun_;
+            reporter_.SetText(kSourceText,
+                              QStringLiteral("状況: %1/%2 %3 合成中...").arg(plainRun_).arg(lastListSize_).arg(Q(entry.name)));
+            reporter_.SetPos(kSourceBar, 100);
+            std::optional<std::string> value;
+            if (job_.fileNameMode == FileNameMode::ShapeName)
+                value = toolcommon::GetFileTitlePart(entry.name);
+            const AppendStatus status = AppendShapeFile(path, value);
+            if (status == AppendStatus::TypeDiffers) {
+                Problem("「" + path + "」はShapeの種類が合成先と違うため合成しませんでした。以降のファイルも合成していません。");
+                stopped = true;
+            }
+        }
+        if (reporter_.CancelRequested()) {
+            outcome_.result = MergeResult::Cancelled;
+            break;
+        }
+    }
+    work_.reset();
+
+    for (const std::string& qix : platform::FindShapeSiblings(job_.destination, "qix")) {
+        std::error_code ec;
+        fs::remove(fs::path(qix), ec);
+    }
+    if (!IsFile(job_.destination)) {
+        Problem("合成できるShapeファイルがなかったため、「" + job_.destination + "」は作成されませんでした。");
+    } else if (!toolcommon::BuildQixIndex(job_.destination)) {
+        Problem("「" + job_.destination + "」の索引ファイル（.qix）を作成できません。");
+    }
+    if (outcome_.result != MergeResult::Cancelled && !outcome_.problems.empty())
+        outcome_.result = MergeResult::Problems;
+    return outcome_;
+}
+
+bool Merger::MergeArchive(const toolcommon::GsiCode& entry, const std::string& path)
+{
+    if (!work_)
+        work_ = std::make_unique<toolcommon::PrivateWorkFolder>(job_.workParent, "TempUnZip-");
+    if (work_->Path().empty()) {
+        Problem("「" + path + "」を展開する作業フォルダーを作成できません。");
+        return true;
+    }
+    std::vector<std::string> wanted;
+    for (const std::string& extension : kCopiedExtensions)
+        wanted.push_back("." + extension);
+    const toolcommon::ZipExtraction extraction = toolcommon::ExtractZipEntries(path, work_->Path(), wanted);
+    if (!extraction.opened) {
+        Problem("「" + path + "」: " + extraction.error + "。");
+        return true;
+    }
+    for (const toolcommon::ZipEntryProblem& skipped : extraction.skipped)
+        Problem("「" + path + "」の「" + skipped.entry + "」: " + skipped.reason + "。");
+
+    const std::vector<std::string> shapes = TopLevelShapes(extraction, work_->Path());
+    const int n = static_cast<int>(shapes.size());
+    for (int i = 1; i <= n; ++i) {
+        const std::string& shape = shapes[static_cast<std::size_t>(i - 1)];
+        const std::string name = toolcommon::FileNameWithExtension(shape.c_str());
+        reporter_.SetText(kSourceText, QStringLiteral("状況: %1/%2 %3 から 合成中...").arg(i).arg(n).arg(Q(name)));
+        reporter_.SetPos(kSourceBar, toolcommon::ProgressPercent(i, n));
+        std::optional<std::string> value;
+        if (job_.fileNameMode == FileNameMode::ZipName)
+            value = ArchiveTitle(entry.name);
+        else if (job_.fileNameMode == FileNameMode::ShapeName)
+            value = toolcommon::GetFileTitlePart(shape);
+        if (AppendShapeFile(shape, value) == AppendStatus::TypeDiffers) {
+            Problem("「" + path + "」の「" + name + "」はShapeの種類が合成先と違うため合成しませんでした。この圧縮ファイルの以降のファイルも合成していません。");
+            break;
+        }
+    }
+    lastListSize_ = n;
+    toolcommon::ClearFolder(work_->Path());
+    return true;
+}
+
+AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optional<std::string>& value)
+{
+    if (!IsFile(job_.destination)) {
+        if (!CopyShapeFileSet(source)) {
+            Problem("「" + source + "」を合成先「" + job_.destination + "」へ複写できません。");
+            return AppendStatus::Failed;
+        }
+        if (value)
+            fileNameField_ = AddFileNameField(*value);
+        return AppendStatus::Appended;
+    }
+
+    SAHooks hooks = platform::QuietShapeHooks();
+    platform::ShpKeeper to(SHPOpenLL(job_.destination.c_str(), "rb+", &hooks));
+    if (!to) {
+        Problem("合成先「" + job_.destination + "」を開けません。");
+        return AppendStatus::Failed;
+    }
+    platform::ShpKeeper from(SHPOpenLL(source.c_str(), "rb", &hooks));
+    if (!from) {
+        Problem("「" + source + "」をShapeファイルとして開けません。");
+        return AppendStatus::Failed;
+    }
+    int toCount = 0;
+    int toType = 0;
+    int fromCount = 0;
+    int fromType = 0;
+    SHPGetInfo(to.get(), &toCount, &toType, nullptr, nullptr);
+    SHPGetInfo(from.get(), &fromCount, &fromType, nullptr, nullptr);
+    if (toType != fromType)
+        return AppendStatus::TypeDiffers;
+
+    platform::DbfKeeper toTable(DBFOpenLL(job_.destination.c_str(), "rb+", &hooks));
+    platform::DbfKeeper fromTable(DBFOpenLL(source.c_str(), "rb", &hooks));
+    if (!toTable || !fromTable) {
+        Problem("「" + std::string(toTable ? source : job_.destination) + "」の属性テーブル（.dbf）を開けません。");
+        return AppendStatus::Failed;
+    }
+
+    // Fields matched by type and exact name; the rest are added in source order.
+    const int destinationFields = DBFGetFieldCount(toTable.get());
+    const int sourceFields = DBFGetFieldCount(fromTable.get());
+    std::vector<int> map;
+    int next = destinationFields - 1;
+    char name[XBASE_FLDNAME_LEN_READ + 1];
+    char other[XBASE_FLDNAME_LEN_READ + 1];
+    for (int j = 0; j < sourceFields; ++j) {
+        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, name, nullptr, nullptr);
+        int match = -1;
+        for (int i = 0; i < destinationFields && match < 0; ++i) {
+            if (DBFGetFieldInfo(toTable.get(), i, other, nullptr, nullptr) == type && std::strcmp(name, other) == 0)
+                match = i;
+        }
+        map.push_back(match >= 0 ? match : ++next);
+    }
+    for (int j = 0; j < sourceFields; ++j) {
+        if (map[static_cast<std::size_t>(j)] < destinationFields)
+            continue;
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals);
+        if (DBFAddNativeFieldType(toTable.get(), name, DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
+            Problem("「" + source + "」の項目「" + name + "」を合成先に追加できません。");
+            map[static_cast<std::size_t>(j)] = -1;
+        }
+    }
+    const int allFields = DBFGetFieldCount(toTable.get());
+    std::vector<bool> written(static_cast<std::size_t>(allFields), false);
+    for (const int field : map) {
+        if (field >= 0 && field < allFields)
+            written[static_cast<std::size_t>(field)] = true;
+    }
+    if (fileNameField_ >= 0 && fileNameField_ < allFields)
+        written[static_cast<std::size_t>(fileNameField_)] = true;
+    const std::string fileNameValue = value && fileNameField_ >= 0 ? Cp932Value(*value, width_) : std::string();
+
+    int shown = 0;
+    int unreadable = 0;
+    for (int i = 0; i < fromCount; ++i) {
+        platform::ShpObjectKeeper shape(SHPReadObject(from.get(), i));
+        if (!shape) {
+            ++unreadable;
+            continue;
+        }
+        SHPRewindObject(from.get(), shape.get());
+        const int record = SHPWriteObject(to.get(), -1, shape.get());
+        if (record < 0) {
+            Problem("合成先「" + job_.destination + "」に書き込めません。");
+            return AppendStatus::Failed;
+        }
+        for (int j = 0; j < sourceFields; ++j) {
+            const int field = map[static_cast<std::size_t>(j)];
+            if (field >= 0)
+                toolcommon::CopyFieldValue(fromTable.get(), i, j, toTable.get(), record, field);
+        }
+        // Fields this source does not fill are written empty, which also
+        // makes the record when the source brings no field at all.
+        for (int field = 0; field < allFields; ++field) {
+            if (!written[static_cast<std::size_t>(field)])
+                DBFWriteNULLAttribute(toTable.get(), record, field);
+        }
+        if (value && fileNameField_ >= 0)
+            DBFWriteStringAttribute(toTable.get(), record, fileNameField_, fileNameValue.c_str());
+
+        const int percent = 100 * (i + 1) / fromCount;
+        if (percent > shown) {
+            shown = percent;
+            reporter_.SetText(kSourceText, QStringLiteral("状況: %1 %2% 追加中").arg(Q(source)).arg(percent));
+            reporter_.SetPos(kSourceBar, percent);
+        }
+    }
+    if (unreadable > 0)
+        Problem("「" + source + "」の図形 " + std::to_string(unreadable) + " 件を読めないため合成していません。");
+    return AppendStatus::Appended;
+}
+
+bool Merger::CopyShapeFileSet(const std::string& source)
+{
+    bool copiedShape = false;
+    for (const std::string& extension : kCopiedExtensions) {
+        const std::vector<std::string> found = platform::FindShapeSiblings(source, extension.c_str());
+        if (found.empty())
+            continue;
+        const std::string target = extension == "shp"
+            ? job_.destination
+            : platform::ShapeSiblingPath(job_.destination, extension.c_str(), platform::SiblingCase::Lower);
+        std::error_code ec;
+        fs::copy_file(fs::path(found.front()), fs::path(target), fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+        if (extension == "shp")
+            copiedShape = true;
+    }
+    return copiedShape;
+}
+
+int Merger::AddFileNameField(const std::string& value)
+{
+    SAHooks hooks = platform::QuietShapeHooks();
+    platform::DbfKeeper table(DBFOpenLL(job_.destination.c_str(), "rb+", &hooks));
+    if (!table) {
+        Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
+        return -1;
+    }
+    const int field = DBFAddField(table.get(), kFileNameField, FTString, width_, 0);
+    if (field < 0) {
+        Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
+        return -1;
+    }
+    const std::string cp932 = Cp932Value(value, width_);
+    const int records = DBFGetRecordCount(table.get());
+    for (int record = 0; record < records; ++record)
+        DBFWriteStringAttribute(table.get(), record, field, cp932.c_str());
+    return field;
+}
+
+} // namespace
+
+int FileNameFieldWidth(const std::vector<std::string>& utf8Names)
+{
+    std::size_t longest = 0;
+    for (const std::string& name : utf8Names) {
+        std::string cp932;
+        toolcommon::Utf8ToAnsi(name.c_str(), cp932);
+        longest = std::max(longest, cp932.size());
+    }
+    return static_cast<int>(std::min<std::size_t>(longest / 10 * 10 + 10, 254));
+}
+
+std::vector<std::string> FileNameValues(const MergeJob& job)
+{
+    std::vector<std::string> names;
+    if (job.fileNameMode == FileNameMode::None)
+        return names;
+    for (const toolcommon::GsiCode& entry : job.jobs) {
+        if (EndsWithNoCase(entry.name, "zip")) {
+            if (job.fileNameMode == FileNameMode::ZipName) {
+                names.push_back(ArchiveTitle(entry.name));
+                continue;
+            }
+            if (const auto listed = toolcommon::ListZipEntries(entry.folder + "/" + entry.name)) {
+                for (const std::string& path : *listed) {
+                    if (path.find('/') == std::string::npos && EndsWithNoCase(path, ".shp"))
+                        names.push_back(toolcommon::GetFileTitlePart(path));
+                }
+            }
+        } else if (job.fileNameMode == FileNameMode::ShapeName && EndsWithNoCase(entry.name, "shp")) {
+            names.push_back(toolcommon::GetFileTitlePart(entry.name));
+        }
+    }
+    return names;
+}
+
+MergeOutcome RunMergeJob(const MergeJob& job, toolcommon::JobReporter& reporter)
+{
+    Merger merger(job, reporter);
+    return merger.Run();
+}
+
+std::string MergeEndMessage(const MergeOutcome& outcome)
+{
+    std::string text;
+    if (outcome.result == MergeResult::Cancelled)
+        text = "ユーザーがキャンセルしました。";
+    else if (outcome.problems.empty())
+        return "変換が終了しました。";
+    else
+        text = "合成を終えましたが、次の問題がありました。";
+    for (const std::string& problem : outcome.problems)
+        text += "\n" + problem;
+    return text;
+}
+
+const std::vector<std::string>& ShapeSetExtensions()
+{
+    static const std::vector<std::string> extensions = {"shp", "shx", "dbf", "qix", "prj",
+                                                        "cpg", "sbn", "sbx", "shp.xml"};
+    return extensions;
+}
+
+void DeleteShapeSetSiblings(const std::string& shapePath)
+{
+    for (const std::string& extension : ShapeSetExtensions()) {
+        for (const std::string& sibling : platform::FindShapeSiblings(shapePath, extension.c_str())) {
+            std::error_code ec;
+            fs::remove(fs::path(sibling), ec);
+        }
+    }
+}
+
+} // namespace datatools

@@ -1,0 +1,97 @@
+#include "tools/raster/web_mercator.h"
+
+#include "tools/conversion/tests/image_test_support.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using conversion_test::RunTool;
+
+// Spherical Mercator northing in metres, written out independently.
+double MercatorY(double lat)
+{
+    return 6378137.0 * std::log(std::tan(M_PI / 4 + lat * M_PI / 360));
+}
+
+TEST(ComputeMercatorExtent, SizeIsTheTruncatedCountOfCentreCells)
+{
+    // Find a tile height whose Mercator extent is between 1000.5 and 1001
+    // centre cells, so truncation (not rounding) must give 1000 rows.
+    const double south = 30;
+    double north = 40;
+    int rows = 0;
+    for (int step = 0; step < 100 && !rows; ++step) {
+        north = 40 + step * 0.01;
+        for (int h = 990; h < 1010 && !rows; ++h) {
+            const double cell = (north - south) / h;
+            const double centre = south + (north - south) / 2;
+            const double ratio = (MercatorY(north) - MercatorY(south)) / (MercatorY(centre + cell) - MercatorY(centre));
+            if (ratio > 1000.6 && ratio < 1000.95)
+                rows = h;
+        }
+    }
+    ASSERT_GT(rows, 0);
+    raster::DemTile tile{139, north, 140, south, 50, rows, 4326};
+    const raster::MercatorExtent e = raster::ComputeMercatorExtent(tile);
+    EXPECT_EQ(e.height, 1000);
+    EXPECT_TRUE(e.width == 50 || e.width == 49);
+}
+
+TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
+{
+    QTemporaryDir dir;
+    const int w = 90, h = 80;
+    raster::DemTile tile{139.5, 36.0, 140.4, 35.2, w, h, 4612};
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto c = conversion_test::SmoothColour(x, y);
+            std::copy(c.begin(), c.end(), rgb.begin() + (static_cast<std::size_t>(y) * w + x) * 3);
+        }
+    const std::string ppm = dir.filePath("src.ppm").toStdString();
+    conversion_test::WritePpm(ppm, w, h, conversion_test::SmoothColour);
+
+    std::vector<std::uint8_t> projected;
+    conversion_test::RecordingReporter reporter;
+    ASSERT_EQ(raster::ProjectToWebMercator(rgb, tile, projected, &reporter, 1027, 1028), 1);
+    EXPECT_EQ(tile.epsg, 3857);
+    EXPECT_EQ(reporter.positions.back().second, 100);
+    EXPECT_EQ(reporter.texts.back().second, QStringLiteral("変換状況： %1/%1 投影変換中... ").arg(tile.height));
+
+    const QByteArray corners = RunTool("cs2cs", {"-f", "%.4f", "EPSG:4326", "EPSG:3857"}, "36.0 139.5\n35.2 140.4\n");
+    const QList<QByteArray> lines = corners.split('\n');
+    const QList<QByteArray> nw = lines[0].simplified().split(' ');
+    const QList<QByteArray> se = lines[1].simplified().split(' ');
+    EXPECT_NEAR(tile.west, nw[0].toDouble(), 0.01);
+    EXPECT_NEAR(tile.north, nw[1].toDouble(), 0.01);
+    EXPECT_NEAR(tile.east, se[0].toDouble(), 0.01);
+    EXPECT_NEAR(tile.south, se[1].toDouble(), 0.01);
+
+    const std::string ours = dir.filePath("ours.ppm").toStdString();
+    {
+        std::ofstream out(ours, std::ios::binary);
+        out << "P6\n" << tile.width << " " << tile.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(projected.data()), static_cast<std::streamsize>(projected.size()));
+    }
+    const std::string src = dir.filePath("src.tif").toStdString();
+    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", "139.5", "36.0", "140.4", "35.2",
+                               QString::fromStdString(ppm), QString::fromStdString(src)});
+    const std::string warped = dir.filePath("warped.tif").toStdString();
+    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
+                         QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
+                         QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
+                         QString::number(tile.width), QString::number(tile.height), QString::fromStdString(src),
+                         QString::fromStdString(warped)});
+    const QString inner = QStringLiteral("%1x%2+2+2").arg(tile.width - 4).arg(tile.height - 4);
+    const std::string a = dir.filePath("a.png").toStdString();
+    const std::string b = dir.filePath("b.png").toStdString();
+    RunTool("convert", {QString::fromStdString(ours), "-crop", inner, "+repage", QString::fromStdString(a)});
+    RunTool("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(b)});
+    EXPECT_LT(conversion_test::CompareMetric("RMSE", a, b), 300.0) << "of 65535";
+}
+
+} // namespace
