@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
@@ -152,4 +154,24 @@ TEST(GridCtrl, CheckAndDropDownCellsKeepTheirTexts)
     grid.SetRowCount(1);
     grid.SetRowCount(3);
     EXPECT_EQ(grid.GetCellType(1, 1), GridCellType::Text);
+}
+
+TEST(GridCtrl, TheCornerTextStaysInTheCorner)
+{
+    // The scroll bars look the same whatever the corner says.
+    QImage bars[2];
+    for (int i = 0; i < 2; ++i) {
+        CGridCtrl grid;
+        grid.resize(200, 120);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        grid.SetItemText(0, 0, i == 0 ? "" : "WWWW");
+        grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        grid.show();
+        QApplication::processEvents();
+        bars[i] = grid.verticalScrollBar()->parentWidget()->grab().toImage();
+    }
+    EXPECT_EQ(bars[0], bars[1]);
 }
