@@ -1,6 +1,7 @@
 #include "platform/ado_database.h"
 
 #include "platform/message_box.h"
+#include "platform/dbf_code_page.h"
 #include "platform/shape_index.h"
 #include "platform/text_codec.h"
 
@@ -28,14 +29,14 @@ std::string Trimmed(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 
-// CP932 from the file; a byte that is not CP932 keeps the value readable
-// rather than dropping it.
-std::string FromFileText(const char* text)
+// In the table's encoding from the file; a byte that is not valid in it
+// keeps the value readable rather than dropping it.
+std::string FromFileText(DbfEncoding encoding, const char* text)
 {
     if (!text)
         return {};
     std::string utf8;
-    if (Cp932ToUtf8(text, utf8))
+    if (DbfTextToUtf8(encoding, text, utf8))
         return utf8;
     return QString::fromLatin1(text).toStdString();
 }
@@ -232,13 +233,14 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         Fail(SourceError("DBFファイルが壊れています: " + path.toStdString()));
         return FALSE;
     }
+    const DbfEncoding encoding = DbfTextEncoding(dbf);
     std::vector<AdoFieldInfo> fields;
     const int fieldCount = DBFGetFieldCount(dbf);
     for (int i = 0; i < fieldCount; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         AdoFieldInfo info;
         const DBFFieldType type = DBFGetFieldInfo(dbf, i, name, &info.Size, &info.Decimals);
-        info.Name = FromFileText(name);
+        info.Name = FromFileText(encoding, name);
         info.Type = FieldTypeOf(DBFGetNativeFieldType(dbf, i), type);
         fields.push_back(info);
     }
@@ -277,7 +279,7 @@ BOOL CADODatabase::LoadTable(const std::string& table)
                 sqlite3_bind_double(s, i + 1, DBFReadDoubleAttribute(dbf, r, i));
                 break;
             default: {
-                const std::string text = FromFileText(DBFReadStringAttribute(dbf, r, i));
+                const std::string text = FromFileText(encoding, DBFReadStringAttribute(dbf, r, i));
                 sqlite3_bind_text(s, i + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
                 break;
             }
