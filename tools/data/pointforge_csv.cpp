@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -28,30 +27,24 @@ bool IsPadding(char c)
     return c == ' ' || c == '\t';
 }
 
-struct SplitState {
-    std::vector<std::string> items;
-    bool quoteOpen = false;
-};
-
 // Blanks and tabs that are separators pad the others; the rest delimit
 // fields one by one. A separator that is a quote turns quoting off.
-SplitState Split(std::string_view line, std::string_view separators)
+std::vector<std::string> Split(std::string_view line, std::string_view separators)
 {
     const auto isSeparator = [&](char c) { return separators.find(c) != std::string_view::npos; };
     const auto isWeak = [&](char c) { return IsPadding(c) && isSeparator(c); };
     const bool quoting = !isSeparator('"');
-    SplitState state;
+    std::vector<std::string> items;
     std::size_t i = 0;
     const std::size_t n = line.size();
     while (i < n && isWeak(line[i]))
         ++i;
     if (i == n)
-        return state;
+        return items;
     for (;;) {
         std::string field;
         if (quoting && line[i] == '"') {
             ++i;
-            state.quoteOpen = true;
             while (i < n) {
                 if (line[i] == '"') {
                     if (i + 1 < n && line[i + 1] == '"') {
@@ -60,7 +53,6 @@ SplitState Split(std::string_view line, std::string_view separators)
                         continue;
                     }
                     ++i;
-                    state.quoteOpen = false;
                     break;
                 }
                 field += line[i++];
@@ -77,7 +69,7 @@ SplitState Split(std::string_view line, std::string_view separators)
                 ++lead;
             field.erase(0, lead);
         }
-        state.items.push_back(std::move(field));
+        items.push_back(std::move(field));
         while (i < n && isWeak(line[i]))
             ++i;
         if (i == n)
@@ -87,12 +79,12 @@ SplitState Split(std::string_view line, std::string_view separators)
             while (i < n && isWeak(line[i]))
                 ++i;
             if (i == n) {
-                state.items.emplace_back();
+                items.emplace_back();
                 break;
             }
         }
     }
-    return state;
+    return items;
 }
 
 // Whether a quoted field is still open after `text`, scanned on from
@@ -266,7 +258,7 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
     for (std::size_t line = 1; line < count; ++line) {
         if (reporter.CancelRequested())
             return FileResult::Stopped;
-        const std::vector<std::string> items = Split(records[line], itemSeparators).items;
+        const std::vector<std::string> items = Split(records[line], itemSeparators);
         if (!items.empty()) {
             std::optional<double> x;
             std::optional<double> y;
@@ -332,10 +324,10 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
         const auto& [source, target] = jobs[k];
         reporter.SetText(IDC_STATUS, QString("%1/%2").arg(k + 1).arg(n));
         if (folderMode) {
-            toolcommon::MakeOutputFolder(target);
             if (!ConfirmReplace(reporter, target))
                 return false;
             toolcommon::DeleteShapeFileSet(target);
+            toolcommon::MakeOutputFolder(target);
         }
         const FileResult result = ConvertPointFile(request, itemSeparators, source, target, reporter);
         if (result == FileResult::Unreadable) {
@@ -396,10 +388,10 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         if (!line.empty() && request.groupSeparators.find(line.front()) != std::string::npos) {
             if (group)
                 flush(false);
-            group = Split(line, itemSeparators).items;
+            group = Split(line, itemSeparators);
             continue;
         }
-        const std::vector<std::string> items = Split(line, itemSeparators).items;
+        const std::vector<std::string> items = Split(line, itemSeparators);
         if (items.size() < 2)
             continue;
         const double a = Coordinate(platform::LeadingDecimal(items[0]), request.form);
@@ -434,7 +426,7 @@ std::string ReplaceSeparatorEscapes(std::string text)
 
 std::vector<std::string> SplitCsvItems(std::string_view line, std::string_view separators)
 {
-    return Split(line, separators).items;
+    return Split(line, separators);
 }
 
 std::vector<std::string> SplitCsvRecords(std::string_view text, std::string_view separators)
@@ -500,7 +492,7 @@ bool ReadCsvFirstLine(const std::string& path, const std::string& groupSeparator
         return true;
     const std::string& line = records.front();
     first.groupForm = !groupSeparators.empty() && !line.empty() && line.front() == groupSeparators.front();
-    first.items = Split(line, separators).items;
+    first.items = Split(line, separators);
     return true;
 }
 
