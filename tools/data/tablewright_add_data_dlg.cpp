@@ -5,6 +5,7 @@
 #include "tools/data/tablewright_view.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
@@ -195,9 +196,13 @@ void CAddDataDlg::Prepare()
     // The widgets outlive a run: only what a fresh dialog would mark is marked.
     for (int id = IDC_WHOLE_COLUMN; id <= IDC_KIND_FUNCTION; ++id) {
         if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-            radio->setAutoExclusive(false);
-            radio->setChecked((id == IDC_WHOLE_COLUMN && m_bWholeColumn) || (id == IDC_KIND_INCREMENT && m_kind == SeriesKind::Increment));
-            radio->setAutoExclusive(true);
+            QButtonGroup* group = radio->group();
+            if (group)
+                group->setExclusive(false);
+            radio->setChecked((id == IDC_WHOLE_COLUMN && m_bWholeColumn)
+                              || (id == IDC_KIND_INCREMENT && m_kind == SeriesKind::Increment));
+            if (group)
+                group->setExclusive(true);
         }
     }
     CheckDlgButton(IDC_SWAP, m_bSwapOperands);
