@@ -45,8 +45,8 @@ WindowPlacement ReadWindowPlacement(const QSize& screen)
     WindowPlacement placement {QRect(screen.width() / 3, screen.height() / 3, width, height), 0};
     const int winType = platform::GetProfileInt(kSettings, QStringLiteral("WinType"), 0);
     if (winType == 0) {
-        placement.rect = QRect(std::max(0, platform::GetProfileInt(kSettings, QStringLiteral("WinLeft"), 0)),
-                               std::max(0, platform::GetProfileInt(kSettings, QStringLiteral("WinTop"), 0)),
+        placement.rect = QRect(std::max(0, platform::GetProfileInt(kSettings, QStringLiteral("WinLeft"), screen.width() / 3)),
+                               std::max(0, platform::GetProfileInt(kSettings, QStringLiteral("WinTop"), screen.height() / 3)),
                                std::max(100, platform::GetProfileInt(kSettings, QStringLiteral("WinWidth"), width)),
                                std::max(100, platform::GetProfileInt(kSettings, QStringLiteral("WinHeight"), height)));
     }

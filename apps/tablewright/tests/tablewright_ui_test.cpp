@@ -445,8 +445,9 @@ TEST(TablewrightFrame, PlacementFromTheProfile)
         EXPECT_EQ(placement.rect, c.expected) << c.name;
         EXPECT_EQ(placement.winType, 0) << c.name;
     }
-    EXPECT_TRUE(platform::ProfileFilePath().contains("ZQ Soft"));
     platform::DeleteProfileSection("Settings");
+    EXPECT_EQ(tablewright::ReadWindowPlacement(QSize(1200, 900)).rect, QRect(400, 300, 400, 300)) << "first start";
+    EXPECT_TRUE(platform::ProfileFilePath().contains("ZQ Soft"));
 }
 
 TEST(TablewrightFrame, ClosingWithEditsAsksAndCancelKeepsTheFile)
