@@ -18,6 +18,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace raster {
 
@@ -69,6 +70,45 @@ void WriteGeoTransformTags(TIFF* tif, GTIF* gtif, const DemTile& tile)
     if (tile.epsg > 0) {
         GTIFDefn defn{};
         SetGeoTiffDefinitionFromEpsg(&defn, gtif, tile.epsg);
+    }
+}
+
+// The shade byte from the gradients in single precision through slope and
+// aspect angles.
+std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, float sinAltitude)
+{
+    const float slope = std::atan(std::sqrt(p * p + q * q)) * 57.29583f;
+    const float s = (90.0f - slope) * kRadian;
+    const float aspect = std::atan2(p, q);
+    const float light = std::cos(azimuth - aspect) * std::cos(s) * cosAltitude + std::sin(s) * sinAltitude;
+    const float value = light <= 0 ? 1.0f : light * 254.0f + 1.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
+}
+
+// Rows of a stage in bands of about one percent, each band shared among a
+// few threads; `done(end)` runs on the caller's thread after each band.
+template <typename Row, typename Done>
+void ForEachRow(int rows, Row row, Done done)
+{
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int band = std::max(1, rows / 100);
+    for (int begin = 0; begin < rows; begin += band) {
+        const int end = std::min(rows, begin + band);
+        if (threads == 1 || end - begin < 2 * threads) {
+            for (int r = begin; r < end; ++r)
+                row(r);
+        } else {
+            std::vector<std::thread> workers;
+            const int share = (end - begin + threads - 1) / threads;
+            for (int first = begin; first < end; first += share)
+                workers.emplace_back([&row, first, last = std::min(end, first + share)] {
+                    for (int r = first; r < last; ++r)
+                        row(r);
+                });
+            for (auto& worker : workers)
+                worker.join();
+        }
+        done(end);
     }
 }
 
@@ -190,8 +230,10 @@ int ReliefBuilder::Hillshade(const std::vector<Cell>& grid)
     const float altitude = sunAltitude * kRadian;
     const float cosAltitude = std::cos(altitude);
     const float sinAltitude = std::sin(altitude);
+    const double cosAzimuth = std::cos(double(azimuth));
+    const double sinAzimuth = std::sin(double(azimuth));
     int lastPercent = 0;
-    for (int r = 0; r < h; ++r) {
+    auto shadeRow = [&](int r) {
         std::uint8_t* out = shade.data() + static_cast<std::size_t>(r) * w;
         if (r > 0 && r < h - 1) {
             const Cell* north = grid.data() + static_cast<std::size_t>(r - 1) * w;
@@ -209,17 +251,21 @@ int ReliefBuilder::Hillshade(const std::vector<Cell>& grid)
                     ((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z / denomX);
                 const float q = static_cast<float>(
                     ((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z / denomY);
-                const float slope = std::atan(std::sqrt(p * p + q * q)) * 57.29583f;
-                const float s = (90.0f - slope) * kRadian;
-                const float aspect = std::atan2(p, q);
-                const float light =
-                    std::cos(azimuth - aspect) * std::cos(s) * cosAltitude + std::sin(s) * sinAltitude;
-                const float value = light <= 0 ? 1.0f : light * 254.0f + 1.0f;
-                out[c] = static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
+                // The same light without the angles; only a value close to a
+                // rounding edge takes the single-precision path, so the bytes
+                // stay those of the angle form.
+                const double light = (sinAltitude + cosAltitude * (cosAzimuth * q + sinAzimuth * p)) /
+                                     std::sqrt(1.0 + double(p) * p + double(q) * q);
+                const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
+                const double fraction = value - std::floor(value);
+                if (fraction < 2e-3 || fraction > 1 - 2e-3 || std::fabs(light) < 1e-3)
+                    out[c] = AngleShade(p, q, azimuth, cosAltitude, sinAltitude);
+                else
+                    out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
             }
         }
-        Progress(r, h, "陰影起伏図変換中...", lastPercent);
-    }
+    };
+    ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
     return 1;
 }
 
@@ -245,11 +291,11 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
         return 0;
     }
     int lastPercent = 0;
-    // Neighbouring cells often share a height: the last answer is kept.
-    bool cached = false;
-    float cachedValue = 0;
-    ClassColour colour;
-    for (int r = 0; r < tile.height; ++r) {
+    auto colourRow = [&](int r) {
+        // Neighbouring cells often share a height: the last answer is kept.
+        bool cached = false;
+        float cachedValue = 0;
+        ClassColour colour;
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
         for (std::size_t k = begin; k < begin + tile.width; ++k) {
             const float value = static_cast<float>(grid[k]);
@@ -262,8 +308,8 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
             classColours[k * 3 + 1] = static_cast<std::uint8_t>(colour.green);
             classColours[k * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
         }
-        Progress(r, tile.height, "段彩図変換中...", lastPercent);
-    }
+    };
+    ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
     return 1;
 }
 
@@ -288,15 +334,16 @@ int ReliefBuilder::BlendShadeAndColor(double weight)
         return 0;
     }
     int lastPercent = 0;
-    for (int r = 0; r < tile.height; ++r) {
+    auto blendRow = [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
         for (std::size_t k = begin; k < begin + tile.width; ++k) {
             const double s = shade[k] * weight;
             for (int ch = 0; ch < 3; ++ch)
                 blended[k * 3 + ch] = static_cast<std::uint8_t>(classColours[k * 3 + ch] * (1 - weight) + s);
         }
-        Progress(r, tile.height, "段彩陰影起伏図変換中...", lastPercent);
-    }
+    };
+    ForEachRow(tile.height, blendRow,
+               [&](int end) { Progress(end - 1, tile.height, "段彩陰影起伏図変換中...", lastPercent); });
     return 1;
 }
 
