@@ -7,7 +7,6 @@
 #include "tools/raster/gradient_bar.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>

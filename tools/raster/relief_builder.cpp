@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -85,63 +87,101 @@ std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, floa
     return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
 }
 
-// Rows of a stage in bands of about one percent, each band shared among a
-// few threads; `done(end)` runs on the caller's thread after each band.
+// Rows of a stage shared among a few threads, which take them in small
+// chunks; `done(rows finished)` runs on the caller's thread as they finish.
 template <typename Row, typename Done>
 void ForEachRow(int rows, Row row, Done done)
 {
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    const int band = std::max(1, rows / 100);
-    for (int begin = 0; begin < rows; begin += band) {
-        const int end = std::min(rows, begin + band);
-        if (threads == 1 || end - begin < 2 * threads) {
-            for (int r = begin; r < end; ++r)
-                row(r);
-        } else {
-            std::vector<std::thread> workers;
-            const int share = (end - begin + threads - 1) / threads;
-            for (int first = begin; first < end; first += share)
-                workers.emplace_back([&row, first, last = std::min(end, first + share)] {
-                    for (int r = first; r < last; ++r)
-                        row(r);
-                });
-            for (auto& worker : workers)
-                worker.join();
+    if (threads == 1 || rows < 64) {
+        for (int r = 0; r < rows; ++r) {
+            row(r);
+            done(r + 1);
         }
-        done(end);
+        return;
     }
+    constexpr int kChunk = 8;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+    auto work = [&] {
+        for (;;) {
+            const int first = next.fetch_add(kChunk);
+            if (first >= rows)
+                return;
+            const int last = std::min(rows, first + kChunk);
+            for (int r = first; r < last; ++r)
+                row(r);
+            {
+                std::lock_guard lock(mutex);
+                finished += last - first;
+            }
+            changed.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    for (int reported = 0; reported < rows;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished != reported; });
+        reported = finished;
+        lock.unlock();
+        done(reported);
+    }
+    for (auto& worker : workers)
+        worker.join();
 }
 
 } // namespace
 
-bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour)
+namespace {
+
+// The lookup over a contiguous copy of the table, for the per-cell stage.
+bool LookupIn(const std::vector<ColorClass>& classes, float value, ClassColour& colour)
 {
     if (classes.empty())
         return false;
     const ColorClass* lower = nullptr;
     const ColorClass* upper = nullptr;
-    for (const auto& c : classes) {
-        const float v = static_cast<float>(c->value);
+    for (const ColorClass& c : classes) {
+        const float v = static_cast<float>(c.value);
         if (v <= value && v > -64000.0f && (!lower || v > static_cast<float>(lower->value)))
-            lower = c.get();
+            lower = &c;
         if (v >= value && v < 64000.0f && (!upper || v < static_cast<float>(upper->value)))
-            upper = c.get();
+            upper = &c;
     }
-    const ColorClass* pick = !lower ? classes.back().get() : !upper ? classes.front().get() : nullptr;
+    const ColorClass* pick = !lower ? &classes.back() : !upper ? &classes.front() : nullptr;
     if (!pick && lower == upper)
         pick = lower;
     if (pick) {
         colour = {pick->red, pick->green, pick->blue};
         return true;
     }
-    const float t = (value - static_cast<float>(lower->value)) /
-                    static_cast<float>(upper->value - lower->value);
+    const float t = (value - static_cast<float>(lower->value)) / static_cast<float>(upper->value - lower->value);
     auto channel = [t](std::int32_t low, std::int32_t high) {
         return low + static_cast<std::int32_t>(static_cast<float>(high - low) * t);
     };
     colour = {channel(lower->red, upper->red), channel(lower->green, upper->green),
               channel(lower->blue, upper->blue)};
     return true;
+}
+
+std::vector<ColorClass> Flat(const ColorClassTable& classes)
+{
+    std::vector<ColorClass> flat;
+    flat.reserve(classes.size());
+    for (const auto& c : classes)
+        flat.push_back(*c);
+    return flat;
+}
+
+} // namespace
+
+bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour)
+{
+    return LookupIn(Flat(classes), value, colour);
 }
 
 std::optional<QString> GmlTilePath(const QString& folder, const QString& xmlPath, const std::string& meshCode)
@@ -290,6 +330,7 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    const std::vector<ColorClass> flat = Flat(*colorClasses);
     int lastPercent = 0;
     auto colourRow = [&](int r) {
         // Neighbouring cells often share a height: the last answer is kept.
@@ -300,7 +341,7 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
         for (std::size_t k = begin; k < begin + tile.width; ++k) {
             const float value = static_cast<float>(grid[k]);
             if (!cached || value != cachedValue) {
-                LookupClassColor(*colorClasses, value, colour);
+                LookupIn(flat, value, colour);
                 cached = true;
                 cachedValue = value;
             }
@@ -336,6 +377,13 @@ int ReliefBuilder::BlendShadeAndColor(double weight)
     int lastPercent = 0;
     auto blendRow = [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
+        if (weight == 0.5) {
+            // Half and half is exact in integers: (colour + shade) / 2 truncated.
+            for (std::size_t k = begin; k < begin + tile.width; ++k)
+                for (int ch = 0; ch < 3; ++ch)
+                    blended[k * 3 + ch] = static_cast<std::uint8_t>((classColours[k * 3 + ch] + shade[k]) >> 1);
+            return;
+        }
         for (std::size_t k = begin; k < begin + tile.width; ++k) {
             const double s = shade[k] * weight;
             for (int ch = 0; ch < 3; ++ch)

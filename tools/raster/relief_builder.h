@@ -83,8 +83,8 @@ public:
     // After a reader: steps from the elevation file on. demFolder and
     // outputFolder empty: that output is skipped.
     int FinishGmlTile(const QString& xmlPath, const QString& demFolder, const QString& outputFolder);
-    // demPath empty: no elevation file. Sets the no-data value to -32768
-    // for the rest of the job.
+    // The elevation file goes to demPath when a DEM folder is set. Sets the
+    // no-data value to -32768 for the rest of the job.
     int FinishTifTile(const QString& demFolder, const QString& demPath, const QString& outputPath);
     int FinishCdTile(CdSource source, const QString& sourcePath, const QString& demFolder,
                      const QString& outputFolder);

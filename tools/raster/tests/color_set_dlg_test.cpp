@@ -88,7 +88,6 @@ TEST(CColorSetDlg, OpenSaveReopenAndOk)
     Rows opened, reopened;
     const int result = editor.Run([&](raster::CColorSetDlg& dlg) {
         EXPECT_EQ(dlg.List()->topLevelItemCount(), 1);
-        dlg.GetDlgItem(raster::IDC_CLASS_OPEN)->metaObject(); // the buttons exist
         QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg.GetDlgItem(raster::IDC_CLASS_OPEN)), Qt::LeftButton);
         opened = editor.AllRows();
         dlg.SaveClassFile();
