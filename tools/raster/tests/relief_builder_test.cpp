@@ -337,6 +337,34 @@ TEST(ReliefWriters, FailedWritesAreReported)
     EXPECT_FALSE(QDir(dem.dir.filePath("dem")).exists());
 }
 
+TEST(ReliefTiles, ElevationOnlyAndSixteenBitTiles)
+{
+    DemFixture dem;
+    raster::ReliefBuilder builder;
+    dem.Load(builder);
+    const auto classes = Classes({{120, 255, 255, 255}, {25, 0, 0, 255}});
+    builder.colorClasses = &classes;
+    builder.webMercator = 0;
+    builder.ecwOutput = 0;
+    builder.tile.meshCode = "53394525";
+    // Without an output folder only the elevation file, by the 8-digit rule.
+    ASSERT_EQ(builder.FinishGmlTile("FG-GML-5339-45-DEM10B.xml", dem.dir.filePath("dem"), {}), 1);
+    EXPECT_TRUE(QFile::exists(dem.dir.filePath("dem/5339/533945/53394525.tif")));
+    EXPECT_TRUE(builder.shade.empty());
+
+    // A 16-bit tile: its voids are -32768 from here on.
+    builder.shortGrid.assign(builder.floatGrid.begin(), builder.floatGrid.end());
+    builder.shortGrid[4 * DemFixture::kWidth + 3] = -32768;
+    const QString demPath = dem.dir.filePath("srtm/dem.tif");
+    const QString reliefPath = dem.dir.filePath("relief/n35e139.tif");
+    ASSERT_EQ(builder.FinishTifTile(dem.dir.filePath("srtm"), demPath, reliefPath), 1);
+    EXPECT_EQ(builder.noData, -32768.0);
+    EXPECT_EQ(GdalInfo(demPath.toStdString())["bands"].toArray()[0].toObject()["type"].toString(), "Int16");
+    EXPECT_EQ(GdalInfo(reliefPath.toStdString())["stac"].toObject()["proj:epsg"].toInt(), 6668);
+    EXPECT_EQ(builder.shade[3 * DemFixture::kWidth + 4], 0); // beside the void
+    EXPECT_GT(builder.shade[2 * DemFixture::kWidth + 6], 0);
+}
+
 // Records what the compressor hands to the writer.
 struct RecordingEcw : platform::EcwWriter {
     static inline platform::EcwFileInfo info;
