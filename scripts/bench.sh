@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-cmake --build "$build" --target imageconv_bench relief_bench >/dev/null
+cmake --build "$build" --target imageconv_bench relief_bench datatools_tests >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -92,3 +92,8 @@ PY
 }
 
 bench_overlay
+
+# GML to Shape: a generated AdmArea file of about 50 MB in the agency's layout,
+# ours against ogr2ogr -f "ESRI Shapefile" (the run prints its own ratio).
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/datatools_tests" --gtest_also_run_disabled_tests \
+  --gtest_filter='GmlFeatureConverterBench.*' | grep -E "ratio|FAILED" || true

@@ -16,6 +16,7 @@ asan_suites=(
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
+  "datatools_tests GmlDamagedFile.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -39,6 +40,7 @@ fuzz_suites=(
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
   "fuzz_class_table tools/raster/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
+  "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
