@@ -17,6 +17,7 @@ asan_suites=(
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
   "datatools_tests GmlDamagedFile.*"
+  "reprojection_tests ReprojectorShapeJob.Unreadable*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -41,6 +42,7 @@ fuzz_suites=(
   "fuzz_class_table tools/raster/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
+  "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
