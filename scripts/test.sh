@@ -18,6 +18,7 @@ asan_suites=(
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
   "datatools_tests GmlDamagedFile.*"
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
+  "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -43,6 +44,7 @@ fuzz_suites=(
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
+  "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
