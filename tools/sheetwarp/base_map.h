@@ -106,6 +106,13 @@ public:
     const Bounds& ClipBounds() const { return clip_; }
     int PartFlag(int part) const { return partFlags_[part]; }
 
+    // The scale that ParseSheetCode and the record tests use (ConvertSheet sets it).
+    void SetScale(int scale) { scale_ = scale; }
+    // The tiles of a candidate group at scales 25 and 50, in processing
+    // order, and the folder they lie in.
+    virtual std::vector<std::string> GroupTiles(const std::string& group) = 0;
+    virtual std::string GroupFolder(const std::string& group) = 0;
+
     // 1 to 5 from the list file's title ("kanri", "kanri2k", "kanri2kn",
     // "kanri2kw", "kanri2kz", any case), else 0.
     static int DetectIndexKind(const std::string& path);
@@ -116,9 +123,6 @@ protected:
     // The class's checks before the job (and, for projected classes, the
     // projection); false ends the job without a message.
     virtual bool CheckJob(const SheetJobOptions& options) = 0;
-    // The tiles of a candidate group at scales 25 and 50, and its folder.
-    virtual std::vector<std::string> GroupTiles(const std::string& group) = 0;
-    virtual std::string GroupFolder(const std::string& group) = 0;
     // Tile code of a candidate at scale 200.
     virtual std::string SingleTileCode(const std::string& group) { return group; }
     // Called before the converting pass works on a group (or 200k tile).

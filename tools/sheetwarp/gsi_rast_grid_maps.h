@@ -24,9 +24,10 @@ public:
     // "p09" or "u54".
     virtual std::string ZonePrefix() const = 0;
 
+    std::string GroupFolder(const std::string& group) override;
+
 protected:
     bool CheckJob(const SheetJobOptions& options) override;
-    std::string GroupFolder(const std::string& group) override;
     std::string SingleTileCode(const std::string& group) override { return ZonePrefix() + group; }
     QString EmptyStepText() const override { return QStringLiteral(" "); }
     virtual bool ZoneInRange(int zone) const = 0;
@@ -45,8 +46,9 @@ public:
     // The tile code of a block's axis code at step `i` ("m02", 9 gives "m011").
     static std::string TileAxisCode(const std::string& blockAxis, int i);
 
-protected:
     std::vector<std::string> GroupTiles(const std::string& group) override;
+
+protected:
     bool ZoneInRange(int zone) const override { return zone >= 1 && zone <= 19; }
     bool UsesPlaneTable() const override { return true; }
 
@@ -62,8 +64,9 @@ public:
     std::vector<std::string> ZoneBlocks() const override;
     std::string ZonePrefix() const override;
 
-protected:
     std::vector<std::string> GroupTiles(const std::string& group) override;
+
+protected:
     bool ZoneInRange(int zone) const override { return zone >= 51 && zone <= 55; }
     bool UsesPlaneTable() const override { return false; }
 

@@ -22,10 +22,11 @@ public:
     // The UTM zone of a mesh code's west edge.
     static int MeshZone(const std::string& code);
 
-protected:
-    bool CheckJob(const SheetJobOptions& options) override;
     std::vector<std::string> GroupTiles(const std::string& group) override;
     std::string GroupFolder(const std::string& group) override;
+
+protected:
+    bool CheckJob(const SheetJobOptions& options) override;
     bool OpenGroup(const std::string& group) override;
 
 private:
