@@ -128,8 +128,11 @@ inline void WriteList(const std::string& path, const std::vector<std::string>& r
 // The pixel values gdallocationinfo reads at a point (-wgs84 or -geoloc).
 inline std::vector<int> LocationValues(const std::string& path, const QString& mode, double x, double y)
 {
-    const QByteArray out = RunTool("gdallocationinfo", {"-valonly", mode, QString::fromStdString(path),
-                                                        QString::number(x, 'f', 6), QString::number(y, 'f', 6)});
+    QStringList arguments{"-valonly"};
+    if (!mode.isEmpty())
+        arguments << mode;
+    arguments << QString::fromStdString(path) << QString::number(x, 'f', 6) << QString::number(y, 'f', 6);
+    const QByteArray out = RunTool("gdallocationinfo", arguments);
     std::vector<int> values;
     for (const QByteArray& v : out.split('\n'))
         if (!v.trimmed().isEmpty())
