@@ -14,6 +14,7 @@ asan_suites=(
   "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
+  "sheetwarp_tests *Damaged*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -35,6 +36,7 @@ fuzz_suites=(
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
+  "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

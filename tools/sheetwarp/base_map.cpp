@@ -80,15 +80,22 @@ bool InsideSource(double v, int size)
 
 } // namespace
 
+// Pixel counts and angles of a list beyond these bounds are nonsense; the
+// clamp keeps the frame arithmetic inside its types.
+constexpr long kIntLimit = 100000000;
+constexpr double kAngleLimit = 100000;
+
 int ReadInt(const std::string& text)
 {
-    return std::atoi(text.c_str());
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp(value, -kIntLimit, kIntLimit));
 }
 
 double ReadDouble(const std::string& text)
 {
     // The list's numbers use a dot whatever the user's locale.
-    return QByteArray::fromStdString(text).trimmed().toDouble();
+    const double value = QByteArray::fromStdString(text).trimmed().toDouble();
+    return std::isfinite(value) ? std::clamp(value, -kAngleLimit, kAngleLimit) : 0.0;
 }
 
 CBaseMap::CBaseMap() = default;
@@ -477,6 +484,10 @@ void CBaseMap::WriteLog(const QString& text)
     const QDateTime now = QDateTime::currentDateTime();
     const QString when = now.isValid() ? QLocale::system().toString(now, QLocale::ShortFormat)
                                        : QStringLiteral("Invalid DateTime");
+    // The tile folder appears with its first tile; an error before that
+    // must still reach the log, the only record of an unattended run.
+    std::error_code error;
+    std::filesystem::create_directories(tileFolder_, error);
     std::ofstream out(TilePathFinder::Join(tileFolder_, {"Sheetwarp.log"}), std::ios::binary | std::ios::app);
     if (!out)
         return;

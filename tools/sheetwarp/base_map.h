@@ -106,6 +106,9 @@ public:
     const Bounds& ClipBounds() const { return clip_; }
     int PartFlag(int part) const { return partFlags_[part]; }
 
+    // The index kind that ConvertSheet takes from the list title, for callers
+    // that test records without a job.
+    void SetIndexKind(int kind) { indexKind_ = kind; }
     // The scale that ParseSheetCode and the record tests use (ConvertSheet sets it).
     void SetScale(int scale) { scale_ = scale; }
     // The tiles of a candidate group at scales 25 and 50, in processing
@@ -204,8 +207,8 @@ private:
     TilePathFinder finder_;
 };
 
-// Folder part of a code list entry, and the integer the Parts read from a
-// digit text (0 when it holds none).
+// The numbers of a list field: leading digits (0 when there are none),
+// clamped to sane ranges.
 int ReadInt(const std::string& text);
 double ReadDouble(const std::string& text);
 
