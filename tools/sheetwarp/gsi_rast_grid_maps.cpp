@@ -112,6 +112,8 @@ void GsiRastGridMap::ParseSheetCode(const std::string& code)
 
 bool GsiRastGridMap::ComputeSheetFrame(int part)
 {
+    // A part that misses the tile leaves nothing to warp, not the previous clip.
+    clip_ = Bounds{};
     Bounds frame;
     if (!PartFrame(part, UsesPlaneTable(), frame) || !projection_)
         return false;

@@ -91,6 +91,8 @@ void GsiRastLLMap::ParseSheetCode(const std::string& code)
 
 bool GsiRastLLMap::ComputeSheetFrame(int part)
 {
+    // A part that misses the tile leaves nothing to warp, not the previous clip.
+    clip_ = Bounds{};
     Bounds frame;
     if (!PartFrame(part, false, frame))
         return false;

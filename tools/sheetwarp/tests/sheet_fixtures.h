@@ -25,6 +25,7 @@ struct PaletteColour {
 };
 inline constexpr PaletteColour kPalette[5] = {
     {255, 255, 255}, {220, 0, 0}, {0, 160, 0}, {0, 0, 200}, {240, 200, 0}};
+inline constexpr int kMarginIndex = 5; // black in the palette
 // Indexes of the frame's quadrants.
 inline constexpr int kNorthWest = 1, kNorthEast = 2, kSouthWest = 3, kSouthEast = 4;
 
@@ -32,10 +33,11 @@ inline constexpr int kNorthWest = 1, kNorthEast = 2, kSouthWest = 3, kSouthEast 
 struct SheetLayout {
     int width = 400, height = 300;
     int left = 50, top = 40, right = 349, bottom = 259;
+    int rightMarginIndex = 0; // what the scan shows right of the frame
 };
 
 // An 8-bit palette TIFF: white margins, the frame split into four quadrants.
-inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = {})
+inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = SheetLayout{})
 {
     const std::string pgm = path + ".pgm";
     {
@@ -44,7 +46,7 @@ inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = {
         const int midX = (s.left + s.right) / 2, midY = (s.top + s.bottom) / 2;
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x) {
-                char v = 0;
+                char v = x > s.right ? static_cast<char>(s.rightMarginIndex) : 0;
                 if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom)
                     v = static_cast<char>(y < midY ? (x < midX ? kNorthWest : kNorthEast)
                                                    : (x < midX ? kSouthWest : kSouthEast));

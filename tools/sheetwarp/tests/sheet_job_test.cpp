@@ -253,6 +253,45 @@ TEST_F(SheetJob, TileAgreesWithGdalwarpOfTheFrameCorners)
     EXPECT_LT(differing, 600 * 400 * 0.01);
 }
 
+TEST_F(SheetJob, FlaggedMarginPartReachesTheNeighbourTile)
+{
+    // Land runs past the frame's east edge into mesh 5340; only the flag lets it in.
+    static const struct {
+        const char* name;
+        std::vector<int> flags; // parts 1, 2, 3, 6, 9, 8, 7, 4
+        int matches;
+    } cases[] = {
+        {"part_6_flagged", {0, 0, 0, 1, 0, 0, 0, 0}, 2},
+        {"no_flags", {0, 0, 0, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_.filePath("out")).removeRecursively();
+        QDir(dir_.filePath("src")).removeRecursively();
+        QDir(dir_.path()).mkpath("src/5339");
+        SheetRecord r = Sheet533946();
+        r.flags = c.flags;
+        r.layout.rightMarginIndex = kMarginIndex;
+        SheetJobOptions o = Options("KANRI2K.CSV", {r}, {});
+        WriteQuadrantSheet(Path("src/5339/533946.tif"), r.layout);
+        QDir(dir_.path()).mkpath("src/5340"); // the neighbour's group is a candidate only beside a source folder
+        RecordingReporter reporter;
+        GsiRastLLMap map;
+        map.SetReporter(&reporter);
+        ASSERT_TRUE(map.ConvertSheet(o));
+        EXPECT_EQ(map.MatchTotal(), c.matches);
+        const std::string neighbour = Path("out/5340/534040.tif");
+        EXPECT_EQ(std::filesystem::exists(neighbour), c.matches == 2);
+        if (c.matches == 2) {
+            // The margin is 51 pixels of a 299-pixel frame: 0.0426 degrees east of 140.
+            EXPECT_EQ(LocationValues(neighbour, "-wgs84", 140.02, 35.75), std::vector<int>{kMarginIndex});
+            EXPECT_EQ(LocationValues(neighbour, "-wgs84", 140.06, 35.75), std::vector<int>{0});
+        }
+        // The frame's own tile never shows the margin.
+        EXPECT_EQ(LocationValues(Path("out/5339/533946.tif"), "-wgs84", 139.99, 35.80), std::vector<int>{kNorthEast});
+    }
+}
+
 TEST_F(SheetJob, ZoneOutsideTheGridConvertsNothing)
 {
     SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});

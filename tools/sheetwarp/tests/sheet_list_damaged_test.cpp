@@ -22,6 +22,14 @@ namespace {
 using conversion_test::RecordingReporter;
 using namespace sheetwarp_test;
 
+std::string Repeat(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 SheetRecord Frame()
 {
     return {"533946", "東京", 139.75, 35 + 50 / 60.0, 140.0, 35 + 40 / 60.0, {}, {1, 1, 1, 1, 1, 1, 1, 1}};
@@ -40,10 +48,10 @@ TEST(SheetListDamaged, JobsEndCleanly)
         {"no_line_end", "header"},
         {"not_cp932", "header\n533946,\xff\xfe\x80,1,2\n" + good + "\n"},
         {"nul_bytes", std::string("header\n5339\0" "46,,,", 16) + "\n" + good},
-        {"huge_numbers", "header\n533946,x" + std::string(",99999999999999999999", 60) + "\n"},
-        {"nan_and_inf", "header\n533946,x" + std::string(",nan,inf,-inf", 26) + "\n"},
+        {"huge_numbers", "header\n533946,x" + Repeat(",99999999999999999999", 60) + "\n"},
+        {"nan_and_inf", "header\n533946,x" + Repeat(",nan,inf,-inf", 26) + "\n"},
         {"frame_without_extent", "header\n" + zeroFrame + "\n"},
-        {"many_fields", "header\n" + good + std::string(",1", 500) + "\n"},
+        {"many_fields", "header\n" + good + Repeat(",1", 500) + "\n"},
         {"blank_lines", "header\n\n\r\n,\n" + good + "\n"},
     };
     for (const auto& [name, bytes] : lists) {
