@@ -162,14 +162,21 @@ TEST_F(SheetJob, ProjectedTilesHaveTheCodesBoundsAndQuadrants)
         int epsg;
         const char* prefix;
         bool northingFirst; // the axis order cs2cs prints for the code
+        const char* list;
+        int geographic;
     } cases[] = {
-        {"utm54", true, 54, 3100, "u54", false},
-        {"plane9", false, 9, 2451, "p09", true},
+        {"utm54", true, 54, 3100, "u54", false, "KANRI2K.CSV", 4612},
+        {"plane9", false, 9, 2451, "p09", true, "KANRI2K.CSV", 4612},
+        // Tokyo datum lists: Bessel, no datum shift
+        {"utm54_tokyo", true, 54, 3095, "u54", false, "KANRI.CSV", 4301},
+        {"plane9_tokyo", false, 9, 30169, "p09", true, "KANRI.CSV", 4301},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(dir_.filePath("out")).removeRecursively();
-        SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});
+        QFile::remove(dir_.filePath("KANRI.CSV"));
+        QFile::remove(dir_.filePath("KANRI2K.CSV"));
+        SheetJobOptions o = Options(c.list, {Sheet533946()}, {"533946"});
         o.zone = c.zone;
         o.outputWidth = o.outputHeight = 200; // 100 m pixels
         RecordingReporter reporter;
@@ -186,7 +193,7 @@ TEST_F(SheetJob, ProjectedTilesHaveTheCodesBoundsAndQuadrants)
         std::set<std::string> tiles;
         for (const double lon : {139.7501, 139.9999})
             for (const double lat : {35.6668, 35.8332}) {
-                const std::vector<double> p = Cs2cs(4612, c.epsg, lat, lon);
+                const std::vector<double> p = Cs2cs(c.geographic, c.epsg, lat, lon);
                 const double e = c.northingFirst ? p[1] : p[0], n = c.northingFirst ? p[0] : p[1];
                 const auto [folder, code] = GridTile(c.prefix, e, n, !c.utm);
                 tiles.insert(folder + "/" + code + ".tif");
@@ -197,7 +204,7 @@ TEST_F(SheetJob, ProjectedTilesHaveTheCodesBoundsAndQuadrants)
             EXPECT_TRUE(std::filesystem::exists(Path("out/" + QString::fromStdString(t)))) << t;
 
         for (const QuadrantPoint& q : QuadrantCentres(Sheet533946())) {
-            const std::vector<double> p = Cs2cs(4612, c.epsg, q.lat, q.lon);
+            const std::vector<double> p = Cs2cs(c.geographic, c.epsg, q.lat, q.lon);
             const double e = c.northingFirst ? p[1] : p[0], n = c.northingFirst ? p[0] : p[1];
             const auto [folder, code] = GridTile(c.prefix, e, n, !c.utm);
             const std::string tile = Path("out/" + QString::fromStdString(folder + "/" + code + ".tif"));
@@ -358,6 +365,27 @@ TEST_F(SheetJob, BatchLogsErrorsAndGoesOn)
     EXPECT_NE(log.find("\tCan't read input image file "), std::string::npos) << log;
     EXPECT_NE(log.find("533947.tif"), std::string::npos) << log;
     EXPECT_NE(log.find("width or height is not same as exit file"), std::string::npos) << log;
+}
+
+TEST_F(SheetJob, JapaneseTextsAndCp932Log)
+{
+    SetSheetwarpLanguage(kLanguageJapanese);
+    EXPECT_EQ(LoadResourceText(37), QString::fromUtf8("元画像ファイル %s 読めません"));
+    EXPECT_EQ(LoadResourceText(52), QString::fromUtf8("エラーメセージ"));
+    EXPECT_EQ(LoadResourceText(49), "???");
+    SheetRecord missing = Sheet533946();
+    missing.number = "533947";
+    SheetJobOptions o = Options("KANRI2K.CSV", {missing}, {});
+    GsiRastLLMap map;
+    RecordingReporter reporter;
+    map.SetReporter(&reporter);
+    map.SetBatchMode(true);
+    EXPECT_TRUE(map.ConvertSheet(o));
+    SetSheetwarpLanguage(kLanguageEnglish);
+    std::string log;
+    ASSERT_TRUE(platform::Cp932ToUtf8(Log("out/5339"), log)) << "the log is CP932";
+    EXPECT_NE(log.find("元画像ファイル "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 読めません\n"), std::string::npos) << log;
 }
 
 TEST_F(SheetJob, InteractiveErrorAsksWhetherToGoOn)
