@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-cmake --build "$build" --target imageconv_bench sheetwarp_bench datatools_tests >/dev/null
+cmake --build "$build" --target imageconv_bench sheetwarp_bench relief_bench datatools_tests >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -60,6 +60,48 @@ gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140
   -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif"
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# Shaded relief: a 4000 x 4000 Float32 DEM on JGD2011 to the coloured relief
+# file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF) against
+# gdaldem hillshade plus gdaldem color-relief on the same DEM and classes.
+convert -size 4000x4000 plasma:fractal -seed 54 -colorspace gray -depth 16 "$work/dem.pgm"
+gdal_translate -q -ot Float32 -scale 0 65535 -100 3000 -a_srs EPSG:6668 -a_ullr 139.0 36.0 139.5 35.5 \
+  "$work/dem.pgm" "$work/dem.tif"
+printf '3000,255,255,255\r\n1500,200,120,30\r\n500,60,170,60\r\n0,0,0,160\r\n' >"$work/scale.txt"
+tr ',' ' ' <"$work/scale.txt" | tr -d '\r' >"$work/colours.txt"
+start=$(seconds)
+"$build/tests-bin/relief_bench" "$work/dem.tif" "$work/scale.txt" "$work/relief.tif"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$work/dem.tif" "$work/shade.tif"
+gdaldem color-relief -q "$work/dem.tif" "$work/colours.txt" "$work/colour.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
+# Reprojector's Shape job (with its index) against ogr2ogr (with its index).
+cmake --build "$build" --target reprojector_shape_bench >/dev/null
+python3 - "$work/lines.geojson" <<'PY'
+import json, math, sys
+features = []
+for i in range(20000):
+    x0, y0 = 139.0 + (i % 200) * 0.005, 35.0 + (i // 200) * 0.005
+    coords = [[x0 + k * 0.0001, y0 + 0.001 * math.sin(k / 5.0)] for k in range(50)]
+    features.append({"type": "Feature", "properties": {"ID": i, "NAME": "line%d" % i},
+                     "geometry": {"type": "LineString", "coordinates": coords}})
+json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
+PY
+ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
+start=$(seconds)
+"$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" "$work/ours_lines.shp" \
+  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES "$work/theirs_lines.shp" "$work/lines.shp"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
