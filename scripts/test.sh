@@ -18,6 +18,7 @@ asan_suites=(
   "datatools_tests GmlDamagedFile.*"
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
+  "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
