@@ -20,6 +20,7 @@ asan_suites=(
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
+  "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

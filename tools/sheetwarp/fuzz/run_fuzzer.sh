@@ -19,15 +19,5 @@ if [ ! -f "$seeds/kanri50" ]; then
   # First byte: index kind 2, scale 50.
   { printf '\x08'; (IFS=,; echo "${fields[*]}"); echo "a,,b"; echo "a,b,"; } >"$seeds/kanri50"
 fi
-mkdir -p "$corpus"
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-log="$build/fuzz-sheet-list.log"
-echo "fuzzing the sheet list reader for ${seconds}s"
-if ! "$build/fuzz/fuzz_sheet_list" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-sheet-list-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the sheet list fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_sheet_list "the sheet list reader" "$seconds" "$corpus" "$seeds"
