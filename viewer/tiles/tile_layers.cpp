@@ -6,6 +6,7 @@
 #include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
+#include "viewer/tiles/map_index.h"
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/layer_factory.h"
@@ -33,6 +34,7 @@ void RegisterTileLayers(LayerFactory& factory)
     Register<CBingHybrid>(factory);
     Register<CGaodeVector>(factory);
     Register<CBaiduVector>(factory);
+    factory.RegisterDefinedLayer(0, [](int) -> std::unique_ptr<CImageObj> { return std::make_unique<MapIndex>(); });
     // The frame's defined-layer commands choose through this module's dialog.
     SetDefinedLayerChooser([] {
         DefinedLayerChoice choice;
