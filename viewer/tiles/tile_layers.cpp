@@ -3,6 +3,7 @@
 #include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
+#include "viewer/tiles/def_map_set_dlg.h"
 #include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
@@ -44,4 +45,5 @@ void RegisterTileLayers(LayerFactory& factory)
         }
         return choice;
     });
+    SetDefinedLayerSettingsEditor([] { EditDefinedLayerSettings(QApplication::activeWindow()); });
 }
