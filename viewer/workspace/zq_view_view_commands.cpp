@@ -266,7 +266,7 @@ void CZqViewView::ApplyScale(double s)
     if (defined) {
         defined->BuildLevelScales(this);
         // Layers without a level-scale table answer -1 or 0: no range to keep.
-        if (!defined->LevelScales.empty() && (s < defined->GetMinScale() || s > defined->GetMaxScale())) {
+        if (defined->GetMaxScale() > 0 && (s < defined->GetMinScale() || s > defined->GetMaxScale())) {
             platform::MessageBox(QString::fromUtf8("最大/最小スケール範囲を超えるため、設定中止になります"), {}, MB_OK);
             return;
         }
