@@ -15,6 +15,9 @@ asan_suites=(
   "platform_tests CADODatabase.*"
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
+  "datatools_tests GmlDamagedFile.*"
+  "reprojection_tests ReprojectorShapeJob.Unreadable*"
+  "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -37,6 +40,9 @@ fuzz_suites=(
   "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
+  "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
+  "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
+  "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
