@@ -9,6 +9,7 @@
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/folder_browser.h"
 #include "viewer/crs/program_folder.h"
+#include "viewer/tiles/city_list.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
 
 #include <QDir>
@@ -136,17 +137,11 @@ void CDefMapSetDlg::ReadCities()
     QFile file(Text(GetProgramFolder() + "csv/JapanCity.csv"));
     if (!file.open(QIODevice::ReadOnly))
         return;
+    const QByteArray bytes = file.readAll();
     QTreeWidget* cities = ListView(IDC_DMS_CITIES);
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const QString text = platform::QStringFromCp932(std::string_view(line.constData(), line.size()));
+    for (const QStringList& fields : ParseCityList(std::string_view(bytes.constData(), bytes.size()))) {
         auto* item = new QTreeWidgetItem(cities);
-        const QStringList fields = text.split(',');
-        for (int i = 0; i < fields.size() && i < static_cast<int>(std::size(kColumns)); ++i)
+        for (int i = 0; i < fields.size(); ++i)
             item->setText(i, fields[i]);
     }
 }
