@@ -236,7 +236,16 @@ bool LoadDbfTable(const std::string& path, TableData& table)
     TableData loaded;
     loaded.encoding = platform::DbfTextEncoding(dbf.get());
     const int fields = DBFGetFieldCount(dbf.get());
-    const int records = DBFGetRecordCount(dbf.get());
+    // A damaged header may claim more records than the file holds; only
+    // those present are read.
+    int records = std::max(DBFGetRecordCount(dbf.get()), 0);
+    std::error_code sizeError;
+    const auto fileSize = std::filesystem::file_size(path, sizeError);
+    if (sizeError || dbf->nRecordLength <= 0 || static_cast<std::uintmax_t>(dbf->nHeaderLength) > fileSize)
+        records = 0;
+    else
+        records = static_cast<int>(std::min<std::uintmax_t>(
+            records, (fileSize - static_cast<std::uintmax_t>(dbf->nHeaderLength)) / dbf->nRecordLength));
     std::vector<DBFFieldType> types;
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -247,7 +256,7 @@ bool LoadDbfTable(const std::string& path, TableData& table)
         loaded.fields.push_back({platform::DbfDisplayText(loaded.encoding, name), FieldTypeWord(type),
                                  std::to_string(width), std::to_string(decimals)});
     }
-    loaded.records.reserve(static_cast<std::size_t>(std::max(records, 0)));
+    loaded.records.reserve(static_cast<std::size_t>(records));
     for (int k = 0; k < records; ++k) {
         std::vector<std::string> cells;
         cells.reserve(types.size());

@@ -193,6 +193,7 @@ TEST(TablewrightDamagedFile, LoadingNeverReadsBeyondTheFile)
         {"cut in the descriptors", 70, -1, 0},
         {"cut in the records", static_cast<int>(good.size()) - 20, -1, 0},
         {"record count too large", -1, 4, 0x7f},
+        {"record count in the billions", -1, 7, 0x7f},
         {"header length too large", -1, 9, 0x7f},
         {"record length zero", -1, 10, 0},
         {"field width huge", -1, 32 + 16, 0xff},
@@ -207,8 +208,8 @@ TEST(TablewrightDamagedFile, LoadingNeverReadsBeyondTheFile)
         file.write(bytes);
         file.close();
         TableData table;
-        tablewright::LoadDbfTable(path.toStdString(), table);
-        SUCCEED() << c.name;
+        if (tablewright::LoadDbfTable(path.toStdString(), table))
+            EXPECT_LE(table.records.size(), 3u) << c.name << ": only the records the file holds";
     }
 }
 
