@@ -239,13 +239,16 @@ bool LoadDbfTable(const std::string& path, TableData& table)
     // A damaged header may claim more records than the file holds; only
     // those present are read.
     int records = std::max(DBFGetRecordCount(dbf.get()), 0);
-    std::error_code sizeError;
-    const auto fileSize = std::filesystem::file_size(path, sizeError);
-    if (sizeError || dbf->nRecordLength <= 0 || static_cast<std::uintmax_t>(dbf->nHeaderLength) > fileSize)
+    // The size of the file shapelib opened (it may have found it under
+    // another case of the extension).
+    SAHooks& hooks = dbf->sHooks;
+    const bool sized = hooks.FSeek(dbf->fp, 0, SEEK_END) == 0;
+    const SAOffset fileSize = sized ? hooks.FTell(dbf->fp) : 0;
+    if (!sized || dbf->nRecordLength <= 0 || static_cast<SAOffset>(dbf->nHeaderLength) > fileSize)
         records = 0;
     else
-        records = static_cast<int>(std::min<std::uintmax_t>(
-            records, (fileSize - static_cast<std::uintmax_t>(dbf->nHeaderLength)) / dbf->nRecordLength));
+        records = static_cast<int>(std::min<SAOffset>(
+            static_cast<SAOffset>(records), (fileSize - static_cast<SAOffset>(dbf->nHeaderLength)) / dbf->nRecordLength));
     std::vector<DBFFieldType> types;
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
