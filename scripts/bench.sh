@@ -27,6 +27,30 @@ theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
+# Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
+# Reprojector's Shape job (with its index) against ogr2ogr (with its index).
+cmake --build "$build" --target reprojector_shape_bench >/dev/null
+python3 - "$work/lines.geojson" <<'PY'
+import json, math, sys
+features = []
+for i in range(20000):
+    x0, y0 = 139.0 + (i % 200) * 0.005, 35.0 + (i // 200) * 0.005
+    coords = [[x0 + k * 0.0001, y0 + 0.001 * math.sin(k / 5.0)] for k in range(50)]
+    features.append({"type": "Feature", "properties": {"ID": i, "NAME": "line%d" % i},
+                     "geometry": {"type": "LineString", "coordinates": coords}})
+json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
+PY
+ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
+start=$(seconds)
+"$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" "$work/ours_lines.shp" \
+  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES "$work/theirs_lines.shp" "$work/lines.shp"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
 # with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
 overlay_seconds() { # command... ; its output discarded

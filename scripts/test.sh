@@ -16,6 +16,8 @@ asan_suites=(
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "datatools_tests GmlDamagedFile.*"
+  "reprojection_tests ReprojectorShapeJob.Unreadable*"
+  "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -39,6 +41,8 @@ fuzz_suites=(
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
+  "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
+  "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
