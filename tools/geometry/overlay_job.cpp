@@ -210,6 +210,7 @@ private:
             }
             reporter_.SetPos(kJobBarId, toolcommon::ProgressPercent(i + 1, count));
             fs::create_directories(fs::path(o).parent_path(), ec);
+            DeleteResultFiles(o);
             {
                 std::ofstream out(log, std::ios::binary | std::ios::app);
                 out << Cp932(pair.t) << "  " << Cp932(pair.v) << "  " << Cp932(o) << "\r\n";
