@@ -19,6 +19,8 @@ asan_suites=(
   "datatools_tests GmlDamagedFile.*"
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
+  "sheetwarp_tests *Damaged*"
+  "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -45,6 +47,7 @@ fuzz_suites=(
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
+  "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

@@ -6,15 +6,5 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$1
 seconds=${2:-3}
 corpus="$build/fuzz-corpus/class_table"
-mkdir -p "$corpus"
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-log="$build/fuzz-class-table.log"
-echo "fuzzing the class table readers for ${seconds}s"
-if ! "$build/fuzz/fuzz_class_table" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-class-table-" "$corpus" "$here/../tests/data" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the class table fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_class_table "the class table readers" "$seconds" "$corpus" "$here/../tests/data"
