@@ -14,6 +14,7 @@ asan_suites=(
   "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
+  "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -34,6 +35,7 @@ fuzz_suites=(
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
