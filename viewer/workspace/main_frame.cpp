@@ -9,6 +9,7 @@
 
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/image_obj.h"
+#include "viewer/datasets/gpx_dem_get_set.h"
 
 #include "apps/chartwise/resources/frame_resources.h"
 
@@ -150,6 +151,11 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
+    // The elevation sources that saving a GPX layer looks its heights up in.
+    commands.OnCommand(62209, [this] {
+        CGpxDemGetSet dialog(this);
+        dialog.DoModal();
+    });
     // The map view's sketch files and its delete-all; the panes grey them.
     commands.OnCommand(62113, [this] { m_view->OnSaveSketchObjects(); });
     commands.OnCommand(62162, [this] { m_view->OnLoadSketchObjects(); });

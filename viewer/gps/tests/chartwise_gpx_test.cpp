@@ -128,3 +128,24 @@ TEST(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
     platform::SetProgramFolderOverride({});
     platform::SetRegistryKey(platform::kZqSoftCompanyKey);
 }
+
+TEST(ChartwiseGpx, ElevationSourceCommandOpensItsDialog)
+{
+    QTemporaryDir profile;
+    platform::SetProfileFolder(profile.path());
+    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
+    {
+        CMainFrame frame(nullptr, QSize(1000, 700));
+        frame.show();
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                title = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        frame.Commands().Action(62209)->trigger();
+        EXPECT_EQ(title, QStringLiteral("標高の取得設定"));
+    }
+    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+}
