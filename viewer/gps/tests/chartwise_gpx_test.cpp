@@ -8,6 +8,8 @@
 #include "platform/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/shape/shape_layers.h"
+#include "platform/grid_ctrl.h"
+#include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/layer_factory.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/main_frame.h"
@@ -122,6 +124,20 @@ TEST(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
             EXPECT_EQ(now[i].time, was[i].time) << i;
             EXPECT_EQ(now[i].ele, was[i].ele) << i;
         }
+
+        // The table has one row per part and follows a deletion.
+        CGridView* table = frame.AttributeTable();
+        ASSERT_TRUE(table->ShowLayerTable(layer));
+        EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), 5);
+        ASSERT_TRUE(view.OnCmdMsg(62190)); // vertex editing off
+        for (int part = 3; part >= 0; --part) {
+            view.SelectedObject = part;
+            ASSERT_TRUE(view.OnCmdMsg(62197)); // delete the part
+            EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), part + 1);
+        }
+        EXPECT_EQ(layer->GroupCount, 0);
+        view.CenterOnRecord(1);
+        view.CenterOnRecord(4);
     }
     SetGpxSaveChooser(GpxSaveChooser{});
     SetGpsElevationLookup(nullptr);
