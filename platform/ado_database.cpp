@@ -1,6 +1,8 @@
 #include "platform/ado_database.h"
 
 #include "platform/message_box.h"
+#include "platform/dbf_code_page.h"
+#include "platform/shape_index.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
@@ -27,14 +29,14 @@ std::string Trimmed(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 
-// CP932 from the file; a byte that is not CP932 keeps the value readable
-// rather than dropping it.
-std::string FromFileText(const char* text)
+// In the table's encoding from the file; a byte that is not valid in it
+// keeps the value readable rather than dropping it.
+std::string FromFileText(DbfEncoding encoding, const char* text)
 {
     if (!text)
         return {};
     std::string utf8;
-    if (Cp932ToUtf8(text, utf8))
+    if (DbfTextToUtf8(encoding, text, utf8))
         return utf8;
     return QString::fromLatin1(text).toStdString();
 }
@@ -215,18 +217,30 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         Fail(SourceError("テーブルが見つかりません: " + table));
         return FALSE;
     }
-    DBFHandle dbf = DBFOpen(path.toLocal8Bit().constData(), "rb");
+    SAHooks hooks = QuietShapeHooks();
+    DBFHandle dbf = DBFOpenLL(path.toLocal8Bit().constData(), "rb", &hooks);
     if (!dbf) {
         Fail(SourceError("DBFファイルを開けません: " + path.toStdString()));
         return FALSE;
     }
+    // The header's record count is taken on trust by the table library; a
+    // damaged file claiming more records than it holds is refused rather
+    // than read record by failing record.
+    const qint64 size = QFileInfo(path).size();
+    if (dbf->nRecordLength <= 0 || dbf->nHeaderLength < 0 || dbf->nRecords < 0
+        || dbf->nRecords > (size - dbf->nHeaderLength) / dbf->nRecordLength) {
+        DBFClose(dbf);
+        Fail(SourceError("DBFファイルが壊れています: " + path.toStdString()));
+        return FALSE;
+    }
+    const DbfEncoding encoding = DbfTextEncoding(dbf);
     std::vector<AdoFieldInfo> fields;
     const int fieldCount = DBFGetFieldCount(dbf);
     for (int i = 0; i < fieldCount; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         AdoFieldInfo info;
         const DBFFieldType type = DBFGetFieldInfo(dbf, i, name, &info.Size, &info.Decimals);
-        info.Name = FromFileText(name);
+        info.Name = FromFileText(encoding, name);
         info.Type = FieldTypeOf(DBFGetNativeFieldType(dbf, i), type);
         fields.push_back(info);
     }
@@ -265,7 +279,7 @@ BOOL CADODatabase::LoadTable(const std::string& table)
                 sqlite3_bind_double(s, i + 1, DBFReadDoubleAttribute(dbf, r, i));
                 break;
             default: {
-                const std::string text = FromFileText(DBFReadStringAttribute(dbf, r, i));
+                const std::string text = FromFileText(encoding, DBFReadStringAttribute(dbf, r, i));
                 sqlite3_bind_text(s, i + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
                 break;
             }

@@ -13,7 +13,9 @@ asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
   "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
   "platform_tests CADODatabase.*"
+  "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
+  "datatools_tests GmlDamagedFile.*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
 )
 asan="$here/build-asan"
@@ -34,7 +36,10 @@ fuzz_suites=(
   "diblib_fuzzers DibLib/fuzz/run_fuzzers.sh"
   "conversion_fuzzers tools/conversion/fuzz/run_fuzzers.sh"
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
+  "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
+  "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"

@@ -156,6 +156,37 @@ TEST(CADODatabase, FailuresAreReportedAndAnsweredFalse)
     }
 }
 
+// A table whose .cpg names UTF-8 holds UTF-8 names and values; read as
+// CP932 they would come out changed ("〜") or not at all.
+TEST(CADODatabase, TablesWhoseCodePageNamesUtf8AreReadAsUtf8)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("u.dbf").toStdString();
+    DBFHandle dbf = DBFCreateEx(path.c_str(), "UTF-8");
+    ASSERT_NE(dbf, nullptr);
+    DBFAddField(dbf, "名前", FTString, 20, 0);
+    const char* texts[] = {"ソ表〜", "東京", "ソ表〜"};
+    for (int i = 0; i < 3; ++i)
+        DBFWriteStringAttribute(dbf, i, 0, texts[i]);
+    DBFClose(dbf);
+    ASSERT_TRUE(QFile::exists(dir.filePath("u.cpg")));
+
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + path);
+    ASSERT_TRUE(db.Open());
+    platform::CADOCommand command(&db, "SELECT COUNT(*) AS c FROM u WHERE " + platform::QuoteIdentifier("名前")
+                                           + " = ?");
+    platform::CADOParameter value;
+    value.SetValue("ソ表〜");
+    command.AddParameter(value);
+    platform::CADORecordset records(&db);
+    ASSERT_TRUE(records.Open(command));
+    int count = 0;
+    ASSERT_TRUE(records.GetFieldValue("c", count));
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
 TEST(CADODatabase, ComputedColumnsAreDescribedByTheirValues)
 {
     QTemporaryDir dir;
@@ -228,4 +259,24 @@ TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
     EXPECT_EQ(rows, 4) << "nothing was deleted";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(attached)));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(vacuumed)));
+}
+
+TEST(CADODatabase, ATableClaimingMoreRecordsThanItHoldsIsRefused)
+{
+    QTemporaryDir dir;
+    const std::string path = MakeTable(dir, "t");
+    // The record count of the header (bytes 4 to 7) says two thousand million.
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(4));
+    const char count[4] = {0x00, 0x00, 0x00, 0x77};
+    file.write(count, 4);
+    file.close();
+    platform::CADODatabase db;
+    db.SetConnectionString("Data Source = " + dir.path().toStdString());
+    ASSERT_TRUE(db.Open());
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(db.LoadTable("t"));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("DBFファイルが壊れています")) << boxes.Texts()[0].toStdString();
 }

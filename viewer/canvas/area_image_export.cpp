@@ -666,12 +666,13 @@ BOOL CImageCtrl::PrepareClipFiles(std::vector<std::string>* files, double left, 
     }
 
     done = 0;
-    CImageObj reader;
+    int pw = 0;
+    int ph = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             std::string& path = entry(r, c);
             double cw = 0.0, cn = 0.0, ce = 0.0, cs = 0.0;
-            if (!reader.ReadWorldFileExtent(path, &cw, &cn, &ce, &cs) || ce <= cw || cn <= cs) {
+            if (!ReadWorldFileExtentOf(path, &cw, &cn, &ce, &cs, &pw, &ph) || ce <= cw || cn <= cs) {
                 Message(QString::fromUtf8("「%1」のワールドファイルが読めません。合成を中止します。").arg(Q(path)),
                         "エラーメセージ");
                 return FALSE;
@@ -684,8 +685,6 @@ BOOL CImageCtrl::PrepareClipFiles(std::vector<std::string>* files, double left, 
             const double ie = std::min(east, ce);
             const double is = std::max(south, cs);
             const double in = std::min(north, cn);
-            const int pw = reader.PixelWidth;
-            const int ph = reader.PixelHeight;
             const int x0 = static_cast<int>((iw - cw) * pw / (ce - cw));
             const int y0 = static_cast<int>((cn - in) * ph / (cn - cs));
             const int x1 = static_cast<int>((ie - cw) * pw / (ce - cw));
@@ -785,17 +784,10 @@ int CImageCtrl::SaveAreaImage(double left, double top, double right, double bott
     const double south = std::min(top, bottom);
     const double north = std::max(top, bottom);
     if (LowerTail(target) == "tif") {
-        CImageObj georef;
         int width = 0, height = 0, bits = 0;
-        georef.MeshLeft = west;
-        georef.MeshTop = north;
-        georef.MeshRight = east;
-        georef.MeshBottom = south;
         if (!CImageObj::GetImageFileSize(temp, &width, &height, &bits))
             return fail(QString::fromUtf8("合成した画像が読めません。「%1」は変更されていません。").arg(Q(target)));
-        georef.PixelWidth = width;
-        georef.PixelHeight = height;
-        if (!georef.WriteGeoTiffTiepoint(temp))
+        if (!WriteGeoTiffTiepointOf(temp, west, north, east, south, width, height))
             return fail(QString::fromUtf8("GeoTIFFの座標を書けません。「%1」は変更されていません。").arg(Q(target)));
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0)

@@ -5,6 +5,7 @@
 #include "DibLib/tiff_codec.h"
 #include "platform/message_box.h"
 #include "platform/raster_region_reader.h"
+#include "viewer/canvas/stretched_tiff.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <strings.h>
 #include <system_error>
 #include <vector>
@@ -41,11 +43,29 @@ bool HasTail(const char* path, const char* tail)
 // memory running out, which the user is told about.
 enum class Decoded { Ok, Failed, Raised };
 
+// A TIFF of wider samples than the picture reader takes is stretched for
+// display; one that cannot be read either way is named to the user once
+// per file, not at every redraw.
+bool DecodeTiff(const char* path, int directory, DibStream* dib)
+{
+    if (ReadTiffDib(path, dib, nullptr, 0, directory))
+        return true;
+    const StretchedTiff stretched = ReadStretchedTiffDib(path, directory, dib);
+    if (stretched == StretchedTiff::Unreadable) {
+        static std::set<std::string> told;
+        if (told.insert(path).second)
+            platform::MessageBox(QStringLiteral("「%1」は16ビット以上のTIFF画像で、読み込めないので表示できません。")
+                                     .arg(QString::fromUtf8(path)),
+                                 QStringLiteral("読み込みエラー"), MB_OK);
+    }
+    return stretched == StretchedTiff::Read;
+}
+
 Decoded Decode(const char* path, int directory, DibStream* dib)
 {
     try {
-        const BOOL read = HasTail(path, "tif") ? ReadTiffDib(path, dib, nullptr, 0, directory)
-                                               : ReadImageFileByExtension(path, dib);
+        const bool read = HasTail(path, "tif") ? DecodeTiff(path, directory, dib)
+                                               : ReadImageFileByExtension(path, dib) != FALSE;
         return read ? Decoded::Ok : Decoded::Failed;
     } catch (const std::exception&) {
         return Decoded::Raised;
@@ -140,26 +160,24 @@ QImage WithoutKeyColour(const QImage& image, COLORREF key)
     return keyed;
 }
 
-// The part of `shown` where `buffer` holds the key colour; transparent elsewhere.
-QImage KeptWhereKeyed(const QImage& buffer, const QImage& shown, COLORREF key)
+// The source window of the picture into the destination rectangle, by
+// nearest pixel; with a key, the pixels of that colour leave the target
+// as it was. The key is taken out before scaling, so no blend of it shows.
+void DrawPicture(QPainter* painter, const DibStream& dib, const QRect& dest, const QRect& source, const COLORREF* key)
 {
-    QImage kept(buffer.size(), QImage::Format_ARGB32);
-    kept.fill(Qt::transparent);
-    const QImage source = buffer.convertToFormat(QImage::Format_RGB32);
-    const QImage before = shown.convertToFormat(QImage::Format_RGB32);
-    const QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFF;
-    const int width = std::min(source.width(), before.width());
-    const int height = std::min(source.height(), before.height());
-    for (int y = 0; y < height; ++y) {
-        const auto* now = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(kept.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if ((now[x] & 0xFFFFFF) == rgb)
-                out[x] = was[x] | 0xFF000000;
-        }
+    if (!key) {
+        dib.StretchDrawPart(painter, dest.x(), dest.y(), dest.width(), dest.height(), source.x(), source.y(),
+                            source.width(), source.height());
+        return;
     }
-    return kept;
+    const QImage image = WithoutKeyColour(dib.ToQImage(), *key);
+    if (image.isNull())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(dest, image, source);
+    painter->restore();
 }
 
 // A visible span of a destination that may start before the page's origin,
@@ -233,6 +251,11 @@ bool CImageCtrl::ImageDeviceBox(DeviceBox* box) const
 
 // --- Drawing the stored image -----------------------------------------------------
 
+const COLORREF* CImageCtrl::ColourKey() const
+{
+    return DrawTranslateColor != 0 ? &TranslateColor : nullptr;
+}
+
 int CImageCtrl::DrawImage()
 {
     DeviceContext* output = GetOutputDC();
@@ -247,20 +270,9 @@ int CImageCtrl::DrawImage()
         return -1;
     if (output->IsPrinting())
         return PrintImageFile(box, 0, 0, 0, 0) ? 1 : -2;
-
-    // The window has no memory of its own: what it showed is taken before
-    // the buffer changes, for the pixels a transparent copy leaves out.
-    QImage windowBefore;
-    const bool transparent = DrawTranslateColor != 0 && !OutputIsBackBuffer();
-    if (transparent && OutputIsWindow())
-        windowBefore = WindowImage();
     if (!DrawImageFile(GetBackBufferDC(), ImagePath.c_str(), box.x, box.y, box.width, box.height, TiffDirectory))
         return -2;
-    if (OutputIsBackBuffer())
-        return 1;
-    if (transparent)
-        CopyBufferToOutput(OutputIsWindow() ? &windowBefore : nullptr);
-    else
+    if (!OutputIsBackBuffer())
         BlitBuffer();
     return 1;
 }
@@ -299,31 +311,6 @@ void CImageCtrl::ClearImageArea()
         BlitBuffer();
 }
 
-void CImageCtrl::CopyBufferToOutput(const QImage* windowBefore)
-{
-    if (OutputIsWindow()) {
-        BlitBuffer();
-        if (!windowBefore || windowBefore->isNull())
-            return;
-        const QImage kept = KeptWhereKeyed(BackBuffer(), *windowBefore, TranslateColor);
-        if (QPainter* painter = GetWindowDC()->Painter()) {
-            painter->drawImage(0, 0, kept);
-            GetWindowDC()->EndPainting();
-            update();
-        }
-        return;
-    }
-    DeviceContext* output = GetOutputDC();
-    QPainter* painter = output ? output->Painter() : nullptr;
-    if (!painter)
-        return;
-    painter->save();
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(QPoint(0, 0), WithoutKeyColour(BackBuffer(), TranslateColor),
-                       QRect(0, 0, ViewWidth, ViewHeight));
-    painter->restore();
-}
-
 BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight)
 {
     DibStream dib;
@@ -346,8 +333,8 @@ BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int sr
     QPainter* printer = GetOutputDC()->Painter();
     if (!printer)
         return FALSE;
-    dib.StretchDrawPart(printer, across.dest, down.dest, across.destLength, down.destLength, across.src, down.src,
-                        across.srcLength, down.srcLength);
+    DrawPicture(printer, dib, QRect(across.dest, down.dest, across.destLength, down.destLength),
+                QRect(across.src, down.src, across.srcLength, down.srcLength), ColourKey());
     return TRUE;
 }
 
@@ -366,7 +353,8 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
         return FALSE;
-    dib.StretchDraw(painter, x, y, width, height);
+    DrawPicture(painter, dib, QRect(x, y, width, height), QRect(0, 0, dib.GetWidth(), dib.GetAbsHeight()),
+                ColourKey());
     return TRUE;
 }
 
@@ -379,7 +367,7 @@ BOOL CImageCtrl::DrawImageFilePart(DeviceContext* dc, const char* path, int x, i
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
         return FALSE;
-    dib.StretchDrawPart(painter, x, y, width, height, srcX, srcY, srcWidth, srcHeight);
+    DrawPicture(painter, dib, QRect(x, y, width, height), QRect(srcX, srcY, srcWidth, srcHeight), ColourKey());
     return TRUE;
 }
 

@@ -85,8 +85,9 @@ public:
     int SourceWidth = 0;
     int SourceHeight = 0;
     int TiffDirectory = 0; // page of a TIFF file to decode
-    // Set by the TIFF layers before each draw: the copy of the back buffer to
-    // the output leaves out pixels of TranslateColor.
+    // Set by the TIFF layers around their draws: every image drawn meanwhile
+    // (into the back buffer, onto the printer, whole or in part) leaves out
+    // its pixels of TranslateColor, so the layers below show through.
     BYTE DrawTranslateColor = 0;
     COLORREF TranslateColor = RGB(255, 255, 255);
 
@@ -106,7 +107,6 @@ private:
     // map side of the image's first corner).
     int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right, double bottom,
                       int srcLeft, int srcTop, int srcRight, int srcBottom);
-    // The back buffer onto the output: plainly, or without the pixels of
-    // TranslateColor, where the window keeps what it showed before the draw.
-    void CopyBufferToOutput(const QImage* windowBefore);
+    // TranslateColor while DrawTranslateColor is set; null otherwise.
+    const COLORREF* ColourKey() const;
 };

@@ -226,3 +226,15 @@ protected:
     // LevelCount. A scale equal to an entry keeps the current level.
     int FitLevelToBands(double scale);
 };
+
+// The two georeferencing helpers of a layer for callers that hold none: a
+// layer object would look for the map-definition ini file, which an image
+// export does not need. The layer's members delegate to them.
+// Extent from the ".tfw" beside the image and the image's pixel size
+// (left unchanged when the image cannot be measured); FALSE without a world file.
+BOOL ReadWorldFileExtentOf(const std::string& path, double* left, double* top, double* right, double* bottom,
+                           int* pixelWidth, int* pixelHeight);
+// GeoTIFF pixel scale and tie point of the rectangle over pixelWidth x
+// pixelHeight, written into the TIFF in place; FALSE for a size of 0.
+BOOL WriteGeoTiffTiepointOf(const std::string& path, double left, double top, double right, double bottom,
+                            int pixelWidth, int pixelHeight);

@@ -144,15 +144,15 @@ BOOL Project(const char* definition, double* x, double* y, bool forward)
 
 } // namespace
 
-BOOL CImageObj::ReadWorldFileExtent(const std::string& path, double* left, double* top, double* right,
-                                    double* bottom)
+BOOL ReadWorldFileExtentOf(const std::string& path, double* left, double* top, double* right, double* bottom,
+                           int* pixelWidth, int* pixelHeight)
 {
     int width = 0;
     int height = 0;
     int bits = 0;
-    if (GetImageFileSize(path, &width, &height, &bits)) {
-        PixelWidth = width;
-        PixelHeight = height;
+    if (CImageObj::GetImageFileSize(path, &width, &height, &bits)) {
+        *pixelWidth = width;
+        *pixelHeight = height;
     }
     if (path.size() < 3)
         return FALSE;
@@ -172,9 +172,15 @@ BOOL CImageObj::ReadWorldFileExtent(const std::string& path, double* left, doubl
     const double f = values[5];
     *left = c - a / 2;
     *top = f - e / 2;
-    *right = *left + PixelWidth * a;
-    *bottom = *top + PixelHeight * e;
+    *right = *left + *pixelWidth * a;
+    *bottom = *top + *pixelHeight * e;
     return TRUE;
+}
+
+BOOL CImageObj::ReadWorldFileExtent(const std::string& path, double* left, double* top, double* right,
+                                    double* bottom)
+{
+    return ReadWorldFileExtentOf(path, left, top, right, bottom, &PixelWidth, &PixelHeight);
 }
 
 BOOL CImageObj::WriteWorldFile(const std::string& path, double left, double top, double right, double bottom)
@@ -217,23 +223,23 @@ BOOL CImageObj::WriteTypedWorldFile(const std::string& path, double left, double
     return WriteWorldLines(path.substr(0, dot + 1) + worldExtension, lines) ? TRUE : FALSE;
 }
 
-BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
+BOOL WriteGeoTiffTiepointOf(const std::string& path, double left, double top, double right, double bottom,
+                            int pixelWidth, int pixelHeight)
 {
     // Without a pixel size the scale would be infinite.
-    if (PixelWidth == 0 || PixelHeight == 0)
+    if (pixelWidth == 0 || pixelHeight == 0)
         return FALSE;
     platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r+"));
     if (!tif)
         return FALSE;
-    double scale[3] = {std::fabs((MeshRight - MeshLeft) / PixelWidth), std::fabs((MeshTop - MeshBottom) / PixelHeight),
-                       0.0};
+    double scale[3] = {std::fabs((right - left) / pixelWidth), std::fabs((top - bottom) / pixelHeight), 0.0};
     // A point-sampled raster ties the centre of its first pixel, half a pixel
     // inside the corner that the extent names.
     unsigned short rasterType = RasterPixelIsArea;
     if (GtifKeeper gtif{GTIFNew(tif.get())})
         GTIFKeyGetSHORT(gtif.get(), GTRasterTypeGeoKey, &rasterType, 0, 1);
     const double inset = rasterType == RasterPixelIsPoint ? 0.5 : 0.0;
-    double tiepoint[6] = {0.0, 0.0, 0.0, MeshLeft + inset * scale[0], MeshTop - inset * scale[1], 0.0};
+    double tiepoint[6] = {0.0, 0.0, 0.0, left + inset * scale[0], top - inset * scale[1], 0.0};
     if (!TIFFSetField(tif.get(), TIFFTAG_GEOPIXELSCALE, 3, scale)
         || !TIFFSetField(tif.get(), TIFFTAG_GEOTIEPOINTS, 6, tiepoint))
         return FALSE;
@@ -242,6 +248,11 @@ BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
     if (!TIFFRewriteDirectory(tif.get()))
         return FALSE;
     return TRUE;
+}
+
+BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
+{
+    return WriteGeoTiffTiepointOf(path, MeshLeft, MeshTop, MeshRight, MeshBottom, PixelWidth, PixelHeight);
 }
 
 BOOL CImageObj::ReadGeoTiffExtent(const std::string& path, double* left, double* top, double* right,

@@ -5,10 +5,12 @@
 #include "DibLib/png_codec.h"
 #include "viewer/canvas/device_context.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTransform>
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -94,6 +97,83 @@ bool DibFromImage(const QImage& image, DibStream& dib)
         }
     }
     return true;
+}
+
+// BMP files with an info header larger than 40 bytes (the V4 and V5 forms
+// that ImageMagick and GIMP write) begin it with the same 40 bytes; their
+// colour table follows the whole header and their pixels lie at the file's
+// pixel offset. Such a file is copied into the plain form the library's
+// reader knows. Bit-field files whose masks are the plain layout (5-5-5 or
+// 8-8-8 with the fourth byte left over) count as uncompressed; other masks
+// are refused.
+enum class BmpForm { Plain, Copied, Refused };
+
+BmpForm CopyAsPlainBmp(const std::string& path, QTemporaryFile& plain)
+{
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly))
+        return BmpForm::Plain; // the reader says so
+    constexpr qint64 kFileHeader = 14;
+    const QByteArray head = in.read(kFileHeader + 4);
+    const auto u16 = [](const QByteArray& b, int at) {
+        return static_cast<std::uint32_t>(static_cast<uchar>(b[at]) | static_cast<uchar>(b[at + 1]) << 8);
+    };
+    const auto u32 = [&](const QByteArray& b, int at) { return u16(b, at) | u16(b, at + 2) << 16; };
+    if (head.size() < kFileHeader + 4 || u16(head, 0) != 0x4D42)
+        return BmpForm::Plain;
+    const std::uint32_t infoSize = u32(head, kFileHeader);
+    if (infoSize <= 40)
+        return BmpForm::Plain;
+    if (infoSize > 4096)
+        return BmpForm::Refused;
+    in.seek(kFileHeader);
+    QByteArray info = in.read(infoSize);
+    if (info.size() != static_cast<qsizetype>(infoSize))
+        return BmpForm::Refused;
+    const std::uint32_t bits = u16(info, 14);
+    std::uint32_t compression = u32(info, 16);
+    if (compression == 3) {
+        if (infoSize < 52)
+            return BmpForm::Refused;
+        const std::uint32_t r = u32(info, 40), g = u32(info, 44), b = u32(info, 48);
+        const bool plain16 = bits == 16 && r == 0x7C00 && g == 0x03E0 && b == 0x001F;
+        const bool plain32 = bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF;
+        if (!plain16 && !plain32)
+            return BmpForm::Refused;
+        compression = 0;
+    }
+    std::uint32_t colours = bits <= 8 ? (u32(info, 32) ? u32(info, 32) : 1u << bits) : 0;
+    if (colours > 256)
+        return BmpForm::Refused;
+    const QByteArray table = in.read(static_cast<qint64>(colours) * 4);
+    if (table.size() != static_cast<qsizetype>(colours) * 4)
+        return BmpForm::Refused;
+    const std::uint32_t pixelOffset = u32(head, 10);
+    const qint64 pixelStart = pixelOffset ? pixelOffset : kFileHeader + infoSize + table.size();
+    if (pixelStart > in.size() || !in.seek(pixelStart))
+        return BmpForm::Refused;
+
+    info.truncate(40);
+    const auto put32 = [](QByteArray& b, int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(info, 0, 40);
+    put32(info, 16, compression);
+    put32(info, 32, colours);
+    QByteArray header = head.left(kFileHeader);
+    const std::uint32_t plainOffset = static_cast<std::uint32_t>(kFileHeader + 40 + table.size());
+    put32(header, 2, static_cast<std::uint32_t>(plainOffset + (in.size() - pixelStart)));
+    put32(header, 10, plainOffset);
+    if (!plain.open() || plain.write(header) != header.size() || plain.write(info) != info.size()
+        || plain.write(table) != table.size())
+        return BmpForm::Refused;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || plain.write(chunk) != chunk.size())
+            return BmpForm::Refused;
+    }
+    return plain.flush() ? BmpForm::Copied : BmpForm::Refused;
 }
 
 struct PngReadState {
@@ -416,8 +496,13 @@ BOOL CDIBSection::LoadBmp(const std::string& path)
     ReleaseImage();
     // The library's reader checks signature, header size, compression, bit
     // count and dimensions against the file before it reads any pixel.
+    QTemporaryFile plain;
+    const BmpForm form = CopyAsPlainBmp(path, plain);
+    if (form == BmpForm::Refused)
+        return FALSE;
     DibStream dib;
-    if (!dib.LoadBmp(path.c_str(), 63))
+    const std::string source = form == BmpForm::Copied ? plain.fileName().toStdString() : path;
+    if (!dib.LoadBmp(source.c_str(), 63))
         return FALSE;
     SetImage(ImageFromDib(dib));
     return m_image.isNull() ? FALSE : TRUE;

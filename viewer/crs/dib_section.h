@@ -8,7 +8,8 @@
 // along (a palette PNG with transparency, a 32-bit BMP): drawing ignores
 // that byte, as the platform's blits do, and a PNG save writes it as alpha.
 // Files are chosen by the last three letters of the path, in any case: "bmp",
-// "png" and "jpg". Every operation answers FALSE (or does nothing) on
+// "png" and "jpg"; a BMP may have any info header of 40 bytes or more (the
+// V4 and V5 forms included). Every operation answers FALSE (or does nothing) on
 // failure and leaves the object usable; nothing is shown. Loading drops the
 // previous picture first, so a failed load leaves none. One thread.
 

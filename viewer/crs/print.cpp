@@ -243,9 +243,19 @@ void CPrint::ConfigureJob(QPrinter* job) const
         job->setPrinterName(QString::fromStdString(DevNames->Device));
     } else {
         job->setOutputFormat(QPrinter::PdfFormat);
+        // A file has no unprintable border: the margins count from the paper's edge.
+        job->setFullPage(true);
     }
-    if (!DevMode)
+    if (!DevMode) {
+        // Without a printer the paper read from the work file still holds.
+        DevModeBlock paper;
+        paper.PaperSize = PaperSize;
+        paper.PaperLength = PaperLength;
+        paper.PaperWidth = PaperWidth;
+        job->setPageSize(PageSizeFromDevMode(paper));
+        job->setPageOrientation(Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
         return;
+    }
     const DevModeBlock& mode = *DevMode;
     if (mode.Fields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH))
         job->setPageSize(PageSizeFromDevMode(mode));
@@ -273,8 +283,11 @@ BOOL CPrint::CreatePrinterDC(QPrinter* job)
 
 BOOL CPrint::ApplyDevMode(DeviceContext*, QPrinter* job)
 {
-    if (!DevNames || !DevMode)
+    if (!DevNames || !DevMode) {
+        if (job)
+            ConfigureJob(job);
         return TRUE;
+    }
     // The job works on the stored device mode itself, so the cache lands in it.
     DevMode->PaperSize = PaperSize;
     DevMode->Orientation = Orientation;

@@ -8,7 +8,8 @@
 //
 // A new object takes the default printer at once. Without any printer (a
 // headless machine) the blocks stay empty, the cached values keep A4
-// landscape, and a print job prepared from them goes to a PDF file. A
+// landscape, and a print job prepared from them goes to a PDF file on the
+// cached paper size and orientation, margins counted from the paper's edge. A
 // printer named in a work file that is not installed is replaced by the
 // default printer without a message, while its name is kept for the next
 // save. User-interface thread only.
@@ -130,8 +131,9 @@ public:
     // stored; PDF output when there is none at all). Always TRUE.
     BOOL CreatePrinterDC(QPrinter* job);
     // Writes paper size, orientation, source, fields and colour of the
-    // cache into the stored device mode and applies it to the job; nothing
-    // without stored blocks. TRUE.
+    // cache into the stored device mode and applies it to the job; without
+    // stored blocks the cached paper size and orientation go to the job
+    // directly. TRUE.
     BOOL ApplyDevMode(DeviceContext* dc, QPrinter* job);
     // The print-setup and page-setup dialogs on copies of the settings; OK
     // keeps the dialog's printer (and, for page setup, its margins).

@@ -309,12 +309,28 @@ void CTIFImage::AttachView(CDrawCtrl* view)
     AttachedView = view;
 }
 
-void CTIFImage::HandOverTranslateColor(CDrawCtrl* view) const
+CTIFImage::TranslateColorScope::TranslateColorScope(CDrawCtrl* view, BYTE draw, COLORREF colour)
+    : m_canvas(dynamic_cast<CImageCtrl*>(view))
 {
-    if (auto* canvas = dynamic_cast<CImageCtrl*>(view)) {
-        canvas->TranslateColor = TranslateColor;
-        canvas->DrawTranslateColor = DrawTranslateColor;
-    }
+    if (!m_canvas)
+        return;
+    m_draw = m_canvas->DrawTranslateColor;
+    m_colour = m_canvas->TranslateColor;
+    m_canvas->DrawTranslateColor = draw;
+    m_canvas->TranslateColor = colour;
+}
+
+CTIFImage::TranslateColorScope::~TranslateColorScope()
+{
+    if (!m_canvas)
+        return;
+    m_canvas->DrawTranslateColor = m_draw;
+    m_canvas->TranslateColor = m_colour;
+}
+
+CTIFImage::TranslateColorScope CTIFImage::HandOverTranslateColor(CDrawCtrl* view) const
+{
+    return TranslateColorScope(view, DrawTranslateColor, TranslateColor);
 }
 
 bool CTIFImage::MeetsView(const CDrawCtrl* view) const
@@ -360,7 +376,7 @@ int CTIFImage::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     AttachedView = view;
-    HandOverTranslateColor(view);
+    const TranslateColorScope key = HandOverTranslateColor(view);
     if (!MeetsView(view) || Directories.empty())
         return 0;
     const int chosen = ChooseDirectory(view);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class CImageCtrl;
+
 class CTIFImage : public CImageObj {
 public:
     // One TIFF directory (page) of the file.
@@ -85,8 +87,22 @@ public:
 protected:
     // The pyramid choice; a tile's choice does not look at ProjModel.
     int ChooseBand(CDrawCtrl* view, bool consultProjModel);
-    // The transparent colour to the view, for the image draws that follow.
-    void HandOverTranslateColor(CDrawCtrl* view) const;
+    // The transparent colour on the view for the image draws of one Draw;
+    // the view's former setting comes back when the scope ends, so that the
+    // layers drawn after this one are not keyed.
+    class TranslateColorScope {
+    public:
+        TranslateColorScope(CDrawCtrl* view, BYTE draw, COLORREF colour);
+        ~TranslateColorScope();
+        TranslateColorScope(const TranslateColorScope&) = delete;
+        TranslateColorScope& operator=(const TranslateColorScope&) = delete;
+
+    private:
+        CImageCtrl* m_canvas = nullptr;
+        BYTE m_draw = 0;
+        COLORREF m_colour = 0;
+    };
+    [[nodiscard]] TranslateColorScope HandOverTranslateColor(CDrawCtrl* view) const;
     // True when the layer extent meets the view's world rectangle.
     bool MeetsView(const CDrawCtrl* view) const;
     // Extent from the world file or the GeoTIFF corners; FALSE when neither

@@ -98,7 +98,7 @@ int CTIFImageD5::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     AttachedView = view;
-    HandOverTranslateColor(view);
+    const TranslateColorScope key = HandOverTranslateColor(view);
     m_finder = TilePathFinder();
 
     double left = 0, top = 0, right = 0, bottom = 0;

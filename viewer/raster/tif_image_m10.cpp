@@ -131,7 +131,7 @@ int CTIFImageM10::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     AttachedView = view;
-    HandOverTranslateColor(view);
+    const TranslateColorScope key = HandOverTranslateColor(view);
     if (MeshLevel != 1 && MeshLevel != 2)
         return 0;
     m_finder = TilePathFinder();

@@ -134,7 +134,7 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     AttachedView = view;
-    HandOverTranslateColor(view);
+    const TranslateColorScope key = HandOverTranslateColor(view);
     CellSize cell;
     if (!CellSizeOf(MeshLevel, &cell))
         return 0;

@@ -1,27 +1,12 @@
 #include "viewer/shape/dbf_text.h"
 
 #include "platform/number_text.h"
-#include "platform/text_codec.h"
+#include "platform/dbf_code_page.h"
 
-#include <algorithm>
 
-std::string DbfDisplayText(std::string_view cp932)
+std::string DbfDisplayText(DBFHandle dbf, std::string_view text)
 {
-    std::string out;
-    while (!cp932.empty()) {
-        std::string part;
-        platform::CodecError error;
-        if (platform::Cp932ToUtf8(cp932, part, &error)) {
-            out += part;
-            break;
-        }
-        // Convert what precedes the bad byte, mark it and go on after it.
-        if (error.offset > 0 && platform::Cp932ToUtf8(cp932.substr(0, error.offset), part))
-            out += part;
-        out += "\xEF\xBF\xBD";
-        cp932.remove_prefix(std::min(error.offset + 1, cp932.size()));
-    }
-    return out;
+    return platform::DbfDisplayText(platform::DbfTextEncoding(dbf), text);
 }
 
 DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field)
@@ -31,7 +16,7 @@ DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field)
         return facts;
     char name[XBASE_FLDNAME_LEN_READ + 1] = {};
     facts.type = DBFGetFieldInfo(dbf, field, name, &facts.width, &facts.decimals);
-    facts.name = DbfDisplayText(name);
+    facts.name = DbfDisplayText(dbf, name);
     return facts;
 }
 
@@ -45,7 +30,7 @@ std::string FormatDbfValue(DBFHandle dbf, int record, int field)
     case FTString:
     case FTDate: {
         const char* text = DBFReadStringAttribute(dbf, record, field);
-        return text ? DbfDisplayText(text) : std::string();
+        return text ? DbfDisplayText(dbf, text) : std::string();
     }
     case FTInteger:
         return std::to_string(DBFReadIntegerAttribute(dbf, record, field));
@@ -53,7 +38,7 @@ std::string FormatDbfValue(DBFHandle dbf, int record, int field)
         return platform::FixedText(DBFReadDoubleAttribute(dbf, record, field), decimals > 0 ? 6 : 0);
     case FTLogical: {
         const char* text = DBFReadLogicalAttribute(dbf, record, field);
-        return text ? DbfDisplayText(text) : std::string();
+        return text ? DbfDisplayText(dbf, text) : std::string();
     }
     default:
         return {};

@@ -1,10 +1,12 @@
 #pragma once
-// Texts of a .dbf as the attribute table and the property list show them:
-// field names and text values are CP932 in the file and UTF-8 here; numbers
-// are formatted the same under every locale.
+// Texts of a .dbf as the attribute table, the labels and the property list
+// show them: field names and text values are in the table's encoding in the
+// file (UTF-8 when its .cpg says so, else CP932) and UTF-8 here; numbers are
+// formatted the same under every locale.
 //
-// Display only: a byte that is not CP932 shows as U+FFFD rather than making
-// the whole value vanish. Nothing here writes to the table.
+// Display only: a byte that is not valid in the table's encoding shows as
+// U+FFFD rather than making the whole value vanish. Nothing here writes to
+// the table.
 
 #include "platform/win_types.h" // before shapelib's TRUE and FALSE macros
 #include "platform/handles.h"
@@ -19,8 +21,8 @@ struct DbfFieldFacts {
     int decimals = 0;
 };
 
-// CP932 bytes as UTF-8 for the screen.
-std::string DbfDisplayText(std::string_view cp932);
+// Bytes of the table as UTF-8 for the screen.
+std::string DbfDisplayText(DBFHandle dbf, std::string_view text);
 
 // FTInvalid with an empty name for a field that does not exist.
 DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field);

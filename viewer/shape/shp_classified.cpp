@@ -113,7 +113,7 @@ int ShpClassification::AssignFeaturesToClasses(const CShpFile& layer, CDrawCtrl*
             && (type == FTString || !DBFIsAttributeNULL(dbf, record, field))) {
             if (type == FTString) {
                 const char* text = DBFReadStringAttribute(dbf, record, field);
-                found = FindTextClass(ClassItems, DbfDisplayText(text ? text : ""));
+                found = FindTextClass(ClassItems, DbfDisplayText(dbf, text ? text : ""));
             } else if (type == FTInteger || type == FTDouble) {
                 const double value = type == FTInteger ? DBFReadIntegerAttribute(dbf, record, field)
                                                        : DBFReadDoubleAttribute(dbf, record, field);

@@ -123,6 +123,21 @@ bool CShpFile::WriteIndex(const std::string& qixPath)
     return platform::WriteShapeIndex(ShpHandle.get(), qixPath);
 }
 
+bool CShpFile::DeviceBoxToWorld(CDrawCtrl* view, POINT point, int radius, double& left, double& bottom,
+                                double& right, double& top)
+{
+    if (!view)
+        return false;
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+    view->DeviceToWorld(point.x - radius, point.y - radius, &x1, &y1);
+    view->DeviceToWorld(point.x + radius, point.y + radius, &x2, &y2);
+    left = std::min(x1, x2);
+    right = std::max(x1, x2);
+    bottom = std::min(y1, y2);
+    top = std::max(y1, y2);
+    return left < right && bottom < top;
+}
+
 std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top) const
 {
     std::vector<int> ids;
@@ -164,7 +179,10 @@ BOOL CShpFile::OpenLayerData(const std::string& path)
     if (path.empty())
         return FALSE;
     FileName = path;
-    return OpenShape(FileName, "rb+");
+    // The layers never write their data set; one that cannot be written (a
+    // read-only medium, an immutable file) is shown all the same rather than
+    // dropped from the map and then from the work file.
+    return OpenShape(FileName, "rb+") || OpenShape(FileName, "rb");
 }
 
 bool CShpFile::SetDrawTarget(CDrawCtrl* view)

@@ -66,8 +66,9 @@ public:
     // only the .dbf fails, the .shp and the index stay open (and FieldCount
     // and RecordCount keep their values) until the next open or close.
     BOOL OpenShape(const std::string& path, const char* access);
-    // A layer's own data set, opened for editing: FALSE for an empty path;
-    // FileName becomes the path even when the open then fails.
+    // A layer's own data set: for reading and writing when it can be
+    // written, else for reading. FALSE for an empty path or when it opens
+    // neither way; FileName becomes the path even when the open then fails.
     BOOL OpenLayerData(const std::string& path);
     // Keeps the view as TargetView and draws on its printer while it prints,
     // else on its back buffer; true while printing.
@@ -76,6 +77,11 @@ public:
     void CloseShape();
     bool HasIndex() const { return QixTree != nullptr; }
 
+    // The world box of the device square of half width `radius` pixels
+    // about the point, whichever way the view's y axis points; false when
+    // the box is empty (a view without a size or an extent).
+    static bool DeviceBoxToWorld(CDrawCtrl* view, POINT point, int radius, double& left, double& bottom,
+                                 double& right, double& top);
     // Record numbers whose boxes meet the box, in the index's order; every
     // record when the data set has no index, none when nothing is open.
     std::vector<int> QueryShapeIds(double left, double bottom, double right, double top) const;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -136,6 +137,9 @@ ShpMeshWalkResult WalkShpMeshCells(CDrawCtrl* view, int level, int pixelLimit, c
     view->WorldToDevice(x1, y1, &px1, &py1);
     view->WorldToDevice(x2, y2, &px2, &py2);
     // Either y direction of the map: the cell's size on the device counts.
+    // A limit below one pixel would walk every cell of a view zoomed out
+    // over the whole country, none of them visible.
+    pixelLimit = std::max(pixelLimit, 1);
     if (std::abs(px2 - px1) < pixelLimit || std::abs(py2 - py1) < pixelLimit)
         return result;
     result.walked = true;

@@ -11,8 +11,8 @@
 // runs the geometry's pass on it and closes it again, so that no cell file
 // stays open between draws and FileName names the cell drawn last. Nothing
 // is drawn while the view's first cell is smaller on the device than
-// MinMeshPixels in either direction. Missing or unreadable cells are
-// skipped without a message.
+// MinMeshPixels (taken as at least 1) in either direction. Missing or
+// unreadable cells are skipped without a message.
 //
 // The codes are those of viewer/datasets/regional_mesh.h. They exist for
 // latitudes 6 2/3 to below 66 2/3 and longitudes 100 to below 200 degrees

@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_point.h"
 
+#include "platform/number_text.h"
 #include "viewer/canvas/work_file_context.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
@@ -119,7 +120,7 @@ void CShpPoint::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
     }
     case 4:
         if (IconGroup.Images.empty() && FileExists(Symbol.IconFileName)) {
-            IconGroup.LoadFile(Symbol.IconFileName);
+            IconGroup.LoadSymbolFile(Symbol.IconFileName, Symbol.IconGroupIndex);
             IconGroup.Current = Symbol.IconPointID;
             IconGroup.Draw(dc, left, top, rect.right - rect.left, rect.bottom - rect.top);
             IconGroup.Clear();
@@ -149,6 +150,7 @@ PointAttributeValues PointValuesOf(const VectorStyle& style, const PointStyle& s
     values.SymbolColor = style.FrontColor;
     values.SymbolBackColor = style.BrushBKColor;
     values.IconID = symbol.IconPointID;
+    values.IconGroupIndex = symbol.IconGroupIndex;
     values.IconPath = symbol.IconPath;
     values.IconFileName = symbol.IconFileName;
     values.IconOffsetX = symbol.IconOffsetX;
@@ -173,6 +175,7 @@ void ApplyPointValues(const PointAttributeValues& values, VectorStyle& style, Po
     style.FrontColor = values.SymbolColor;
     style.BrushBKColor = values.SymbolBackColor;
     symbol.IconPointID = values.IconID;
+    symbol.IconGroupIndex = values.IconGroupIndex;
     symbol.IconPath = values.IconPath;
     symbol.IconFileName = values.IconFileName;
     symbol.IconOffsetX = values.IconOffsetX;
@@ -223,6 +226,7 @@ int CShpPoint::EditStyle()
         break;
     case 4:
         Symbol.IconPointID = values.IconID;
+        Symbol.IconGroupIndex = values.IconGroupIndex;
         Symbol.IconPath = values.IconPath;
         Symbol.IconFileName = values.IconFileName;
         Symbol.IconOffsetX = values.IconOffsetX;
@@ -279,6 +283,10 @@ void CShpPoint::WritePointStyleXml(CXmlNode layer)
         AppendXmlInt(layer, "PointID", Symbol.IconPointID);
         AppendXmlInt(layer, "OffsetX", Symbol.IconOffsetX);
         AppendXmlInt(layer, "OffsetY", Symbol.IconOffsetY);
+        // Only a program file has groups; elements of .ico files stay as
+        // they always were.
+        if (IsIconModulePath(Symbol.IconFileName))
+            AppendXmlInt(layer, "IconGroup", Symbol.IconGroupIndex);
         break;
     default:
         break;
@@ -334,6 +342,10 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
         Symbol.IconPointID = ReadXmlInt(layer, "PointID");
         Symbol.IconOffsetX = ReadXmlInt(layer, "OffsetX");
         Symbol.IconOffsetY = ReadXmlInt(layer, "OffsetY");
+        // Optional: work files before program-file icons drew have none.
+        Symbol.IconGroupIndex = 0;
+        if (const CXmlNode group = layer.Child("IconGroup"))
+            Symbol.IconGroupIndex = platform::LeadingInteger(group.Text());
         break;
     default:
         break;
@@ -356,18 +368,8 @@ int CShpPoint::HitTestObject(CDrawCtrl* view, POINT point, int* object)
 {
     if (!view || !object || !ShpHandle)
         return 0;
-    double x1 = 0.0;
-    double y1 = 0.0;
-    double x2 = 0.0;
-    double y2 = 0.0;
-    view->DeviceToWorld(point.x - 5, point.y - 5, &x1, &y1);
-    view->DeviceToWorld(point.x + 5, point.y + 5, &x2, &y2);
-    // Either corner may be the upper one, by the view's y orientation.
-    const double left = std::min(x1, x2);
-    const double right = std::max(x1, x2);
-    const double bottom = std::min(y1, y2);
-    const double top = std::max(y1, y2);
-    if (!(left < right) || !(bottom < top))
+    double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+    if (!DeviceBoxToWorld(view, point, 5, left, bottom, right, top))
         return 0;
     double mouseX = 0.0;
     double mouseY = 0.0;
@@ -453,7 +455,7 @@ int CShpPoint::DrawSelectedSymbol(CDrawCtrl* view, DeviceContext* dc, int x, int
             if (icon.LoadFile(ProgramIconPath(kFeedbackIconResource)))
                 icon.Draw(dc, x - 8, y - 8, 16, 16);
         } else if (IconGroup.Images.empty() && FileExists(Symbol.IconFileName)) {
-            IconGroup.LoadFile(Symbol.IconFileName);
+            IconGroup.LoadSymbolFile(Symbol.IconFileName, Symbol.IconGroupIndex);
             IconGroup.Current = Symbol.IconPointID;
             if (const CIcon* icon = IconGroup.GetCurrentIcon())
                 icon->Draw(dc, x - icon->Width / 2, y - icon->Height / 2, icon->Width, icon->Height);

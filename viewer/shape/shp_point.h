@@ -49,6 +49,7 @@ struct PointAttributeValues {
     COLORREF SymbolColor = 0;     // replaces the strip's black
     COLORREF SymbolBackColor = 0; // replaces the strip's white
     int IconID = 0;
+    int IconGroupIndex = 0; // program files: the icon group's position in the file
     std::string IconPath;
     std::string IconFileName;
     int IconOffsetX = 0;
@@ -82,7 +83,7 @@ public:
     double PictureAngle = 0.0; // radians, as the picture is turned about its centre
     COLORREF PictureKeyColor = 0x806040;
 
-    // FALSE for an empty path or when the data set does not open read-write;
+    // FALSE for an empty path or when the data set does not open at all;
     // FileName becomes the path either way.
     BOOL Open(const std::string& path) override;
     // Draws the kind's pass into the printer when the view prints, else into

@@ -273,7 +273,7 @@ void CShpPoint::BeginPointDraw()
         if (IconGroup.Images.empty()) {
             CurrentIcon = nullptr;
             if (QFileInfo(QString::fromStdString(Symbol.IconFileName)).isFile()) {
-                IconGroup.LoadFile(Symbol.IconFileName);
+                IconGroup.LoadSymbolFile(Symbol.IconFileName, Symbol.IconGroupIndex);
                 IconGroup.Current = Symbol.IconPointID;
                 CurrentIcon = IconGroup.GetCurrentIcon();
             }

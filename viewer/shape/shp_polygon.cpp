@@ -339,12 +339,10 @@ int CShpPolygon::HitTestObject(CDrawCtrl* view, POINT point, int* object)
     if (!view)
         return 0;
     TargetView = view;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    view->DeviceToWorld(point.x - 1, point.y - 1, &x1, &y1);
-    view->DeviceToWorld(point.x + 1, point.y + 1, &x2, &y2);
-    if (x1 > x2 || y2 > y1)
+    double left = 0, bottom = 0, right = 0, top = 0;
+    if (!DeviceBoxToWorld(view, point, 1, left, bottom, right, top))
         return 0;
-    const std::vector<int> ids = QueryShapeIds(x1, y2, x2, y1);
+    const std::vector<int> ids = QueryShapeIds(left, bottom, right, top);
     if (ids.empty() || !ShpHandle)
         return 0;
     double wx = 0, wy = 0;

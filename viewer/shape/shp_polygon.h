@@ -44,7 +44,8 @@ public:
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return ShapeType; }
-    // 0 for an inverted mouse box or no candidate; otherwise 1, with the
+    // 0 when the view gives the mouse no world box (either y orientation
+    // is fine) or no candidate; otherwise 1, with the
     // last record (in record order) that holds the point written and every
     // record that holds it highlighted on OutputDC.
     int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;

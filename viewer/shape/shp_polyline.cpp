@@ -167,12 +167,13 @@ int CShpPolyline::HitTestObject(CDrawCtrl* view, POINT point, int* object)
     if (!view)
         return 0;
     TargetView = view;
-    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
-    view->DeviceToWorld(point.x - 1, point.y - 1, &wx1, &wy1);
-    view->DeviceToWorld(point.x + 1, point.y + 1, &wx2, &wy2);
-    if (wx1 > wx2 || wy2 > wy1)
+    // The candidates come from the box the band reaches (4 pixels), so that
+    // a line along an axis, whose own box has no height or width, is found
+    // wherever the band covers the point.
+    double left = 0, bottom = 0, right = 0, top = 0;
+    if (!DeviceBoxToWorld(view, point, 4, left, bottom, right, top))
         return 0;
-    const std::vector<int> ids = QueryShapeIds(wx1, wy2, wx2, wy1);
+    const std::vector<int> ids = QueryShapeIds(left, bottom, right, top);
     if (ids.empty())
         return 1;
 

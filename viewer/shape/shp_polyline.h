@@ -42,7 +42,8 @@ public:
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return ShapeType; }
-    // 0 when the mouse box turns into an inverted world box; otherwise 1,
+    // 0 when the view gives the mouse no world box (either y orientation
+    // is fine); otherwise 1,
     // with the index of the first line whose segment band (4 pixels to each
     // side) holds the point written and that line highlighted on OutputDC.
     int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;

@@ -277,7 +277,7 @@ LabelSettings CShpText::ReadRecordFont(int record) const
     if (FontColumn < 0 || !DbfHandle || record < 0 || record >= DBFGetRecordCount(DbfHandle.get()))
         return LayerLabelSettings();
     const char* raw = DBFReadStringAttribute(DbfHandle.get(), record, FontColumn);
-    const FontSpecFields f = ParseFontSpec(Trimmed(DbfDisplayText(raw ? raw : "")));
+    const FontSpecFields f = ParseFontSpec(Trimmed(DbfDisplayText(DbfHandle.get(), raw ? raw : "")));
     // The field holds the weight itself.
     return LabelSettingsOf(f, f.weight);
 }
@@ -318,7 +318,7 @@ FontData CShpText::EntryOfRecordFont(int record) const
     if (FontColumn < 0 || !DbfHandle)
         return EntryOfLayerFont();
     const char* raw = DBFReadStringAttribute(DbfHandle.get(), record, FontColumn);
-    FontSpecFields f = ParseFontSpec(Trimmed(DbfDisplayText(raw ? raw : "")));
+    FontSpecFields f = ParseFontSpec(Trimmed(DbfDisplayText(DbfHandle.get(), raw ? raw : "")));
     f.weight = f.weight == 700 ? 1 : 0;
     return FontDataOf(f);
 }
@@ -338,7 +338,7 @@ std::vector<std::string> CShpText::ListFieldNames() const
     for (int i = 0; i < count; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         DBFGetFieldInfo(table, i, name, nullptr, nullptr);
-        names.push_back(DbfDisplayText(name));
+        names.push_back(DbfDisplayText(table, name));
     }
     return names;
 }

@@ -187,7 +187,7 @@ QString CShpText::LabelText(int record) const
     if (!DbfHandle || FieldNo < 0 || FieldNo >= DBFGetFieldCount(DbfHandle.get()))
         return QString();
     const char* raw = DBFReadStringAttribute(DbfHandle.get(), record, FieldNo);
-    return QString::fromStdString(DbfDisplayText(raw ? raw : ""));
+    return QString::fromStdString(DbfDisplayText(DbfHandle.get(), raw ? raw : ""));
 }
 
 BOOL CShpText::RunLabelPass(bool perRecord)

@@ -473,7 +473,7 @@ QString CTextIndividualFontDlg::RecordText(int record, int field) const
     if (!Data.Table || field < 0 || field >= DBFGetFieldCount(Data.Table))
         return QString();
     const char* raw = DBFReadStringAttribute(Data.Table, record, field);
-    return QString::fromStdString(DbfDisplayText(raw ? raw : "")).trimmed();
+    return QString::fromStdString(DbfDisplayText(Data.Table, raw ? raw : "")).trimmed();
 }
 
 bool CTextIndividualFontDlg::OnInitDialog()
@@ -576,8 +576,8 @@ void CTextIndividualFontDlg::ConnectControls()
             for (int i = 0; i < count; ++i) {
                 char name[XBASE_FLDNAME_LEN_READ + 1] = {};
                 DBFGetFieldInfo(Data.Table, i, name, nullptr, nullptr);
-                if (QString::fromStdString(DbfDisplayText(name)).compare(fields->currentText(), Qt::CaseInsensitive)
-                    == 0) {
+                const QString text = QString::fromStdString(DbfDisplayText(Data.Table, name));
+                if (text.compare(fields->currentText(), Qt::CaseInsensitive) == 0) {
                     Data.FieldNo = i;
                     break;
                 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Full paths; none for an empty or missing folder.
+// Full paths, damaged files included (they keep their numbers and draw
+// nothing); none for an empty or missing folder.
 std::vector<std::string> ClassIconFiles(const std::string& folder);
 // The folder's own name: the text after its last separator ("\" or "/").
 std::string IconFolderCaption(const std::string& folder);

@@ -3,7 +3,7 @@
 #include "platform/ado_recordset.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
-#include "platform/text_codec.h"
+#include "platform/dbf_code_page.h"
 #include "viewer/style/classfy_item.h"
 
 #include <QFileInfo>
@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::size_t kDbfPathCapacity = 255;
 
-std::string FieldNameText(const char* name)
+std::string FieldNameText(DBFHandle dbf, const char* name)
 {
     std::string utf8;
-    if (platform::Cp932ToUtf8(name, utf8))
+    if (platform::DbfTextToUtf8(platform::DbfTextEncoding(dbf), name, utf8))
         return utf8;
     return QString::fromLatin1(name).toStdString();
 }
@@ -60,7 +60,7 @@ std::vector<ClassfyField> ClassfySource::Fields() const
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         ClassfyField field;
         field.Type = DBFGetFieldInfo(dbf.get(), i, name, &field.Width, &field.Decimals);
-        field.Name = FieldNameText(name);
+        field.Name = FieldNameText(dbf.get(), name);
         fields.push_back(field);
     }
     return fields;

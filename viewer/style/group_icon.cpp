@@ -283,6 +283,41 @@ int CGroupIcon::LoadFromModule(const CIconModule& module, const IconResourceId& 
     return 1;
 }
 
+int CGroupIcon::LoadFromModuleAt(const CIconModule& module, int position)
+{
+    if (position < 0)
+        return 0;
+    int loaded = 0;
+    for (const auto& group : module.Groups()) {
+        // Groups that do not load are not counted, as the icon page leaves
+        // them out of its list.
+        if (LoadFromModule(module, ToIconResourceId(group.name)) && loaded++ == position)
+            return 1;
+    }
+    Clear();
+    return 0;
+}
+
+int CGroupIcon::LoadSymbolFile(const std::string& path, int modulePosition)
+{
+    if (!IsIconModulePath(path))
+        return LoadFile(path);
+    CIconModule module;
+    if (!module.Load(path)) {
+        Clear();
+        return 0;
+    }
+    return LoadFromModuleAt(module, modulePosition);
+}
+
+bool IsIconModulePath(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    const QString suffix = QString::fromStdString(path.substr(path.size() - 4)).toLower();
+    return suffix == QLatin1String(".exe") || suffix == QLatin1String(".dll");
+}
+
 void CGroupIcon::Clear()
 {
     Images.clear();

@@ -82,6 +82,12 @@ public:
 
     int LoadFile(const std::string& path);
     int LoadFromModule(const CIconModule& module, const IconResourceId& name);
+    // The group at `position` among the module's groups that load, as the
+    // icon page lists them; 0 when there are fewer.
+    int LoadFromModuleAt(const CIconModule& module, int position);
+    // The point layers' icon source: an .ico (or .cur) file, or in a
+    // program file (.exe, .dll) the group at `modulePosition`.
+    int LoadSymbolFile(const std::string& path, int modulePosition);
     void Clear();
     int FindBestImage(int maxWidth, int maxHeight, int maxBits) const;
 
@@ -97,6 +103,9 @@ private:
     // Reads an icon file held in memory; the file name is not set.
     int LoadIconFileBytes(icon_format::Bytes bytes);
 };
+
+// True for a path ending in ".exe" or ".dll" (any letter case).
+bool IsIconModulePath(const std::string& path);
 
 // A resource name of a program file as the groups keep it.
 IconResourceId ToIconResourceId(const icon_format::ResourceName& name);

@@ -124,10 +124,14 @@ bool CPickerIconStyle::LoadFolder()
     const QStringList files = IconFilesOf(m_iconFolder);
     if (files.isEmpty())
         return false;
+    // A file that does not load keeps its slot as an empty group: icon
+    // numbers are positions in the folder's list, which the classified
+    // layer reads the same way.
     for (const QString& file : files) {
         auto group = std::make_unique<CGroupIcon>();
-        if (group->LoadFile(file.toStdString()))
-            m_groups.push_back(std::move(group));
+        if (!group->LoadFile(file.toStdString()))
+            group->Clear();
+        m_groups.push_back(std::move(group));
     }
     return true;
 }

@@ -52,6 +52,7 @@ public:
     BOOL IsCellValid(int column, int row) override;
 
 private:
+    // One group per "*.ico" file, empty for a file that does not load.
     // False when the folder holds no "*.ico" file at all.
     bool LoadFolder();
     int ItemCount() const;

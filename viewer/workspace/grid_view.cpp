@@ -5,16 +5,17 @@
 #include "viewer/canvas/base_obj.h"
 #include "viewer/workspace/decoration_units.h"
 #include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/print_preview.h"
 #include "viewer/workspace/prog_status_bar.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QResizeEvent>
 
 #include <cstdlib>
+#include <memory>
 
 CGridView::CGridView(QWidget* parent)
     : QWidget(parent)
@@ -271,7 +272,7 @@ void CGridView::OnFilePrint()
     PrintTo(&printer);
 }
 
-QPrintPreviewDialog* CGridView::Preview() const
+CPrintPreviewFrame* CGridView::Preview() const
 {
     return m_preview.data();
 }
@@ -281,25 +282,17 @@ void CGridView::OnFilePrintPreview()
     if (m_preview) {
         m_preview->raise();
         m_preview->activateWindow();
+        m_preview->setFocus();
         return;
     }
-    QWidget* mainWindow = window();
-    auto* preview = new QPrintPreviewDialog(static_cast<QWidget*>(nullptr));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setWindowTitle(QStringLiteral("Print Preview"));
-    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(printer); });
-    if (mainWindow && mainWindow != preview) {
-        preview->setGeometry(mainWindow->geometry());
-        m_hiddenMainWindow = mainWindow;
-        mainWindow->hide();
-    }
-    connect(preview, &QDialog::finished, this, [this] {
-        if (m_hiddenMainWindow)
-            m_hiddenMainWindow->show();
-        m_hiddenMainWindow = nullptr;
-    });
+    auto* preview = new CPrintPreviewFrame(std::make_unique<CGridPrintPreview>(this, window()));
     m_preview = preview;
-    preview->open();
+    preview->StartPreview();
+}
+
+void CGridView::OnPreviewClosed()
+{
+    m_preview = nullptr;
 }
 
 // --- Work file -------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ struct GridDisplayInfo;
 class CLegendView;
 class CProgStatusBar;
 class QPrinter;
-class QPrintPreviewDialog;
+class CPrintPreviewFrame;
 
 // What the table needs of the main window; every part may be absent.
 class GridViewHost {
@@ -125,9 +125,13 @@ public:
     // Prints the table on the printer as it is set up; false when nothing
     // could be printed.
     bool PrintTo(QPrinter* printer);
+    // The preview in the main window's place (CPrintPreviewFrame); while
+    // one runs, only its focus.
     void OnFilePrintPreview();
     bool PreviewRunning() const { return !m_preview.isNull(); }
-    QPrintPreviewDialog* Preview() const;
+    CPrintPreviewFrame* Preview() const;
+    // The preview has ended.
+    void OnPreviewClosed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -144,6 +148,5 @@ private:
 
     GridViewHost* m_host = nullptr;
     CGridCtrl* m_grid = nullptr;
-    QPointer<QPrintPreviewDialog> m_preview;
-    QPointer<QWidget> m_hiddenMainWindow;
+    QPointer<CPrintPreviewFrame> m_preview;
 };

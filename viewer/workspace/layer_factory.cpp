@@ -101,6 +101,11 @@ std::unique_ptr<CImageObj> LayerFactory::CreateDefinedLayer(int index, int level
     return found->second(row->takesLevel ? level : 0);
 }
 
+bool LayerFactory::HasDefinedLayer(int index) const
+{
+    return FindDefinedLayerRow(index) && definedLayers_.count(index) > 0;
+}
+
 int GetShapeFileType(const std::string& path)
 {
     const platform::ShpKeeper shape(SHPOpen(path.c_str(), "rb"));

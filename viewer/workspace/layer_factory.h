@@ -72,6 +72,8 @@ public:
     // Null for index 34, an index outside 0..38 or one not registered; the
     // level reaches only the classes that take one.
     std::unique_ptr<CImageObj> CreateDefinedLayer(int index, int level) const;
+    // Whether CreateDefinedLayer gives a layer for the index, without making one.
+    bool HasDefinedLayer(int index) const;
 
 private:
     std::map<int, FileLayerMaker> fileLayers_;

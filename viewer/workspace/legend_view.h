@@ -122,6 +122,7 @@ public:
     // Not opened, not inserted; null for 34, indexes outside 0..38 and
     // classes not registered.
     std::unique_ptr<CImageObj> CreateDefinedLayer(int index, int level) const;
+    bool HasDefinedLayerClass(int index) const;
     static int DefinedLayerIndexOf(const std::string& name);
     static int DefinedLayerInitialLevel(int index);
     // Creates, opens and inserts the layer for a data file (its legend name

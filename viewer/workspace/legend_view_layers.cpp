@@ -36,6 +36,11 @@ std::unique_ptr<CImageObj> CLegendView::CreateDefinedLayer(int index, int level)
     return Factory().CreateDefinedLayer(index, level);
 }
 
+bool CLegendView::HasDefinedLayerClass(int index) const
+{
+    return Factory().HasDefinedLayer(index);
+}
+
 int CLegendView::DefinedLayerIndexOf(const std::string& name)
 {
     return ::DefinedLayerIndexOf(name);

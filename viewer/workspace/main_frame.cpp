@@ -151,7 +151,7 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });
     commands.OnCommand(62164, [this] { OnHelp(); });
-    // The elevation sources that saving a GPX layer looks its heights up in.
+    // The dialog keeps its own settings; its answer is not needed here.
     commands.OnCommand(62209, [this] {
         CGpxDemGetSet dialog(this);
         dialog.DoModal();

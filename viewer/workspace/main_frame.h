@@ -147,6 +147,7 @@ public:
     void SetMenuItemStates(std::span<const UINT> enabled, std::span<const UINT> greyed) override;
     bool CommandEnabled(UINT id) override;
     bool RunFrameCommand(UINT id) override;
+    QString MapFilePath() override { return m_mapPath; }
     CBaseObj* TableLayer() override;
     void RepaintTable() override;
     CGridView* AttributeTable() override { return m_table; }

@@ -227,6 +227,11 @@ void CMainFrame::ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool 
 {
     if (choice.index < 0)
         return;
+    if (!m_legend->HasDefinedLayerClass(choice.index)) {
+        platform::AfxMessageBox(QString::fromUtf8("「%1」の定義レイヤーはこのシステムで表示できません。")
+                                    .arg(QString::fromStdString(choice.name)));
+        return;
+    }
     if (CImageObj* defined = m_legend->DefinedLayer()) {
         if (defined->Name == choice.name)
             return;

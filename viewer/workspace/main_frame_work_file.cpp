@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kUnreadable = "Chartwiseのワークファイルは読めません。\r\nXML形式は正しくありません。"
                                     "タグが編集した場合、前後対応を確認ください";
+constexpr const char* kUnknownEncoding = "「%1」の文字コードはUTF-8でもShift_JISでもないので読めません。";
 constexpr const char* kNotWorkFile = "Chartwiseのワークファイルではありません。";
 constexpr const char* kNewerVersion = "XMLマップファイルバージョンは%1、新バージョンソフト使用ください。";
 constexpr const char* kSectionError = "XMLファイルの読み込みエラーです、正しいXMLファイルを確かめください。";
@@ -59,8 +61,20 @@ void KeepStoredPath(CXmlNode element)
 bool CMainFrame::ReadWorkFile(const QString& given)
 {
     const QString path = Absolute(given);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        Tell(kUnreadable);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::string text;
+    if (!WorkFileText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), text)) {
+        Tell(QString::fromUtf8(kUnknownEncoding).arg(QFileInfo(path).fileName()));
+        return false;
+    }
     CXml document;
-    if (path.isEmpty() || !document.Open(path.toStdString())) {
+    if (!document.LoadText(text)) {
         Tell(kUnreadable);
         return false;
     }

@@ -1,13 +1,19 @@
 // Printing of the map on one page and the print preview's opening.
 #include "viewer/workspace/zq_view_view.h"
 
+#include "viewer/canvas/area_image_export.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/dic.h"
 #include "viewer/workspace/decoration_units.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/print_preview.h"
 
+#include "platform/message_box.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -67,7 +73,43 @@ void CZqViewView::OnFilePrint()
     QPrinter job(QPrinter::HighResolution);
     if (!OnPreparePrinting(&job))
         return;
-    PrintMap(&job);
+    // Without a printer the page goes to a PDF file that the user names;
+    // a job without a file name would end silently.
+    const bool toFile = job.outputFormat() == QPrinter::PdfFormat;
+    if (toFile) {
+        const QString file = AskPdfPath();
+        if (file.isEmpty())
+            return;
+        job.setOutputFileName(file);
+    }
+    const bool printed = PrintMap(&job);
+    if (!toFile)
+        return;
+    const QString shown = QDir::toNativeSeparators(job.outputFileName());
+    platform::AfxMessageBox(printed ? QString::fromUtf8("プリンターがないので、「%1」にPDFで保存しました。").arg(shown)
+                                    : QString::fromUtf8("「%1」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。")
+                                          .arg(shown));
+}
+
+QString CZqViewView::AskPdfPath()
+{
+    QString name = m_host ? QFileInfo(m_host->MapFilePath()).completeBaseName() : QString();
+    if (name.isEmpty())
+        name = QString::fromUtf8("無題");
+    const QString folder = QString::fromStdString(GetUserDataFolder());
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    QFileDialog dialog(this, QString::fromUtf8("PDFファイルに印刷"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("PDF(*.pdf)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    dialog.selectFile(name + QStringLiteral(".pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 bool CZqViewView::PrintMap(QPrinter* job)
@@ -130,9 +172,14 @@ void CZqViewView::OnPrint(DeviceContext* dc)
     if (SketchObjectCount() > 0)
         DrawSketchObjects(dc);
     const int factor = ScreenDpi > 0 ? PrinterDpi / ScreenDpi : 1;
-    painter->setPen(QPen(Qt::black, std::max(1, factor), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const int frameWidth = std::max(1, factor);
+    painter->setPen(QPen(Qt::black, frameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(decoration::OutlineRect(map.left, map.top, map.right, map.bottom));
+    // The pen runs along the inside of the clip: centred on the edges, the
+    // right and bottom halves would be cut away and those edges all but vanish.
+    const double half = frameWidth / 2.0;
+    painter->drawRect(QRectF(map.left + half, map.top + half, map.right - map.left - frameWidth,
+                             map.bottom - map.top - frameWidth));
     if (ShowCompass)
         Compass.Draw(dc, map);
     if (ShowScaleBar) {

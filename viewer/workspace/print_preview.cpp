@@ -1,12 +1,14 @@
 #include "viewer/workspace/print_preview.h"
 
 #include "viewer/crs/dic.h"
+#include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -30,11 +32,22 @@ QString Caption(const char* key, const char* text)
 
 } // namespace
 
-CPrintPreview::CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent)
+CPreviewSource::CPreviewSource(QWidget* mainWindow, QObject* parent)
     : QObject(parent)
-    , m_view(view)
     , m_mainWindow(mainWindow)
 {
+}
+
+CPrintPreview::CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent)
+    : CPreviewSource(mainWindow, parent)
+    , m_view(view)
+{
+}
+
+void CPrintPreview::OnPreparePrinting(QPrinter* printer)
+{
+    if (m_view)
+        m_view->OnPreparePrinting(printer);
 }
 
 void CPrintPreview::OnPrint(QPrinter* printer)
@@ -48,14 +61,65 @@ void CPrintPreview::OnPrint(QPrinter* printer)
     m_view->OnEndPrinting(&dc);
 }
 
+void CPrintPreview::PrintNow()
+{
+    if (m_view)
+        m_view->OnFilePrint();
+}
+
+void CPrintPreview::OnEndPrintPreview()
+{
+    if (m_view)
+        m_view->OnPreviewClosed();
+}
+
+CGridPrintPreview::CGridPrintPreview(CGridView* view, QWidget* mainWindow, QObject* parent)
+    : CPreviewSource(mainWindow, parent)
+    , m_view(view)
+{
+}
+
+void CGridPrintPreview::OnPreparePrinting(QPrinter* printer)
+{
+    if (!printer)
+        return;
+    // Pages can be shown without a printer; only printing needs one.
+    if (printer->outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty())
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    (void)CDic::Lookup("Preview", "PAGEDESC", "Page %u\nPages %u-%u\n", true);
+}
+
+void CGridPrintPreview::OnPrint(QPrinter* printer)
+{
+    if (m_view)
+        m_view->PrintTo(printer);
+}
+
+void CGridPrintPreview::PrintNow()
+{
+    if (m_view)
+        m_view->OnFilePrint();
+}
+
+void CGridPrintPreview::OnEndPrintPreview()
+{
+    if (m_view)
+        m_view->OnPreviewClosed();
+}
+
 CPrintPreviewFrame::CPrintPreviewFrame(CZqViewView* view, QWidget* mainWindow)
+    : CPrintPreviewFrame(std::make_unique<CPrintPreview>(view, mainWindow))
+{
+}
+
+CPrintPreviewFrame::CPrintPreviewFrame(std::unique_ptr<CPreviewSource> source)
     : QWidget(nullptr, Qt::Window)
-    , m_forwarder(view, mainWindow, this)
+    , m_source(source.release())
     , m_printer(new QPrinter(QPrinter::HighResolution))
 {
+    m_source->setParent(this);
     setWindowTitle(QStringLiteral("Print Preview"));
-    if (view)
-        view->OnPreparePrinting(m_printer);
+    m_source->OnPreparePrinting(m_printer);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(this);
@@ -69,7 +133,7 @@ CPrintPreviewFrame::CPrintPreviewFrame(CZqViewView* view, QWidget* mainWindow)
     }
     layout->addWidget(bar);
     layout->addWidget(m_preview, 1);
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, &m_forwarder, &CPrintPreview::OnPrint);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, m_source, &CPreviewSource::OnPrint);
     connect(Button(58116), &QAction::triggered, this, &CPrintPreviewFrame::OnPreviewPrint);
     connect(Button(58114), &QAction::triggered, m_preview, [this] {
         m_preview->setCurrentPage(m_preview->currentPage() + 1);
@@ -113,7 +177,7 @@ void CPrintPreviewFrame::OnUpdateNumPage()
 
 void CPrintPreviewFrame::StartPreview()
 {
-    QWidget* main = m_forwarder.MainWindow();
+    QWidget* main = m_source->MainWindow();
     const QRect rect = main ? main->frameGeometry() : QRect(100, 100, 800, 600);
     if (main)
         main->hide();
@@ -128,8 +192,7 @@ void CPrintPreviewFrame::StartPreview()
 
 void CPrintPreviewFrame::OnPreviewPrint()
 {
-    if (CZqViewView* view = m_forwarder.MapView())
-        view->OnFilePrint();
+    m_source->PrintNow();
     EndPreview();
 }
 
@@ -139,10 +202,9 @@ void CPrintPreviewFrame::EndPreview()
         return;
     m_ending = true;
     hide();
-    if (QWidget* main = m_forwarder.MainWindow())
+    if (QWidget* main = m_source->MainWindow())
         main->show();
-    if (CZqViewView* view = m_forwarder.MapView())
-        view->OnPreviewClosed();
+    m_source->OnEndPrintPreview();
     deleteLater();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The map's print preview: a window of its own that takes the main
-// window's place and rectangle while it is open. CPrintPreview forwards the
-// preview's page requests to the map view's printing steps; the frame
+// The print preview of the map and of the attribute table: a window of its
+// own that takes the main window's place and rectangle while it is open.
+// CPrintPreview forwards the preview's page requests to the map view's
+// printing steps, CGridPrintPreview to the table's; the frame
 // carries the tool bar (print, next, previous, zoom in and out, one or two
 // pages, close) with the dictionary's "Preview" captions. The close box
 // does nothing: the tool bar's close (or print) button ends the preview,
@@ -9,34 +10,70 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class CGridView;
 class CZqViewView;
 class QAction;
 class QPrintPreviewWidget;
 class QPrinter;
 
-class CPrintPreview : public QObject {
-    Q_OBJECT
+// What a preview shows and prints: the printing steps of the window that
+// opened it, and the main window it stands in for.
+class CPreviewSource : public QObject {
+public:
+    explicit CPreviewSource(QWidget* mainWindow, QObject* parent = nullptr);
+    QWidget* MainWindow() const { return m_mainWindow; }
+    // Sets the preview's job up as the window's print command would.
+    virtual void OnPreparePrinting(QPrinter* printer) = 0;
+    // The pages through the window's printing steps.
+    virtual void OnPrint(QPrinter* printer) = 0;
+    // The window's own print command (57607).
+    virtual void PrintNow() = 0;
+    // The preview has ended; the window may open the next one.
+    virtual void OnEndPrintPreview() = 0;
+
+private:
+    QWidget* m_mainWindow;
+};
+
+// The map view's printing steps: one page.
+class CPrintPreview : public CPreviewSource {
 public:
     CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent = nullptr);
     CZqViewView* MapView() const { return m_view; }
-    QWidget* MainWindow() const { return m_mainWindow; }
-    // One page through the map view's printing steps.
-    void OnPrint(QPrinter* printer);
+    void OnPreparePrinting(QPrinter* printer) override;
+    void OnPrint(QPrinter* printer) override;
+    void PrintNow() override;
+    void OnEndPrintPreview() override;
 
 private:
     CZqViewView* m_view;
-    QWidget* m_mainWindow;
+};
+
+// The attribute table's printing steps: as many pages as the grid takes.
+class CGridPrintPreview : public CPreviewSource {
+public:
+    CGridPrintPreview(CGridView* view, QWidget* mainWindow, QObject* parent = nullptr);
+    void OnPreparePrinting(QPrinter* printer) override;
+    void OnPrint(QPrinter* printer) override;
+    void PrintNow() override;
+    void OnEndPrintPreview() override;
+
+private:
+    CGridView* m_view;
 };
 
 class CPrintPreviewFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit CPrintPreviewFrame(CZqViewView* view, QWidget* mainWindow);
+    explicit CPrintPreviewFrame(std::unique_ptr<CPreviewSource> source);
+    CPrintPreviewFrame(CZqViewView* view, QWidget* mainWindow);
     ~CPrintPreviewFrame() override;
 
     // Hides the main window and shows the preview over its rectangle.
     void StartPreview();
-    // Prints through the map view's print command, then closes.
+    // Prints once through the window's print command, then closes.
     void OnPreviewPrint();
     // Ends the preview: the main window shown again, the frame deleted.
     void EndPreview();
@@ -49,7 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    CPrintPreview m_forwarder;
+    CPreviewSource* m_source; // owned as a child
     QPrinter* m_printer;
     QPrintPreviewWidget* m_preview;
     bool m_twoPages = false;

@@ -2,9 +2,11 @@
 
 #include "viewer/workspace/chartwise_version.h"
 
+#include "platform/text_codec.h"
 #include "platform/xml.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -44,7 +46,41 @@ int Truncated(double value)
     return static_cast<int>(std::trunc(std::clamp(value, low, high)));
 }
 
+bool DeclaresEncoding(std::string_view bytes)
+{
+    if (bytes.substr(0, 5) != "<?xml")
+        return false;
+    const std::size_t end = bytes.find("?>");
+    return end != std::string_view::npos && bytes.substr(0, end).find("encoding") != std::string_view::npos;
+}
+
+bool StartsAsUnicode(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    const std::string_view head = bytes.substr(0, 4);
+    // A mark, or a first "<" in UTF-16 or UTF-32 without one.
+    return head.starts_with("\xEF\xBB\xBF"sv) || head.starts_with("\xFE\xFF"sv) || head.starts_with("\xFF\xFE"sv)
+        || head == "<\0?\0"sv || head == "\0<\0?"sv || head == "<\0\0\0"sv || head == "\0\0\0<"sv;
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
 } // namespace
+
+bool WorkFileText(std::string_view bytes, std::string& text)
+{
+    text.clear();
+    if (StartsAsUnicode(bytes) || DeclaresEncoding(bytes) || IsUtf8(bytes)) {
+        text.assign(bytes);
+        return true;
+    }
+    return platform::Cp932ToUtf8(bytes, text);
+}
 
 std::string GetProgramVersion()
 {

@@ -32,3 +32,9 @@ bool WorkFileVersionAccepted(std::string_view fileVersion, std::string_view prog
 // the target and renamed into place, so a failure leaves an existing file as
 // it was.
 BOOL SaveDomIndented(const CXml* document, const std::string& path, const std::string& encoding);
+
+// The bytes of a work file as text for the XML reader. A file that starts
+// with a byte-order mark, declares its encoding or is valid UTF-8 is taken as
+// it stands; a file that is none of these was saved in CP932 and is
+// converted. False, with `text` empty, when it is not CP932 either.
+bool WorkFileText(std::string_view bytes, std::string& text);

@@ -80,6 +80,8 @@ public:
         (void)id;
         return true;
     }
+    // The path of the map's work file; empty for a map not saved yet.
+    virtual QString MapFilePath() { return {}; }
     // Runs a command the view does not handle itself; false when none does.
     virtual bool RunFrameCommand(UINT id)
     {
@@ -197,7 +199,9 @@ public:
     // --- Printing (map_print.cpp). One page: the layers at the screen's
     // scale about the screen's centre inside the margins, the sketch
     // objects, a frame, compass, scale bar and attribution.
-    void OnFilePrint();                         // 57607, no print dialog
+    // 57607, no print dialog. Without a printer it asks for a PDF file
+    // (Documents/Chartwise/<map name>.pdf offered) and says where it went.
+    void OnFilePrint();
     // Prints one page on the job, which OnPreparePrinting or the caller set
     // up; false when nothing could be painted on it.
     bool PrintMap(QPrinter* job);
@@ -225,6 +229,8 @@ public:
     void OnSetScale();          // 62184
     // The save dialog of the two image exports; an empty path on cancel.
     QString AskImagePath();
+    // The save dialog of a print without a printer; an empty path on cancel.
+    QString AskPdfPath();
     // What the commands do after their dialogs; true when an image was saved.
     bool ExportViewImage(const QString& path);
     bool ExportSelectedImage(const QString& path);

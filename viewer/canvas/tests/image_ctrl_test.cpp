@@ -178,37 +178,77 @@ TEST_F(ImageCtrlTest, EachImageShowsOnTheWindowAsItIsDrawn)
     EXPECT_EQ(WindowPixel(canvas, 75, 50), kRed);
 }
 
-// The transparent copy is a colour-key mask over what the window showed;
-// the back buffer itself holds the image as decoded.
-TEST_F(ImageCtrlTest, TransparentColourLeavesTheWindowBelowIt)
+// The colour key leaves what lies below in every drawing path: on the
+// window, in the back buffer of a full redraw, and on paper.
+TEST_F(ImageCtrlTest, TransparentColourLeavesWhatLiesBelow)
 {
     const std::string green = Make("green.png", {"-size", "4x4", "xc:lime"});
     const std::string overlay =
         Make("overlay.png", {"-size", "5x10", "xc:white", "-size", "5x10", "xc:blue", "+append", "-type", "TrueColor"});
-    TestCanvas canvas;
-    Prepare(canvas, true);
-    canvas.SetImage(green.c_str(), 0, 100, 100, 0, 0);
-    ASSERT_EQ(canvas.DrawImage(), 1);
-
-    canvas.DrawTranslateColor = 1;
-    canvas.TranslateColor = RGB(255, 255, 255);
-    canvas.SetImage(overlay.c_str(), 0, 100, 100, 0, 0);
-    ASSERT_EQ(canvas.DrawImage(), 1);
-    EXPECT_EQ(WindowPixel(canvas, 25, 50), kGreen);
-    EXPECT_EQ(WindowPixel(canvas, 75, 50), kBlue);
-    EXPECT_EQ(BufferPixel(canvas, 25, 50), kWhite);
-
-    // A second transparent image keeps the first one's holes.
     const std::string corner = Make("corner.png", {"-size", "4x4", "xc:red"});
-    canvas.SetImage(corner.c_str(), 80, 100, 100, 80, 0);
-    ASSERT_EQ(canvas.DrawImage(), 1);
-    EXPECT_EQ(WindowPixel(canvas, 25, 50), kGreen);
-    EXPECT_EQ(WindowPixel(canvas, 90, 10), kRed);
+    static const struct {
+        const char* name;
+        bool toWindow;
+    } cases[] = {
+        {"window", true},
+        {"back_buffer", false},
+    };
+    for (const auto& c : cases) {
+        TestCanvas canvas;
+        Prepare(canvas, c.toWindow);
+        auto shown = [&](int x, int y) { return c.toWindow ? WindowPixel(canvas, x, y) : BufferPixel(canvas, x, y); };
+        canvas.SetImage(green.c_str(), 0, 100, 100, 0, 0);
+        ASSERT_EQ(canvas.DrawImage(), 1) << c.name;
 
-    canvas.DrawTranslateColor = 0;
-    canvas.SetImage(corner.c_str(), 80, 20, 100, 0, 0);
-    ASSERT_EQ(canvas.DrawImage(), 1);
-    EXPECT_EQ(WindowPixel(canvas, 25, 50), kWhite);
+        canvas.DrawTranslateColor = 1;
+        canvas.TranslateColor = RGB(255, 255, 255);
+        canvas.SetImage(overlay.c_str(), 0, 100, 100, 0, 0);
+        ASSERT_EQ(canvas.DrawImage(), 1) << c.name;
+        EXPECT_EQ(shown(25, 50), kGreen) << c.name;
+        EXPECT_EQ(shown(75, 50), kBlue) << c.name;
+        EXPECT_EQ(BufferPixel(canvas, 25, 50), kGreen) << c.name << ": the next copy of the buffer keeps it";
+
+        // A part of a picture is keyed too.
+        canvas.SetImage(overlay.c_str(), 0, 100, 50, 50, 0);
+        canvas.SetImageSourceRect(0, 0, 5, 5);
+        canvas.DrawImagePart();
+        EXPECT_EQ(shown(10, 10), kGreen) << c.name;
+
+        canvas.DrawTranslateColor = 0;
+        canvas.SetImage(corner.c_str(), 80, 20, 100, 0, 0);
+        ASSERT_EQ(canvas.DrawImage(), 1) << c.name;
+        EXPECT_EQ(shown(25, 50), kGreen) << c.name << ": other images leave it";
+        canvas.SetImage(overlay.c_str(), 0, 100, 100, 0, 0);
+        ASSERT_EQ(canvas.DrawImage(), 1) << c.name;
+        EXPECT_EQ(shown(25, 50), kWhite) << c.name << ": without the key the colour is drawn";
+    }
+
+    const QString pdf = dir_.filePath("keyed.pdf");
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setFullPage(true);
+        printer.setResolution(72);
+        printer.setPageSize(QPageSize(QSizeF(kSize, kSize), QPageSize::Point));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        DeviceContext paper(&printer);
+        TestCanvas canvas;
+        Prepare(canvas, false);
+        canvas.SetOutputDC(&paper);
+        canvas.SetImage(green.c_str(), 0, 100, 100, 0, 0);
+        EXPECT_EQ(canvas.DrawImage(), 1);
+        canvas.DrawTranslateColor = 1;
+        canvas.SetImage(overlay.c_str(), 0, 100, 100, 0, 0);
+        EXPECT_EQ(canvas.DrawImage(), 1);
+        paper.EndPainting();
+    }
+    Tool("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir_.filePath("keyed")});
+    const QImage page(dir_.filePath("keyed.png"));
+    ASSERT_EQ(page.size(), QSize(kSize, kSize));
+    EXPECT_LT(qRed(page.pixel(25, 50)), 40) << "paper: the green below shows";
+    EXPECT_GT(qGreen(page.pixel(25, 50)), 200);
+    EXPECT_GT(qBlue(page.pixel(75, 50)), 200);
 }
 
 TEST_F(ImageCtrlTest, PartAndClearDrawOnlyTheirRectangles)

@@ -299,6 +299,63 @@ TEST_F(DibSectionTest, BmpReaderRefusesDamagedHeaders)
     ExpectPixelsAsMagick(dib, Path("eight.bmp"), 0, "eight_bit");
 }
 
+TEST_F(DibSectionTest, BmpsWithLargerInfoHeadersReadAsImageMagickReadsThem)
+{
+    // ImageMagick writes a 124-byte header; its 32-bit files carry their
+    // layout as bit fields.
+    static const struct {
+        const char* name;
+        QStringList make;
+    } cases[] = {
+        {"true_colour", {"-type", "TrueColor"}},
+        {"with_alpha", {"-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel", "-type",
+                        "TrueColorAlpha"}},
+        {"palette", {"-type", "Palette", "-colors", "3"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path(QString(c.name) + ".bmp");
+        RunTool("convert", QStringList{"-size", "5x3", "xc:green", "-fill", "yellow", "-draw", "point 4,2", "-fill",
+                                       "red", "-draw", "point 0,0"}
+                               + c.make + QStringList{"BMP:" + path});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray head = file.read(18);
+        ASSERT_EQ(static_cast<unsigned char>(head[14]), 124) << c.name << ": the fixture has a larger header";
+        CDIBSection dib;
+        ASSERT_EQ(dib.Load(path.toStdString()), TRUE) << c.name;
+        ASSERT_EQ(dib.Width(), 5) << c.name;
+        ExpectPixelsAsMagick(dib, path, 0, c.name);
+    }
+    // Bit fields of another layout (red and blue swapped) are refused rather
+    // than shown in wrong colours.
+    {
+        QFile file(Path("with_alpha.bmp"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.mid(54, 4), QByteArray("\0\0\xff\0", 4)) << "the red mask";
+        bytes.replace(54, 4, QByteArray("\xff\0\0\0", 4));
+        bytes.replace(62, 4, QByteArray("\0\0\xff\0", 4));
+        QFile swapped(Path("swapped.bmp"));
+        ASSERT_TRUE(swapped.open(QIODevice::WriteOnly));
+        swapped.write(bytes);
+        swapped.close();
+        CDIBSection dib;
+        EXPECT_EQ(dib.Load(StdPath("swapped.bmp")), FALSE);
+    }
+    // Cut inside the larger header.
+    QFile whole(Path("true_colour.bmp"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (int length : {30, 100, 140}) {
+        QFile cut(Path("cut.bmp"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(bytes.left(length));
+        cut.close();
+        CDIBSection dib;
+        EXPECT_EQ(dib.Load(StdPath("cut.bmp")), FALSE) << length;
+    }
+}
+
 class Target {
 public:
     QImage image;

@@ -218,10 +218,15 @@ TEST(CPrint, JobsTakeTheStoredSettingsOrGoToPdf)
         QPrinter job;
         EXPECT_EQ(print.CreatePrinterDC(&job), TRUE);
         EXPECT_EQ(job.outputFormat(), QPrinter::PdfFormat);
-        // No blocks: the job's device mode is left alone.
-        print.PaperSize = 8;
-        EXPECT_EQ(print.ApplyDevMode(nullptr, &job), TRUE);
         EXPECT_EQ(job.pageLayout().pageSize().id(), QPageSize::A4);
+        EXPECT_EQ(job.pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_TRUE(job.fullPage()) << "a file's margins count from the paper's edge";
+        // No blocks: the paper read from a work file still reaches the file.
+        print.PaperSize = 8;
+        print.Orientation = 1;
+        EXPECT_EQ(print.ApplyDevMode(nullptr, &job), TRUE);
+        EXPECT_EQ(job.pageLayout().pageSize().id(), QPageSize::A3);
+        EXPECT_EQ(job.pageLayout().orientation(), QPageLayout::Portrait);
     }
     FakePrinters printers;
     printers.Add("Laser", Mode(2, 9, 7, kAllPaperFields, 2), true);

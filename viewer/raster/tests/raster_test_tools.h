@@ -36,6 +36,8 @@ struct DrawnImage {
     std::string path;
     double x1, y1, x2, y2;
     int directory;
+    BYTE keyed;      // the canvas's transparent-colour switch at the time
+    COLORREF key;
 };
 
 // A canvas whose transform and buffer are real; it remembers every image
@@ -47,7 +49,7 @@ public:
 
     void SetImage(const char* path, double x1, double y1, double x2, double y2, int directory) override
     {
-        Drawn.push_back({path ? path : "", x1, y1, x2, y2, directory});
+        Drawn.push_back({path ? path : "", x1, y1, x2, y2, directory, DrawTranslateColor, TranslateColor});
         CImageCtrl::SetImage(path, x1, y1, x2, y2, directory);
     }
     void ClearImageArea() override

@@ -2,6 +2,8 @@
 
 #include "viewer/raster/tests/raster_test_tools.h"
 
+#include "platform/testing/test_hooks.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -299,8 +302,9 @@ TEST_F(PyramidChoice, DrawHandsTheChosenDirectoryToTheView)
     ASSERT_EQ(canvas_.Drawn.size(), 1u);
     EXPECT_EQ(canvas_.Drawn[0].directory, 1);
     EXPECT_EQ(canvas_.Cleared, 1) << "a missing file whitens its rectangle";
-    EXPECT_EQ(canvas_.TranslateColor, RGB(1, 2, 3));
-    EXPECT_EQ(canvas_.DrawTranslateColor, 1);
+    EXPECT_EQ(canvas_.Drawn[0].key, RGB(1, 2, 3)) << "the layer's key while it draws";
+    EXPECT_EQ(canvas_.Drawn[0].keyed, 1);
+    EXPECT_EQ(canvas_.DrawTranslateColor, 0) << "and not after";
 
     canvas_.Scale = 1e12;
     EXPECT_EQ(layer_.Draw(&canvas_), 4) << "no band: the count, nothing drawn";
@@ -346,6 +350,78 @@ TEST_F(TifImageTest, DrawnPixelsLandWhereGdalPutsThem)
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// 透明描画 keys the chosen colour in the ordinary redraw into the back
+// buffer: the map's background shows there, and only while this layer draws.
+TEST_F(TifImageTest, TransparentColourShowsTheBackgroundBelow)
+{
+    const std::string source = Picture("PNG24:keyed.png", {"-size", "10x20", "xc:#fff8dc", "-size", "10x20",
+                                                           "xc:red", "+append"});
+    const std::string tif = Path("keyed.tif");
+    RunTool("gdal_translate", {"-q", "-a_ullr", "0", "100", "100", "0", QString::fromStdString(source),
+                               QString::fromStdString(tif)});
+    CTIFImage layer;
+    ASSERT_TRUE(layer.Open(tif));
+    layer.DrawTranslateColor = 1;
+    layer.TranslateColor = RGB(0xff, 0xf8, 0xdc);
+    RecordingCanvas canvas;
+    canvas.BKGroundColor = RGB(30, 60, 200);
+    canvas.Prepare(100, 100, 0, 100, 100, 0);
+    canvas.Scale = canvas.ScaleOfRect(0, 100, 100, 0, 20, 20);
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    EXPECT_EQ(canvas.BackBuffer().pixel(25, 50) & 0xFFFFFF, 0x1E3CC8u) << "the background under the key colour";
+    EXPECT_EQ(canvas.BackBuffer().pixel(75, 50) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(canvas.DrawTranslateColor, 0) << "layers drawn later are not keyed";
+
+    layer.DrawTranslateColor = 0;
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    EXPECT_EQ(canvas.BackBuffer().pixel(25, 50) & 0xFFFFFF, 0xFFF8DCu) << "off: the colour is drawn";
+}
+
+// A 16-bit RGB GeoTIFF shows as the 8-bit image a min/max stretch gives.
+TEST_F(TifImageTest, SixteenBitImagesShowStretchedToEightBits)
+{
+    const std::string source = Picture("PNG24:colours.png", {"-size", "40x40", "gradient:#204060-#d0a070"});
+    const QString byteTif = dir_.filePath("byte.tif");
+    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "0", "40", "40", "0",
+                               QString::fromStdString(source), byteTif});
+    const std::string wide = Path("wide.tif");
+    RunTool("gdal_translate", {"-q", "-ot", "UInt16", "-scale", "0", "255", "300", "60000", byteTif,
+                               QString::fromStdString(wide)});
+    const QString expectedPath = dir_.filePath("expected.png");
+    RunTool("gdal_translate", {"-q", "-of", "PNG", "-ot", "Byte", "-scale", QString::fromStdString(wide), expectedPath});
+    const QImage expected = QImage(expectedPath).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), QSize(40, 40));
+
+    CTIFImage layer;
+    ASSERT_TRUE(layer.Open(wide));
+    RecordingCanvas canvas;
+    canvas.Prepare(40, 40, 0, 40, 40, 0);
+    canvas.Scale = canvas.ScaleOfRect(0, 40, 40, 0, 40, 40);
+    const platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    int worst = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const QRgb got = canvas.BackBuffer().pixel(x, y);
+            const QRgb want = expected.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                              std::abs(qBlue(got) - qBlue(want))});
+        }
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // A damaged one is named once, not at every redraw.
+    QFile file(QString::fromStdString(wide));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 3));
+    file.close();
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().front().contains("wide.tif"));
 }
 
 TEST_F(TifImageTest, PropertyListRows)

@@ -19,7 +19,7 @@ TEST(DbfDisplayText, Cp932ShownAsUtf8WithBadBytesMarked)
         {"empty", "", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DbfDisplayText(c.cp932), c.utf8) << c.name;
+        EXPECT_EQ(DbfDisplayText(nullptr, c.cp932), c.utf8) << c.name;
 }
 
 } // namespace

@@ -16,9 +16,16 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace shapetest {
 
@@ -156,14 +163,16 @@ inline OgrSummary OgrInfoSummary(const std::string& shp)
     return summary;
 }
 
-// The attribute values ogrinfo -al prints, per feature, by field name.
-inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const std::string& shp)
+// The attribute values ogrinfo -al prints, per feature, by field name; the
+// table read as CP932, or with an empty encoding as its .cpg says.
+inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const std::string& shp,
+                                                                           const QString& encoding = "CP932")
 {
     std::vector<std::vector<std::pair<QString, QString>>> features;
-    const QStringList lines = QString::fromUtf8(
-                                  RunTool("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-al",
-                                                      QString::fromStdString(shp)}))
-                                  .split('\n');
+    QStringList args = {"-al", QString::fromStdString(shp)};
+    if (!encoding.isEmpty())
+        args = QStringList{"--config", "SHAPE_ENCODING", encoding} + args;
+    const QStringList lines = QString::fromUtf8(RunTool("ogrinfo", args)).split('\n');
     static const QRegularExpression value(R"(^  (\S+) \(\S+\) = (.*)$)");
     for (const QString& line : lines) {
         if (line.startsWith("OGRFeature("))
@@ -173,5 +182,51 @@ inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const
     }
     return features;
 }
+
+// Makes a file unwritable for this process: by its mode, or for the
+// superuser, whom modes do not bind, by the immutable attribute, which the
+// guard lifts again so that the temporary folder can be removed.
+class UnwritableFile {
+public:
+    explicit UnwritableFile(const QString& path) : m_path(path.toStdString())
+    {
+        if (::geteuid() != 0) {
+            m_ok = QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+            m_error = "cannot change the mode";
+            return;
+        }
+        m_ok = SetImmutable(true);
+        m_immutable = m_ok;
+    }
+    ~UnwritableFile()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+    }
+    UnwritableFile(const UnwritableFile&) = delete;
+    UnwritableFile& operator=(const UnwritableFile&) = delete;
+    bool Ok() const { return m_ok; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (!done)
+            m_error = std::string("the file system refuses the immutable attribute (chattr +i): ") + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+
+    std::string m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+    std::string m_error;
+};
 
 } // namespace shapetest

@@ -2,6 +2,8 @@
 
 #include "platform/button_ids.h"
 #include "viewer/shape/attribute_table_view.h"
+#include "viewer/shape/shp_text.h"
+#include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 
 #include <gtest/gtest.h>
@@ -333,3 +335,64 @@ TEST(ShapeTableSettings, OkAppliesTheDialogAndCancelNothing)
 }
 
 } // namespace
+
+// "ソ" and "表" end in the byte "\\" in CP932, "〜" is the wave dash that a
+// CP932 reading turns into another character: all three show when a table
+// of UTF-8 bytes is read as CP932.
+TEST(ShapeAttributeText, TablesWhoseCodePageNamesUtf8ReadAsOgrInfoReadsThem)
+{
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath("u.csv");
+    shapetest::WriteFile(csvPath, QStringLiteral("名前,code,WKT\nソ表〜,1,POINT (10 10)\n東京 ｺｰﾄﾞ①,2,POINT (30 30)\n")
+                                      .toUtf8());
+    shapetest::WriteFile(dir.filePath("u.csvt"), "String(20),Integer(4),WKT\n");
+    const QString shpPath = dir.filePath("u.shp");
+    shapetest::RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo",
+                                   "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", shpPath, csvPath});
+    const std::string shp = shpPath.toStdString();
+    const auto features = shapetest::OgrInfoValues(shp, QString());
+    ASSERT_EQ(features.size(), 2u);
+    ASSERT_EQ(features[0].size(), 2u);
+    ASSERT_EQ(features[0][0].second, QStringLiteral("ソ表〜")) << "ogrinfo reads the fixture otherwise";
+
+    CShpText layer;
+    ASSERT_EQ(layer.Open(shp), TRUE);
+    layer.FieldNo = 0;
+    for (int record = 0; record < 2; ++record)
+        for (int field = 0; field < 2; ++field) {
+            const auto& [name, expected] = features[record][field];
+            EXPECT_EQ(QString::fromStdString(Cell(layer, 0, field + 1).text), name);
+            EXPECT_EQ(QString::fromStdString(Cell(layer, record + 1, field + 1).text), expected) << name.toStdString();
+        }
+
+    shapetest::TestView view(40, 40, 0, 0, 40, 40);
+    std::vector<PlacedLabel> labels;
+    layer.LabelLog = &labels;
+    layer.Draw(&view);
+    layer.LabelLog = nullptr;
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text, features[0][0].second);
+    EXPECT_EQ(labels[1].text, features[1][0].second);
+}
+
+// Without a .cpg, or with one naming CP932 by any of its names, the table
+// is CP932.
+TEST(ShapeAttributeText, OtherCodePagesLeaveTheTableCp932)
+{
+    static const struct {
+        const char* name;
+        const char* cpg; // nullptr: no .cpg
+    } cases[] = {{"no_cpg", nullptr}, {"cp932", "CP932"}, {"sjis", "SJIS\r\n"}, {"932", "932"}, {"latin", "1252"}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string shp = MakeShapeFromCsv(dir, "c", "n,WKT\nソ表,POINT (1 1)\n", "String(12),WKT\n");
+        QFile::remove(dir.filePath("c.cpg"));
+        if (c.cpg)
+            shapetest::WriteFile(dir.filePath("c.cpg"), c.cpg);
+        CShpFile file;
+        ASSERT_EQ(file.OpenShape(shp, "rb"), TRUE) << c.name;
+        EXPECT_EQ(QString::fromStdString(Cell(file, 1, 1).text),
+                  shapetest::OgrInfoValues(shp).at(0).at(0).second)
+            << c.name;
+    }
+}

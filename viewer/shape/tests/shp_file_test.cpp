@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using shapetest::GridPoints;
 using shapetest::MakePointShape;
 using shapetest::MakeShapeFromCsv;
+using shapetest::UnwritableFile;
 
 namespace {
 
@@ -322,19 +323,21 @@ TEST(CShpFile, SiblingFilesAreFoundInEitherLetterCase)
 
 TEST(CShpFile, ReadOnlyDataSetOpensOnlyForReading)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     static const char* const parts[] = {"shp", "shx", "dbf"};
     for (const char* part : parts) {
         QTemporaryDir dir;
         const std::string shp = MakePointShape(dir.filePath("r.shp"), GridPoints(2, 2));
-        const QString locked = dir.filePath(QString("r.") + part);
-        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser)) << part;
+        const UnwritableFile locked(dir.filePath(QString("r.") + part));
+        ASSERT_TRUE(locked.Ok()) << part << ": " << locked.Error();
         CShpFile layer;
         EXPECT_EQ(layer.OpenShape(shp, "rb+"), FALSE) << part;
         CShpFile reader;
         EXPECT_EQ(reader.OpenShape(shp, "rb"), TRUE) << part;
         EXPECT_EQ(reader.ShapeCount, 4) << part;
+        // A layer never writes its data set, so it shows it all the same.
+        CShpFile shown;
+        EXPECT_EQ(shown.OpenLayerData(shp), TRUE) << part;
+        EXPECT_EQ(shown.RecordCount, 4) << part;
     }
 }
 

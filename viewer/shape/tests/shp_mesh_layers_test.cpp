@@ -177,6 +177,19 @@ TEST(ShpMeshLayers, NothingIsDrawnWhileTheFirstCellIsBelowThePixelLimit)
             const auto [west, east] = InkBeside(view.Buffer(), 240);
             EXPECT_EQ(west + east > 0, l.drawn > 0);
         }
+        // A limit of 0 or less counts as 1: a first cell under one pixel
+        // is not walked (which would probe every cell of the view).
+        for (int limit : {0, -3}) {
+            TestView far(4, 4, 139.0, 35.0, 140.0, 36.0);
+            std::unique_ptr<CShpFile> zero = kind.make(3);
+            zero->SavePath = tree.root;
+            zero->MinMeshPixels = limit;
+            EXPECT_EQ(zero->Draw(&far), 0) << limit;
+            MeshBounds rect;
+            EXPECT_FALSE(WalkShpMeshCells(&far, 3, limit, tree.root, &rect, [](const std::string&) { return true; })
+                             .walked)
+                << limit;
+        }
         // Zoomed out over the same tree: cells 25 pixels wide.
         TestView wide(480, 140, 138.9, 35.4, 141.3, 35.75);
         std::unique_ptr<CShpFile> layer = kind.make(2);

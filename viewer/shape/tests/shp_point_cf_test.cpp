@@ -6,12 +6,15 @@
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 #include "viewer/style/classfy_source.h"
+#include "viewer/style/picker_icon_style.h"
 #include "viewer/style/point_classfy_dlg.h"
 #include "viewer/style/point_classfy_template.h"
 #include "viewer/workspace/layer_factory.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +154,41 @@ TEST(CShpPointCF, ClassesDrawTheirIconsAndUnclassedPointsTheLayersOwn)
 
     layer.IconFileList.clear();
     EXPECT_EQ(layer.Draw(&view), 0) << "no icons, no drawing";
+}
+
+// A damaged icon file keeps its number in the dialog's picker and in the
+// layer: the icon after it is the same file to both, and its own class
+// draws nothing.
+TEST(CShpPointCF, ADamagedIconFileKeepsItsNumberInThePickerAndTheLayer)
+{
+    ClassifiedLayer fixture;
+    CShpPointCF& layer = fixture.layer;
+    {
+        QFile damaged(fixture.dir.filePath("i1.ico"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not an icon");
+    }
+    CShpPointCF::LoadIconFileList(layer.IconFileList, layer.Symbol.IconPath, "*.ico");
+    CPickerIconStyle picker;
+    picker.LoadIconFolder(fixture.dir.path());
+    ASSERT_EQ(picker.IconGroupCount(), static_cast<int>(layer.IconFileList.size()));
+    ASSERT_EQ(picker.IconGroupCount(), 3);
+    QImage shown(20, 20, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter painter(&shown);
+        picker.DrawSymbol(&painter, 0, 0, 20, 20, 2);
+    }
+    EXPECT_EQ(Hex(shown.pixel(10, 10) & 0xFFFFFF), Hex(kBlue)) << "the picker's third icon";
+
+    // Class n = 1 has the damaged icon 1, class n = 2 icon 2, n = 3 none.
+    PointCanvas view;
+    ShowWorld(view, true);
+    EXPECT_EQ(layer.Draw(&view), 1);
+    const QImage image = Picture(view);
+    EXPECT_EQ(Hex(PixelAt(image, 103, 100)), Hex(kBlue)) << "the layer's third icon";
+    EXPECT_EQ(Hex(PixelAt(image, 40, 100)), Hex(0xFFFFFF)) << "the damaged file draws nothing";
+    EXPECT_EQ(Hex(PixelAt(image, 160, 100)), Hex(kGreen));
 }
 
 TEST(CShpPointCF, TextClassesDrawWhatTheDialogLists)

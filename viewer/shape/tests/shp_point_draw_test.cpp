@@ -2,9 +2,11 @@
 
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 
@@ -385,4 +387,80 @@ TEST(CShpPointDraw, PicturePassStretchesThePictureAndLeavesItsKeyOut)
 
     d.layer.PictureFileName = d.dir.filePath("none.png").toStdString();
     EXPECT_EQ(d.layer.DrawPictureFiles(), FALSE);
+}
+
+namespace {
+
+// The icon of a program file as wrestool extracts its image resource,
+// wrapped into an icon file of that one image and decoded by icotool.
+QImage ExtractedIcon(const QTemporaryDir& dir, const QString& module, int resource, int size)
+{
+    const QByteArray dib = shapetest::RunTool(
+        "wrestool", {"-x", "--raw", "--type=3", QString("--name=%1").arg(resource), module});
+    QByteArray ico;
+    const auto put16 = [&](int v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto put32 = [&](int v) { put16(v & 0xFFFF), put16((v >> 16) & 0xFFFF); };
+    put16(0), put16(1), put16(1);
+    ico.append(char(size)).append(char(size)).append(char(0)).append(char(0));
+    put16(1), put16(32), put32(static_cast<int>(dib.size())), put32(22);
+    ico += dib;
+    const QString icoPath = dir.filePath(QString("extracted%1.ico").arg(resource));
+    shapetest::WriteFile(icoPath, ico);
+    const QString out = dir.filePath(QString("extracted%1").arg(resource));
+    QDir().mkpath(out);
+    shapetest::RunTool("icotool", {"-x", "-o", out, icoPath});
+    const QStringList pngs = QDir(out).entryList({"*.png"});
+    EXPECT_EQ(pngs.size(), 1);
+    return pngs.isEmpty() ? QImage() : QImage(QDir(out).filePath(pngs[0])).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(CShpPointDraw, IconsOfAProgramFileDrawTheChosenGroupsImageAndSurviveTheWorkFile)
+{
+    Drawing d(false);
+    const QString dll = d.dir.filePath("icons.dll");
+    shapetest::RunTool("python3", {QStringLiteral(TEST_DATA_DIR "/../../../style/tests/data/make_icon_module.py"), dll});
+    // Group 101 comes second (named groups first); its second image is the
+    // 32 x 32 image of resource 2.
+    d.layer.Symbol.PointType = 4;
+    d.layer.Symbol.IconPath.clear();
+    d.layer.Symbol.IconFileName = dll.toStdString();
+    d.layer.Symbol.IconGroupIndex = 1;
+    d.layer.Symbol.IconPointID = 1;
+
+    CXml doc;
+    CXmlNode root = doc.CreateRoot("Layers");
+    d.layer.WriteXml(&doc, root);
+    Drawing reread(false);
+    reread.layer.ReadXml(root.Child("Layer"));
+    EXPECT_EQ(reread.layer.Symbol.IconGroupIndex, 1);
+    EXPECT_EQ(reread.layer.Symbol.IconPointID, 1);
+    EXPECT_EQ(reread.layer.Symbol.IconFileName, dll.toStdString());
+    EXPECT_TRUE(reread.layer.Open(reread.path));
+
+    const QImage expected = ExtractedIcon(d.dir, dll, 2, 32);
+    ASSERT_EQ(expected.size(), QSize(32, 32));
+    const QImage drawn = reread.Draw();
+    int differences = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            QImage over(1, 1, QImage::Format_ARGB32);
+            over.fill(Qt::white);
+            QPainter(&over).drawImage(0, 0, expected, x, y, 1, 1);
+            const QRgb want = over.pixel(0, 0) & 0xFFFFFF;
+            const QRgb got = PixelAt(drawn, 100 - 16 + x, 100 - 16 + y);
+            differences += std::abs(qRed(want) - qRed(got)) > 2 || std::abs(qGreen(want) - qGreen(got)) > 2
+                           || std::abs(qBlue(want) - qBlue(got)) > 2;
+        }
+    EXPECT_EQ(differences, 0) << "the picture icotool decodes from what wrestool extracts";
+
+    // An .ico file writes the element it always had.
+    Drawing ico(false);
+    ico.layer.Symbol.PointType = 4;
+    ico.layer.Symbol.IconFileName = kProgram + "icon16/002町村役場C.ico";
+    CXml icoDoc;
+    CXmlNode icoRoot = icoDoc.CreateRoot("Layers");
+    ico.layer.WriteXml(&icoDoc, icoRoot);
+    EXPECT_TRUE(icoRoot.Child("Layer").Child("IconGroup").IsNull());
 }

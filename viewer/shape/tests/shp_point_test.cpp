@@ -5,6 +5,10 @@
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 #include "viewer/workspace/layer_factory.h"
+#include "viewer/workspace/legend_view.h"
+
+#include "platform/testing/test_hooks.h"
+#include "platform/xml.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -343,6 +347,54 @@ TEST(CShpPoint, OpenKeepsThePathAndRegistrationMakesTheLayer)
     EXPECT_EQ(made->Index, 101);
     EXPECT_EQ(made->LayerKind, 101);
     EXPECT_EQ(made->Name, "Shape Point");
+}
+
+// A data set that cannot be written (for the superuser: the immutable
+// attribute) is read from the work file, listed, drawn and saved again.
+TEST(CShpPoint, AnUnwritableDataSetStaysOnTheMapAndInTheSavedWorkFile)
+{
+    LayerFactory factory;
+    RegisterShapeLayers(factory);
+    for (const char* part : {"dbf", "shp"}) {
+        SCOPED_TRACE(part);
+        QTemporaryDir dir;
+        const std::string shp = MakeShape(dir.filePath("p"), SHPT_POINT, {{{100.0, 100.0}}});
+        CShpPoint source;
+        ASSERT_EQ(source.Open(shp), TRUE);
+        source.LayerAlias = "locked";
+        CXml document;
+        CXmlNode layers = document.CreateRoot("ChartwiseWorkFile").AppendElement("Layers");
+        source.WriteXml(&document, layers);
+        const shapetest::UnwritableFile locked(dir.filePath(QString("p.") + part));
+        ASSERT_TRUE(locked.Ok()) << locked.Error();
+
+        platform::testing::ScriptedMessageBoxes boxes;
+        CLegendView legend;
+        legend.SetLayerFactory(&factory);
+        legend.ReadLayersXml(document.SelectNodes("//Layer"));
+        ASSERT_EQ(legend.topLevelItemCount(), 1);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        CBaseObj* shown = CLegendView::LayerOf(legend.topLevelItem(0));
+        ASSERT_NE(shown, nullptr);
+        PointCanvas view;
+        ShowWorld(view, true);
+        EXPECT_EQ(shown->Draw(&view), 1);
+        view.GetBackBufferDC()->EndPainting();
+        int ink = 0;
+        const QImage image = view.BackBuffer();
+        for (int y = 90; y <= 110; ++y)
+            for (int x = 90; x <= 110; ++x)
+                ink += PixelAt(image, x, y) != 0xFFFFFFu;
+        EXPECT_GT(ink, 0) << "the point's marker is drawn";
+
+        CXml saved;
+        CXmlNode savedLayers = saved.CreateRoot("ChartwiseWorkFile").AppendElement("Layers");
+        legend.WriteLayersXml(&saved, savedLayers);
+        const std::vector<CXmlNode> written = saved.SelectNodes("//Layer");
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].ChildText("FileName"), shp);
+        EXPECT_EQ(written[0].ChildText("LayerAlias"), "locked");
+    }
 }
 
 TEST(CShpPoint, LegendMarkerIsAtMostSevenPixels)

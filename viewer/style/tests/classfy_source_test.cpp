@@ -204,3 +204,31 @@ TEST(ClassfySource, AMissingFieldOrTableFailsWithTheMessages)
     EXPECT_EQ(boxes.Texts().back(),
               QStringLiteral("DBFファイルはエラーがありました、継続処理できません。DBFファイル修正してから処理ください。"));
 }
+
+// Field names and values of a table whose .cpg names UTF-8 (as ogr2ogr
+// writes it) are listed as ogrinfo reads them.
+TEST(ClassfySource, AUtf8TableListsWhatOgrInfoReads)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("u.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("名前,WKT\nソ表〜,POINT (1 1)\n東京,POINT (2 2)\nソ表〜,POINT (3 3)\n").toUtf8());
+    file.close();
+    const QString shp = dir.filePath("u.shp");
+    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+                        "KEEP_GEOM_COLUMNS=NO", shp, dir.filePath("u.csv")});
+    ClassfySource source;
+    source.Open(shp.toStdString());
+    ClassfyField field;
+    ASSERT_EQ(source.FindField("名前", &field), 0);
+    std::vector<ClassfyValue> values;
+    ASSERT_EQ(source.DistinctValues("名前", kClassfyString, true, values), ClassfySource::ValuesResult::Listed);
+    const auto expected = OgrSql(shp.toStdString(), "SELECT \"名前\", COUNT(*) AS c FROM u GROUP BY 1 ORDER BY 1");
+    ASSERT_EQ(values.size(), expected.size());
+    ASSERT_EQ(values.size(), 2u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(QString::fromStdString(values[i].Text), expected[i].at(QStringLiteral("名前")));
+        EXPECT_EQ(values[i].Count, expected[i].at("c").toInt());
+    }
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -284,6 +285,47 @@ TEST(CIconModule, ListsTheGroupsTheIndependentToolLists)
     }
     CIconModule text;
     EXPECT_FALSE(text.Load(QStringLiteral(TEST_DATA_DIR "/make_icon_module.py").toStdString()));
+}
+
+// Every byte of the program file's headers and resource directory, and a
+// spread of the rest, overwritten one at a time: the reader finds fewer
+// groups or other bytes, and every image it hands out lies inside the file
+// and decodes or is refused. Run under AddressSanitizer by scripts/test.sh.
+TEST(CIconModule, DamagedProgramFilesNeverReadOutsideThemselves)
+{
+    QTemporaryDir dir;
+    const QString dll = dir.filePath("icons.dll");
+    RunTool("python3", {QStringLiteral(TEST_DATA_DIR "/make_icon_module.py"), dll});
+    QFile file(dll);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    std::vector<icon_format::PeIconGroup> groups;
+    const icon_format::Bytes whole(reinterpret_cast<const std::uint8_t*>(good.constData()), good.size());
+    ASSERT_TRUE(icon_format::ReadPeIconGroups(whole, groups));
+    // Headers and resource directory lie before the first image's data.
+    qsizetype directoryEnd = good.size();
+    for (const auto& group : groups)
+        for (const auto& image : group.images)
+            directoryEnd = std::min<qsizetype>(directoryEnd, image.data.data() - whole.data());
+    int damagedRead = 0;
+    for (qsizetype at = 0; at < good.size(); at += at < directoryEnd ? 1 : 7) {
+        for (const char value : {'\x00', '\x7f', '\xff'}) {
+            QByteArray bytes = good;
+            bytes[at] = value;
+            const icon_format::Bytes input(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size());
+            if (!icon_format::ReadPeIconGroups(input, groups))
+                continue;
+            ++damagedRead;
+            for (const auto& group : groups)
+                for (const auto& image : group.images) {
+                    ASSERT_GE(image.data.data(), input.data()) << at;
+                    ASSERT_LE(image.data.data() + image.data.size(), input.data() + input.size()) << at;
+                    CIcon icon;
+                    icon.LoadFromImageData(image.data, group.type == 1, image.hotspotX, image.hotspotY);
+                }
+        }
+    }
+    EXPECT_GT(damagedRead, 0);
 }
 
 } // namespace

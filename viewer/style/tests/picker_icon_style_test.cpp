@@ -84,25 +84,34 @@ TEST(CPickerIconStyle, IconFolderModes)
     CPickerIconStyle picker;
     picker.SetIconFolder(nine.folder);
     picker.SetMode(4);
-    EXPECT_EQ(picker.IconGroupCount(), 9) << "the damaged file is left out";
-    EXPECT_EQ(picker.GetLastIndex(), 8);
+    EXPECT_EQ(picker.IconGroupCount(), 10) << "the damaged file keeps its slot";
+    EXPECT_EQ(picker.GetLastIndex(), 9);
     EXPECT_EQ(picker.GetRowCount(), 2);
-    EXPECT_TRUE(picker.IsCellValid(0, 1));
-    EXPECT_FALSE(picker.IsCellValid(1, 1)) << "the second row holds one cell";
+    EXPECT_TRUE(picker.IsCellValid(1, 1));
+    EXPECT_FALSE(picker.IsCellValid(2, 1)) << "the second row holds two cells";
+    // The slot of "bad.ico" (third by name) shows nothing and lists no size.
+    const QImage damaged =
+        image_probe::Draw(20, 20, [&](QPainter& p) { picker.DrawSymbol(&p, 0, 0, 20, 20, 2); });
+    EXPECT_EQ(image_probe::InkIn(damaged, QRect(0, 0, 20, 20)), 0);
+    QComboBox sizes;
+    picker.FillSizeList(&sizes, 2);
+    EXPECT_EQ(sizes.count(), 0);
+    picker.FillSizeList(&sizes, 3);
+    EXPECT_EQ(sizes.count(), 1) << "c.ICO, after the damaged file";
 
     IconFolder empty({"x.txt"});
     picker.SetIconFolder(empty.folder);
     picker.SetMode(4);
-    EXPECT_EQ(picker.IconGroupCount(), 9) << "a second SetMode(4) keeps the icons";
+    EXPECT_EQ(picker.IconGroupCount(), 10) << "a second SetMode(4) keeps the icons";
     picker.LoadIconFolder(empty.folder);
     EXPECT_EQ(picker.IconGroupCount(), 0);
-    EXPECT_EQ(picker.GetLastIndex(), 8) << "no icon file at all: the last index stays";
+    EXPECT_EQ(picker.GetLastIndex(), 9) << "no icon file at all: the last index stays";
 
     IconFolder broken({"bad1.ico", "bad2.ico"});
     picker.LoadIconFolder(broken.folder);
-    EXPECT_EQ(picker.IconGroupCount(), 0);
-    EXPECT_EQ(picker.GetLastIndex(), -1);
-    EXPECT_EQ(picker.GetRowCount(), 0);
+    EXPECT_EQ(picker.IconGroupCount(), 2);
+    EXPECT_EQ(picker.GetLastIndex(), 1);
+    EXPECT_EQ(picker.GetRowCount(), 1);
 
     const QStringList files = IconFilesOf(nine.folder);
     QStringList names;

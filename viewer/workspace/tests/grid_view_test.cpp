@@ -3,13 +3,16 @@
 #include "platform/grid_ctrl.h"
 #include "viewer/canvas/vector_obj.h"
 #include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/print_preview.h"
 #include "viewer/workspace/prog_status_bar.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QPrintPreviewDialog>
+#include <QAction>
+#include <QCloseEvent>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -350,29 +353,48 @@ TEST_F(GridViewTest, RelinkAfterLoadShowsTheSavedLayersTable)
     EXPECT_EQ(roads->loads, 1) << "the linked layer is only repainted";
 }
 
+// The table shares the map's preview frame: its captions, one preview at a
+// time, and the print button that prints and closes.
 TEST_F(GridViewTest, PreviewTakesTheMainWindowsPlaceOnce)
 {
     QWidget mainWindow;
     CGridView* table = new CGridView(&mainWindow);
     table->SetHost(&host_);
-    TableLayer* layer = AddLayer("/d/a.shp", "a", 30, 2);
+    TableLayer* layer = AddLayer("/d/a.shp", "a", 120, 2);
     ASSERT_TRUE(table->ShowLayerTable(layer));
     mainWindow.setGeometry(100, 100, 640, 480);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
 
-    table->OnFilePrintPreview();
-    ASSERT_TRUE(table->PreviewRunning());
-    QPrintPreviewDialog* preview = table->Preview();
-    EXPECT_TRUE(mainWindow.isHidden()) << "the preview stands in for the main window";
-    EXPECT_EQ(preview->windowTitle(), "Print Preview");
-    table->OnCmdMsg(CGridView::ID_FILE_PRINT_PREVIEW);
-    EXPECT_EQ(table->Preview(), preview) << "a second preview only brings the first forward";
+    static const struct {
+        const char* name;
+        int closingButton;
+    } cases[] = {
+        {"close_button", 58112},
+        {"print_button", 58116},
+    };
+    for (const auto& c : cases) {
+        table->OnFilePrintPreview();
+        ASSERT_TRUE(table->PreviewRunning()) << c.name;
+        CPrintPreviewFrame* preview = table->Preview();
+        EXPECT_TRUE(mainWindow.isHidden()) << c.name << ": the preview stands in for the main window";
+        EXPECT_EQ(preview->windowTitle(), "Print Preview");
+        EXPECT_EQ(preview->geometry().size(), mainWindow.frameGeometry().size()) << c.name;
+        EXPECT_GE(preview->Preview()->pageCount(), 2) << c.name << ": the table's pages";
+        EXPECT_EQ(preview->Button(58116)->text(), QString::fromUtf8("印刷(&P)"));
+        EXPECT_EQ(preview->Button(58113)->text(), QString::fromUtf8("2ﾍﾟｰｼﾞ(&T)"));
+        table->OnCmdMsg(CGridView::ID_FILE_PRINT_PREVIEW);
+        EXPECT_EQ(table->Preview(), preview) << c.name << ": a second preview only brings the first forward";
 
-    preview->reject();
-    QTest::qWait(1);
-    EXPECT_FALSE(mainWindow.isHidden()) << "the main window comes back";
-    EXPECT_FALSE(table->PreviewRunning());
+        QCloseEvent close;
+        QApplication::sendEvent(preview, &close);
+        EXPECT_TRUE(table->PreviewRunning()) << c.name << ": the close box does nothing";
+
+        preview->Button(c.closingButton)->trigger();
+        EXPECT_FALSE(mainWindow.isHidden()) << c.name << ": the main window comes back";
+        EXPECT_FALSE(table->PreviewRunning()) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(GridViewTest, PrintsPagesWithTitleAndStartPageToPdf)

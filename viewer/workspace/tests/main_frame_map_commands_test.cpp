@@ -7,10 +7,12 @@
 
 #include "platform/testing/test_hooks.h"
 
+#include <QAction>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -117,6 +119,48 @@ TEST_F(MapCommandsTest, DefinedLayerIsAddedReplacedOrLeftAsItIs)
     EXPECT_EQ(Legend().topLevelItemCount(), 1);
     EXPECT_EQ(View().RedrawAll, 1);
     EXPECT_EQ(m_frame->DefinedLayerButton()->text(), "世界索引図") << "as the replacement labelled it";
+}
+
+// A catalogue entry whose layer class this build lacks is named, not
+// silently ignored, whether or not a background layer is shown.
+TEST_F(MapCommandsTest, UnbuiltDefinedLayerIsNamedAndChangesNothing)
+{
+    platform::CommandTable& commands = m_frame->Commands();
+    const QString message = QString::fromUtf8("「25000地形図」の定義レイヤーはこのシステムで表示できません。");
+    Choose(10, "25000地形図");
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(commands.Execute(57601));
+        EXPECT_EQ(boxes.Texts(), QStringList {message}) << "from the menu, no background yet";
+        EXPECT_EQ(Legend().topLevelItemCount(), 0);
+    }
+    Choose(0, "日本索引図");
+    ASSERT_TRUE(commands.Execute(57601));
+    Background* shown = Defined();
+    ASSERT_NE(shown, nullptr);
+    Choose(10, "25000地形図");
+    platform::testing::ScriptedMessageBoxes boxes;
+    m_frame->OnDefinedLayerButton();
+    EXPECT_EQ(boxes.Texts(), QStringList {message}) << "from the bar's button, over a background";
+    EXPECT_EQ(Defined(), shown);
+    EXPECT_EQ(m_frame->DefinedLayerButton()->text(), "日本索引図");
+}
+
+// File > 標高取得方法 opens the elevation settings dialog.
+TEST_F(MapCommandsTest, ElevationSettingsCommandOpensItsDialog)
+{
+    platform::CommandTable& commands = m_frame->Commands();
+    commands.Update(62209);
+    EXPECT_TRUE(commands.Action(62209)->isEnabled()) << "no longer greyed";
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    ASSERT_TRUE(commands.Execute(62209));
+    EXPECT_EQ(title, QString::fromUtf8("標高の取得設定"));
 }
 
 TEST_F(MapCommandsTest, LevelAppliesWhenTheThumbIsReleased)

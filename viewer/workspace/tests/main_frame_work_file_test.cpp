@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 
@@ -120,6 +121,48 @@ TEST_F(WorkFileTest, RefusedFilesChangeNothing)
         EXPECT_EQ(m_frame->windowTitle(), title) << c.name;
         EXPECT_EQ(RecentFile(1), map) << c.name;
     }
+}
+
+// A map saved on Windows in CP932 without an encoding declaration reads with
+// its Japanese names; bytes that are neither UTF-8 nor CP932 are refused
+// before anything changes, and the file itself is left alone.
+TEST_F(WorkFileTest, UndeclaredCp932IsReadAndOtherBytesRefused)
+{
+    const QString map = PlaceRoundTripMap("maps");
+    const QString undeclared = EditedCopy(map, "undeclared.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                          "<?xml version=\"1.0\"?>");
+    const QString cp932 = Path("maps/cp932.xml");
+    QProcess iconv;
+    iconv.setStandardInputFile(undeclared);
+    iconv.setStandardOutputFile(cp932);
+    iconv.start("iconv", {"-f", "UTF-8", "-t", "CP932"});
+    ASSERT_TRUE(iconv.waitForFinished(20000) && iconv.exitCode() == 0) << "iconv is needed";
+    ASSERT_NE(ReadBytes(cp932), ReadBytes(undeclared)) << "the fixture holds Japanese text";
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(m_frame->ReadWorkFile(cp932));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+        EXPECT_EQ(Aliases(), kRoundTripLayers);
+        EXPECT_EQ(m_frame->DefinedLayerButton()->text(), "日本索引図");
+    }
+
+    // Fixed "random" bytes: neither UTF-8 nor CP932.
+    QByteArray noise;
+    quint32 state = 36;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.append(static_cast<char>(state >> 24));
+    }
+    noise[0] = '\x81';
+    const QString random = Path("maps/random.xml");
+    ASSERT_TRUE(WriteBytes(random, noise));
+    const QByteArray before = Sha256(random);
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(m_frame->ReadWorkFile(random));
+    EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8("「random.xml」の文字コードはUTF-8でもShift_JISでもないので読めません。")});
+    EXPECT_EQ(Aliases(), kRoundTripLayers) << "the map shown stays";
+    EXPECT_EQ(m_frame->MapPath(), cp932);
+    EXPECT_EQ(Sha256(random), before);
 }
 
 TEST_F(WorkFileTest, AReadEndedEarlyLeavesNoFileForSaveToOverwrite)

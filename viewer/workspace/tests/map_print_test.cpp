@@ -1,3 +1,4 @@
+#include "platform/testing/test_hooks.h"
 #include "viewer/workspace/print_preview.h"
 #include "viewer/workspace/tests/legend_fixtures.h"
 #include "viewer/workspace/tests/map_view_fixtures.h"
@@ -5,16 +6,65 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
 using mapviewtest::RunTool;
 
+// A machine without any printer.
+class NoPrinters : public PrinterSource {
+public:
+    NoPrinters() { previous_ = SetPrinterSource(this); }
+    ~NoPrinters() override { SetPrinterSource(previous_); }
+    std::optional<PrinterBlocks> DefaultPrinter() override { return std::nullopt; }
+    std::optional<PrinterBlocks> FindPrinter(const std::string&) override { return std::nullopt; }
+
+private:
+    PrinterSource* previous_ = nullptr;
+};
+
+// Answers the next file dialog with the path (cancels it for an empty one)
+// and notes the file it offered first.
+void AnswerFileDialog(const QString& path, QString* offered)
+{
+    QTimer::singleShot(0, [path, offered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            AnswerFileDialog(path, offered);
+            return;
+        }
+        *offered = dialog->selectedFiles().value(0);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
 class MapPrintTest : public mapviewtest::MapViewFixture {
 protected:
+    // A print without a printer offers the user's folder: this test's own.
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        previousHome_ = qgetenv("HOME");
+        qputenv("HOME", home_.path().toUtf8());
+        MapViewFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        MapViewFixture::TearDown();
+        qputenv("HOME", previousHome_);
+    }
     // A 500 m/cm view of a grey box around the centre, printed on A4
     // landscape into a PDF with 10 mm margins.
     QString PrintPdf(const char* name)
@@ -37,6 +87,8 @@ protected:
         const double height = width * view_.ViewHeight / view_.ViewWidth;
         view_.SetWorldRect(10000 - width / 2, 5000 + height / 2, 10000 + width / 2, 5000 - height / 2);
     }
+    QTemporaryDir home_;
+    QByteArray previousHome_;
 };
 
 TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
@@ -96,6 +148,74 @@ TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
     EXPECT_GT(darkIn(w * 3 / 4, h * 3 / 4, w - margin - 2, h - margin - 2), 20) << "scale bar";
     EXPECT_GT(darkIn(w * 3 / 4, margin + 2, w - margin - 2, h / 4), 20) << "compass";
     EXPECT_EQ(darkIn(margin + 2, h * 3 / 4, w / 4, h - margin - 2), 0) << "nothing else in the lower left";
+}
+
+// Without a printer the command asks for a PDF file, writes the page on the
+// paper of the work file and says where it went; the frame has all its edges.
+TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)
+{
+    static const struct {
+        const char* name;
+        short paper;
+        short orientation;
+        const char* size; // what pdfinfo reports, in points
+    } cases[] = {
+        {"a4_landscape", 9, 2, "842 x 595"},
+        {"a4_portrait", 9, 1, "595 x 842"},
+        {"a3_landscape", 8, 2, "1191 x 842"},
+    };
+    const NoPrinters none;
+    view_.PrintSettings.LoadDefaultPrinter();
+    AddBox(9000, 5500, 11000, 4500, QColor(200, 200, 200));
+    view_.ShowCompass = false;
+    view_.ShowScaleBar = false;
+    ShowScale(500);
+    for (const auto& c : cases) {
+        view_.PrintSettings.PaperSize = c.paper;
+        view_.PrintSettings.Orientation = c.orientation;
+        const QString pdf = dir_.filePath(QString("%1.pdf").arg(c.name));
+        QString offered;
+        AnswerFileDialog(pdf, &offered);
+        const platform::testing::ScriptedMessageBoxes boxes;
+        view_.OnFilePrint();
+        EXPECT_EQ(offered, home_.filePath(QString::fromUtf8("Documents/Chartwise/無題.pdf"))) << c.name;
+        ASSERT_EQ(boxes.Texts().size(), 1) << c.name;
+        EXPECT_TRUE(boxes.Texts().front().contains(QFileInfo(pdf).fileName())) << c.name << ": says where";
+
+        const QString info = RunTool("pdfinfo", {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << c.name;
+        const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(info);
+        ASSERT_TRUE(size.hasMatch()) << c.name << "\n" << info.toStdString();
+        EXPECT_EQ(QString("%1 x %2").arg(qRound(size.captured(1).toDouble())).arg(qRound(size.captured(2).toDouble())),
+                  QString(c.size))
+            << c.name;
+
+        // 100 dpi: the frame of a 1200-dpi job is a pixel wide.
+        RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir_.filePath("page")});
+        const QImage page(dir_.filePath("page.png"));
+        ASSERT_FALSE(page.isNull()) << c.name;
+        // The frame lies 10 mm inside every edge of the paper.
+        const int margin = qRound(10 / 25.4 * 100);
+        const int w = page.width();
+        const int h = page.height();
+        auto darkNear = [&](int x, int y, bool across) {
+            for (int d = -2; d <= 2; ++d) {
+                if (qGray(page.pixel(across ? x + d : x, across ? y : y + d)) < 100)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(darkNear(margin, h / 3, true)) << c.name << ": left edge";
+        EXPECT_TRUE(darkNear(w - 1 - margin, h / 3, true)) << c.name << ": right edge";
+        EXPECT_TRUE(darkNear(w / 3, margin, false)) << c.name << ": top edge";
+        EXPECT_TRUE(darkNear(w / 3, h - 1 - margin, false)) << c.name << ": bottom edge";
+    }
+
+    QString offered;
+    AnswerFileDialog(QString(), &offered);
+    const platform::testing::ScriptedMessageBoxes boxes;
+    view_.OnFilePrint();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << "a cancelled choice prints nothing and says nothing";
 }
 
 TEST_F(MapPrintTest, AttributionFaceDependsOnTheBackgroundLayer)
@@ -160,6 +280,34 @@ TEST_F(MapPrintTest, PreviewTakesTheMainWindowsPlaceUntilItsCloseButton)
     frame->Button(58112)->trigger();
     EXPECT_EQ(view_.PreviewActive, 0);
     EXPECT_EQ(view_.PreviewFrame(), nullptr);
+    EXPECT_TRUE(main.isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view_.setParent(nullptr);
+}
+
+TEST_F(MapPrintTest, PreviewPrintButtonPrintsOnceAndCloses)
+{
+    const NoPrinters none;
+    view_.PrintSettings.LoadDefaultPrinter();
+    QWidget main;
+    main.setGeometry(120, 80, 640, 480);
+    main.show();
+    view_.setParent(&main);
+    mapviewtest::BoxLayer* box = AddBox(40, 60, 160, 40, QColor(120, 120, 120));
+    view_.OnFilePrintPreview();
+    auto* frame = qobject_cast<CPrintPreviewFrame*>(view_.PreviewFrame());
+    ASSERT_NE(frame, nullptr);
+    box->drawings.clear();
+
+    const QString pdf = dir_.filePath("from_preview.pdf");
+    QString offered;
+    AnswerFileDialog(pdf, &offered);
+    const platform::testing::ScriptedMessageBoxes boxes;
+    frame->Button(58116)->trigger();
+    EXPECT_EQ(box->drawings.size(), 1u) << "one page printed";
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_EQ(view_.PreviewFrame(), nullptr) << "the preview closed";
     EXPECT_TRUE(main.isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     view_.setParent(nullptr);

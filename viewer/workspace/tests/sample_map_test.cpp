@@ -8,6 +8,12 @@
 #include "viewer/crs/new_map_detection.h"
 #include "viewer/shape/shape_layers.h"
 
+#include <QFileDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <pugixml.hpp>
 
 namespace workfiletest {
@@ -126,6 +132,84 @@ TEST_F(SampleMapTest, TokyoOfficeIsDrawnWhereTheTransformPutsIt)
     int sx = 0, sy = 0;
     View().WorldToDevice(141.5, 35.1, &sx, &sy);
     EXPECT_EQ(buffer.pixel(sx, sy) & 0xFFFFFF, qRgb(0xe6, 0xef, 0xf7) & 0xFFFFFF);
+}
+
+// A machine without any printer.
+class NoPrinters : public PrinterSource {
+public:
+    NoPrinters() { previous_ = SetPrinterSource(this); }
+    ~NoPrinters() override { SetPrinterSource(previous_); }
+    std::optional<PrinterBlocks> DefaultPrinter() override { return std::nullopt; }
+    std::optional<PrinterBlocks> FindPrinter(const std::string&) override { return std::nullopt; }
+
+private:
+    PrinterSource* previous_ = nullptr;
+};
+
+// Ctrl+P on the sample map without a printer: the PDF named in the dialog,
+// one A4 landscape page with the frame on all four sides.
+TEST_F(SampleMapTest, PrintWithoutPrinterWritesTheChosenPdf)
+{
+    // The user's folders of this test only.
+    struct HomeScope {
+        QTemporaryDir folder;
+        QByteArray previous = qgetenv("HOME");
+        HomeScope() { qputenv("HOME", folder.path().toUtf8()); }
+        ~HomeScope() { qputenv("HOME", previous); }
+    } home;
+    ASSERT_TRUE(home.folder.isValid());
+    const NoPrinters none;
+    const QString map = kSampleMap;
+    ASSERT_TRUE(m_frame->ReadWorkFile(map));
+
+    const QString pdf = Path("sample.pdf");
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        offered = dialog->selectedFiles().value(0);
+        dialog->selectFile(pdf);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(m_frame->Commands().Execute(57607));
+    EXPECT_EQ(offered, home.folder.filePath("Documents/Chartwise/sample_map.pdf")) << "the map's name in the user's folder";
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().front().contains("sample.pdf")) << boxes.Texts().front().toStdString();
+
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000) && info.exitCode() == 0) << "pdfinfo (poppler-utils) is needed";
+    const QString facts = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(facts.contains(QRegularExpression("Pages:\\s+1\\n"))) << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QRegularExpression("Page size:\\s+841\\.89 x 595\\.28 pts|Page size:\\s+842 x 595 pts")))
+        << facts.toStdString();
+
+    QProcess render;
+    render.start("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, Path("page")});
+    ASSERT_TRUE(render.waitForFinished(20000) && render.exitCode() == 0);
+    const QImage page(Path("page.png"));
+    ASSERT_FALSE(page.isNull());
+    // 10 mm margins; the frame's line just inside them. Sampled away from
+    // the decorations in the corners.
+    const int margin = qRound(10 / 25.4 * 100);
+    auto darkAcross = [&](int x, int y, bool vertical) {
+        for (int d = -2; d <= 2; ++d) {
+            if (qGray(page.pixel(vertical ? x + d : x, vertical ? y : y + d)) < 100)
+                return true;
+        }
+        return false;
+    };
+    const int w = page.width();
+    const int h = page.height();
+    EXPECT_TRUE(darkAcross(margin, h / 2, true)) << "left";
+    EXPECT_TRUE(darkAcross(w - 1 - margin, h / 2, true)) << "right";
+    EXPECT_TRUE(darkAcross(w / 2, margin, false)) << "top";
+    EXPECT_TRUE(darkAcross(w / 2, h - 1 - margin, false)) << "bottom";
 }
 
 } // namespace

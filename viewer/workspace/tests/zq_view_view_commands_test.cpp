@@ -101,6 +101,18 @@ TEST_F(MapExportTest, TwoViewsWideGiveAMosaicTwiceAsWide)
     EXPECT_TRUE(QString::fromStdString(GetUserDataFolder()).startsWith(home_.path()));
 }
 
+// A fresh install has no map-definition ini file yet; an export of a map
+// without a background layer has no reason to mention it.
+TEST_F(MapExportTest, NoIniFileMessageWithoutABackgroundLayer)
+{
+    ASSERT_TRUE(QFile::remove(dir_.filePath("Chartwise.ini")));
+    platform::testing::ScriptedMessageBoxes boxes;
+    view_.SetWorldRect(0, 100, 200, 0);
+    ASSERT_EQ(view_.SaveAreaImage(0, 100, 400, 0, Path("fresh.tif").toStdString().c_str()), 1);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(RunTool("gdalinfo", {Path("fresh.tif")}).contains("Size is 400, 100"));
+}
+
 TEST_F(MapExportTest, GridEdgesAndOutputTypes)
 {
     static const struct {

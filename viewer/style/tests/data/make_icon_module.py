@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a minimal 64-bit Windows program file whose only section holds
 icon resources: group 101 with a 16x16 and a 32x32 image (ids 1, 2) and
-group "MAINICON" with a 48x48 image (id 3), all 32 bits a pixel.
+group "MAINICON" with a 48x48 image (id 3), all 32 bits a pixel, each of
+one colour with a marked corner.
 
 usage: make_icon_module.py OUT.dll
 """
@@ -11,7 +12,15 @@ import sys
 
 def dib(size, colour):
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    pixels = struct.pack('<BBBB', *colour) * (size * size)
+    # One colour, with a half-transparent blue corner at the lower right and
+    # a black diagonal there, so that a picture drawn turned or shifted shows.
+    pixels = b''
+    for row in range(size):  # bottom-up
+        for x in range(size):
+            if x >= size * 3 // 4 and row < size // 4:
+                pixels += struct.pack('<BBBB', 255, 0, 0, 128) if x - size * 3 // 4 != row else b'\0\0\0\xff'
+            else:
+                pixels += struct.pack('<BBBB', *colour)
     mask = b'\0' * (((size + 31) // 32) * 4 * size)
     return header + pixels + mask
 

@@ -1,0 +1,823 @@
+#include "tools/geometry/overlay_engine.h"
+
+#include "platform/message_box.h"
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace geometry {
+
+using toolcommon::GeosGeometryKeeper;
+
+class OverlayEngine::RunScope {
+public:
+    RunScope(OverlayEngine& engine, const std::string& a, const std::string& b, const std::string& c);
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    OverlayEngine& engine_;
+};
+
+struct OverlayEngine::Source {
+    std::string path;
+    platform::ShpKeeper shp;
+    platform::DbfKeeper dbf;
+    int count = 0;
+    int type = 0;
+    double min[4] = {};
+    double max[4] = {};
+};
+
+struct OverlayEngine::Output {
+    std::string path;
+    platform::ShpKeeper shp;
+    platform::DbfKeeper dbf;
+    int next = 0; // the table record that follows the last shape written
+};
+
+OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, const std::string& b,
+                                  const std::string& c)
+    : engine_(engine)
+{
+    if (engine_.depth_++ > 0)
+        return;
+    engine_.skipped_ = 0;
+    engine_.unreadable_ = 0;
+    engine_.badSources_.clear();
+    engine_.unsupported_.clear();
+    engine_.geos_.ClearErrors();
+    engine_.runFiles_[0] = a;
+    engine_.runFiles_[1] = b;
+    engine_.runFiles_[2] = c;
+    engine_.geos_.Context().ResetForJob();
+}
+
+OverlayEngine::RunScope::~RunScope()
+{
+    engine_.tree_.reset();
+    if (--engine_.depth_ == 0)
+        engine_.ShowRunSummary();
+}
+
+OverlayEngine::OverlayEngine(toolcommon::JobReporter& reporter) : reporter_(reporter) {}
+
+void OverlayEngine::Title(const char* title)
+{
+    lastPercent_ = -1;
+    if (titleHandler_)
+        titleHandler_(QString::fromUtf8(title));
+}
+
+void OverlayEngine::Progress(double done, double total, const std::function<QString(int)>& text)
+{
+    const int percent = toolcommon::ProgressPercent(done, total);
+    if (percent <= lastPercent_)
+        return;
+    lastPercent_ = percent;
+    reporter_.SetPos(kOperationBarId, percent);
+    reporter_.SetText(kOperationLineId, text(percent));
+}
+
+namespace {
+
+std::function<QString(int)> ProgressText(const std::string& resultPath)
+{
+    const QString path = QString::fromStdString(resultPath);
+    return [path](int percent) { return QString(" %1 %2% 作成...").arg(path, QString::number(percent)); };
+}
+
+} // namespace
+
+void OverlayEngine::NoteUnsupported(const std::string& file, int number, int shapeType)
+{
+    auto [entry, added] = unsupported_.try_emplace(file, Unsupported{number, shapeType, 0});
+    ++entry->second.count;
+}
+
+void OverlayEngine::NoteBadSource(const std::string& file, int record)
+{
+    if (badSources_.emplace(file, record).second)
+        ++skipped_;
+}
+
+void OverlayEngine::ShowRunSummary()
+{
+    for (const auto& [file, entry] : unsupported_) {
+        QString text = QString::asprintf("%d 番目のオブジェクトタイプ %d はサポットしません。", entry.firstNumber,
+                                         entry.shapeType);
+        if (entry.count > 1)
+            text += QString("\n%1\n(同じオブジェクト %2 件)").arg(QString::fromStdString(file)).arg(entry.count);
+        reporter_.Message(text, {}, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (skipped_ == 0 && unreadable_ == 0)
+        return;
+    QString text;
+    if (skipped_ > 0)
+        text += QString("GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした。\n").arg(skipped_);
+    if (unreadable_ > 0)
+        text += QString("読み込めないオブジェクト %1 件を飛ばしました。\n").arg(unreadable_);
+    text += QString("元ファイル1: %1\n元ファイル2: %2\n結果ファイル: %3")
+                .arg(QString::fromStdString(runFiles_[0]), QString::fromStdString(runFiles_[1]),
+                     QString::fromStdString(runFiles_[2]));
+    for (const toolcommon::GeosErrorRecord& error : geos_.FirstErrors())
+        text += QString("\n元ファイル1パーツNo: %1, 処理進行: %2, %3")
+                    .arg(QString::number(error.shapeNumber), QString::number(error.stage),
+                         QString::fromStdString(error.message));
+    reporter_.Message(text, QStringLiteral("ERROR"), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool OverlayEngine::OpenSource(const std::string& path, Source& source, bool withTable)
+{
+    source.path = path;
+    source.shp.reset(SHPOpen(path.c_str(), "rb"));
+    if (source.shp && withTable)
+        source.dbf.reset(DBFOpen(path.c_str(), "rb"));
+    if (!source.shp || (withTable && !source.dbf)) {
+        reporter_.Message(QString("%1 を開けません。処理中止になります。").arg(QString::fromStdString(path)), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        source.shp.reset();
+        source.dbf.reset();
+        return false;
+    }
+    SHPGetInfo(source.shp.get(), &source.count, &source.type, source.min, source.max);
+    return true;
+}
+
+namespace {
+
+// Files of one set share the folder and the name, whatever the letter case
+// of their extensions, so the set is what two paths must not share.
+QString SetIdentity(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    QString name = info.fileName();
+    const int dot = name.lastIndexOf('.');
+    if (dot > 0)
+        name.truncate(dot);
+    return folder + '/' + name;
+}
+
+} // namespace
+
+bool OverlayEngine::RefuseSameFile(const std::string& c, const std::string& a, const std::string& b)
+{
+    const QString result = SetIdentity(c);
+    if (result.isEmpty())
+        return false;
+    for (const std::string* source : {&a, &b}) {
+        if (source->empty() || SetIdentity(*source) != result)
+            continue;
+        reporter_.Message(
+            QString("結果ファイル %1 は元ファイルと同じです。処理中止になります。").arg(QString::fromStdString(c)), {},
+            MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    }
+    return false;
+}
+
+bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output)
+{
+    output.path = c;
+    if (c.size() > 4) {
+        toolcommon::MakeOutputFolder(c);
+        toolcommon::DeleteShapeFileSet(c);
+        output.shp.reset(SHPCreate(c.c_str(), shapeType));
+    }
+    if (output.shp)
+        output.dbf = toolcommon::CloneEmptyTable(table, c.substr(0, c.size() - 3) + "dbf");
+    if (!output.shp || !output.dbf) {
+        output.shp.reset();
+        output.dbf.reset();
+        if (c.size() > 4)
+            toolcommon::DeleteShapeFileSet(c);
+        reporter_.Message(QString("%1 を作成できません。処理中止になります。").arg(QString::fromStdString(c)), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The sibling of the set with the extension in either letter case.
+QString Sibling(const std::string& shapePath, const char* lower)
+{
+    const QString base = QString::fromStdString(shapePath.substr(0, shapePath.size() >= 3 ? shapePath.size() - 3 : 0));
+    const QString low = base + QString::fromLatin1(lower);
+    if (QFileInfo::exists(low))
+        return low;
+    const QString up = base + QString::fromLatin1(lower).toUpper();
+    return QFileInfo::exists(up) ? up : QString();
+}
+
+} // namespace
+
+void OverlayEngine::FinishOutput(Output& output, const std::string& prjSource)
+{
+    output.shp.reset();
+    output.dbf.reset();
+    geos_.Context().shape = nullptr;
+    geos_.Context().table = nullptr;
+    const QString prj = Sibling(prjSource, "prj");
+    if (!prj.isEmpty()) {
+        const QString target = QString::fromStdString(output.path.substr(0, output.path.size() - 3) + "prj");
+        QFile::remove(target);
+        QFile::copy(prj, target);
+    }
+}
+
+int OverlayEngine::MergeShapes(const std::string& a, const std::string& b, const std::string& c)
+{
+    RunScope scope(*this, a, b, c);
+    return MergeInto(a, b, c);
+}
+
+int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const std::string& c)
+{
+    Title(kMergeTitle);
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    Source sa, sb;
+    if (!OpenSource(a, sa, false) || !OpenSource(b, sb, false))
+        return kOverlayFailed;
+    if (sa.type != sb.type)
+        return kOverlayRefused;
+    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
+        return kOverlayFailed;
+    Output out;
+    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
+        return kOverlayFailed;
+    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    const double total = static_cast<double>(sa.count) + sb.count;
+    const auto text = ProgressText(c);
+
+    int result = kOverlayDone;
+    int done = 0;
+    for (const Source* source : {&sa, &sb}) {
+        const bool fromA = source == &sa;
+        const int fields = DBFGetFieldCount(source->dbf.get());
+        for (int i = 0; i < source->count && result == kOverlayDone; ++i) {
+            platform::ShpObjectKeeper record(SHPReadObject(source->shp.get(), i));
+            if (!record) {
+                ++unreadable_; // shape and table record together, so they stay aligned
+            } else {
+                SHPRewindObject(out.shp.get(), record.get());
+                if (SHPWriteObject(out.shp.get(), -1, record.get()) >= 0) {
+                    for (int f = 0; f < fields; ++f)
+                        toolcommon::CopyFieldValue(source->dbf.get(), i, f, out.dbf.get(), out.next,
+                                                   fromA ? f : map[f]);
+                    ++out.next;
+                }
+            }
+            Progress(++done, total, text);
+            if (reporter_.CancelRequested())
+                result = kOverlayCancelled;
+        }
+    }
+    FinishOutput(out, a);
+    platform::QixKeeper tree;
+    if (!toolcommon::OpenQixTree(tree, c))
+        toolcommon::BuildQixIndex(c);
+    return result;
+}
+
+namespace {
+
+void CopyRecordValues(DBFHandle from, int record, DBFHandle to, int toRecord, const toolcommon::OverlayFieldMap* map)
+{
+    const int fields = DBFGetFieldCount(from);
+    for (int f = 0; f < fields; ++f)
+        toolcommon::CopyFieldValue(from, record, f, to, toRecord, map ? (*map)[f] : f);
+}
+
+} // namespace
+
+int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const std::string& c)
+{
+    RunScope scope(*this, a, b, c);
+    Title(kEraseTitle);
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    Source sa, sb;
+    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
+        return kOverlayFailed;
+    const double tolerance = toolcommon::WorkingTolerance(sa.min[0], sa.min[1], sa.max[0], sa.max[1]);
+    toolcommon::OpenOrBuildQixTree(tree_, b);
+    Output out;
+    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
+        return kOverlayFailed;
+    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    GEOSContextHandle_t ctx = geos_.Handle();
+    toolcommon::GeosErrorContext& ec = geos_.Context();
+    ec.sourcePath = a;
+    ec.secondPath = b;
+    ec.shape = out.shp.get();
+    ec.table = out.dbf.get();
+    ec.stage = -1;
+    const auto text = ProgressText(c);
+
+    const auto copyUnchanged = [&](int i, SHPObject* record) {
+        if (SHPWriteObject(out.shp.get(), -1, record) < 0)
+            return;
+        CopyRecordValues(sa.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
+    };
+
+    int result = kOverlayDone;
+    for (int i = 0; i < sa.count && result == kOverlayDone; ++i) {
+        platform::ShpObjectKeeper record(SHPReadObject(sa.shp.get(), i));
+        if (!record) {
+            ++unreadable_;
+        } else {
+            SHPRewindObject(sa.shp.get(), record.get());
+            const std::vector<int> candidates =
+                toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
+            const int errorsBefore = geos_.ErrorCount();
+            if (candidates.empty()) {
+                copyUnchanged(i, record.get());
+            } else if (GeosGeometryKeeper g = toolcommon::BuildGeosShape(ctx, *record, sa.type)) {
+                int differences = 0;
+                int lastOverlap = -1;
+                int candidateErrors = 0; // counted against B's record, not this one
+                for (int cand : candidates) {
+                    platform::ShpObjectKeeper other(SHPReadObject(sb.shp.get(), cand));
+                    if (!other)
+                        continue;
+                    SHPRewindObject(sb.shp.get(), other.get());
+                    const int before = geos_.ErrorCount();
+                    GeosGeometryKeeper h = toolcommon::BuildGeosShape(ctx, *other, sb.type);
+                    if (!h) {
+                        if (geos_.ErrorCount() != before) {
+                            candidateErrors += geos_.ErrorCount() - before;
+                            NoteBadSource(b, cand);
+                        }
+                        continue;
+                    }
+                    ec.shapeNumber = cand;
+                    const char hit = GEOSIntersects_r(ctx, g.get(), h.get());
+                    if (hit == 2)
+                        break;
+                    if (hit == 1) {
+                        ec.stage = 0;
+                        lastOverlap = cand;
+                        GeosGeometryKeeper d = geos_.Keep(GEOSDifference_r(ctx, g.get(), h.get()));
+                        ec.stage = 1;
+                        if (!d)
+                            break;
+                        ++differences;
+                        g = toolcommon::RepairAndSimplify(ctx, std::move(d), tolerance, toolcommon::kRepairOnly);
+                        ec.stage = 2;
+                        if (!g)
+                            break;
+                    }
+                }
+                if (geos_.ErrorCount() - errorsBefore > candidateErrors) {
+                    NoteBadSource(a, i);
+                } else if (differences == 0) {
+                    copyUnchanged(i, record.get());
+                } else if (g) {
+                    const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), g.get());
+                    ec.stage = 3;
+                    for (int n = 0; n < k; ++n) {
+                        CopyRecordValues(sb.dbf.get(), lastOverlap, out.dbf.get(), out.next, &map);
+                        CopyRecordValues(sa.dbf.get(), i, out.dbf.get(), out.next, nullptr);
+                        ++out.next;
+                    }
+                }
+            } else if (geos_.ErrorCount() != errorsBefore) {
+                NoteBadSource(a, i);
+            }
+        }
+        Progress(i + 1, sa.count, text);
+        if (reporter_.CancelRequested())
+            result = kOverlayCancelled;
+    }
+    tree_.reset();
+    FinishOutput(out, a);
+    return result;
+}
+
+int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, const std::string& c)
+{
+    RunScope scope(*this, a, b, c);
+    Title(kIntersectTitle);
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    Source sa, sb;
+    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
+        return kOverlayFailed;
+    const double tolerance = toolcommon::WorkingTolerance(sa.min[0], sa.min[1], sa.max[0], sa.max[1]);
+    toolcommon::OpenOrBuildQixTree(tree_, a);
+    Output out;
+    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
+        return kOverlayFailed;
+    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    GEOSContextHandle_t ctx = geos_.Handle();
+    toolcommon::GeosErrorContext& ec = geos_.Context();
+    ec.sourcePath = a;
+    ec.secondPath = b;
+    ec.shape = out.shp.get();
+    ec.table = out.dbf.get();
+    ec.stage = -1;
+    const QString path = QString::fromStdString(c);
+
+    int result = kOverlayDone;
+    for (int j = 0; j < sb.count && result == kOverlayDone; ++j) {
+        platform::ShpObjectKeeper record(SHPReadObject(sb.shp.get(), j));
+        if (!record) {
+            ++unreadable_;
+        } else {
+            SHPRewindObject(sb.shp.get(), record.get());
+            const std::vector<int> candidates =
+                toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
+            const int errorsBefore = geos_.ErrorCount();
+            GeosGeometryKeeper h;
+            if (!candidates.empty()) {
+                h = toolcommon::BuildGeosShape(ctx, *record, sb.type);
+                if (!h && geos_.ErrorCount() != errorsBefore)
+                    NoteBadSource(b, j);
+            }
+            record.reset();
+            for (std::size_t p = 0; h && p < candidates.size(); ++p) {
+                const int index = candidates[p];
+                if (badSources_.count({a, index}))
+                    continue;
+                platform::ShpObjectKeeper other(SHPReadObject(sa.shp.get(), index));
+                if (!other) {
+                    continue;
+                }
+                if (sa.type != SHPT_POLYGON && sa.type != SHPT_ARC && sa.type != SHPT_POINT) {
+                    NoteUnsupported(a, static_cast<int>(p) + 1, sa.type);
+                    continue;
+                }
+                SHPRewindObject(sa.shp.get(), other.get());
+                const int before = geos_.ErrorCount();
+                GeosGeometryKeeper g = toolcommon::BuildGeosShape(ctx, *other, sa.type);
+                other.reset();
+                if (!g) {
+                    if (geos_.ErrorCount() != before)
+                        NoteBadSource(a, index);
+                    continue;
+                }
+                ec.shapeNumber = index;
+                if (GEOSIntersects_r(ctx, g.get(), h.get()) == 1) {
+                    ec.stage = 0;
+                    GeosGeometryKeeper x = geos_.Keep(GEOSIntersection_r(ctx, g.get(), h.get()));
+                    ec.stage = 1;
+                    x = toolcommon::RepairAndSimplify(ctx, std::move(x), tolerance,
+                                                      toolcommon::kRepairSimplifyPreserve);
+                    ec.stage = 2;
+                    if (geos_.ErrorCount() != before) {
+                        ++skipped_; // this pair only
+                    } else if (x) {
+                        const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), x.get());
+                        ec.stage = 3;
+                        for (int n = 0; n < k; ++n) {
+                            CopyRecordValues(sb.dbf.get(), j, out.dbf.get(), out.next, &map);
+                            CopyRecordValues(sa.dbf.get(), index, out.dbf.get(), out.next, nullptr);
+                            ++out.next;
+                        }
+                    }
+                } else if (geos_.ErrorCount() != before) {
+                    ++skipped_;
+                }
+                if (reporter_.CancelRequested())
+                    break;
+            }
+        }
+        Progress(j + 1, sb.count, [&](int percent) {
+            return QString(" %1 %2/%3 %4% 作成...")
+                .arg(path, QString::number(j + 1), QString::number(sb.count), QString::number(percent));
+        });
+        if (reporter_.CancelRequested())
+            result = kOverlayCancelled;
+    }
+    tree_.reset();
+    FinishOutput(out, a);
+    return result;
+}
+
+int OverlayEngine::CheckPolygonPair(const std::string& a, const std::string& b)
+{
+    Source sa, sb;
+    if (!OpenSource(a, sa, false) || !OpenSource(b, sb, false))
+        return kOverlayFailed;
+    if (sa.type != SHPT_POLYGON || sb.type != SHPT_POLYGON) {
+        reporter_.Message(QString::fromUtf8("ファイルがポリゴンタイプを指定ください、処理中止になります。"),
+                          QString::fromUtf8("エラーメセージ"), MB_OK | MB_ICONEXCLAMATION);
+        return kOverlayRefused;
+    }
+    return kOverlayDone;
+}
+
+namespace {
+
+// The private folder of one run's temporary files; gone when it goes.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& root)
+        : dir_((root.empty() ? QDir::tempPath() : QString::fromStdString(root)) + "/overlay-XXXXXX")
+    {}
+    bool IsValid() const { return dir_.isValid(); }
+    std::string File(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+int OverlayEngine::SymDifferenceShapes(const std::string& a, const std::string& b, const std::string& c)
+{
+    RunScope scope(*this, a, b, c);
+    Title(kSymDifferenceTitle);
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    if (const int check = CheckPolygonPair(a, b); check != kOverlayDone)
+        return check;
+    const TemporaryFolder work(temporaryRoot_);
+    if (!work.IsValid()) {
+        reporter_.Message(QString::fromUtf8("作業フォルダを作成できません。処理中止になります。"), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        return kOverlayFailed;
+    }
+    const std::string t1 = work.File("Temp1.shp");
+    const std::string t2 = work.File("Temp2.shp");
+    int r = EraseShapes(a, b, t1);
+    if (r != kOverlayDone)
+        return r;
+    r = EraseShapes(b, a, t2);
+    if (r != kOverlayDone)
+        return r;
+    r = MergeInto(t1, t2, c);
+    return reporter_.CancelRequested() ? kOverlayCancelled : r;
+}
+
+int OverlayEngine::UnionShapes(const std::string& a, const std::string& b, const std::string& c)
+{
+    RunScope scope(*this, a, b, c);
+    Title(kUnionTitle);
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    if (const int check = CheckPolygonPair(a, b); check != kOverlayDone)
+        return check;
+    const TemporaryFolder work(temporaryRoot_);
+    if (!work.IsValid()) {
+        reporter_.Message(QString::fromUtf8("作業フォルダを作成できません。処理中止になります。"), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        return kOverlayFailed;
+    }
+    const std::string t1 = work.File("Temp1.shp");
+    const int r = MergeInto(a, b, t1);
+    if (r != kOverlayDone)
+        return r;
+    return DissolveShapes(t1, c);
+}
+
+namespace {
+
+// A group value, read by the field's type; other types never match.
+struct GroupKey {
+    DBFFieldType type = FTInvalid;
+    std::string text;
+    int integer = 0;
+    double real = 0.0;
+
+    static GroupKey Read(DBFHandle table, int field, DBFFieldType type, int record)
+    {
+        GroupKey key;
+        key.type = type;
+        switch (type) {
+        case FTString:
+            key.text = DBFReadStringAttribute(table, record, field);
+            break;
+        case FTInteger:
+            key.integer = DBFReadIntegerAttribute(table, record, field);
+            break;
+        case FTDouble:
+            key.real = DBFReadDoubleAttribute(table, record, field);
+            break;
+        default:
+            break;
+        }
+        return key;
+    }
+
+    bool operator==(const GroupKey& o) const
+    {
+        switch (type) {
+        case FTString:
+            return text == o.text;
+        case FTInteger:
+            return integer == o.integer;
+        case FTDouble:
+            return real == o.real;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
+{
+    RunScope scope(*this, s, {}, c);
+    Title(kUnionTitle);
+    if (RefuseSameFile(c, s, {}))
+        return kOverlayFailed;
+    Source src;
+    if (!OpenSource(s, src, false))
+        return kOverlayFailed;
+    if (src.type != SHPT_POLYGON) {
+        reporter_.Message(QString::fromUtf8("ポリゴンファイルではありません。実行中止になります。"), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        return kOverlayFailed;
+    }
+    if (!OpenSource(s, src, true))
+        return kOverlayFailed;
+    const double t = toolcommon::WorkingTolerance(src.min[0], src.min[1], src.max[0], src.max[1]);
+
+    int groupField = -1;
+    DBFFieldType groupType = FTInvalid;
+    if (useField_) {
+        const int fields = DBFGetFieldCount(src.dbf.get());
+        for (int f = 0; f < fields && groupField < 0; ++f) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            const DBFFieldType type = DBFGetFieldInfo(src.dbf.get(), f, name, nullptr, nullptr);
+            if (fieldName_ == name) {
+                groupField = f;
+                groupType = type;
+            }
+        }
+        if (groupField < 0) {
+            reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
+                                  .arg(QString::fromStdString(fieldName_), QString::fromStdString(s)),
+                              {}, MB_OK | MB_ICONEXCLAMATION);
+            return kOverlayFailed;
+        }
+    }
+
+    toolcommon::OpenOrBuildQixTree(tree_, s);
+    Output out;
+    if (!CreateOutput(c, SHPT_POLYGON, src.dbf.get(), out))
+        return kOverlayFailed;
+    GEOSContextHandle_t ctx = geos_.Handle();
+    toolcommon::GeosErrorContext& ec = geos_.Context();
+    ec.sourcePath = s;
+    ec.secondPath = c;
+    ec.shape = out.shp.get();
+    ec.table = out.dbf.get();
+    ec.stage = -1;
+    const auto text = ProgressText(c);
+
+    std::vector<char> visited(static_cast<std::size_t>(src.count), 0);
+    int taken = 0;
+    int result = kOverlayDone;
+    for (int i = 0; i < src.count && result == kOverlayDone; ++i) {
+        if (visited[static_cast<std::size_t>(i)])
+            continue;
+        ++taken;
+        visited[static_cast<std::size_t>(i)] = 1;
+        platform::ShpObjectKeeper seed(SHPReadObject(src.shp.get(), i));
+        if (!seed) {
+            ++unreadable_;
+            continue;
+        }
+        SHPRewindObject(src.shp.get(), seed.get());
+        double box[4] = {seed->dfXMin - t, seed->dfYMin - t, seed->dfXMax + t, seed->dfYMax + t};
+        ec.shapeNumber = i;
+        const int errorsBefore = geos_.ErrorCount();
+        GeosGeometryKeeper u = toolcommon::BuildGeosPolygons(ctx, *seed);
+        seed.reset();
+        if (!u) {
+            if (geos_.ErrorCount() != errorsBefore)
+                NoteBadSource(s, i);
+            continue;
+        }
+        const GroupKey key = useField_ ? GroupKey::Read(src.dbf.get(), groupField, groupType, i) : GroupKey{};
+
+        for (;;) {
+            int added = 0;
+            for (int cand : toolcommon::SearchQixTree(tree_.get(), box[0], box[1], box[2], box[3])) {
+                if (cand < 0 || cand >= src.count || visited[static_cast<std::size_t>(cand)])
+                    continue;
+                if (useField_ && !(GroupKey::Read(src.dbf.get(), groupField, groupType, cand) == key))
+                    continue;
+                platform::ShpObjectKeeper member(SHPReadObject(src.shp.get(), cand));
+                if (!member)
+                    continue;
+                SHPRewindObject(src.shp.get(), member.get());
+                const int before = geos_.ErrorCount();
+                GeosGeometryKeeper v = toolcommon::BuildGeosPolygons(ctx, *member);
+                if (v && GEOSIntersects_r(ctx, u.get(), v.get()) == 1) {
+                    ec.stage = 0;
+                    GeosGeometryKeeper w = geos_.Keep(GEOSUnion_r(ctx, u.get(), v.get()));
+                    ec.stage = 1;
+                    if (w)
+                        u = std::move(w);
+                    box[0] = std::min(box[0], member->dfXMin - t);
+                    box[1] = std::min(box[1], member->dfYMin - t);
+                    box[2] = std::max(box[2], member->dfXMax + t);
+                    box[3] = std::max(box[3], member->dfYMax + t);
+                    ++taken;
+                    visited[static_cast<std::size_t>(cand)] = 1;
+                    ++added;
+                }
+                if (geos_.ErrorCount() != before) {
+                    visited[static_cast<std::size_t>(cand)] = 1;
+                    NoteBadSource(s, cand);
+                }
+                Progress(taken + 1, src.count, text);
+                if (reporter_.CancelRequested())
+                    break;
+            }
+            if (reporter_.CancelRequested() || added == 0)
+                break;
+        }
+        GeosGeometryKeeper g = toolcommon::RepairAndSimplify(ctx, std::move(u), t, toolcommon::kRepairSimplifyPreserve);
+        ec.stage = 2;
+        if (g) {
+            const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), g.get());
+            ec.stage = 3;
+            for (int n = 0; n < k; ++n)
+                CopyRecordValues(src.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
+        }
+        Progress(taken + 1, src.count, text);
+        if (reporter_.CancelRequested())
+            result = kOverlayCancelled;
+    }
+    tree_.reset();
+    FinishOutput(out, s);
+    return result;
+}
+
+int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
+{
+    RunScope scope(*this, s, {}, c);
+    Title(kSimplifyTitle);
+    if (RefuseSameFile(c, s, {}))
+        return kOverlayFailed;
+    Source src;
+    if (!OpenSource(s, src, true))
+        return kOverlayFailed;
+    const double t = toolcommon::WorkingTolerance(src.min[0], src.min[1], src.max[0], src.max[1]);
+    Output out;
+    if (!CreateOutput(c, src.type, src.dbf.get(), out))
+        return kOverlayFailed;
+    GEOSContextHandle_t ctx = geos_.Handle();
+    toolcommon::GeosErrorContext& ec = geos_.Context();
+    ec.sourcePath = s;
+    ec.secondPath = c;
+    ec.shape = out.shp.get();
+    ec.table = out.dbf.get();
+    ec.shapeNumber = -1;
+    ec.stage = -1;
+    const auto text = ProgressText(c);
+
+    int result = kOverlayDone;
+    for (int i = 0; i < src.count && result == kOverlayDone; ++i) {
+        platform::ShpObjectKeeper record(SHPReadObject(src.shp.get(), i));
+        if (!record) {
+            ++unreadable_;
+        } else if (src.type != SHPT_POLYGON && src.type != SHPT_ARC && src.type != SHPT_POINT) {
+            NoteUnsupported(s, i + 1, src.type);
+        } else {
+            SHPRewindObject(src.shp.get(), record.get());
+            const int before = geos_.ErrorCount();
+            GeosGeometryKeeper geometry = toolcommon::BuildGeosShape(ctx, *record, src.type);
+            record.reset();
+            ec.shapeNumber = i;
+            ec.stage = 0;
+            GeosGeometryKeeper h =
+                toolcommon::RepairAndSimplify(ctx, std::move(geometry), t, toolcommon::kRepairSimplify);
+            ec.stage = 1;
+            if (geos_.ErrorCount() != before) {
+                NoteBadSource(s, i);
+            } else if (h) {
+                const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), h.get());
+                ec.stage = 2;
+                for (int n = 0; n < k; ++n)
+                    CopyRecordValues(src.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
+            }
+        }
+        Progress(i + 1, src.count, text);
+        if (reporter_.CancelRequested())
+            result = kOverlayCancelled;
+    }
+    FinishOutput(out, s);
+    return result;
+}
+
+} // namespace geometry

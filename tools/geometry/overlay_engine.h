@@ -1,0 +1,143 @@
+#pragma once
+// The overlay operations of the geometry tools, as functions on Shape files:
+// merge, erase, intersect, symmetric difference, union, dissolve and
+// simplify. One OverlayEngine serves one job: it owns the job's GEOS session
+// and the one open .qix tree, reports progress on bar 1002 and line 1012 of
+// its JobReporter, reads the reporter's run state after each record,
+// candidate or group, and shows its messages through the reporter.
+//
+// Results. Every result C gets the shape type of its (first) source, a
+// table of the target's fields followed by the overlay fields the target
+// lacks, and a copy of the source's .prj (an old C's .qix and .prj are
+// deleted first). A C that names a source file set is refused before
+// anything is deleted. A source that cannot be opened, or a C that cannot be
+// created, gives 0 with a message naming the file, and nothing is written.
+// A cancelled operation closes C with the records written so far.
+//
+// GEOS errors do not stop a run: the record (or pair) concerned is left out,
+// shape and table record alike, and when the outermost operation ends one
+// message gives the count, the files and the first GEOS messages. Records of
+// a shape type without a builder are reported once per file with their
+// count. Pieces of another kind than C's type (the lines where two polygons
+// only touch) are not written; C keeps one table record per shape.
+//
+// Symmetric difference and union work through two temporary Shape files in
+// a private folder per run, removed when the run ends, cancelled or not.
+
+#include "tools/common/job_reporter.h"
+// after the reporter: the Shape header defines TRUE and FALSE as macros
+#include "tools/common/geos_exchange.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace geometry {
+
+// Result codes.
+inline constexpr int kOverlayDone = 1;
+inline constexpr int kOverlayCancelled = -1;
+inline constexpr int kOverlayFailed = 0;
+inline constexpr int kOverlayRefused = -2; // merge of two shape types; symdiff/union of non-polygons
+
+// Controls of the progress dialog the operations write.
+inline constexpr int kOperationBarId = 1002;
+inline constexpr int kOperationLineId = 1012;
+
+// Dialog titles each operation announces when it starts.
+inline constexpr const char* kMergeTitle = "Shapeファイルの合成処理";
+inline constexpr const char* kEraseTitle = "Shapeファイルのイレース処理";
+inline constexpr const char* kIntersectTitle = "Shapeファイルの交差処理";
+inline constexpr const char* kSymDifferenceTitle = "Shapeファイルの非交差処理";
+inline constexpr const char* kUnionTitle = "Shapeファイルのユニオン処理";
+inline constexpr const char* kSimplifyTitle = "Shapeファイルの整形処理";
+
+class OverlayEngine {
+public:
+    explicit OverlayEngine(toolcommon::JobReporter& reporter);
+    OverlayEngine(const OverlayEngine&) = delete;
+    OverlayEngine& operator=(const OverlayEngine&) = delete;
+
+    // Called with each operation's title as it starts (the dialog sets its
+    // window title); none by default.
+    void SetTitleHandler(std::function<void(const QString&)> handler) { titleHandler_ = std::move(handler); }
+    // Folder in which the per-run temporary folders are made (default: the
+    // system's temporary folder).
+    void SetTemporaryRoot(const std::string& folder) { temporaryRoot_ = folder; }
+    // Dissolve (and the dissolve step of a union) groups only polygons with
+    // equal values of this field when `useField` is set.
+    void SetDissolveField(bool useField, const std::string& fieldName)
+    {
+        useField_ = useField;
+        fieldName_ = fieldName;
+    }
+
+    // All records of A, then all of B. -2 (no message, nothing written) when
+    // their shape types differ. Writes C's .qix. No GEOS.
+    int MergeShapes(const std::string& a, const std::string& b, const std::string& c);
+    // Each shape of A less what the shapes of B cover. A shape no B shape
+    // overlaps is copied unchanged with B's fields empty; a cut one carries
+    // the values of the last overlapping B record (in index order).
+    int EraseShapes(const std::string& a, const std::string& b, const std::string& c);
+    // For each shape of B, one piece per overlapping shape of A, with both
+    // records' values; order by B's records, then A's candidates.
+    int IntersectShapes(const std::string& a, const std::string& b, const std::string& c);
+    // Both erases, merged. -2 with a message unless A and B are polygon files.
+    int SymDifferenceShapes(const std::string& a, const std::string& b, const std::string& c);
+    // A and B merged, then dissolved. -2 as for the symmetric difference.
+    int UnionShapes(const std::string& a, const std::string& b, const std::string& c);
+    // Touching or overlapping polygons (of equal group values under the
+    // field option) become one, with the values of the group's first record.
+    // 0 with a message when S is not a polygon file or lacks the field.
+    int DissolveShapes(const std::string& s, const std::string& c);
+    // Every shape repaired and simplified by the tolerance of S's extent.
+    int SimplifyShapes(const std::string& s, const std::string& c);
+
+    toolcommon::GeosSession& Geos() { return geos_; }
+    // Records (or pairs) left out for GEOS errors in the last run.
+    int SkippedForErrors() const { return skipped_; }
+
+private:
+    class RunScope;
+    struct Source;
+    struct Output;
+
+    bool OpenSource(const std::string& path, Source& source, bool withTable);
+    bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
+    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
+    void FinishOutput(Output& output, const std::string& prjSource);
+    void Progress(double done, double total, const std::function<QString(int)>& text);
+    void Title(const char* title);
+    void NoteUnsupported(const std::string& file, int number, int shapeType);
+    void NoteBadSource(const std::string& file, int record);
+    void ShowRunSummary();
+    int MergeInto(const std::string& a, const std::string& b, const std::string& c);
+    int CheckPolygonPair(const std::string& a, const std::string& b);
+
+    toolcommon::JobReporter& reporter_;
+    toolcommon::GeosSession geos_;
+    platform::QixKeeper tree_;
+    std::function<void(const QString&)> titleHandler_;
+    std::string temporaryRoot_;
+    bool useField_ = false;
+    std::string fieldName_;
+
+    // State of the outermost running operation.
+    int depth_ = 0;
+    int lastPercent_ = -1;
+    int skipped_ = 0;
+    int unreadable_ = 0;
+    std::set<std::pair<std::string, int>> badSources_;
+    struct Unsupported {
+        int firstNumber;
+        int shapeType;
+        int count;
+    };
+    std::map<std::string, Unsupported> unsupported_;
+    std::string runFiles_[3];
+};
+
+} // namespace geometry
