@@ -3,6 +3,9 @@
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/shape/tests/layer_test_view.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -299,4 +302,36 @@ TEST(GpxPolyline, WorkFileElementRoundTrips)
         CGpxPolyline missing;
         EXPECT_THROW(missing.ReadXml(without.GetRoot().Child("Layer")), XmlElementMissing) << key;
     }
+}
+
+TEST(GpxPolyline, FillVisitsEveryPointAndEscStopsIt)
+{
+    Fixture f(kTwoParts);
+    int calls = 0;
+    ASSERT_TRUE(f.layer.FillElevations(&f.view, [&calls](double lon, double) {
+        ++calls;
+        return lon;
+    }));
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(f.layer.Parts[1].points[2].ele, 350);
+
+    calls = 0;
+    const bool finished = f.layer.FillElevations(&f.view, [&](double, double) {
+        if (++calls == 2)
+            QCoreApplication::postEvent(&f.view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        return 1.0;
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(calls, 2);
+    MessageRecorder messages;
+    f.Answer(1);
+    const std::string original = ReadFile(f.path);
+    SetGpsElevationLookup([&f] {
+        return [&f](double, double) {
+            QCoreApplication::postEvent(&f.view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            return 1.0;
+        };
+    });
+    EXPECT_FALSE(f.layer.SaveGpx(&f.view));
+    EXPECT_EQ(ReadFile(f.path), original);
 }
