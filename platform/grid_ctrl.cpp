@@ -9,7 +9,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QComboBox>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -53,13 +55,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-        if (m_grid->m_editable && !m_grid->m_virtual)
+        if (m_grid->m_editable && !m_grid->m_virtual) {
             flags |= Qt::ItemIsEditable;
+            if (GridCellType::Check == m_grid->GetCellType(index.row() + m_grid->m_fixedRows,
+                                                            index.column() + m_grid->m_fixedColumns))
+                flags |= Qt::ItemIsUserCheckable;
+        }
         return flags;
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
+        if (role == Qt::CheckStateRole && index.isValid())
+            return m_grid->SetCheck(index.row() + m_grid->m_fixedRows, index.column() + m_grid->m_fixedColumns,
+                                    value.toInt() == Qt::Checked);
         if (role != Qt::EditRole || !index.isValid())
             return false;
         m_grid->SetItemText(index.row() + m_grid->m_fixedRows, index.column() + m_grid->m_fixedColumns,
@@ -77,6 +86,11 @@ public:
 private:
     QVariant CellRole(int row, int col, int role) const
     {
+        if (role == Qt::CheckStateRole) {
+            if (m_grid->GetCellType(row, col) != GridCellType::Check)
+                return {};
+            return m_grid->GetCheck(row, col) ? Qt::Checked : Qt::Unchecked;
+        }
         if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::EditRole)
             return {};
         const GridDisplayInfo info = m_grid->CellInfo(row, col);
@@ -95,11 +109,56 @@ private:
     CGridCtrl* m_grid;
 };
 
+// Drop-down cells edit in a combo box of their options; other cells in the
+// default line editor.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(CGridCtrl* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.row() + m_grid->GetFixedRowCount();
+        const int col = index.column() + m_grid->GetFixedColumnCount();
+        if (m_grid->GetCellType(row, col) != GridCellType::Combo)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(m_grid->CellAllowsTyping(row, col));
+        for (const std::string& item : m_grid->GetCellOptions(row, col))
+            combo->addItem(QString::fromStdString(item));
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
+            const int at = combo->findText(text);
+            if (at >= 0)
+                combo->setCurrentIndex(at);
+            else if (combo->isEditable())
+                combo->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    CGridCtrl* m_grid;
+};
+
 CGridCtrl::CGridCtrl(QWidget* parent)
     : QTableView(parent)
     , m_model(new GridModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -111,8 +170,10 @@ CGridCtrl::CGridCtrl(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setStretchLastSection(false);
-    if (auto* corner = findChild<QAbstractButton*>())
+    if (auto* corner = findChild<QAbstractButton*>()) {
+        m_corner = corner;
         corner->installEventFilter(this);
+    }
     connect(this, &QTableView::clicked, this, [this](const QModelIndex&) {
         if (m_notify)
             m_notify(NM_CLICK, nullptr);
@@ -154,6 +215,7 @@ bool CGridCtrl::SetRowCount(int rows)
         return false;
     m_rows = rows;
     m_fixedRows = std::min(m_fixedRows, rows);
+    PruneCells();
     ResetModel();
     return true;
 }
@@ -164,6 +226,7 @@ bool CGridCtrl::SetColumnCount(int columns)
         return false;
     m_columns = columns;
     m_fixedColumns = std::min(m_fixedColumns, columns);
+    PruneCells();
     ResetModel();
     return true;
 }
@@ -190,6 +253,7 @@ bool CGridCtrl::DeleteAllItems()
 {
     m_rows = m_columns = m_fixedRows = m_fixedColumns = 0;
     m_texts.clear();
+    m_cells.clear();
     ResetModel();
     return true;
 }
@@ -232,7 +296,102 @@ GridDisplayInfo CGridCtrl::CellInfo(int row, int col) const
     }
     if (auto it = m_texts.find({row, col}); it != m_texts.end())
         info.text = it->second;
+    if (const CellExtra* extra = Extra(row, col); extra && extra->format != 0)
+        info.format = extra->format;
     return info;
+}
+
+// --- Cell types ------------------------------------------------------------------
+
+bool CGridCtrl::IsDataCell(int row, int col) const
+{
+    return row >= m_fixedRows && col >= m_fixedColumns && row < m_rows && col < m_columns;
+}
+
+const CGridCtrl::CellExtra* CGridCtrl::Extra(int row, int col) const
+{
+    const auto it = m_cells.find({row, col});
+    return it == m_cells.end() ? nullptr : &it->second;
+}
+
+void CGridCtrl::CellChanged(int row, int col)
+{
+    if (IsDataCell(row, col)) {
+        const QModelIndex index = m_model->index(row - m_fixedRows, col - m_fixedColumns);
+        emit m_model->dataChanged(index, index);
+    } else if (row < m_fixedRows && col >= m_fixedColumns) {
+        emit m_model->headerDataChanged(Qt::Horizontal, col - m_fixedColumns, col - m_fixedColumns);
+    } else if (col < m_fixedColumns && row >= m_fixedRows) {
+        emit m_model->headerDataChanged(Qt::Vertical, row - m_fixedRows, row - m_fixedRows);
+    }
+}
+
+void CGridCtrl::PruneCells()
+{
+    std::erase_if(m_cells, [this](const auto& cell) {
+        return cell.first.first >= m_rows || cell.first.second >= m_columns;
+    });
+}
+
+bool CGridCtrl::SetItemFormat(int row, int col, UINT format)
+{
+    if (row < 0 || col < 0 || row >= m_rows || col >= m_columns)
+        return false;
+    m_cells[{row, col}].format = format;
+    CellChanged(row, col);
+    return true;
+}
+
+bool CGridCtrl::SetCellType(int row, int col, GridCellType type)
+{
+    if (!IsDataCell(row, col) || m_virtual)
+        return false;
+    m_cells[{row, col}].type = type;
+    CellChanged(row, col);
+    return true;
+}
+
+GridCellType CGridCtrl::GetCellType(int row, int col) const
+{
+    const CellExtra* extra = Extra(row, col);
+    return extra ? extra->type : GridCellType::Text;
+}
+
+bool CGridCtrl::SetCheck(int row, int col, bool checked)
+{
+    if (GetCellType(row, col) != GridCellType::Check)
+        return false;
+    m_cells[{row, col}].checked = checked;
+    CellChanged(row, col);
+    return true;
+}
+
+bool CGridCtrl::GetCheck(int row, int col) const
+{
+    const CellExtra* extra = Extra(row, col);
+    return extra && extra->type == GridCellType::Check && extra->checked;
+}
+
+bool CGridCtrl::SetCellOptions(int row, int col, std::vector<std::string> options, bool allowTyping)
+{
+    if (GetCellType(row, col) != GridCellType::Combo)
+        return false;
+    CellExtra& extra = m_cells[{row, col}];
+    extra.options = std::move(options);
+    extra.allowTyping = allowTyping;
+    return true;
+}
+
+std::vector<std::string> CGridCtrl::GetCellOptions(int row, int col) const
+{
+    const CellExtra* extra = Extra(row, col);
+    return extra ? extra->options : std::vector<std::string>();
+}
+
+bool CGridCtrl::CellAllowsTyping(int row, int col) const
+{
+    const CellExtra* extra = Extra(row, col);
+    return !extra || extra->allowTyping;
 }
 
 // --- Sizes -----------------------------------------------------------------------
@@ -365,7 +524,8 @@ void CGridCtrl::Refresh()
 // The fixed cell of the title row and number column sits in the corner.
 bool CGridCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && m_fixedRows > 0 && m_fixedColumns > 0) {
+    // The scroll area filters its scroll bars' events too; only the corner is ours.
+    if (watched == m_corner && event->type() == QEvent::Paint && m_fixedRows > 0 && m_fixedColumns > 0) {
         auto* corner = static_cast<QWidget*>(watched);
         QPainter painter(corner);
         PaintCornerCell(painter, corner->rect());

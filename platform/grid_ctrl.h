@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -48,6 +49,10 @@ struct GridCellRange {
     int maxCol = -1;
     bool IsValid() const { return minRow >= 0 && minCol >= 0 && maxRow >= minRow && maxCol >= minCol; }
 };
+
+// What a data cell is besides its text: a plain text cell, a check box with
+// its text beside it, or a drop-down list of options (typing allowed or not).
+enum class GridCellType { Text, Check, Combo };
 
 // Notification codes, as the grid kit sends them.
 inline constexpr int GVN_GETDISPINFO = -150;
@@ -102,6 +107,23 @@ public:
     bool SetItemText(int row, int col, const std::string& text);
     std::string GetItemText(int row, int col) const;
     GridDisplayInfo CellInfo(int row, int col) const;
+    // Alignment flags (DT_*) of one cell, replacing the default left and
+    // vertically centred single line.
+    bool SetItemFormat(int row, int col, UINT format);
+
+    // --- Cell types of data cells (not the fixed row or column, not in
+    // virtual mode). The text stays when the type changes; false for a cell
+    // that cannot have the type.
+    bool SetCellType(int row, int col, GridCellType type);
+    GridCellType GetCellType(int row, int col) const;
+    // Check cells: the check state, also set by a click on the box.
+    bool SetCheck(int row, int col, bool checked);
+    bool GetCheck(int row, int col) const;
+    // Drop-down cells: the options the editor offers; `allowTyping` lets the
+    // user type a text that is none of them.
+    bool SetCellOptions(int row, int col, std::vector<std::string> options, bool allowTyping = true);
+    std::vector<std::string> GetCellOptions(int row, int col) const;
+    bool CellAllowsTyping(int row, int col) const;
 
     // --- Sizes in pixels. Row 0 of a grid with a fixed row is its title
     // row, column 0 of one with a fixed column its number column.
@@ -173,6 +195,7 @@ private:
     void CopySelection(bool clear);
 
     GridModel* m_model = nullptr;
+    QWidget* m_corner = nullptr;
     NotifyHandler m_notify;
     bool m_virtual = false;
     bool m_editable = true;
@@ -181,6 +204,18 @@ private:
     int m_fixedRows = 0;
     int m_fixedColumns = 0;
     std::map<std::pair<int, int>, std::string> m_texts;
+    struct CellExtra {
+        GridCellType type = GridCellType::Text;
+        bool checked = false;
+        std::vector<std::string> options;
+        bool allowTyping = true;
+        UINT format = 0; // 0: the default
+    };
+    std::map<std::pair<int, int>, CellExtra> m_cells;
+    const CellExtra* Extra(int row, int col) const;
+    bool IsDataCell(int row, int col) const;
+    void CellChanged(int row, int col);
+    void PruneCells();
 
     std::string m_title;
     int m_startPage = 1;

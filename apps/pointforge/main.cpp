@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/pointforge/pointforge_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Pointforge", [] { return apps::CreateToolShellDialog("Pointforge"); });
+    toolcommon::CToolApp app("Pointforge", [] { return std::make_unique<pointforge::CPointforgeDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/reprojector/reprojector_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Reprojector", [] { return apps::CreateToolShellDialog("Reprojector"); });
+    toolcommon::CToolApp app("Reprojector", [] { return std::make_unique<reprojector::CSetup>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

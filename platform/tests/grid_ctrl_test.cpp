@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -98,3 +104,74 @@ TEST(GridCtrl, CopyAndPasteCellsAsTabSeparatedLines)
 }
 
 } // namespace
+
+TEST(GridCtrl, CheckAndDropDownCellsKeepTheirTexts)
+{
+    CGridCtrl grid;
+    grid.SetRowCount(3);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetItemText(1, 1, "name");
+    grid.SetItemText(1, 2, "Text");
+    EXPECT_FALSE(grid.SetCellType(0, 1, GridCellType::Check)) << "a fixed cell keeps its type";
+    ASSERT_TRUE(grid.SetCellType(1, 1, GridCellType::Check));
+    ASSERT_TRUE(grid.SetCheck(1, 1, true));
+    ASSERT_TRUE(grid.SetCellType(1, 2, GridCellType::Combo));
+    ASSERT_TRUE(grid.SetCellOptions(1, 2, {"Text", "Double", "Integer"}));
+    EXPECT_FALSE(grid.SetCheck(1, 2, true)) << "only check cells have a check";
+    EXPECT_EQ(grid.GetItemText(1, 1), "name");
+
+    // The box toggles as a click on it does, through the view's model.
+    QAbstractItemModel* model = grid.model();
+    const QModelIndex check = model->index(0, 0);
+    EXPECT_TRUE(model->flags(check) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(model->data(check, Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(model->setData(check, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(grid.GetCheck(1, 1));
+    EXPECT_EQ(grid.GetItemText(1, 1), "name");
+
+    // The drop-down editor offers the options and takes a typed text too.
+    const QModelIndex combo = model->index(0, 1);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(grid.itemDelegate()->createEditor(grid.viewport(), option, combo));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(2), "Integer");
+    grid.itemDelegate()->setEditorData(box, combo);
+    EXPECT_EQ(box->currentText(), "Text");
+    box->setCurrentIndex(1);
+    grid.itemDelegate()->setModelData(box, model, combo);
+    EXPECT_EQ(grid.GetItemText(1, 2), "Double");
+    box->setEditText("Date");
+    grid.itemDelegate()->setModelData(box, model, combo);
+    EXPECT_EQ(grid.GetItemText(1, 2), "Date");
+
+    // A plain cell still edits in a line editor; shrinking forgets cell types.
+    std::unique_ptr<QWidget> plain(grid.itemDelegate()->createEditor(grid.viewport(), option, model->index(1, 0)));
+    EXPECT_EQ(qobject_cast<QComboBox*>(plain.get()), nullptr);
+    grid.SetRowCount(1);
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.GetCellType(1, 1), GridCellType::Text);
+}
+
+TEST(GridCtrl, TheCornerTextStaysInTheCorner)
+{
+    // The scroll bars look the same whatever the corner says.
+    QImage bars[2];
+    for (int i = 0; i < 2; ++i) {
+        CGridCtrl grid;
+        grid.resize(200, 120);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        grid.SetItemText(0, 0, i == 0 ? "" : "WWWW");
+        grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        grid.show();
+        QApplication::processEvents();
+        bars[i] = grid.verticalScrollBar()->parentWidget()->grab().toImage();
+    }
+    EXPECT_EQ(bars[0], bars[1]);
+}

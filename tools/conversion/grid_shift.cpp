@@ -99,6 +99,25 @@ int ReadGridParameterFile(const std::string& path)
     return static_cast<int>(table.size());
 }
 
+int ReadGridParameterFileAfterTwoLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return -1;
+    std::string line;
+    for (int n = 0; n < 2; ++n)
+        if (!ReadLine(in, line))
+            return 0;
+    std::vector<GridShiftRecord>& table = GridTable();
+    while (ReadLine(in, line))
+        table.push_back(ParseRecord(line));
+    std::stable_sort(table.begin(), table.end(),
+                     [](const GridShiftRecord& a, const GridShiftRecord& b) {
+                         return a.meshCode < b.meshCode;
+                     });
+    return static_cast<int>(table.size());
+}
+
 void ClearGridParameters()
 {
     std::vector<GridShiftRecord>().swap(GridTable());

@@ -33,6 +33,10 @@ inline constexpr const char* kGridParameterFileError = "パラメーターファ
 // after the load, or -1 when the file cannot be opened or has no header (the
 // table is then unchanged).
 int ReadGridParameterFile(const std::string& path);
+// Reprojector's reading: the first two lines are skipped whatever they hold
+// and every later line is a record. Returns the rows after the load, or -1
+// when the file cannot be opened.
+int ReadGridParameterFileAfterTwoLines(const std::string& path);
 void ClearGridParameters();
 
 // The first line of a text file without its line end, decoded from CP932;

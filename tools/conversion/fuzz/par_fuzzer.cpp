@@ -14,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 conversion::ShiftDatumInverse(b, l, lat, lon);
             }
     }
+    conversion::ClearGridParameters();
+    if (conversion::ReadGridParameterFileAfterTwoLines(path) > 0) {
+        double lat = 0, lon = 0;
+        conversion::ShiftDatumForward(36.1, 140.1, lat, lon);
+        conversion::ShiftDatumInverse(36.1, 140.1, lat, lon);
+    }
     std::string title;
     conversion::ReadFirstLine(path, title);
     conversion::ClearGridParameters();

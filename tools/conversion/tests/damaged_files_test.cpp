@@ -37,6 +37,10 @@ TEST(DamagedGridFiles, AreRefusedOrReadSafely)
         conversion::ShiftDatumForward(36.10377479, 140.08785504, lat, lon);
         std::string title;
         conversion::ReadFirstLine(path, title);
+        // The reading that takes every line after the first two as a record.
+        conversion::ClearGridParameters();
+        EXPECT_GE(conversion::ReadGridParameterFileAfterTwoLines(path), 0) << c.name;
+        conversion::ShiftDatumInverse(36.10377479, 140.08785504, lat, lon);
     }
     conversion::ClearGridParameters();
 }

@@ -1,0 +1,263 @@
+#include "apps/pointforge/pointforge_dlg.h"
+
+#include "apps/pointforge/pointforge_pages.h"
+#include "apps/pointforge/pointforge_templates.h"
+#include "platform/grid_ctrl.h"
+#include "platform/tab_control.h"
+#include "platform/testing/test_hooks.h"
+#include "tools/common/tool_app.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+class Dialog : public pointforge::CPointforgeDlg {
+public:
+    Dialog() { DoInit(); }
+    void DoInit() { OnInitDialog(); }
+    void Convert() { Button(IDOK)->click(); }
+    void Close() { OnCancel(); }
+};
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+int FeatureCount(const QString& shp)
+{
+    QProcess ogr;
+    ogr.start("ogrinfo", {"-so", "-al", shp});
+    if (!ogr.waitForStarted() || !ogr.waitForFinished(60000))
+        return -1;
+    const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
+    const int at = out.indexOf("Feature Count: ");
+    return at < 0 ? -1 : out.mid(at + 15).section('\n', 0, 0).toInt();
+}
+
+void ChooseTab(Dialog& dlg, pointforge::PageKind kind)
+{
+    const QStringList texts{"DBF", "CSV", "NMEA", "GPX", "Mesh", "DMesh", "JPG"};
+    QTabBar* bar = dlg.Tabs()->Bar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == texts[static_cast<int>(kind)])
+            bar->setCurrentIndex(i);
+    ASSERT_EQ(dlg.CurrentPage(), kind);
+}
+
+} // namespace
+
+TEST(CPointforgeDlg, EachPageConvertsItsSourceThroughConvert)
+{
+    QTemporaryDir dir;
+    // DBF: a table made by GDAL.
+    WriteFile(dir.filePath("t.csv"), "lon,lat\n139.5,35.5\n140,36\n");
+    QProcess ogr;
+    ogr.start("ogr2ogr", {"-f", "ESRI Shapefile", dir.filePath("table.dbf"), dir.filePath("t.csv")});
+    ASSERT_TRUE(ogr.waitForFinished(60000) && ogr.exitCode() == 0) << "ogr2ogr (gdal-bin) is needed";
+    WriteFile(dir.filePath("pts.csv"), "name,x,y\na,139.1,35.1\nb,139.2,35.2\nc,139.3,35.3\n");
+    WriteFile(dir.filePath("codes.txt"), "5339\n533945\n");
+
+    Dialog dlg;
+    ASSERT_EQ(dlg.Tabs()->Bar()->count(), 4);
+    EXPECT_EQ(dlg.windowTitle(), "外部データよりShapeファイルへ変換");
+    platform::testing::ScriptedMessageBoxes boxes;
+
+    ChooseTab(dlg, pointforge::PageKind::Dbf);
+    dlg.DbfPage().PickInput(dir.filePath("table.dbf").toStdString());
+    EXPECT_EQ(dlg.DbfPage().ComboBox(pointforge::IDC_DBF_X)->count(), 2);
+    dlg.DbfPage().ComboBox(pointforge::IDC_DBF_Y)->setCurrentIndex(1);
+    dlg.DbfPage().RadioButton(pointforge::IDC_DBF_DECIMAL)->setChecked(true);
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("table.shp")), 2);
+
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    csv.PickInput(dir.filePath("pts.csv").toStdString());
+    EXPECT_EQ(csv.GetDlgItemText(pointforge::IDC_CSV_OUTPUT), dir.filePath("pts.shp"));
+    csv.ComboBox(pointforge::IDC_CSV_X)->setCurrentIndex(1);
+    csv.ComboBox(pointforge::IDC_CSV_Y)->setCurrentIndex(2);
+    csv.RadioButton(pointforge::IDC_CSV_DECIMAL)->setChecked(true);
+    // The grid as its dialog shows it: the coordinate rows unchecked.
+    pointforge::CFieldSetupDlg& fields = csv.FieldSetup();
+    ASSERT_TRUE(fields.PrepareCells());
+    CGridCtrl* grid = fields.Grid();
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(grid->GetItemText(0, 1), "FD NAME");
+    EXPECT_EQ(grid->GetItemText(1, 1), "name");
+    EXPECT_EQ(grid->GetCellType(2, 2), GridCellType::Combo);
+    grid->SetCheck(2, 1, false);
+    grid->SetCheck(3, 1, false);
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("pts.shp")), 3);
+    std::vector<pointforge::CsvFieldRow> rows = fields.Rows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[1].checked);
+
+    ChooseTab(dlg, pointforge::PageKind::Mesh);
+    dlg.MeshPage().PickInput(dir.filePath("codes.txt").toStdString());
+    EXPECT_EQ(dlg.MeshPage().GetDlgItemText(pointforge::IDC_MESH_OUTPUT), dir.filePath("codes.shp"));
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("codes.shp")), 2);
+
+    ChooseTab(dlg, pointforge::PageKind::DegreeMesh);
+    pointforge::DMesuToShapeDlg& degree = dlg.DegreeMeshPage();
+    degree.Button(1006)->click(); // "60度メッシュ"
+    degree.SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, dir.filePath("grid.shp"));
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("grid.shp")), 18);
+
+    EXPECT_EQ(boxes.Texts(), QStringList(4, "Shapeファイルが作成しました。"));
+    EXPECT_EQ(dlg.Progress(pointforge::IDC_PROGRESS)->value(), 100);
+    dlg.Close();
+}
+
+TEST(CPointforgeDlg, PagesKeepTypedValuesAcrossTabs)
+{
+    Dialog dlg;
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    dlg.CsvPage().SetDlgItemText(pointforge::IDC_CSV_INPUT, "typed.csv");
+    dlg.CsvPage().RadioButton(pointforge::IDC_CSV_POLYGON)->setChecked(true);
+    ChooseTab(dlg, pointforge::PageKind::DegreeMesh);
+    EXPECT_EQ(dlg.DegreeMeshPage().GetDlgItemText(pointforge::IDC_DMESH_WEST[0]), "-180");
+    dlg.DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_WIDTH[1], "30");
+    dlg.DegreeMeshPage().CheckDlgButton(pointforge::IDC_DMESH_MERCATOR, 1);
+    ChooseTab(dlg, pointforge::PageKind::Dbf);
+    EXPECT_FALSE(dlg.CsvPage().isVisibleTo(&dlg));
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    EXPECT_TRUE(dlg.CsvPage().isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.CsvPage().GetDlgItemText(pointforge::IDC_CSV_INPUT), "typed.csv");
+    EXPECT_TRUE(dlg.CsvPage().IsDlgButtonChecked(pointforge::IDC_CSV_POLYGON));
+    EXPECT_TRUE(dlg.CsvPage().GetDlgItem(pointforge::IDC_CSV_GROUP_SEPARATORS)->isEnabled());
+    const pointforge::DegreeMeshRequest request = dlg.DegreeMeshPage().Collect();
+    EXPECT_DOUBLE_EQ(request.width, 5.5);
+    EXPECT_TRUE(request.mercator);
+}
+
+TEST(CPointforgeDlg, ASecondConvertDuringARunDoesNothing)
+{
+    QTemporaryDir dir;
+    Dialog dlg;
+    ChooseTab(dlg, pointforge::PageKind::DegreeMesh);
+    dlg.DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, dir.filePath("grid.shp"));
+
+    // The completion box holds the worker until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> boxes{0};
+    const platform::MessageBoxHook previous = platform::SetMessageBoxHook([&](const platform::MessageBoxCall&) {
+        ++boxes;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        return IDOK;
+    });
+    dlg.Convert();
+    while (boxes.load() == 0)
+        QThread::msleep(5);
+    EXPECT_TRUE(dlg.IsRunning());
+    dlg.Convert();
+    dlg.Convert();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    dlg.WaitForRun();
+    EXPECT_EQ(boxes.load(), 1);
+    EXPECT_FALSE(dlg.IsRunning());
+    // After the end a press starts a new run: it asks about the file now there.
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    platform::SetMessageBoxHook(previous);
+    platform::testing::ScriptedMessageBoxes answers({IDNO});
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(answers.Texts(), QStringList{"Shapeファイルがあります、削除しますか"});
+}
+
+TEST(CPointforgeDlg, NoAtTheOverwriteQuestionWritesNothing)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("codes.txt"), "5339\n");
+    WriteFile(dir.filePath("codes.shp"), "old");
+    Dialog dlg;
+    ChooseTab(dlg, pointforge::PageKind::Mesh);
+    dlg.MeshPage().PickInput(dir.filePath("codes.txt").toStdString());
+    platform::testing::ScriptedMessageBoxes boxes({IDNO});
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルがあります、削除しますか"});
+    EXPECT_EQ(boxes.Calls().at(0).caption, "既存ファイル削除メセージ");
+    EXPECT_EQ(QFileInfo(dir.filePath("codes.shp")).size(), 3);
+    EXPECT_FALSE(QFile::exists(dir.filePath("codes.dbf")));
+}
+
+TEST(CPointforgeDlg, ClosingDuringARunStopsTheWorker)
+{
+    QTemporaryDir dir;
+    auto dlg = std::make_unique<Dialog>();
+    ChooseTab(*dlg, pointforge::PageKind::DegreeMesh);
+    // A fine grid: far more cells than the run gets to.
+    dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_WIDTH[0], "0");
+    dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_WIDTH[2], "36");
+    dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_HEIGHT[0], "0");
+    dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_HEIGHT[2], "36");
+    dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, dir.filePath("fine.shp"));
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg->Convert();
+    EXPECT_TRUE(dlg->IsRunning());
+    dlg->Close();
+    EXPECT_FALSE(dlg->IsRunning());
+    dlg.reset();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << "a stopped run shows no completion message";
+}
+
+// The program's own path: the application object runs the dialog modally,
+// a conversion is made through it, and "閉じる" ends the program.
+TEST(PointforgeProgram, RunsAConversionAndEndsWhenClosed)
+{
+    QTemporaryDir dir;
+    const QString shp = dir.filePath("globe.shp");
+    bool converted = false;
+    toolcommon::CToolApp app("Pointforge", [] { return std::make_unique<pointforge::CPointforgeDlg>(); });
+    platform::testing::ScriptedMessageBoxes boxes;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<pointforge::CPointforgeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Tabs()->Bar()->setCurrentIndex(3);
+        dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, shp);
+        dlg->Button(IDOK)->click();
+        dlg->WaitForRun();
+        converted = QFile::exists(shp);
+        dlg->Button(IDCANCEL)->click();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(FeatureCount(shp), 2592);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルが作成しました。"});
+}

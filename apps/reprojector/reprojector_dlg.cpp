@@ -1,0 +1,398 @@
+#include "apps/reprojector/reprojector_dlg.h"
+
+#include "apps/reprojector/reprojector_templates.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/tab_control.h"
+#include "tools/common/browse_for_folder.h"
+#include "tools/common/progress_dlg.h"
+#include "tools/conversion/grid_shift.h"
+#include "tools/conversion/image_conv.h"
+#include "viewer/crs/dlg_list.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace reprojector {
+
+namespace {
+
+constexpr const char* kProgramName = "Reprojector";
+constexpr const char* kFileFilter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
+
+CrsPicker& CurrentCrsPicker()
+{
+    static CrsPicker picker;
+    return picker;
+}
+
+FolderPicker& CurrentFolderPicker()
+{
+    static FolderPicker picker;
+    return picker;
+}
+
+bool PickCrs(QWidget* owner, std::string& entry, std::string& definition)
+{
+    if (CurrentCrsPicker())
+        return CurrentCrsPicker()(owner, entry, definition);
+    DlgList picker(owner, PickerBuild::Reprojector);
+    if (picker.DoModal() != IDOK)
+        return false;
+    entry = picker.SelectedEntry;
+    definition = picker.SelectedProj4;
+    return true;
+}
+
+std::string PickFolder(QWidget* owner, const char* title)
+{
+    if (CurrentFolderPicker())
+        return CurrentFolderPicker()(owner, title);
+    toolcommon::CBrowseForFolder browse;
+    browse.owner = owner;
+    browse.title = title;
+    std::string path;
+    browse.SelectFolder(path);
+    return path;
+}
+
+std::string LowerTail(const std::string& path)
+{
+    std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail;
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// SetText with id 0 goes to the progress dialog's caption.
+class CaptionReporter : public toolcommon::JobReporter {
+public:
+    CaptionReporter(toolcommon::JobReporter& inner, QWidget* dialog) : inner_(inner), dialog_(dialog) {}
+    void SetText(int id, const QString& text) override
+    {
+        if (id != reprojection::kCaptionId) {
+            inner_.SetText(id, text);
+            return;
+        }
+        QWidget* dialog = dialog_;
+        QMetaObject::invokeMethod(dialog, [dialog, text] { dialog->setWindowTitle(text); }, Qt::QueuedConnection);
+    }
+    void SetPos(int id, int position) override { inner_.SetPos(id, position); }
+    int Message(const QString& text, const QString& caption, UINT type) override
+    {
+        return inner_.Message(text, caption, type);
+    }
+    std::atomic<int>& RunState() override { return inner_.RunState(); }
+
+private:
+    toolcommon::JobReporter& inner_;
+    QWidget* dialog_;
+};
+
+using JobFunction = int (*)(const reprojection::ReprojectJob&, toolcommon::JobReporter&);
+
+void RunJob(QWidget* owner, const platform::DialogTemplate& dialog, JobFunction function,
+            const reprojection::ReprojectJob& job)
+{
+    toolcommon::ProgressDlg progress(dialog, owner);
+    progress.SetJob([function, job, &progress](toolcommon::JobReporter& reporter) {
+        CaptionReporter withCaption(reporter, &progress);
+        return function(job, withCaption);
+    });
+    progress.DoModal();
+    platform::MessageBox(ResultText(progress.RunState()), QStringLiteral("変換結果メセージ"), MB_OK, owner);
+}
+
+// The texts of a page's two coordinate-system fields; false (after the
+// message) for a pair without a direct step.
+bool ReadSystems(QWidget* owner, PageData& data, const QString& sourceText, const QString& targetText,
+                 reprojection::CoordinateSystems& systems)
+{
+    systems = reprojection::ReadCoordinateSystems(sourceText.toStdString(), targetText.toStdString(),
+                                                  data.sourceDefinition, data.targetDefinition);
+    data.mode = systems.mode;
+    data.sourceEpsg = reprojection::EpsgCodeOfText(sourceText.toStdString());
+    data.targetEpsg = systems.targetEpsg;
+    if (systems.refused) {
+        platform::MessageBox(QString::fromUtf8(reprojection::kNoDirectStep), QString::fromUtf8(kProgramName), MB_OK,
+                             owner);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetCrsPicker(CrsPicker picker)
+{
+    CurrentCrsPicker() = std::move(picker);
+}
+
+void SetFolderPicker(FolderPicker picker)
+{
+    CurrentFolderPicker() = std::move(picker);
+}
+
+QString ResultText(int runState)
+{
+    switch (runState) {
+    case toolcommon::kRunStateRunning: return QStringLiteral("変換がおわりました");
+    case toolcommon::kRunStateFailed: return QStringLiteral("処理エラー、継続処理ができません。");
+    default: return QStringLiteral("ユーザーキャンセルしました");
+    }
+}
+
+// ---- file page
+
+CConvert::CConvert(QWidget* parent) : platform::TemplateDialog(FilePageTemplate(), parent) {}
+
+bool CConvert::OnInitDialog()
+{
+    data.startFolder = QDir::currentPath().toStdString();
+    OnClicked(IDC_BROWSE_SOURCE_FILE, [this] { OnBrowseSourceFile(); });
+    OnClicked(IDC_PICK_SOURCE_CRS, [this] { OnPickSourceCrs(); });
+    OnClicked(IDC_BROWSE_TARGET_FILE, [this] { OnBrowseTargetFile(); });
+    OnClicked(IDC_PICK_TARGET_CRS, [this] { OnPickTargetCrs(); });
+    return true;
+}
+
+void CConvert::OnBrowseSourceFile()
+{
+    platform::FileDialogRequest request;
+    request.open = true;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kFileFilter;
+    request.fileMustExist = true;
+    const std::optional<QString> path = platform::RunFileDialog(request, this);
+    if (!path)
+        return;
+    data.source = path->toStdString();
+    SetDlgItemText(IDC_SOURCE_FILE, *path);
+    data.target = reprojection::ProposeTarget(data.source);
+    SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
+}
+
+void CConvert::OnBrowseTargetFile()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kFileFilter;
+    const std::optional<QString> path = platform::RunFileDialog(request, this);
+    if (!path)
+        return;
+    data.target = path->toStdString();
+    SetDlgItemText(IDC_TARGET_FILE, *path);
+}
+
+void CConvert::OnPickSourceCrs()
+{
+    std::string entry, definition;
+    if (!PickCrs(this, entry, definition))
+        return;
+    SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
+    data.sourceDefinition = definition;
+}
+
+void CConvert::OnPickTargetCrs()
+{
+    std::string entry, definition;
+    if (!PickCrs(this, entry, definition))
+        return;
+    SetDlgItemText(IDC_TARGET_CRS, Text(entry));
+    data.targetDefinition = definition;
+}
+
+bool CConvert::HasGeoreference(const std::string& path)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    return conversion::ImageConv::ReadWorldFile(path, 1, 1, left, top, right, bottom);
+}
+
+bool CConvert::ConvertFile()
+{
+    data.source = GetDlgItemText(IDC_SOURCE_FILE).toStdString();
+    data.target = GetDlgItemText(IDC_TARGET_FILE).toStdString();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(data.source, ec)) {
+        platform::MessageBox(QStringLiteral("変換元ファイルがありません!"), QStringLiteral("エラーメセージ"), MB_OK, this);
+        return false;
+    }
+    // The old target stays until the new one is complete.
+    if (std::filesystem::exists(data.target, ec) &&
+        platform::MessageBox(QStringLiteral("変換先ファイルがあります、上書きよろしいでしょうか"),
+                             QStringLiteral("上書き選択"), MB_YESNO, this) != IDYES)
+        return false;
+
+    reprojection::CoordinateSystems systems;
+    if (!ReadSystems(this, data, GetDlgItemText(IDC_SOURCE_CRS), GetDlgItemText(IDC_TARGET_CRS), systems))
+        return false;
+
+    const std::string sourceTail = LowerTail(data.source);
+    if (sourceTail == "png" || sourceTail == "tif" || sourceTail == "jpg" || sourceTail == "bmp") {
+        if (!HasGeoreference(data.source)) {
+            platform::MessageBox(QStringLiteral("ファイル ") + Text(data.source) + QStringLiteral(" 座標位置情報がありません."),
+                                 QStringLiteral("Error Message"), MB_OK, this);
+            return false;
+        }
+    } else if (sourceTail != "shp") {
+        platform::MessageBox(QStringLiteral("変換元ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+                             QString::fromUtf8(kProgramName), MB_OK, this);
+        return false;
+    }
+    const std::string targetTail = LowerTail(data.target);
+    if (targetTail != "shp" && targetTail != "tif") {
+        platform::MessageBox(QStringLiteral("変換先ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+                             QString::fromUtf8(kProgramName), MB_OK, this);
+        return false;
+    }
+
+    reprojection::ReprojectJob job;
+    job.systems = systems;
+    job.source = data.source;
+    job.target = data.target;
+    job.startFolder = data.startFolder;
+    RunJob(window(), ProgressDialogTemplate(), &reprojection::RunFileJob, job);
+    return true;
+}
+
+// ---- folder page
+
+CConvert2::CConvert2(QWidget* parent) : platform::TemplateDialog(FolderPageTemplate(), parent) {}
+
+bool CConvert2::OnInitDialog()
+{
+    data.startFolder = QDir::currentPath().toStdString();
+    OnClicked(IDC_BROWSE_SOURCE_FOLDER, [this] { OnBrowseSourceFolder(); });
+    OnClicked(IDC_PICK_FOLDER_SOURCE_CRS, [this] { OnPickSourceCrs(); });
+    OnClicked(IDC_BROWSE_TARGET_FOLDER, [this] { OnBrowseTargetFolder(); });
+    OnClicked(IDC_PICK_FOLDER_TARGET_CRS, [this] { OnPickTargetCrs(); });
+    return true;
+}
+
+void CConvert2::OnBrowseSourceFolder()
+{
+    const std::string folder = PickFolder(this, "変換元フォルターの選択");
+    if (folder.empty())
+        return;
+    data.source = folder;
+    SetDlgItemText(IDC_SOURCE_FOLDER, Text(folder));
+}
+
+void CConvert2::OnBrowseTargetFolder()
+{
+    const std::string folder = PickFolder(this, "変換先フォルターの選択");
+    if (folder.empty())
+        return;
+    data.target = folder;
+    SetDlgItemText(IDC_TARGET_FOLDER, Text(folder));
+}
+
+void CConvert2::OnPickSourceCrs()
+{
+    std::string entry, definition;
+    if (!PickCrs(this, entry, definition))
+        return;
+    SetDlgItemText(IDC_FOLDER_SOURCE_CRS, Text(entry));
+    data.sourceDefinition = definition;
+}
+
+void CConvert2::OnPickTargetCrs()
+{
+    std::string entry, definition;
+    if (!PickCrs(this, entry, definition))
+        return;
+    SetDlgItemText(IDC_FOLDER_TARGET_CRS, Text(entry));
+    data.targetDefinition = definition;
+}
+
+bool CConvert2::ConvertFolder()
+{
+    data.source = GetDlgItemText(IDC_SOURCE_FOLDER).toStdString();
+    data.target = GetDlgItemText(IDC_TARGET_FOLDER).toStdString();
+    // The target is emptied: it must not reach the source or beyond itself.
+    const std::string refusal = reprojection::CheckFolderTarget(data.source, data.target);
+    if (!refusal.empty()) {
+        platform::MessageBox(Text(refusal), QStringLiteral("設定エラー"), MB_OK, this);
+        return false;
+    }
+    // Checked before anything is deleted.
+    reprojection::CoordinateSystems systems;
+    if (!ReadSystems(this, data, GetDlgItemText(IDC_FOLDER_SOURCE_CRS), GetDlgItemText(IDC_FOLDER_TARGET_CRS),
+                     systems))
+        return false;
+    if (!reprojection::GridFileReadable(systems.mode, data.startFolder)) {
+        platform::MessageBox(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),
+                             MB_OK, this);
+        return false;
+    }
+    if (platform::MessageBox(QStringLiteral("変換先フォルターの既存ファイルが全部削除されます、よろしいでしょうか"),
+                             QStringLiteral("削除選択"), MB_YESNO, this) != IDYES)
+        return false;
+    if (!reprojection::DeleteTargetFolder(data.target)) {
+        platform::MessageBox(QStringLiteral("変換先フォルターが削除できません。"), QStringLiteral("エラーメセージ"), MB_OK,
+                             this);
+        return false;
+    }
+
+    reprojection::ReprojectJob job;
+    job.systems = systems;
+    job.source = data.source;
+    job.target = data.target;
+    job.startFolder = data.startFolder;
+    RunJob(window(), FolderProgressDialogTemplate(), &reprojection::ConvertFolderJob, job);
+    return true;
+}
+
+// ---- main dialog
+
+CSetup::CSetup(QWidget* parent) : toolcommon::ToolDialog(MainDialogTemplate(), reprojector::ProgramIcon(), AboutInfo(), parent)
+{
+}
+
+bool CSetup::OnInitDialog()
+{
+    toolcommon::ToolDialog::OnInitDialog();
+    platform::TabControl* tab = Tab(IDC_TAB);
+    tab->InsertItem(0, QStringLiteral("ファイル変換"));
+    tab->InsertItem(1, QStringLiteral("フォルター一括変換"));
+    filePage_ = new CConvert(this);
+    folderPage_ = new CConvert2(this);
+    filePage_->Create(this);
+    folderPage_->Create(this);
+    const QRect area = tab->DisplayRect();
+    filePage_->setGeometry(area);
+    folderPage_->setGeometry(area);
+    tab->SetCurSel(0);
+    ShowPage(0);
+    connect(tab, &platform::TabControl::selectionChanged, this, [this](int index) {
+        if (index != currentPage_)
+            ShowPage(index);
+    });
+    return true;
+}
+
+void CSetup::ShowPage(int page)
+{
+    filePage_->setVisible(page == 0);
+    folderPage_->setVisible(page == 1);
+    currentPage_ = page;
+}
+
+void CSetup::OnOK()
+{
+    if (currentPage_ == 0)
+        filePage_->ConvertFile();
+    else
+        folderPage_->ConvertFolder();
+}
+
+} // namespace reprojector

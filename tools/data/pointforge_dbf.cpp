@@ -1,0 +1,113 @@
+#include "tools/data/pointforge_dbf.h"
+
+#include "platform/handles.h"
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+#include "tools/common/shape_files.h"
+
+#include <shapefil.h>
+
+#include <filesystem>
+
+namespace pointforge {
+
+namespace {
+
+std::string FieldName(DBFHandle dbf, int field)
+{
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    DBFGetFieldInfo(dbf, field, name, nullptr, nullptr);
+    std::string utf8;
+    if (platform::Cp932ToUtf8(name, utf8))
+        return utf8;
+    return name;
+}
+
+// The last field of that exact name, -1 for none.
+int FindField(DBFHandle dbf, const std::string& name)
+{
+    int found = -1;
+    for (int f = 0; f < DBFGetFieldCount(dbf); ++f) {
+        if (FieldName(dbf, f) == name)
+            found = f;
+    }
+    return found;
+}
+
+} // namespace
+
+std::string ShapePathOfTable(const std::string& tablePath)
+{
+    if (tablePath.size() < 3)
+        return {};
+    return tablePath.substr(0, tablePath.size() - 3) + "shp";
+}
+
+bool ReadDbfFieldNames(const std::string& tablePath, std::vector<std::string>& names)
+{
+    names.clear();
+    platform::DbfKeeper dbf(DBFOpen(tablePath.c_str(), "rb"));
+    if (!dbf)
+        return false;
+    for (int f = 0; f < DBFGetFieldCount(dbf.get()); ++f)
+        names.push_back(FieldName(dbf.get(), f));
+    return true;
+}
+
+bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter& reporter)
+{
+    if (request.kind != ShapeKind::Point) {
+        Inform(reporter, "出力ファイルがポイントタイプしか作成できません");
+        return false;
+    }
+    if (request.inputPath.empty() || request.outputPath.empty()) {
+        Inform(reporter, kNoPathsText);
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(request.inputPath, error)) {
+        Inform(reporter, "入力ファイル名設定ください");
+        return false;
+    }
+    platform::DbfKeeper dbf(DBFOpen(request.inputPath.c_str(), "rb"));
+    if (!dbf)
+        return false;
+    const int xField = FindField(dbf.get(), request.xField);
+    const int yField = FindField(dbf.get(), request.yField);
+    // Without both fields no record can be placed; the old output stays.
+    if (xField < 0 || yField < 0) {
+        Inform(reporter, "X/Yフィールドがテーブルにありません。フィールドを指定し直してください");
+        return false;
+    }
+    if (!ConfirmReplace(reporter, request.outputPath))
+        return false;
+    toolcommon::DeleteShapeGeometryFiles(request.outputPath);
+
+    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), SHPT_POINT));
+    if (!shp)
+        return false;
+    ForwardProgress progress(reporter);
+    progress.Reset();
+    const int records = DBFGetRecordCount(dbf.get());
+    for (int i = 0; i < records; ++i) {
+        if (reporter.CancelRequested())
+            return false;
+        double x = DBFReadDoubleAttribute(dbf.get(), i, xField);
+        double y = DBFReadDoubleAttribute(dbf.get(), i, yField);
+        if (request.form == CoordForm::Dms) {
+            x = DmsToDegrees(x);
+            y = DmsToDegrees(y);
+        }
+        SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp.get(), -1, point);
+        SHPDestroyObject(point);
+        progress.Set(i + 1, records);
+    }
+    shp.reset();
+    dbf.reset();
+    toolcommon::BuildQixIndex(request.outputPath);
+    Inform(reporter, kCompletedText);
+    return true;
+}
+
+} // namespace pointforge
