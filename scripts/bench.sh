@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-cmake --build "$build" --target imageconv_bench datatools_tests >/dev/null
+cmake --build "$build" --target imageconv_bench sheetwarp_bench relief_bench datatools_tests >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,6 +25,59 @@ gdalwarp -q -et 0 -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$
   "$work/src.tif" "$work/theirs.tif"
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# Sheet warp: one 5000 x 4200 palette sheet into its 4400 x 3700 mesh tile
+# (1:50,000, 533946), ours against gdalwarp (nearest, exact transform) fed
+# the sheet's four frame corners as GCPs with a first-order fit.
+mkdir -p "$work/sheets/5339"
+convert -size 5000x4200 gradient: -swirl 180 -depth 8 "$work/sheet.pgm"
+{
+  echo '<VRTDataset rasterXSize="5000" rasterYSize="4200"><VRTRasterBand dataType="Byte" band="1">'
+  echo '<ColorInterp>Palette</ColorInterp><ColorTable>'
+  for i in $(seq 0 255); do echo "<Entry c1=\"$i\" c2=\"$((255 - i))\" c3=\"$(((i * 7) % 256))\" c4=\"255\"/>"; done
+  echo "</ColorTable><SimpleSource><SourceFilename>$work/sheet.pgm</SourceFilename></SimpleSource>"
+  echo '</VRTRasterBand></VRTDataset>'
+} >"$work/sheet.vrt"
+gdal_translate -q "$work/sheet.vrt" "$work/sheets/5339/533946.tif"
+fields=()
+for i in $(seq 0 79); do fields[i]=0; done
+fields[0]=533946; fields[1]=bench
+# Frame corners NW, SW, SE, NE: degrees, minutes, seconds of latitude then longitude.
+corners=(35 50 0 139 45 0  35 40 0 139 45 0  35 40 0 140 0 0  35 50 0 140 0 0)
+for i in "${!corners[@]}"; do fields[11 + i]=${corners[i]}; done
+pixels=(150 150 150 4049 4849 4049 4849 150) # column, row of NW, SW, SE, NE
+for i in "${!pixels[@]}"; do fields[43 + i]=${pixels[i]}; done
+{ echo header; (IFS=,; echo "${fields[*]}"); } >"$work/KANRI2K.CSV"
+start=$(seconds)
+"$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" "$work/tiles" 4400 3700 50 0 0 8 >/dev/null
+ours=$(echo "$(seconds) - $start" | bc -l)
+gdal_translate -q -a_srs EPSG:4612 -gcp 150.5 150.5 139.75 35.8333333333 -gcp 150.5 4049.5 139.75 35.6666666667 \
+  -gcp 4849.5 4049.5 140.0 35.6666666667 -gcp 4849.5 150.5 140.0 35.8333333333 \
+  "$work/sheets/5339/533946.tif" "$work/gcp.tif"
+start=$(seconds)
+gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140.0 35.8333333333 \
+  -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# Shaded relief: a 4000 x 4000 Float32 DEM on JGD2011 to the coloured relief
+# file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF) against
+# gdaldem hillshade plus gdaldem color-relief on the same DEM and classes.
+convert -size 4000x4000 plasma:fractal -seed 54 -colorspace gray -depth 16 "$work/dem.pgm"
+gdal_translate -q -ot Float32 -scale 0 65535 -100 3000 -a_srs EPSG:6668 -a_ullr 139.0 36.0 139.5 35.5 \
+  "$work/dem.pgm" "$work/dem.tif"
+printf '3000,255,255,255\r\n1500,200,120,30\r\n500,60,170,60\r\n0,0,0,160\r\n' >"$work/scale.txt"
+tr ',' ' ' <"$work/scale.txt" | tr -d '\r' >"$work/colours.txt"
+start=$(seconds)
+"$build/tests-bin/relief_bench" "$work/dem.tif" "$work/scale.txt" "$work/relief.tif"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$work/dem.tif" "$work/shade.tif"
+gdaldem color-relief -q "$work/dem.tif" "$work/colours.txt" "$work/colour.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
 # Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,

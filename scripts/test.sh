@@ -15,9 +15,12 @@ asan_suites=(
   "platform_tests CADODatabase.*"
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
+  "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
   "datatools_tests GmlDamagedFile.*"
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
+  "sheetwarp_tests *Damaged*"
+  "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -39,10 +42,12 @@ fuzz_suites=(
   "fuzz_dbf_table platform/fuzz/run_fuzzers.sh"
   "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
+  "fuzz_class_table tools/raster/fuzz/run_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
+  "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/gmlharvest/gmlharvest_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Gmlharvest", [] { return apps::CreateToolShellDialog("Gmlharvest"); });
+    toolcommon::CToolApp app("Gmlharvest", [] { return std::make_unique<gmlharvest::CGmlharvestDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,9 +1,10 @@
 #include "apps/mergeling/mergeling_templates.h"
 
+#include "tools/common/tool_dialog.h"
+
 #include "platform/button_ids.h"
 #include "tools/data/merge_job.h"
 
-#include <QPixmap>
 
 namespace mergeling {
 
@@ -82,13 +83,7 @@ const toolcommon::ToolAboutInfo& AboutInfo()
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(QByteArray(kIconSvg), "SVG"))
-            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return icon;
+    return toolcommon::IconFromSvg(kIconSvg);
 }
 
 } // namespace mergeling

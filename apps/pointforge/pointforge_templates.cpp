@@ -1,9 +1,10 @@
 #include "apps/pointforge/pointforge_templates.h"
 
+#include "tools/common/tool_dialog.h"
+
 #include "platform/button_ids.h"
 #include "tools/data/pointforge_common.h"
 
-#include <QPixmap>
 
 namespace pointforge {
 
@@ -191,13 +192,7 @@ const toolcommon::ToolAboutInfo& AboutInfo()
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(QByteArray(kIconSvg), "SVG"))
-            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return icon;
+    return toolcommon::IconFromSvg(kIconSvg);
 }
 
 } // namespace pointforge

@@ -1,9 +1,10 @@
 #include "apps/reprojector/reprojector_templates.h"
 
+#include "tools/common/tool_dialog.h"
+
 #include "platform/button_ids.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
-#include <QPixmap>
 
 namespace reprojector {
 
@@ -99,13 +100,7 @@ const toolcommon::ToolAboutInfo& AboutInfo() { return kAbout; }
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(QByteArray(kIconSvg), "SVG"))
-            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return icon;
+    return toolcommon::IconFromSvg(kIconSvg);
 }
 
 } // namespace reprojector

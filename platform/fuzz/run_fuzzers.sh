@@ -11,15 +11,5 @@ if [ ! -f "$seeds/t.dbf" ]; then
   (cd "$seeds" && dbfcreate t -s NAME 12 -n CODE 6 0 -n AREA 10 3 >/dev/null \
     && dbfadd t "abc" 12 1.5 >/dev/null && dbfadd t "" 0 -2.25 >/dev/null)
 fi
-mkdir -p "$corpus"
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-log="$build/fuzz-dbf.log"
-echo "fuzzing the table loader for ${seconds}s"
-if ! "$build/fuzz/fuzz_dbf_table" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-dbf-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the table fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_dbf_table "the table loader" "$seconds" "$corpus" "$seeds"

@@ -1,5 +1,7 @@
 #include "tools/common/gsi_code.h"
 
+#include "tools/common/tool_files.h"
+
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -12,19 +14,6 @@ namespace fs = std::filesystem;
 namespace toolcommon {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& name, const std::string& ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const std::size_t offset = name.size() - ending.size();
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
-            return false;
-    }
-    return true;
-}
 
 using FolderId = std::pair<dev_t, ino_t>;
 

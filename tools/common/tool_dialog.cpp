@@ -1,8 +1,21 @@
 #include "tools/common/tool_dialog.h"
 
 #include <QAction>
+#include <QByteArray>
+#include <QPixmap>
 
 namespace toolcommon {
+
+QIcon IconFromSvg(const char* svg)
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48}) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(QByteArray(svg), "SVG"))
+            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return icon;
+}
 
 ToolDialog::ToolDialog(const platform::DialogTemplate& dialog, QIcon icon, ToolAboutInfo about, QWidget* parent)
     : platform::TemplateDialog(dialog, parent), icon_(std::move(icon)), about_(std::move(about))

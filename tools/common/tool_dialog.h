@@ -17,6 +17,9 @@ namespace toolcommon {
 
 inline constexpr int IDM_ABOUTBOX = 16;
 
+// A program picture drawn from SVG text, at the sizes window frames use.
+QIcon IconFromSvg(const char* svg);
+
 class ToolDialog : public platform::TemplateDialog {
     Q_OBJECT
 public:

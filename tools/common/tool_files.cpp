@@ -13,24 +13,23 @@ namespace fs = std::filesystem;
 
 namespace toolcommon {
 
-namespace {
-
-bool EndsWithNoCase(const std::string& name, const char* ending)
+bool EndsWithNoCase(std::string_view name, std::string_view ending)
 {
-    const std::size_t n = std::strlen(ending);
-    if (name.size() < n)
+    if (name.size() < ending.size())
         return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char a = static_cast<unsigned char>(name[name.size() - n + i]);
-        const unsigned char b = static_cast<unsigned char>(ending[i]);
-        // ASCII folding only: a byte of a multibyte character never equals
-        // an ASCII letter, so UTF-8 names cannot match by accident.
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(a) != lower(b))
+    // ASCII folding only: a byte of a multibyte character never equals an
+    // ASCII letter, so UTF-8 and CP932 names cannot match by accident.
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const std::size_t offset = name.size() - ending.size();
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
             return false;
-    }
     return true;
 }
+
+
+namespace {
+
 
 bool IsSeparator(char c)
 {

@@ -10,9 +10,14 @@
 #include "platform/win_types.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace toolcommon {
+
+// Whether `name` ends with `ending`, ASCII letters compared without regard to
+// case ("X.SHP" ends with "shp").
+bool EndsWithNoCase(std::string_view name, std::string_view ending);
 
 // `pattern` is a folder followed by "/*.*" (or "\*.*"): the folder part is
 // the pattern without its last three characters and so ends in a separator.

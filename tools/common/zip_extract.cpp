@@ -54,18 +54,6 @@ std::optional<std::string> DecodedName(const char* raw)
     return std::nullopt;
 }
 
-bool EndsWithNoCase(const std::string& name, const std::string& ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const std::size_t offset = name.size() - ending.size();
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
-            return false;
-    }
-    return true;
-}
 
 bool Wanted(const std::string& path, const std::vector<std::string>& endings)
 {

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace datatools {
 
+using toolcommon::EndsWithNoCase;
+
 namespace {
 
 const char kFileNameField[] = "FileName";
@@ -31,18 +33,6 @@ const char kFileNameField[] = "FileName";
 // left behind: they would not match the merged file.
 const std::vector<std::string> kCopiedExtensions = {"shp", "shx", "dbf", "prj", "cpg", "shp.xml"};
 
-bool EndsWithNoCase(const std::string& name, const std::string& ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const std::size_t offset = name.size() - ending.size();
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
-            return false;
-    }
-    return true;
-}
 
 bool IsFile(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "tools/data/pointforge_common.h"
 
+#include "tools/common/tool_files.h"
+
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 
@@ -26,22 +28,7 @@ double DmsToDegrees(double dms)
     return ((s / 60.0 + mm) / 60.0 + d) * sign;
 }
 
-namespace {
-
-bool EndsWithNoCase(const std::string& name, const std::string& ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-        const unsigned char a = name[name.size() - ending.size() + i];
-        const unsigned char b = ending[i];
-        if (std::tolower(a) != std::tolower(b))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+using toolcommon::EndsWithNoCase;
 
 void CollectFilesByExtension(const std::string& pattern, const std::string& extension,
                              std::vector<FilePathEntry>& list)

@@ -8,6 +8,7 @@
 // Runs on a job's worker: the projection handle is the thread's own.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace toolcommon {
@@ -20,12 +21,17 @@ inline constexpr const char* kWebMercatorDefinition =
     "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 +units=m "
     "+nadgrids=@null +wktext  +no_defs";
 
-// The part of an elevation tile this step reads and rewrites.
+// An elevation tile: where it lies and its grid. The reprojection reads and
+// rewrites the bounds, size and code; the readers fill the rest.
 struct DemTile {
     double west = 0, north = 0, east = 0, south = 0; // degrees, or metres once projected
     int width = 0;
     int height = 0;
     int epsg = 0;
+    std::string meshCode;             // the reader's mesh code, at most 15 characters
+    int lowX = 0, lowY = 0;           // grid limits of the source
+    int highX = 0, highY = 0;
+    int startX = 0, startY = 0;       // first filled cell of the source
 };
 
 struct MercatorExtent {

@@ -130,6 +130,8 @@ public:
           layout_(layout),
           buffer_(static_cast<std::size_t>(std::max<tmsize_t>(0, TIFFScanlineSize(tif))))
     {
+        std::uint32_t rows = 0;
+        rowsPerStrip_ = TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows) && rows > 0 ? rows : 1;
     }
 
     // Samples `column` and `column + 1` (when `pair`) of `row`; false when
@@ -140,7 +142,7 @@ public:
         const std::size_t last = column + (pair ? 1 : 0);
         if (buffer_.empty() || (last + 1) * size > buffer_.size())
             return false;
-        if (TIFFReadScanline(tif_, buffer_.data(), row, 0) != 1)
+        if (!ReadRow(row))
             return false;
         first = SampleAt(column);
         second = pair ? SampleAt(column + 1) : first;
@@ -159,6 +161,29 @@ public:
     }
 
 private:
+    // Whole strips: compressed strips of several rows cannot be entered at
+    // any row by scanline reads.
+    bool ReadRow(std::uint32_t row)
+    {
+        const std::uint32_t strip = row / rowsPerStrip_;
+        if (strip != loadedStrip_) {
+            const tmsize_t size = TIFFStripSize(tif_);
+            if (size <= 0)
+                return false;
+            strip_.resize(static_cast<std::size_t>(size));
+            const tmsize_t got = TIFFReadEncodedStrip(tif_, strip, strip_.data(), size);
+            if (got < 0)
+                return false;
+            strip_.resize(static_cast<std::size_t>(got));
+            loadedStrip_ = strip;
+        }
+        const std::size_t offset = static_cast<std::size_t>(row % rowsPerStrip_) * buffer_.size();
+        if (offset + buffer_.size() > strip_.size())
+            return false;
+        std::memcpy(buffer_.data(), strip_.data() + offset, buffer_.size());
+        return true;
+    }
+
     double SampleAt(std::size_t index) const
     {
         if (type_ == DemSampleType::Float32) {
@@ -175,6 +200,9 @@ private:
     DemSampleType type_;
     const TileLayout& layout_;
     std::vector<unsigned char> buffer_;
+    std::uint32_t rowsPerStrip_ = 1;
+    std::uint32_t loadedStrip_ = UINT32_MAX;
+    std::vector<unsigned char> strip_;
 };
 
 double Nearest(ScanlineReader& reader, const TileLayout& layout, double fc, double fr)

@@ -24,17 +24,7 @@ if [ ! -f "$seeds/world_file/tie.bin" ]; then
   rm "$seeds/src.ppm" "$seeds/tie.tif"
 fi
 
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
 for reader in point_text par world_file; do
-  mkdir -p "$corpus/$reader"
-  echo "fuzzing the $reader reader for ${seconds}s"
-  log="$build/fuzz-$reader.log"
-  if ! "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/fuzz-$reader-" "$corpus/$reader" "$seeds/$reader" >"$log" 2>&1; then
-    tail -n 60 "$log" >&2
-    echo "the $reader fuzz target failed; the input is kept beside $log" >&2
-    exit 1
-  fi
-  grep -E "^stat::number_of_executed_units" "$log" || true
+  run_fuzz_target "$build" "fuzz_$reader" "the $reader reader" "$seconds" "$corpus/$reader" "$seeds/$reader"
 done

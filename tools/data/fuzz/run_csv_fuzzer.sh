@@ -12,14 +12,5 @@ printf '\x00id,name,lon,lat\r\n1,"Tokyo, ""A""",139.7,35.6\n2,,139,\n' >"$seeds/
 printf '\x01>1,\x93\x8c\x8b\x9e\n0,0\n"10\n",0\n\n>2\n' >"$seeds/groups.csv"
 printf '\x04a;"b;c\n\xef\xbb\xbf"x' >"$seeds/quotes.csv"
 
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-echo "fuzzing the CSV text reader for ${seconds}s"
-log="$build/fuzz-csv_text.log"
-if ! "$build/fuzz/fuzz_csv_text" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-csv_text-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the CSV text fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_csv_text "the CSV text reader" "$seconds" "$corpus" "$seeds"

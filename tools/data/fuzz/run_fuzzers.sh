@@ -14,14 +14,5 @@ for pick in 2:AdmArea 5:RdEdg 8:RailCL 11:Cntr 13:ElevPt 0:GCP 23:SBAPt; do
     >"$seeds/${pick#*:}.xml"
 done
 
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-echo "fuzzing the GML feature converters for ${seconds}s"
-log="$build/fuzz-gml_feature.log"
-if ! "$build/fuzz/fuzz_gml_feature" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-gml_feature-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the GML feature fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_gml_feature "the GML feature converters" "$seconds" "$corpus" "$seeds"

@@ -35,7 +35,9 @@ TEST(ComputeMercatorExtent, SizeIsTheTruncatedCountOfCentreCells)
         }
     }
     ASSERT_GT(rows, 0);
-    raster::DemTile tile{139, north, 140, south, 50, rows, 4326};
+    raster::DemTile tile;
+    tile.west = 139, tile.north = north, tile.east = 140, tile.south = south;
+    tile.width = 50, tile.height = rows, tile.epsg = 4326;
     const raster::MercatorExtent e = raster::ComputeMercatorExtent(tile);
     EXPECT_EQ(e.height, 1000);
     EXPECT_TRUE(e.width == 50 || e.width == 49);
@@ -45,7 +47,9 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
 {
     QTemporaryDir dir;
     const int w = 90, h = 80;
-    raster::DemTile tile{139.5, 36.0, 140.4, 35.2, w, h, 4612};
+    raster::DemTile tile;
+    tile.west = 139.5, tile.north = 36.0, tile.east = 140.4, tile.south = 35.2;
+    tile.width = w, tile.height = h, tile.epsg = 4612;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

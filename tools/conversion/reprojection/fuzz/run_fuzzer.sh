@@ -18,14 +18,5 @@ if [ ! -f "$seeds/lines.bin" ]; then
   cat "$shp" "${shp%.shp}.shx" >>"$seeds/lines.bin"
   rm -rf "$work"
 fi
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-log="$build/fuzz-reprojector_shape.log"
-echo "fuzzing the Shape job for ${seconds}s"
-if ! "$build/fuzz/fuzz_reprojector_shape" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-reprojector_shape-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the Shape job fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" fuzz_reprojector_shape "the Shape job" "$seconds" "$corpus" "$seeds"

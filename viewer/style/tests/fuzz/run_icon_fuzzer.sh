@@ -19,15 +19,5 @@ if [ ! -f "$seeds/module.dll" ]; then
   rm "$seeds/red.png" "$seeds/palette.png"
 fi
 
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-mkdir -p "$corpus"
-echo "fuzzing the icon and program-file readers for ${seconds}s"
-log="$build/fuzz-icon.log"
-if ! "$build/fuzz/icon_parser_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-icon-" "$corpus" "$seeds" >"$log" 2>&1; then
-  tail -n 60 "$log" >&2
-  echo "the icon fuzz target failed; the input is kept beside $log" >&2
-  exit 1
-fi
-grep -E "^stat::number_of_executed_units" "$log" || true
+. "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
+run_fuzz_target "$build" icon_parser_fuzz "the icon and program-file readers" "$seconds" "$corpus" "$seeds"

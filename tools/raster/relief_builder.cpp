@@ -1,0 +1,636 @@
+#include "tools/raster/relief_builder.h"
+
+#include "platform/message_box.h"
+#include "tools/common/job_reporter.h"
+// after the two above: the TIFF headers define TRUE and FALSE as macros
+#include "platform/handles.h"
+#include "tools/raster/geotiff_epsg_keys.h"
+#include "tools/raster/mem_recompressor.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <geo_normalize.h>
+#include <geotiffio.h>
+#include <xtiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace raster {
+
+namespace {
+
+// The single-precision degree-to-radian factor the shading is defined with.
+constexpr float kRadian = 0.017453277483582497f;
+constexpr double kMetresPerDegree = 111120.0;
+constexpr int kEcwRatio = 25;
+constexpr ttag_t kNoDataTag = 42113;
+
+TIFFExtendProc previousExtender = nullptr;
+
+void ExtendWithNoDataTag(TIFF* tif)
+{
+    static const TIFFFieldInfo fields[] = {
+        {kNoDataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")},
+    };
+    TIFFMergeFieldInfo(tif, fields, 1);
+    if (previousExtender)
+        previousExtender(tif);
+}
+
+void RegisterNoDataTag()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousExtender = TIFFSetTagExtender(&ExtendWithNoDataTag); });
+}
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool MakeFolderOf(const QString& path)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath());
+}
+
+// ModelPixelScale, ModelTiepoint at the north-west corner and the keys of
+// the tile's code.
+void WriteGeoTransformTags(TIFF* tif, GTIF* gtif, const DemTile& tile)
+{
+    const double scale[3] = {std::fabs((tile.east - tile.west) / tile.width),
+                             std::fabs((tile.north - tile.south) / tile.height), 0};
+    const double tie[6] = {0, 0, 0, tile.west, tile.north, 0};
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    if (tile.epsg > 0) {
+        GTIFDefn defn{};
+        SetGeoTiffDefinitionFromEpsg(&defn, gtif, tile.epsg);
+    }
+}
+
+// The shade byte from the gradients in single precision through slope and
+// aspect angles.
+std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, float sinAltitude)
+{
+    const float slope = std::atan(std::sqrt(p * p + q * q)) * 57.29583f;
+    const float s = (90.0f - slope) * kRadian;
+    const float aspect = std::atan2(p, q);
+    const float light = std::cos(azimuth - aspect) * std::cos(s) * cosAltitude + std::sin(s) * sinAltitude;
+    const float value = light <= 0 ? 1.0f : light * 254.0f + 1.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
+}
+
+// Rows of a stage shared among a few threads, which take them in small
+// chunks; `done(rows finished)` runs on the caller's thread as they finish.
+template <typename Row, typename Done>
+void ForEachRow(int rows, Row row, Done done)
+{
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1 || rows < 64) {
+        for (int r = 0; r < rows; ++r) {
+            row(r);
+            done(r + 1);
+        }
+        return;
+    }
+    constexpr int kChunk = 8;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int finished = 0;
+    auto work = [&] {
+        for (;;) {
+            const int first = next.fetch_add(kChunk);
+            if (first >= rows)
+                return;
+            const int last = std::min(rows, first + kChunk);
+            for (int r = first; r < last; ++r)
+                row(r);
+            {
+                std::lock_guard lock(mutex);
+                finished += last - first;
+            }
+            changed.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    for (int reported = 0; reported < rows;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished != reported; });
+        reported = finished;
+        lock.unlock();
+        done(reported);
+    }
+    for (auto& worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+namespace {
+
+// The lookup over a contiguous copy of the table, for the per-cell stage.
+bool LookupIn(const std::vector<ColorClass>& classes, float value, ClassColour& colour)
+{
+    if (classes.empty())
+        return false;
+    const ColorClass* lower = nullptr;
+    const ColorClass* upper = nullptr;
+    for (const ColorClass& c : classes) {
+        const float v = static_cast<float>(c.value);
+        if (v <= value && v > -64000.0f && (!lower || v > static_cast<float>(lower->value)))
+            lower = &c;
+        if (v >= value && v < 64000.0f && (!upper || v < static_cast<float>(upper->value)))
+            upper = &c;
+    }
+    const ColorClass* pick = !lower ? &classes.back() : !upper ? &classes.front() : nullptr;
+    if (!pick && lower == upper)
+        pick = lower;
+    if (pick) {
+        colour = {pick->red, pick->green, pick->blue};
+        return true;
+    }
+    const float t = (value - static_cast<float>(lower->value)) / static_cast<float>(upper->value - lower->value);
+    auto channel = [t](std::int32_t low, std::int32_t high) {
+        return low + static_cast<std::int32_t>(static_cast<float>(high - low) * t);
+    };
+    colour = {channel(lower->red, upper->red), channel(lower->green, upper->green),
+              channel(lower->blue, upper->blue)};
+    return true;
+}
+
+std::vector<ColorClass> Flat(const ColorClassTable& classes)
+{
+    std::vector<ColorClass> flat;
+    flat.reserve(classes.size());
+    for (const auto& c : classes)
+        flat.push_back(*c);
+    return flat;
+}
+
+} // namespace
+
+bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour)
+{
+    return LookupIn(Flat(classes), value, colour);
+}
+
+std::optional<QString> GmlTilePath(const QString& folder, const QString& xmlPath, const std::string& meshCode)
+{
+    const std::string group = QFileInfo(xmlPath).fileName().mid(7, 4).toStdString();
+    if (group.size() != 4 || !AllDigits(group) || !AllDigits(meshCode))
+        return std::nullopt;
+    const QString mesh = QString::fromStdString(meshCode);
+    const QString base = folder + '/' + QString::fromStdString(group) + '/';
+    if (meshCode.size() == 6)
+        return base + mesh + ".tif";
+    if (meshCode.size() == 8)
+        return base + mesh.left(6) + '/' + mesh + ".tif";
+    return std::nullopt;
+}
+
+std::optional<QString> CdDemTilePath(const QString& folder, const QString& sourcePath, const std::string& meshCode)
+{
+    const QString prefix = QFileInfo(sourcePath).fileName().left(4);
+    if (prefix.size() != 4 || prefix.contains('/') || prefix.contains('\\') || prefix.startsWith('.') ||
+        !AllDigits(meshCode) || meshCode.size() > 15)
+        return std::nullopt;
+    return folder + '/' + prefix + '/' + QString::fromStdString(meshCode) + ".tif";
+}
+
+std::optional<QString> CdReliefTilePath(const QString& folder, const std::string& meshCode)
+{
+    if (!AllDigits(meshCode) || meshCode.size() > 15)
+        return std::nullopt;
+    return folder + '/' + QString::fromStdString(meshCode) + ".tif";
+}
+
+QString EcwPathOf(const QString& reliefPath)
+{
+    return reliefPath.left(std::max<qsizetype>(0, reliefPath.size() - 3)) + "ecw";
+}
+
+int ReliefBuilder::Fail(const QString& text)
+{
+    if (reporter)
+        reporter->Message(text, QString::fromUtf8(kErrorCaption), MB_OK);
+    else
+        platform::MessageBox(text, QString::fromUtf8(kErrorCaption), MB_OK);
+    return 0;
+}
+
+std::size_t ReliefBuilder::Cells() const
+{
+    return tile.width > 0 && tile.height > 0 ? static_cast<std::size_t>(tile.width) * tile.height : 0;
+}
+
+void ReliefBuilder::Progress(int row, int rows, const char* stage, int& lastPercent)
+{
+    if (!reporter)
+        return;
+    const int percent = toolcommon::ProgressPercent(row + 1, rows);
+    if (percent <= lastPercent)
+        return;
+    lastPercent = percent;
+    if (textId)
+        reporter->SetText(textId, QString::asprintf("変換状況: %d/%d %s", row + 1, rows, stage));
+    if (barId)
+        reporter->SetPos(barId, percent);
+}
+
+template <typename Cell>
+int ReliefBuilder::Hillshade(const std::vector<Cell>& grid)
+{
+    const int w = tile.width;
+    const int h = tile.height;
+    const std::size_t cells = Cells();
+    if (cells == 0 || grid.size() < cells)
+        return 0;
+    try {
+        shade.assign(cells, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const double cellX = (tile.east - tile.west) / w;
+    const double cellY = (tile.north - tile.south) * -1 / h;
+    const double z = zFactor;
+    const double denomX = cellX * 8 * kMetresPerDegree;
+    const double denomY = cellY * 8 * kMetresPerDegree;
+    const float noDataValue = static_cast<float>(noData);
+    const float azimuth = (sunAzimuth - 90.0f) * kRadian;
+    const float altitude = sunAltitude * kRadian;
+    const float cosAltitude = std::cos(altitude);
+    const float sinAltitude = std::sin(altitude);
+    const double cosAzimuth = std::cos(double(azimuth));
+    const double sinAzimuth = std::sin(double(azimuth));
+    int lastPercent = 0;
+    auto shadeRow = [&](int r) {
+        std::uint8_t* out = shade.data() + static_cast<std::size_t>(r) * w;
+        if (r > 0 && r < h - 1) {
+            const Cell* north = grid.data() + static_cast<std::size_t>(r - 1) * w;
+            const Cell* middle = north + w;
+            const Cell* south = middle + w;
+            for (int c = 1; c < w - 1; ++c) {
+                const float a = north[c - 1], b = north[c], cc = north[c + 1];
+                const float d = middle[c - 1], e = middle[c], f = middle[c + 1];
+                const float g = south[c - 1], hh = south[c], i = south[c + 1];
+                if (a == noDataValue || b == noDataValue || cc == noDataValue || d == noDataValue ||
+                    e == noDataValue || f == noDataValue || g == noDataValue || hh == noDataValue ||
+                    i == noDataValue)
+                    continue;
+                const float p = static_cast<float>(
+                    ((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z / denomX);
+                const float q = static_cast<float>(
+                    ((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z / denomY);
+                // The same light without the angles; only a value close to a
+                // rounding edge takes the single-precision path, so the bytes
+                // stay those of the angle form.
+                const double light = (sinAltitude + cosAltitude * (cosAzimuth * q + sinAzimuth * p)) /
+                                     std::sqrt(1.0 + double(p) * p + double(q) * q);
+                const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
+                const double fraction = value - std::floor(value);
+                if (fraction < 2e-3 || fraction > 1 - 2e-3 || std::fabs(light) < 1e-3)
+                    out[c] = AngleShade(p, q, azimuth, cosAltitude, sinAltitude);
+                else
+                    out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
+            }
+        }
+    };
+    ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
+    return 1;
+}
+
+int ReliefBuilder::ComputeHillshadeFloat()
+{
+    return Hillshade(floatGrid);
+}
+
+int ReliefBuilder::ComputeHillshadeShort()
+{
+    return Hillshade(shortGrid);
+}
+
+template <typename Cell>
+int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
+{
+    const std::size_t cells = Cells();
+    if (!colorClasses || colorClasses->empty() || cells == 0 || grid.size() < cells)
+        return 0;
+    try {
+        classColours.resize(cells * 3);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const std::vector<ColorClass> flat = Flat(*colorClasses);
+    int lastPercent = 0;
+    auto colourRow = [&](int r) {
+        // Neighbouring cells often share a height: the last answer is kept.
+        bool cached = false;
+        float cachedValue = 0;
+        ClassColour colour;
+        const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
+        for (std::size_t k = begin; k < begin + tile.width; ++k) {
+            const float value = static_cast<float>(grid[k]);
+            if (!cached || value != cachedValue) {
+                LookupIn(flat, value, colour);
+                cached = true;
+                cachedValue = value;
+            }
+            classColours[k * 3] = static_cast<std::uint8_t>(colour.red);
+            classColours[k * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+            classColours[k * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+        }
+    };
+    ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
+    return 1;
+}
+
+int ReliefBuilder::ColorizeDemFloat()
+{
+    return Colorize(floatGrid);
+}
+
+int ReliefBuilder::ColorizeDemShort()
+{
+    return Colorize(shortGrid);
+}
+
+int ReliefBuilder::BlendShadeAndColor(double weight)
+{
+    const std::size_t cells = Cells();
+    if (cells == 0 || shade.size() < cells || classColours.size() < cells * 3)
+        return 0;
+    try {
+        blended.resize(cells * 3);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    int lastPercent = 0;
+    auto blendRow = [&](int r) {
+        const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
+        if (weight == 0.5) {
+            // Half and half is exact in integers: (colour + shade) / 2 truncated.
+            for (std::size_t k = begin; k < begin + tile.width; ++k)
+                for (int ch = 0; ch < 3; ++ch)
+                    blended[k * 3 + ch] = static_cast<std::uint8_t>((classColours[k * 3 + ch] + shade[k]) >> 1);
+            return;
+        }
+        for (std::size_t k = begin; k < begin + tile.width; ++k) {
+            const double s = shade[k] * weight;
+            for (int ch = 0; ch < 3; ++ch)
+                blended[k * 3 + ch] = static_cast<std::uint8_t>(classColours[k * 3 + ch] * (1 - weight) + s);
+        }
+    };
+    ForEachRow(tile.height, blendRow,
+               [&](int end) { Progress(end - 1, tile.height, "段彩陰影起伏図変換中...", lastPercent); });
+    return 1;
+}
+
+template <typename Cell>
+int ReliefBuilder::SeaLevel(const std::vector<Cell>& grid)
+{
+    const std::size_t cells = Cells();
+    if (!colorClasses || colorClasses->empty() || cells == 0 || grid.size() < cells || blended.size() < cells * 3)
+        return 0;
+    const ColorClass& sea = *colorClasses->back();
+    const float seaValue = static_cast<float>(sea.value);
+    int lastPercent = 0;
+    for (int r = 0; r < tile.height; ++r) {
+        const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
+        for (std::size_t k = begin; k < begin + tile.width; ++k) {
+            if (static_cast<float>(grid[k]) <= seaValue) {
+                blended[k * 3] = static_cast<std::uint8_t>(sea.red);
+                blended[k * 3 + 1] = static_cast<std::uint8_t>(sea.green);
+                blended[k * 3 + 2] = static_cast<std::uint8_t>(sea.blue);
+            }
+        }
+        Progress(r, tile.height, "海平面の処理中...", lastPercent);
+    }
+    return 1;
+}
+
+int ReliefBuilder::ApplySeaLevelColor()
+{
+    return SeaLevel(floatGrid);
+}
+
+int ReliefBuilder::ApplySeaLevelColorShort()
+{
+    return SeaLevel(shortGrid);
+}
+
+template <typename Cell>
+int ReliefBuilder::WriteDem(const QString& path, const std::vector<Cell>& grid)
+{
+    const std::size_t cells = Cells();
+    if (cells == 0 || grid.size() < cells)
+        return 0;
+    RegisterNoDataTag();
+    platform::TiffKeeper tif(XTIFFOpen(path.toLocal8Bit().constData(), "w"));
+    if (!tif)
+        return 0;
+    platform::GtifKeeper gtif(GTIFNew(tif.get()));
+    if (!gtif)
+        return 0;
+    constexpr bool isFloat = std::is_same_v<Cell, float>;
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, tile.width);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, tile.height);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, isFloat ? 32 : 16);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    // Signed heights: the -32768 voids and heights below the sea stay what they are.
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLEFORMAT, isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT);
+    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tif.get(), 0);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    const QByteArray noDataText = QByteArray::number(noData, 'g', 17);
+    TIFFSetField(tif.get(), kNoDataTag, noDataText.constData());
+    const std::uint32_t strips = TIFFNumberOfStrips(tif.get());
+    for (std::uint32_t s = 0; s < strips; ++s) {
+        const std::size_t first = static_cast<std::size_t>(s) * rowsPerStrip;
+        const std::size_t rows = std::min<std::size_t>(rowsPerStrip, tile.height - first);
+        const tmsize_t bytes = static_cast<tmsize_t>(rows * tile.width * sizeof(Cell));
+        if (TIFFWriteEncodedStrip(tif.get(), s, const_cast<Cell*>(grid.data() + first * tile.width), bytes) != bytes)
+            return 0;
+    }
+    WriteGeoTransformTags(tif.get(), gtif.get(), tile);
+    gtif.reset();
+    return TIFFWriteDirectory(tif.get()) ? 1 : 0;
+}
+
+int ReliefBuilder::WriteFloatDem(const QString& path)
+{
+    return WriteDem(path, floatGrid);
+}
+
+int ReliefBuilder::WriteShortDem(const QString& path)
+{
+    return WriteDem(path, shortGrid);
+}
+
+int ReliefBuilder::WriteRgbGeoTiff(const QString& path, const std::vector<std::uint8_t>& rgb)
+{
+    const std::size_t cells = Cells();
+    if (cells == 0 || rgb.size() < cells * 3)
+        return 0;
+    platform::TiffKeeper tif(XTIFFOpen(path.toLocal8Bit().constData(), "w"));
+    if (!tif)
+        return 0;
+    platform::GtifKeeper gtif(GTIFNew(tif.get()));
+    if (!gtif)
+        return 0;
+    if (reporter && textId)
+        reporter->SetText(textId, QStringLiteral("変換状況: 処理済みファイル保存中..."));
+    const QByteArray software = (programName + " 1.1.0").toUtf8();
+    TIFFSetField(tif.get(), TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, tile.width);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, tile.height);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, tile.height);
+    TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, software.constData());
+    TIFFSetField(tif.get(), TIFFTAG_ARTIST, "OSTREL VANE");
+    const tmsize_t bytes = static_cast<tmsize_t>(cells * 3);
+    if (TIFFWriteEncodedStrip(tif.get(), 0, const_cast<std::uint8_t*>(rgb.data()), bytes) != bytes)
+        return 0;
+    WriteGeoTransformTags(tif.get(), gtif.get(), tile);
+    gtif.reset();
+    return TIFFWriteDirectory(tif.get()) ? 1 : 0;
+}
+
+int ReliefBuilder::WriteRelief(const QString& path, const QString& writeFailure)
+{
+    const std::vector<std::uint8_t>* image = &blended;
+    if (webMercator == 1) {
+        if (!ProjectToWebMercator(blended, tile, projected, reporter, barId, textId))
+            return Fail(writeFailure);
+        image = &projected;
+    }
+    if (ecwOutput == 0) {
+        if (webMercator != 0 && webMercator != 1)
+            return 1;
+        return WriteRgbGeoTiff(path, *image) ? 1 : Fail(writeFailure);
+    }
+    if (ecwOutput != 1)
+        return 1;
+    CMemRecompressor writer;
+    writer.reporter = reporter;
+    writer.barId = barId;
+    writer.textId = textId;
+    const int result = writer.Compress(*image, tile, EcwPathOf(path).toStdString(), kEcwRatio);
+    if (result == platform::kEcwNotAvailable)
+        return Fail(QString::fromUtf8(kEcwUnavailableMessage));
+    if (result != platform::kEcwSuccess)
+        return Fail(QStringLiteral("陰影段彩図を保存できません。ECW圧縮失敗。"));
+    return 1;
+}
+
+int ReliefBuilder::FinishGmlTile(const QString& xmlPath, const QString& demFolder, const QString& outputFolder)
+{
+    tile.epsg = 6668;
+    const QString badName = QStringLiteral("メッシュコードから保存ファイル名を作成できません。");
+    if (!demFolder.isEmpty()) {
+        const auto demPath = GmlTilePath(demFolder, xmlPath, tile.meshCode);
+        if (!demPath)
+            return Fail(badName);
+        if (!MakeFolderOf(*demPath))
+            return Fail(QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+        if (!WriteFloatDem(*demPath))
+            return Fail(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+    }
+    if (outputFolder.isEmpty())
+        return 1;
+    if (!ComputeHillshadeFloat())
+        return Fail(QStringLiteral("陰影図を作成できません。HillShade失敗。"));
+    if (!ColorizeDemFloat())
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    if (!BlendShadeAndColor(0.5))
+        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
+    ApplySeaLevelColor();
+    const auto reliefPath = GmlTilePath(outputFolder, xmlPath, tile.meshCode);
+    if (!reliefPath)
+        return Fail(badName);
+    if (!MakeFolderOf(*reliefPath))
+        return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+    return WriteRelief(*reliefPath, QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。"));
+}
+
+int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPath, const QString& outputPath)
+{
+    noData = -32768.0;
+    if (!demFolder.isEmpty()) {
+        if (!QDir().mkpath(demFolder))
+            return Fail(QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+        if (!WriteShortDem(demPath))
+            return Fail(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+    }
+    if (outputPath.isEmpty())
+        return 1;
+    if (!ComputeHillshadeShort())
+        return Fail(QStringLiteral("陰影図を作成できません。HillShade失敗。"));
+    if (!ColorizeDemShort())
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    if (!BlendShadeAndColor(0.5))
+        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
+    ApplySeaLevelColorShort();
+    if (!MakeFolderOf(outputPath))
+        return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+    return WriteRelief(outputPath, QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。"));
+}
+
+int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, const QString& demFolder,
+                                const QString& outputFolder)
+{
+    const bool mem = source == CdSource::Mem;
+    tile.epsg = 4612;
+    const QString badName = QStringLiteral("メッシュコードから保存ファイル名を作成できません。");
+    if (!demFolder.isEmpty()) {
+        const auto demPath = CdDemTilePath(demFolder, sourcePath, tile.meshCode);
+        if (!demPath)
+            return Fail(badName);
+        if (!MakeFolderOf(*demPath))
+            return Fail(mem ? QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。")
+                            : QStringLiteral("DEM変換ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+        if (!WriteFloatDem(*demPath))
+            return Fail(mem ? QStringLiteral("DEMファイルを保存できません。CreateFlaot失敗。")
+                            : QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+    }
+    if (!ComputeHillshadeFloat())
+        return Fail(mem ? QStringLiteral("陰影図を作成できません。HillShad失敗。")
+                        : QStringLiteral("陰影図を作成できません。HillShade失敗。"));
+    if (!ColorizeDemFloat())
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    if (!BlendShadeAndColor(0.5))
+        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
+    if (!ApplySeaLevelColor())
+        return Fail(mem ? QStringLiteral("海色を作成できません。SeaColor失敗。")
+                        : QStringLiteral("海色を設定できません。SeaColor失敗。"));
+    if (outputFolder.isEmpty())
+        return 1;
+    const auto reliefPath = mem ? CdDemTilePath(outputFolder, sourcePath, tile.meshCode)
+                                : CdReliefTilePath(outputFolder, tile.meshCode);
+    if (!reliefPath)
+        return Fail(badName);
+    if (!MakeFolderOf(*reliefPath))
+        return Fail(QStringLiteral("保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
+    if (!WriteRgbGeoTiff(*reliefPath, blended))
+        return Fail(mem ? QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。")
+                        : QStringLiteral("陰影段彩図を保存できません。CreateFlaot失敗。"));
+    return 1;
+}
+
+} // namespace raster

@@ -1,0 +1,124 @@
+#pragma once
+// The shaded-relief pipeline of one elevation tile: hillshade, colours from
+// the class table, half-and-half blend, cells at or below the lowest class
+// painted flat in its colour, and the outputs (elevation GeoTIFF, RGB relief
+// GeoTIFF, optionally in Web Mercator or as ECW). One builder serves a whole
+// job; its buffers and projection persist from tile to tile.
+//
+// The tile readers fill `tile` and one of the grids and then hand over to a
+// Finish entry, which runs the rest with that source's messages. Every
+// failure is shown (caption "エラーメセージ") and returns 0, which stops the job.
+
+#include "tools/raster/color_class.h"
+#include "tools/raster/web_mercator.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace toolcommon {
+class JobReporter;
+}
+
+namespace raster {
+
+inline constexpr const char* kErrorCaption = "エラーメセージ";
+inline constexpr const char* kEcwUnavailableMessage = "ECWファイルを作成する機能がありません。";
+
+struct ClassColour {
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+};
+
+// The colour of `value`, interpolated between the enclosing classes (values
+// beyond the table take the end class's colour). False for an empty table.
+bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour);
+
+// The elevation-CD sources, which differ in their messages and naming.
+enum class CdSource { Mem, Sem, Tem };
+
+// Output paths. Each gives nullopt when the tile's names would not make a
+// path of the folder: the mesh code must be digits (6 or 8 for the GML rule),
+// the GML group 4 digits, the CD prefix 4 characters without separators.
+// Rule A: folder/group/mesh.tif, or folder/group/first 6 of mesh/mesh.tif.
+std::optional<QString> GmlTilePath(const QString& folder, const QString& xmlPath, const std::string& meshCode);
+// Rule B: folder/first 4 characters of the source's name/mesh.tif.
+std::optional<QString> CdDemTilePath(const QString& folder, const QString& sourcePath, const std::string& meshCode);
+// Rule C: folder/mesh.tif.
+std::optional<QString> CdReliefTilePath(const QString& folder, const std::string& meshCode);
+// The ECW companion: the last 3 characters replaced by "ecw".
+QString EcwPathOf(const QString& reliefPath);
+
+class ReliefBuilder {
+public:
+    // The current tile; the readers set it, the Web Mercator step rewrites it.
+    DemTile tile;
+    double noData = -9999.0;
+    int webMercator = 1;
+    int ecwOutput = 1;
+    float sunAzimuth = 315.0f;
+    float sunAltitude = 45.0f;
+    double zFactor = 30.0;
+    const ColorClassTable* colorClasses = nullptr; // not owned
+
+    // Progress of the stages: the lower bar and text of the job's dialog.
+    toolcommon::JobReporter* reporter = nullptr; // none: no progress, boxes shown directly
+    int barId = 0;
+    int textId = 0;
+    QString programName = QStringLiteral("Reliefmaker");
+
+    // Grids, row-major, northern row first; the readers size them to the tile.
+    std::vector<float> floatGrid;
+    std::vector<std::int16_t> shortGrid;
+    // Stage buffers: 1 byte a cell for the shade, 3 for the colours.
+    std::vector<std::uint8_t> shade;
+    std::vector<std::uint8_t> classColours;
+    std::vector<std::uint8_t> blended;
+    std::vector<std::uint8_t> projected;
+
+    // After a reader: steps from the elevation file on. demFolder and
+    // outputFolder empty: that output is skipped.
+    int FinishGmlTile(const QString& xmlPath, const QString& demFolder, const QString& outputFolder);
+    // The elevation file goes to demPath when a DEM folder is set. Sets the
+    // no-data value to -32768 for the rest of the job.
+    int FinishTifTile(const QString& demFolder, const QString& demPath, const QString& outputPath);
+    int FinishCdTile(CdSource source, const QString& sourcePath, const QString& demFolder,
+                     const QString& outputFolder);
+
+    // Stages; nonzero for success.
+    int ComputeHillshadeFloat();
+    int ComputeHillshadeShort();
+    int ColorizeDemFloat();
+    int ColorizeDemShort();
+    int BlendShadeAndColor(double weight = 0.5);
+    int ApplySeaLevelColor();
+    int ApplySeaLevelColorShort();
+    int WriteFloatDem(const QString& path);
+    int WriteShortDem(const QString& path);
+    // `rgb` is tile.width x tile.height x 3 bytes.
+    int WriteRgbGeoTiff(const QString& path, const std::vector<std::uint8_t>& rgb);
+
+    // Shows `text` as the pipeline's failure; returns 0.
+    int Fail(const QString& text);
+
+private:
+    template <typename Cell>
+    int Hillshade(const std::vector<Cell>& grid);
+    template <typename Cell>
+    int Colorize(const std::vector<Cell>& grid);
+    template <typename Cell>
+    int SeaLevel(const std::vector<Cell>& grid);
+    template <typename Cell>
+    int WriteDem(const QString& path, const std::vector<Cell>& grid);
+
+    // The relief output by the two flags (Web Mercator, ECW).
+    int WriteRelief(const QString& path, const QString& writeFailure);
+    void Progress(int row, int rows, const char* stage, int& lastPercent);
+    std::size_t Cells() const;
+};
+
+} // namespace raster
