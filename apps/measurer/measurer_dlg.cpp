@@ -4,7 +4,6 @@
 #include "apps/measurer/measurer_templates.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
-#include "platform/text_codec.h"
 #include "tools/common/browse_for_folder.h"
 
 #include <QDir>
@@ -133,7 +132,7 @@ void CMeasurerDlg::OnOK()
     {
         std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
         for (const toolcommon::GsiCode& entry : chosen)
-            list << platform::Utf8ToCp932Lenient(entry.name, '_') << "\r\n";
+            list << entry.name << "\r\n"; // as the file system spells it, as Gmlharvest's list
         list.flush();
         if (!list) {
             platform::MessageBox(QStringLiteral("変換先ディレクトリを作成できません。/変換先ディレクトリ書き込み禁止。"),
