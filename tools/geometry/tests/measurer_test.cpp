@@ -427,6 +427,34 @@ TEST_F(MeasurerTest, JobFailuresAndInPlaceRuns)
     EXPECT_EQ(FieldNames((src / "m.shp").string()), QStringList{"NAME"});
 }
 
+// The record length limit refuses the third new field: the table measured
+// in place is left byte for byte as it was, with no work file beside it.
+TEST_F(MeasurerTest, AFailureHalfwayLeavesTheTableWhole)
+{
+    const std::string path = Path("wide.shp");
+    WriteShape(path, SHPT_POLYGON, {{kSquare}});
+    const std::string table = Path("wide.dbf");
+    {
+        DBFHandle dbf = DBFOpen(table.c_str(), "rb+");
+        ASSERT_TRUE(dbf);
+        // NAME (10) and the deletion flag: 11 bytes so far; up to 65500.
+        for (int k = 0; k < 257; ++k)
+            ASSERT_GE(DBFAddField(dbf, QString("F%1").arg(k).toLatin1().constData(), FTString, 254, 0), 0);
+        ASSERT_GE(DBFAddField(dbf, "LAST", FTString, 65500 - 11 - 257 * 254, 0), 0);
+        DBFClose(dbf);
+    }
+    const std::string before = RunTool("md5sum", {QString::fromStdString(table)}).left(32).toStdString();
+    TestReporter reporter;
+    geometry::MeasureCounts counts;
+    EXPECT_EQ(geometry::MeasurePolygons(path, reporter, counts), 0);
+    EXPECT_EQ(RunTool("md5sum", {QString::fromStdString(table)}).left(32).toStdString(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path().toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"wide.dbf", "wide.shp", "wide.shx"}));
+}
+
 TEST_F(MeasurerTest, CancelEndsBetweenFiles)
 {
     const fs::path src = Path("src");
