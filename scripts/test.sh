@@ -47,6 +47,7 @@ fuzz_suites=(
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
+  "city_list_fuzz viewer/tiles/tests/fuzz/run_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
