@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/routecast/routecast_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Routecast", [] { return apps::CreateToolShellDialog("Routecast"); });
+    toolcommon::CToolApp app("Routecast", [] { return std::make_unique<routecast::CRoutecastDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

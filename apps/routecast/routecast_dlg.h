@@ -1,0 +1,27 @@
+#pragma once
+// Routecast's one dialog: a source and a destination path; 変換 converts GPX
+// to Shape or Shape to GPX by the source's extension and stays open.
+
+#include "tools/common/tool_dialog.h"
+
+namespace routecast {
+
+inline constexpr int IDC_SOURCE = 1000;
+inline constexpr int IDC_BROWSE_SOURCE = 1001;
+inline constexpr int IDC_DESTINATION = 1002;
+inline constexpr int IDC_BROWSE_DESTINATION = 1003;
+
+class CRoutecastDlg : public toolcommon::ToolDialog {
+    Q_OBJECT
+public:
+    explicit CRoutecastDlg(QWidget* parent = nullptr);
+
+protected:
+    void OnOK() override;
+
+private:
+    void OnBrowseSource();
+    void OnBrowseDestination();
+};
+
+} // namespace routecast

@@ -1,0 +1,391 @@
+#include "tools/data/routecast_gpx.h"
+
+#include "platform/xml.h"
+#include "platform/text_codec.h"
+// after the XML kit: the Shape header defines TRUE and FALSE as macros
+#include "platform/handles.h"
+
+#include <shapefil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace routecast {
+
+namespace {
+
+constexpr const char* kCp932CodePage = "LDID/19";
+constexpr const char* kCrLf = "\r\n";
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return text;
+}
+
+bool NameIs(const CXmlNode& node, const char* name)
+{
+    // Prefixed names (gpx:trk) count by their local part.
+    std::string own = node.Name();
+    const auto colon = own.rfind(':');
+    if (colon != std::string::npos)
+        own.erase(0, colon + 1);
+    return Lower(own) == name;
+}
+
+CXmlNode FirstChildNamed(const CXmlNode& parent, const char* name)
+{
+    for (const CXmlNode& child : parent.Children()) {
+        if (NameIs(child, name))
+            return child;
+    }
+    return {};
+}
+
+// A decimal number or 0, as the reading kit reads absent and broken values.
+double Number(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0.0 : value;
+}
+
+std::string Ending(const std::string& path)
+{
+    return path.size() < 3 ? std::string() : Lower(path.substr(path.size() - 3));
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ca.empty() && ca == cb;
+}
+
+std::string SetBase(const std::string& shapePath)
+{
+    return shapePath.size() >= 4 ? shapePath.substr(0, shapePath.size() - 4) : shapePath;
+}
+
+bool SameSet(const std::string& a, const std::string& b)
+{
+    return SameFile(SetBase(a) + ".shp", SetBase(b) + ".shp") || SameFile(SetBase(a) + ".dbf", SetBase(b) + ".dbf");
+}
+
+std::string EscapeXml(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A table text (CP932) as UTF-8 character data.
+std::string TableText(DBFHandle table, int record, int field)
+{
+    if (field < 0 || record >= DBFGetRecordCount(table) || DBFIsAttributeNULL(table, record, field))
+        return {};
+    std::string text = DBFReadStringAttribute(table, record, field);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    std::string utf8;
+    if (!platform::Cp932ToUtf8(text, utf8))
+        utf8 = platform::QStringFromCp932(text).toStdString();
+    return EscapeXml(utf8);
+}
+
+struct Fields {
+    int ele = -1;
+    int time = -1;
+    int name = -1;
+};
+
+void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int record)
+{
+    std::vector<double> x, y;
+    for (const CXmlNode& point : points) {
+        x.push_back(Number(point.Attribute("lon")));
+        y.push_back(Number(point.Attribute("lat")));
+    }
+    SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
+    const int written = SHPWriteObject(shp, -1, line);
+    SHPDestroyObject(line);
+    // A record per line keeps the set readable by tools that pair them.
+    DBFWriteIntegerAttribute(table, written >= 0 ? written : record, 0, record);
+}
+
+void WriteTrackPointShapes(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int first,
+                           int eleField, int timeField)
+{
+    int record = first;
+    for (const CXmlNode& point : points) {
+        double x = Number(point.Attribute("lon"));
+        double y = Number(point.Attribute("lat"));
+        if (eleField >= 0)
+            DBFWriteDoubleAttribute(table, record, eleField, Number(FirstChildNamed(point, "ele").Text()));
+        if (timeField >= 0) {
+            const std::string time = platform::Utf8ToCp932Lenient(FirstChildNamed(point, "time").Text());
+            DBFWriteStringAttribute(table, record, timeField, time.substr(0, 25).c_str());
+        }
+        SHPObject* shape = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, shape);
+        SHPDestroyObject(shape);
+        ++record;
+    }
+}
+
+std::string Coordinates(const char* pattern, double y, double x)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, pattern, y, x);
+    return buffer;
+}
+
+std::string EleLine(const char* indent, DBFHandle table, int record, const Fields& fields)
+{
+    if (fields.ele < 0 || record >= DBFGetRecordCount(table) || DBFIsAttributeNULL(table, record, fields.ele))
+        return {};
+    const double value = DBFReadDoubleAttribute(table, record, fields.ele);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s<ele>%2.2f</ele>", indent, value);
+    return buffer + std::string(kCrLf);
+}
+
+// Elements without a value are left out: GPX has no empty time.
+std::string TextLine(const char* indent, const char* tag, const std::string& text)
+{
+    if (text.empty())
+        return {};
+    return std::string(indent) + "<" + tag + ">" + text + "</" + tag + ">" + kCrLf;
+}
+
+void WriteGpxTrackSegment(std::string& out, SHPObject* shape, DBFHandle table, int& vertex, const Fields& fields)
+{
+    for (int part = 0; part < std::max(1, shape->nParts); ++part) {
+        const int begin = shape->nParts > 0 ? shape->panPartStart[part] : 0;
+        const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
+        out += std::string("    <trkseg>") + kCrLf;
+        for (int k = begin; k < end; ++k, ++vertex) {
+            out += Coordinates("      <trkpt lat=\"%9.6f\" lon=\"%10.6f\">", shape->padfY[k], shape->padfX[k]) + kCrLf;
+            out += EleLine("        ", table, vertex, fields);
+            out += TextLine("        ", "time", TableText(table, vertex, fields.time));
+            out += TextLine("        ", "name", TableText(table, vertex, fields.name));
+            out += std::string("      </trkpt>") + kCrLf;
+        }
+        out += std::string("    </trkseg>") + kCrLf;
+    }
+}
+
+void WriteGpxWaypoints(std::string& out, SHPObject* shape, DBFHandle table, int record, const Fields& fields)
+{
+    for (int k = 0; k < shape->nVertices; ++k) {
+        out += Coordinates("  <wpt lat=\"%9.6f\" lon=\"%10.6f\">", shape->padfY[k], shape->padfX[k]) + kCrLf;
+        out += EleLine("    ", table, record, fields);
+        out += TextLine("    ", "time", TableText(table, record, fields.time));
+        out += TextLine("    ", "name", TableText(table, record, fields.name));
+        out += std::string("  </wpt>") + kCrLf;
+    }
+}
+
+bool WriteAtomically(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file) {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string PointShapePath(const std::string& destination)
+{
+    return SetBase(destination) + "Pt.shp";
+}
+
+Outcome ConvertGpxToShape(const std::string& source, const std::string& destination)
+{
+    const std::string pointPath = PointShapePath(destination);
+    if (SameFile(source, destination) || SameFile(source, pointPath) || SameSet(source, destination) ||
+        SameSet(source, pointPath))
+        return {RunResult::SameFile, {}};
+    CXml document;
+    if (!document.Open(source) || document.GetRoot().IsNull())
+        return {RunResult::SourceNotXml, {}};
+
+    platform::ShpKeeper lines(SHPCreate(destination.c_str(), SHPT_ARC));
+    platform::DbfKeeper lineTable(lines ? DBFCreateEx((SetBase(destination) + ".dbf").c_str(), kCp932CodePage) : nullptr);
+    platform::ShpKeeper points(lineTable ? SHPCreate(pointPath.c_str(), SHPT_POINT) : nullptr);
+    platform::DbfKeeper pointTable(points ? DBFCreateEx((SetBase(pointPath) + ".dbf").c_str(), kCp932CodePage) : nullptr);
+    if (!pointTable)
+        return {RunResult::CannotCreate, {}};
+    DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
+
+    CXmlNode track;
+    for (const CXmlNode& child : document.GetRoot().Children()) {
+        if (NameIs(child, "trk"))
+            track = child;
+    }
+    if (!track)
+        return {RunResult::MissingTag, "trk"};
+    const std::vector<CXmlNode> trackChildren = track.Children();
+    std::size_t first = 0;
+    while (first < trackChildren.size() && !NameIs(trackChildren[first], "trkseg"))
+        ++first;
+    if (first == trackChildren.size())
+        return {RunResult::MissingTag, "trkseg"};
+
+    int eleField = -1;
+    int timeField = -1;
+    const std::vector<CXmlNode> firstPoints = trackChildren[first].Children();
+    if (!firstPoints.empty()) {
+        for (const CXmlNode& child : firstPoints.front().Children()) {
+            if (NameIs(child, "ele") && eleField < 0)
+                eleField = DBFAddField(pointTable.get(), "ele", FTDouble, 11, 3);
+            else if (NameIs(child, "time") && timeField < 0)
+                timeField = DBFAddField(pointTable.get(), "time", FTString, 25, 0);
+        }
+    }
+
+    int counter = 0;
+    int segment = 0;
+    for (std::size_t i = first; i < trackChildren.size(); ++i) {
+        // Only segments: an extensions element after them is no track.
+        if (!NameIs(trackChildren[i], "trkseg"))
+            continue;
+        const std::vector<CXmlNode> trackPoints = trackChildren[i].Children();
+        std::vector<CXmlNode> pointsOnly;
+        for (const CXmlNode& p : trackPoints) {
+            if (NameIs(p, "trkpt"))
+                pointsOnly.push_back(p);
+        }
+        WriteTrackLineShape(lines.get(), lineTable.get(), pointsOnly, segment++);
+        WriteTrackPointShapes(points.get(), pointTable.get(), pointsOnly, counter, eleField, timeField);
+        counter += static_cast<int>(pointsOnly.size());
+    }
+    return {};
+}
+
+Outcome ConvertShapeToGpx(const std::string& source, const std::string& destination)
+{
+    if (SameFile(source, destination) || SameSet(source, destination))
+        return {RunResult::SameFile, {}};
+    platform::ShpKeeper shp(SHPOpen(source.c_str(), "rb"));
+    platform::DbfKeeper table(shp ? DBFOpen(source.c_str(), "rb") : nullptr);
+    if (!shp || !table)
+        return {RunResult::SourceUnreadable, {}};
+    int type = 0;
+    int records = 0;
+    SHPGetInfo(shp.get(), &records, &type, nullptr, nullptr);
+    if (type != SHPT_ARC && type != SHPT_POINT)
+        return {RunResult::UnsupportedShape, {}};
+
+    Fields fields;
+    for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
+        const std::string lower = Lower(name);
+        if (lower == "ele")
+            fields.ele = i;
+        else if (lower == "time")
+            fields.time = i;
+        else if (lower == "name")
+            fields.name = i;
+    }
+
+    std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>") + kCrLf;
+    out += std::string("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Ostrel Vane\" version=\"1.1\">") + kCrLf;
+    if (type == SHPT_ARC) {
+        out += std::string("  <trk>") + kCrLf;
+        int vertex = 0;
+        for (int r = 0; r < records; ++r) {
+            SHPObject* shape = SHPReadObject(shp.get(), r);
+            if (!shape)
+                continue;
+            if (shape->nVertices > 0)
+                WriteGpxTrackSegment(out, shape, table.get(), vertex, fields);
+            SHPDestroyObject(shape);
+        }
+        out += std::string("  </trk>") + kCrLf;
+    } else {
+        for (int r = 0; r < records; ++r) {
+            SHPObject* shape = SHPReadObject(shp.get(), r);
+            if (!shape)
+                continue;
+            WriteGpxWaypoints(out, shape, table.get(), r, fields);
+            SHPDestroyObject(shape);
+        }
+    }
+    out += std::string("</gpx>") + kCrLf;
+    if (!WriteAtomically(destination, out))
+        return {RunResult::CannotCreate, {}};
+    return {};
+}
+
+Outcome RunConversion(const std::string& source, const std::string& destination)
+{
+    const std::string ending = Ending(source);
+    if (ending == "gpx" || ending == "xml")
+        return ConvertGpxToShape(source, destination);
+    if (ending == "shp")
+        return ConvertShapeToGpx(source, destination);
+    return {RunResult::UnknownSource, {}};
+}
+
+std::string OutcomeMessage(const Outcome& outcome)
+{
+    switch (outcome.result) {
+    case RunResult::Done:
+        return "変換は完了しました";
+    case RunResult::SourceNotXml:
+        return "変換元のファイルがXMLとして読めません。変換できませんでした";
+    case RunResult::MissingTag:
+        return outcome.tag + " タグがありません";
+    case RunResult::CannotCreate:
+        return "変換先のファイルが作成できません。変換できませんでした";
+    case RunResult::SourceUnreadable:
+        return "変換元のShapeファイルが開けません。変換できませんでした";
+    case RunResult::UnsupportedShape:
+        return "点または線のShapeファイルだけが変換できます。変換できませんでした";
+    case RunResult::SameFile:
+        return "変換先が変換元と同じファイルです。別の名前を指定してください";
+    case RunResult::UnknownSource:
+        return "変換元はgpx、xmlまたはshpのファイルを指定してください。変換できませんでした";
+    }
+    return {};
+}
+
+} // namespace routecast

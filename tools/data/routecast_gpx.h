@@ -1,0 +1,38 @@
+#pragma once
+// Routecast's two directions: the last track of a GPX file becomes a polyline
+// Shape set (one line per segment) and a point Shape set (one point per track
+// point, with ele and time); a point or polyline Shape set becomes GPX 1.1
+// waypoints or one track.
+
+#include <string>
+
+namespace routecast {
+
+enum class RunResult {
+    Done,
+    SourceNotXml,      // the GPX source is not a readable XML document
+    MissingTag,        // no trk or trkseg; Outcome::tag names it
+    CannotCreate,      // a destination file cannot be created or written
+    SourceUnreadable,  // the Shape source cannot be opened
+    UnsupportedShape,  // the Shape source holds neither points nor polylines
+    SameFile,          // the destination would overwrite the source
+    UnknownSource,     // the source is neither gpx, xml nor shp
+};
+
+struct Outcome {
+    RunResult result = RunResult::Done;
+    std::string tag;
+};
+
+// D less its last four characters, followed by "Pt.shp".
+std::string PointShapePath(const std::string& destination);
+
+Outcome ConvertGpxToShape(const std::string& source, const std::string& destination);
+Outcome ConvertShapeToGpx(const std::string& source, const std::string& destination);
+// Chooses the direction by the source's last three characters, any case.
+Outcome RunConversion(const std::string& source, const std::string& destination);
+
+// The message a run ends with.
+std::string OutcomeMessage(const Outcome& outcome);
+
+} // namespace routecast
