@@ -77,9 +77,15 @@ std::string SetBase(const std::string& shapePath)
     return shapePath.size() >= 4 ? shapePath.substr(0, shapePath.size() - 4) : shapePath;
 }
 
-bool SameSet(const std::string& a, const std::string& b)
+// Whether the file is one of the Shape set's own files.
+bool InSet(const std::string& file, const std::string& shapePath)
 {
-    return SameFile(SetBase(a) + ".shp", SetBase(b) + ".shp") || SameFile(SetBase(a) + ".dbf", SetBase(b) + ".dbf");
+    const std::string base = SetBase(shapePath);
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        if (SameFile(file, base + extension))
+            return true;
+    }
+    return SameFile(file, shapePath);
 }
 
 std::string EscapeXml(std::string_view text)
@@ -239,8 +245,7 @@ std::string PointShapePath(const std::string& destination)
 Outcome ConvertGpxToShape(const std::string& source, const std::string& destination)
 {
     const std::string pointPath = PointShapePath(destination);
-    if (SameFile(source, destination) || SameFile(source, pointPath) || SameSet(source, destination) ||
-        SameSet(source, pointPath))
+    if (InSet(source, destination) || InSet(source, pointPath))
         return {RunResult::SameFile, {}};
     CXml document;
     if (!document.Open(source) || document.GetRoot().IsNull())
@@ -301,7 +306,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
 
 Outcome ConvertShapeToGpx(const std::string& source, const std::string& destination)
 {
-    if (SameFile(source, destination) || SameSet(source, destination))
+    if (InSet(destination, source))
         return {RunResult::SameFile, {}};
     platform::ShpKeeper shp(SHPOpen(source.c_str(), "rb"));
     platform::DbfKeeper table(shp ? DBFOpen(source.c_str(), "rb") : nullptr);
