@@ -303,6 +303,13 @@ TEST(RoutecastShapeToGpx, RefusesWhatItCannotConvert)
     EXPECT_EQ(routecast::ConvertShapeToGpx(S(points), S(dir.filePath("no/such/c.gpx"))).result,
               RunResult::CannotCreate);
 
+    // A cut geometry file loses its records, not the run.
+    MakeShape(dir.filePath("cut.shp"), SHPT_POINT, {{{1, 2, 0, "", "x"}}, {{3, 4, 0, "", "y"}}});
+    QFile::resize(dir.filePath("cut.shp"), 130);
+    EXPECT_EQ(routecast::ConvertShapeToGpx(S(dir.filePath("cut.shp")), S(dir.filePath("cut.gpx"))).result,
+              RunResult::Done);
+    EXPECT_EQ(Bytes(dir.filePath("cut.gpx")).count("<wpt "), 1);
+
     // A GPX source whose destination names the source itself.
     Write(dir.filePath("t.gpx"), kTwoTracks);
     EXPECT_EQ(routecast::RunConversion(S(dir.filePath("t.gpx")), S(dir.filePath("t.gpx"))).result, RunResult::SameFile);
