@@ -1,0 +1,63 @@
+#pragma once
+// A small reader of NMEA 0183 logs: the GGA, GSA, GSV, RMC and VTG sentences
+// of the talker GP update one information record; other talkers and
+// sentences, and sentences whose checksum does not match, are dropped. Bytes
+// are fed in blocks of any size; a sentence cut by a block's end is kept and
+// completed by the next block.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class NmeaSentence { Gga, Gsa, Gsv, Rmc, Vtg };
+
+struct NmeaInfo {
+    // UTC. The date is the machine's until an RMC carries one (hasDate).
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    bool hasDate = false;
+    // ±dddmm.mmmm, negative south and west; 0, 0 until a fix is seen.
+    double lat = 0.0;
+    double lon = 0.0;
+    double elevation = 0.0;  // metres above mean sea level (GGA)
+    int quality = 0;         // GGA fix quality, 0 = none
+    int fixType = 1;         // GSA: 1 none, 2 2D, 3 3D
+    int satellitesInUse = 0;
+    int satellitesInView = 0;
+    double pdop = 0.0, hdop = 0.0, vdop = 0.0;
+    double speedKmh = 0.0;
+    double direction = 0.0;  // true course, degrees
+    bool rmcValid = false;   // RMC status A
+};
+
+// A zeroed record holding the machine's current UTC date and time.
+NmeaInfo NmeaZeroInfo();
+
+// ±dddmm.mmmm to decimal degrees (ddd + mm.mmmm / 60, sign kept).
+double NmeaToDegrees(double ndeg);
+double NmeaDegreesToRadians(double degrees);
+double NmeaRadiansToDegrees(double radians);
+
+class NmeaParser {
+public:
+    // Called after each sentence that updated the record.
+    using SentenceHook = std::function<void(NmeaSentence, const NmeaInfo&)>;
+
+    // Parses the complete sentences in the bytes (with what an earlier call
+    // left unfinished) into the record; returns how many were taken.
+    int Parse(std::string_view bytes, NmeaInfo& info, const SentenceHook& hook = {});
+    // Forgets an unfinished sentence.
+    void ClearBuffer() { buffer_.clear(); }
+
+    // One sentence, "$GPGGA,...*hh" without its line end; false when it is
+    // not one the parser takes.
+    static bool ParseSentence(std::string_view sentence, NmeaInfo& info, NmeaSentence* kind = nullptr);
+
+private:
+    std::string buffer_;
+};
+
+} // namespace platform
