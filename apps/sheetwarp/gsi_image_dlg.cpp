@@ -93,7 +93,7 @@ int IndexOfProjection(int kind, int zone)
 } // namespace
 
 CGSIImageDlg::CGSIImageDlg(bool batchMode, QWidget* parent)
-    : ToolDialog(MainDialogTemplate(), ProgramIcon(), AboutInfo(), parent), batchMode_(batchMode)
+    : ToolDialog(MainDialogTemplate(), sheetwarp_app::ProgramIcon(), AboutInfo(), parent), batchMode_(batchMode)
 {
     lists_ = std::make_unique<toolcommon::ToolFileLists>(ListBox(IDC_FILE_LIST), ListBox(IDC_SELECTED_LIST));
     for (int i = 0; i < 9; ++i) {
