@@ -20,6 +20,7 @@ asan_suites=(
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
+  "sheetwarp_tests SheetwarpFileReaders.*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
 )
 asan="$here/build-asan"
@@ -48,6 +49,7 @@ fuzz_suites=(
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
+  "fuzz_sheetwarp_files tools/sheetwarp/fuzz/run_files_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
