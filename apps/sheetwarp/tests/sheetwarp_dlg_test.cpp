@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
+#include "tools/common/progress_dlg.h"
 #include "tools/common/tool_app.h"
 #include "tools/sheetwarp/sheet_texts.h"
 #include "tools/sheetwarp/tests/sheet_fixtures.h"
@@ -202,6 +203,31 @@ TEST_F(SheetwarpDlg, CancelledConversionIsNotReportedAsFinished)
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Convert Error")});
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].caption, QStringLiteral("Convert Result"));
+}
+
+TEST_F(SheetwarpDlg, BatchCancelLogsUserCancelAndStops)
+{
+    const QString first = data_.filePath("d1"), second = data_.filePath("d2");
+    WriteDataFolder(first);
+    WriteDataFolder(second);
+    WriteText(work_ + "/Sheetwarp.ini", Settings(first + "/KANRI2K.CSV", 100, 0, 0));
+    WriteText(work_ + "/Sheetwarp.csv", (first + "/KANRI2K.CSV\n" + second + "/KANRI2K.CSV\n").toStdString());
+    // Cancel, again and again, while the first progress dialog shows (a
+    // click before the worker has started would be overwritten by its start).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* progress = qobject_cast<toolcommon::ProgressDlg*>(QApplication::activeModalWidget()))
+            progress->Button(IDCANCEL)->click();
+    });
+    poll.start(1);
+    platform::testing::ScriptedMessageBoxes boxes;
+    CGSIImageDlg dlg(true);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "the batch closes the dialog";
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << "nothing waits for a click";
+    const std::string log = ReadAll((first + "/GSICD50KC/Sheetwarp.log").toStdString());
+    EXPECT_NE(log.find("\t" + first.toStdString() + "/KANRI2K.CSVUser Cancel\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Convert Finish"), std::string::npos);
+    EXPECT_FALSE(QDir(second + "/GSICD50KC").exists()) << "the batch stops";
 }
 
 // The program as installed, run with a fixture home folder.
