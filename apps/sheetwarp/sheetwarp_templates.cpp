@@ -112,8 +112,8 @@ Built Build(int id, const char* english, const char* japanese, int cx, int cy, c
         b.controls.push_back({c.id, c.kind, ja ? c.japanese : c.english, c.x, c.y, c.cx, c.cy, c.style});
     if (withLayers) {
         for (int i = 0; i < 9; ++i) {
-            b.controls.push_back({IDC_LAYER_FIRST + i, ControlKind::Static, "", 228, 134 + i * 13, 86, 10});
-            b.controls.push_back({IDC_SWATCH_FIRST + i, ControlKind::Custom, "", 316, 133 + i * 13, 20, 11});
+            b.controls.push_back({IDC_LAYER_FIRST + i, ControlKind::Static, "", 228, 136 + i * 13, 86, 10});
+            b.controls.push_back({IDC_SWATCH_FIRST + i, ControlKind::Custom, "", 316, 135 + i * 13, 20, 11});
         }
     }
     b.dialog = {id, ja ? japanese : english, cx, cy, nullptr, 0, {}};
