@@ -203,7 +203,9 @@ bool Unpack(JobReporter& reporter, const toolcommon::GsiCode& entry, const std::
 {
     const std::string archive = entry.folder + "/" + entry.name;
     std::error_code ec;
-    std::filesystem::create_directories(workFolder, ec);
+    // Only this user may see what is unpacked.
+    if (std::filesystem::create_directories(workFolder, ec))
+        std::filesystem::permissions(workFolder, std::filesystem::perms::owner_all, ec);
     auto result = toolcommon::ExtractZipEntries(archive, workFolder, {});
     if (!result.opened) {
         reporter.Message(QStringLiteral("圧縮ファイルを開けません: %1\n%2")
