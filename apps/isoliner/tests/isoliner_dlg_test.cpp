@@ -86,6 +86,10 @@ TEST(CIsolinerDlg, StartStateListsTheSampleFolderArchives)
     EXPECT_EQ(dlg.GetDlgItemText(IDC_BASE), "0");
     EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"a.zip", "b.ZIP"}));
     EXPECT_TRUE(dlg.GetDlgItemText(IDC_OUTPUT_FOLDER).endsWith("埼玉ALL_Cntr100"));
+    dlg.show();
+    if (const QString shot = qEnvironmentVariable("ISOLINER_SCREENSHOT"); !shot.isEmpty())
+        dlg.grab().save(shot);
+    EXPECT_FALSE(dlg.ProgramIcon().isNull());
 
     dlg.CheckBox(IDC_USE_PARAMETERS)->click();
     EXPECT_EQ(dlg.UseParameters(), 1);

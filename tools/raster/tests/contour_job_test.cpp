@@ -275,4 +275,44 @@ TEST(ContourJob, ShortArchiveNamesAreRefused)
     }
 }
 
+// Damaged or hostile GML: every reader ends, writes only whole records and
+// leaves a set that ogrinfo reads.
+TEST(ContourGmlDamaged, ReadersEndWithWholeSets)
+{
+    const std::string longLine(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        int records; // in each reader's set
+        int records25000 = -1; // when the 1:25,000 reader's differs
+    } cases[] = {
+        {"empty file", "", 0},
+        {"binary", std::string("\0\xff\x01<Cntr>\n\0\0", 11), 0},
+        {"list never closed", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\n35.6 139.3\n", 0},
+        {"end without vertices", "<alti>100</alti>\n</Cntr>\n", 0},
+        {"one vertex and junk pairs", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\nabc\n1e999 x\n</gml:posList>\n</Cntr>\n", 1},
+        {"tags without ends", "<Cntr gml:id=\"K1\n<fid>f\n<type>t\n<alti>100\n<orgGILvl>9\n<gml:posList>\n1 2\n</gml:posList>\n</Cntr>\n", 0,
+         1},
+        {"long lines", "<type>" + longLine + "</type>\n<alti>100</alti>\n<gml:posList>\n1 2\n" + longLine +
+                           "\n</gml:posList>\n</Cntr>\n", 1},
+        {"long texts", "<Cntr gml:id=\"" + std::string(200, 'I') + "\">\n<fid>" + std::string(200, 'F') +
+                           "</fid>\n<type>" + std::string(60, 'T') + "</type>\n<alti>100</alti>\n<gml:posList>\n1 2\n3 4\n</gml:posList>\n</Cntr>\n", 1},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string gml = dir.path().toStdString() + "/in.xml";
+        WriteText(gml, c.text);
+        raster::ContourConverter converter;
+        converter.interval = 10;
+        const std::string a = dir.path().toStdString() + "/a.shp";
+        const std::string b = dir.path().toStdString() + "/b.shp";
+        EXPECT_EQ(raster::ConvertContourGmlFile(converter, gml, a), 1) << c.name;
+        EXPECT_EQ(raster::ConvertFgdContourFile(converter, gml, b), 1) << c.name;
+        EXPECT_EQ(FeatureCount(a), c.records25000 < 0 ? c.records : c.records25000) << c.name;
+        EXPECT_EQ(FeatureCount(b), c.records) << c.name;
+    }
+    raster::ContourConverter converter;
+    EXPECT_EQ(raster::ConvertFgdContourFile(converter, "/no/such/file.xml", "/no/such/out.shp"), 0);
+}
+
 } // namespace
