@@ -22,6 +22,7 @@ asan_suites=(
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
+  "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -49,7 +50,9 @@ fuzz_suites=(
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
+  "city_list_fuzz viewer/tiles/tests/fuzz/run_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
+  "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

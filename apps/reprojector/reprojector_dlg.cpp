@@ -72,6 +72,16 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Picks a coordinate system into the text control `id` and its definition.
+void PickCrsInto(platform::TemplateDialog& dialog, int id, std::string& definition)
+{
+    std::string entry, picked;
+    if (!PickCrs(&dialog, entry, picked))
+        return;
+    dialog.SetDlgItemText(id, Text(entry));
+    definition = picked;
+}
+
 // SetText with id 0 goes to the progress dialog's caption.
 class CaptionReporter : public toolcommon::JobReporter {
 public:
@@ -195,20 +205,12 @@ void CConvert::OnBrowseTargetFile()
 
 void CConvert::OnPickSourceCrs()
 {
-    std::string entry, definition;
-    if (!PickCrs(this, entry, definition))
-        return;
-    SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
-    data.sourceDefinition = definition;
+    PickCrsInto(*this, IDC_SOURCE_CRS, data.sourceDefinition);
 }
 
 void CConvert::OnPickTargetCrs()
 {
-    std::string entry, definition;
-    if (!PickCrs(this, entry, definition))
-        return;
-    SetDlgItemText(IDC_TARGET_CRS, Text(entry));
-    data.targetDefinition = definition;
+    PickCrsInto(*this, IDC_TARGET_CRS, data.targetDefinition);
 }
 
 bool CConvert::HasGeoreference(const std::string& path)
@@ -298,20 +300,12 @@ void CConvert2::OnBrowseTargetFolder()
 
 void CConvert2::OnPickSourceCrs()
 {
-    std::string entry, definition;
-    if (!PickCrs(this, entry, definition))
-        return;
-    SetDlgItemText(IDC_FOLDER_SOURCE_CRS, Text(entry));
-    data.sourceDefinition = definition;
+    PickCrsInto(*this, IDC_FOLDER_SOURCE_CRS, data.sourceDefinition);
 }
 
 void CConvert2::OnPickTargetCrs()
 {
-    std::string entry, definition;
-    if (!PickCrs(this, entry, definition))
-        return;
-    SetDlgItemText(IDC_FOLDER_TARGET_CRS, Text(entry));
-    data.targetDefinition = definition;
+    PickCrsInto(*this, IDC_FOLDER_TARGET_CRS, data.targetDefinition);
 }
 
 bool CConvert2::ConvertFolder()

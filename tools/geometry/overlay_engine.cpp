@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <optional>
+
 namespace geometry {
 
 using toolcommon::GeosGeometryKeeper;
@@ -42,6 +44,15 @@ struct OverlayEngine::Output {
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
     int next = 0; // the table record that follows the last shape written
+};
+
+// What erase and intersect open before their loops: both sources, C with
+// A's schema and B's other fields, and the error context naming the files.
+struct OverlayEngine::PairRun {
+    Source sa, sb;
+    Output out;
+    std::optional<toolcommon::OverlayFieldMap> map;
+    double tolerance = 0;
 };
 
 OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, const std::string& b,
@@ -304,28 +315,38 @@ void CopyRecordValues(DBFHandle from, int record, DBFHandle to, int toRecord, co
 
 } // namespace
 
+bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const std::string& c,
+                             const std::string& indexed, PairRun& run)
+{
+    if (RefuseSameFile(c, a, b))
+        return false;
+    if (!OpenSource(a, run.sa, true) || !OpenSource(b, run.sb, true))
+        return false;
+    run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
+    toolcommon::OpenOrBuildQixTree(tree_, indexed);
+    if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
+        return false;
+    run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.dbf.get());
+    toolcommon::GeosErrorContext& ec = geos_.Context();
+    ec.sourcePath = a;
+    ec.secondPath = b;
+    ec.shape = run.out.shp.get();
+    ec.table = run.out.dbf.get();
+    ec.stage = -1;
+    return true;
+}
+
 int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const std::string& c)
 {
     RunScope scope(*this, a, b, c);
     Title(kEraseTitle);
-    if (RefuseSameFile(c, a, b))
+    PairRun run;
+    if (!OpenPair(a, b, c, b, run))
         return kOverlayFailed;
-    Source sa, sb;
-    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
-        return kOverlayFailed;
-    const double tolerance = toolcommon::WorkingTolerance(sa.min[0], sa.min[1], sa.max[0], sa.max[1]);
-    toolcommon::OpenOrBuildQixTree(tree_, b);
-    Output out;
-    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
-        return kOverlayFailed;
-    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    auto& [sa, sb, out, pairMap, tolerance] = run;
+    const toolcommon::OverlayFieldMap& map = *pairMap;
     GEOSContextHandle_t ctx = geos_.Handle();
     toolcommon::GeosErrorContext& ec = geos_.Context();
-    ec.sourcePath = a;
-    ec.secondPath = b;
-    ec.shape = out.shp.get();
-    ec.table = out.dbf.get();
-    ec.stage = -1;
     const auto text = ProgressText(c);
 
     const auto copyUnchanged = [&](int i, SHPObject* record) {
@@ -412,24 +433,13 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
 {
     RunScope scope(*this, a, b, c);
     Title(kIntersectTitle);
-    if (RefuseSameFile(c, a, b))
+    PairRun run;
+    if (!OpenPair(a, b, c, a, run))
         return kOverlayFailed;
-    Source sa, sb;
-    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
-        return kOverlayFailed;
-    const double tolerance = toolcommon::WorkingTolerance(sa.min[0], sa.min[1], sa.max[0], sa.max[1]);
-    toolcommon::OpenOrBuildQixTree(tree_, a);
-    Output out;
-    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
-        return kOverlayFailed;
-    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    auto& [sa, sb, out, pairMap, tolerance] = run;
+    const toolcommon::OverlayFieldMap& map = *pairMap;
     GEOSContextHandle_t ctx = geos_.Handle();
     toolcommon::GeosErrorContext& ec = geos_.Context();
-    ec.sourcePath = a;
-    ec.secondPath = b;
-    ec.shape = out.shp.get();
-    ec.table = out.dbf.get();
-    ec.stage = -1;
     const QString path = QString::fromStdString(c);
 
     int result = kOverlayDone;

@@ -104,11 +104,14 @@ private:
     class RunScope;
     struct Source;
     struct Output;
+    struct PairRun;
 
     bool OpenSource(const std::string& path, Source& source, bool withTable);
     bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
     bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
     void FinishOutput(Output& output, const std::string& prjSource);
+    bool OpenPair(const std::string& a, const std::string& b, const std::string& c, const std::string& indexed,
+                  PairRun& run);
     void Progress(double done, double total, const std::function<QString(int)>& text);
     void Title(const char* title);
     void NoteUnsupported(const std::string& file, int number, int shapeType);
