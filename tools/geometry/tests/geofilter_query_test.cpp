@@ -228,6 +228,26 @@ TEST(SpatialQuery, UnopenableInputEndsWithItsNameAndWritesNothing)
     }
 }
 
+TEST(SpatialQuery, CancelLeavesAValidShorterResult)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QStringList rows;
+    for (int i = 0; i < 50; ++i)
+        rows << Box(i, 0, i + 0.5, 0.5) + "," + QString::number(i);
+    const std::string a = Make(dir, "a", "WKT,id", rows);
+    const std::string b = Make(dir, "b", "WKT,id", {Box(-1, -1, 60, 2) + ",1"});
+    geometry::GeofilterJob job = Single(a, b, dir.filePath("out/r.shp").toStdString());
+    job.testWithin = true;
+    RecordingReporter reporter;
+    reporter.cancelAt = 3;
+    EXPECT_EQ(geometry::RunGeofilterJob(job, reporter, {}), 0);
+    const int count = FeatureCount(job.resultPath);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 50);
+    EXPECT_EQ(static_cast<int>(Ids(job.resultPath).size()), count);
+}
+
 TEST(SpatialQuery, FileAgainstAFolderIsRefused)
 {
     Fixture fx("polygons");
