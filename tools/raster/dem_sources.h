@@ -1,0 +1,71 @@
+#pragma once
+// The elevation sources of Reliefmaker that feed the relief pipeline: the
+// GSI fundamental DEM XML reader, its entry point, and the job over zip
+// archives of such files. Archives and XML come from outside: sizes, start
+// points and entry names are checked before anything is allocated, indexed
+// or written.
+
+#include "tools/raster/relief_builder.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace toolcommon {
+class JobReporter;
+}
+
+namespace raster {
+
+// Control ids of the job's progress dialog.
+inline constexpr int kUpperBarId = 1000;
+inline constexpr int kUpperTextId = 1001;
+inline constexpr int kLowerBarId = 1027;
+inline constexpr int kLowerTextId = 1028;
+
+// Largest grid the XML reader accepts (the finest GSI tiles are far below).
+inline constexpr int kMaxGridSide = 10000;
+inline constexpr long long kMaxGridCells = 25'000'000;
+
+// Fills builder.floatGrid and builder.tile from a DEM XML file: mesh code,
+// corners, grid limits and the values of the tuple list, stored from the
+// start point on (earlier cells stay -9999). False for a file that cannot
+// be read, has no tuple list, or whose grid or start point does not fit.
+bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path);
+
+// Reader and pipeline of one XML file; a reader failure returns 0 without a
+// message (the job's upper text names the file).
+int BuildReliefFromGml(ReliefBuilder& builder, const QString& xmlPath, const QString& demFolder,
+                       const QString& outputFolder);
+
+// Whether the file is a zip archive whose directory is consistent.
+bool IsZipArchive(const std::string& path);
+
+struct ReliefJobSettings {
+    std::vector<std::string> entries; // archive paths, in job order
+    QString demFolder;                // empty: no elevation files
+    QString outputFolder;             // empty: no relief
+    std::string workParent;           // the private unzip folder is made below it
+    int webMercator = 1;
+    int ecwOutput = 0;
+    float sunAzimuth = 315.0f;
+    float sunAltitude = 45.0f;
+    double zFactor = 30.0;
+    const ColorClassTable* colorClasses = nullptr;
+};
+
+struct ReliefJobOutcome {
+    int result = 0;          // nonzero: the last file converted
+    int skippedEntries = 0;  // zip entries refused (unsafe names, links) or unreadable
+};
+
+// Every archive's entries are unpacked into a private folder of this run
+// and every XML file among them converted. Stops at the first failing file
+// or on cancel; a damaged archive is reported and skipped.
+ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
+
+// The closing text of a job by its run state, with the skipped entries.
+QString ReliefEndMessage(int runState, int skippedEntries);
+
+} // namespace raster
