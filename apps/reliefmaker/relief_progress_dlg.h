@@ -1,0 +1,24 @@
+#pragma once
+// Reliefmaker's progress dialog: runs the conversion job on its worker when
+// it opens, keeps the machine awake meanwhile, and closes when the job has
+// ended; Cancel stops the job after the current file.
+
+#include "tools/common/progress_dlg.h"
+#include "tools/raster/dem_sources.h"
+
+namespace reliefmaker {
+
+class ReliefProgressDlg : public toolcommon::ProgressDlg {
+    Q_OBJECT
+public:
+    explicit ReliefProgressDlg(raster::ReliefJobSettings settings, QWidget* parent = nullptr);
+
+    // What the job reported; valid after DoModal.
+    const raster::ReliefJobOutcome& Outcome() const { return outcome_; }
+
+private:
+    raster::ReliefJobSettings settings_;
+    raster::ReliefJobOutcome outcome_;
+};
+
+} // namespace reliefmaker
