@@ -8,12 +8,14 @@
 #include "tools/common/zip_extract.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace raster {
@@ -171,7 +173,16 @@ bool IsZipArchive(const std::string& path)
     return true;
 }
 
-ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter)
+namespace {
+
+// What a job does with one unpacked archive: converts its files and tells
+// whether the job stops (a failed file or a cancel).
+using ArchiveStep = std::function<bool(ReliefBuilder& builder, int i, int n, const std::string& archive,
+                                       const toolcommon::ZipExtraction& extraction, const std::string& work,
+                                       ReliefJobOutcome& outcome)>;
+
+ReliefJobOutcome RunArchiveJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter,
+                               bool damagedCountsThisEntry, const ArchiveStep& step)
 {
     ReliefJobOutcome outcome;
     if (settings.workParent.empty()) {
@@ -200,11 +211,10 @@ ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::Job
     const int n = static_cast<int>(settings.entries.size());
     for (int i = 1; i <= n; ++i) {
         const std::string& archive = settings.entries[static_cast<std::size_t>(i - 1)];
-        const QString archiveText = QString::fromStdString(archive);
         if (!IsZipArchive(archive)) {
             reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1は破損し、変換しません。%2/%3 変換中...")
-                                               .arg(archiveText)
-                                               .arg(i - 1)
+                                               .arg(QString::fromStdString(archive))
+                                               .arg(damagedCountsThisEntry ? i : i - 1)
                                                .arg(n));
             outcome.result = 0;
             continue;
@@ -215,30 +225,130 @@ ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::Job
         const QString name = QString::fromStdString(toolcommon::FileNameWithExtension(archive.c_str()));
         reporter.SetText(kLowerTextId, QStringLiteral("変換状況: %1/%2 %3 解凍中...").arg(count).arg(count).arg(name));
         reporter.SetPos(kLowerBarId, 100);
-
-        bool stop = false;
-        for (const std::string& file : extraction.written) {
-            if (!toolcommon::EndsWithNoCase(file, "xml"))
-                continue;
-            const QString xml = QFile::decodeName(QByteArray::fromStdString(file));
-            reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1/%2 %3 変換中...")
-                                               .arg(i)
-                                               .arg(n)
-                                               .arg(QString::fromStdString(
-                                                   toolcommon::FileNameWithExtension(file.c_str()))));
-            reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(i, n));
-            outcome.result = BuildReliefFromGml(builder, xml, settings.demFolder, settings.outputFolder);
-            std::remove(file.c_str());
-            if (!outcome.result || reporter.CancelRequested()) {
-                stop = true;
-                break;
-            }
-        }
+        const bool stop = step(builder, i, n, archive, extraction, work.Path(), outcome);
         toolcommon::ClearFolder(work.Path());
         if (stop)
             break;
     }
     return outcome;
+}
+
+QString Decoded(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString FileNameOf(const std::string& path)
+{
+    return Decoded(toolcommon::FileNameWithExtension(path.c_str()));
+}
+
+} // namespace
+
+ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter)
+{
+    return RunArchiveJob(settings, reporter, false,
+                         [&](ReliefBuilder& builder, int i, int n, const std::string&,
+                             const toolcommon::ZipExtraction& extraction, const std::string&, ReliefJobOutcome& outcome) {
+        for (const std::string& file : extraction.written) {
+            if (!toolcommon::EndsWithNoCase(file, "xml"))
+                continue;
+            reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1/%2 %3 変換中...").arg(i).arg(n).arg(FileNameOf(file)));
+            reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(i, n));
+            outcome.result = BuildReliefFromGml(builder, Decoded(file), settings.demFolder, settings.outputFolder);
+            std::remove(file.c_str());
+            if (!outcome.result || reporter.CancelRequested())
+                return true;
+        }
+        return false;
+    });
+}
+
+ReliefJobOutcome RunSrtmJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter)
+{
+    int counter = 0;
+    return RunArchiveJob(settings, reporter, false,
+                         [&](ReliefBuilder& builder, int, int n, const std::string&,
+                             const toolcommon::ZipExtraction& extraction, const std::string&, ReliefJobOutcome& outcome) {
+        for (const std::string& file : extraction.written) {
+            if (!toolcommon::EndsWithNoCase(file, "tif"))
+                continue;
+            ++counter;
+            reporter.SetText(kUpperTextId,
+                             QStringLiteral("変換状況: %1/%2 %3 変換中...").arg(counter).arg(n).arg(FileNameOf(file)));
+            reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(counter, n));
+            const std::string title = toolcommon::GetFileTitlePart(file);
+            const QString key = Decoded(title.size() > 5 ? title.substr(title.size() - 5) : title);
+            const QString demPath = settings.demFolder.isEmpty() ? QString() : settings.demFolder + "/" + key + ".tif";
+            const QString outputPath =
+                settings.outputFolder.isEmpty() ? QString() : settings.outputFolder + "/" + key + ".tif";
+            if (demPath.isEmpty() && outputPath.isEmpty())
+                continue;
+            outcome.result = BuildReliefFromTif(builder, Decoded(file), outputPath, QString(), settings.demFolder, demPath);
+            std::remove(file.c_str());
+            if (!outcome.result || reporter.CancelRequested())
+                return true;
+        }
+        return false;
+    });
+}
+
+ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter)
+{
+    return RunArchiveJob(settings, reporter, true,
+                         [&](ReliefBuilder& builder, int i, int n, const std::string& archive,
+                             const toolcommon::ZipExtraction& extraction, const std::string& work,
+                             ReliefJobOutcome& outcome) {
+        const std::string name = toolcommon::FileNameWithExtension(archive.c_str());
+        const std::string titleText = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+        const QString title = Decoded(titleText);
+        if (!settings.outputFolder.isEmpty() && QFileInfo::exists(settings.outputFolder + "/" + title))
+            reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1は存在し、%2/%3 変換中...")
+                                               .arg(QString::fromStdString(archive))
+                                               .arg(i)
+                                               .arg(n));
+        // The tiles of the archive's own folder, as the archives lay them out.
+        const std::string folder = work + "/" + titleText + "/";
+        std::vector<std::string> listed;
+        for (const std::string& file : extraction.written) {
+            if (file.compare(0, folder.size(), folder) == 0 && file.find('/', folder.size()) == std::string::npos &&
+                toolcommon::EndsWithNoCase(file, "tif"))
+                listed.push_back(file);
+        }
+        int dsm = 0;
+        for (const std::string& file : listed) {
+            if (file.size() < 7 || file.compare(file.size() - 7, 7, "DSM.tif") != 0)
+                continue;
+            ++dsm;
+            const std::string mask = file.substr(0, file.size() - 7) + "MSK.tif";
+            const std::string fileName = toolcommon::FileNameWithExtension(file.c_str());
+            const std::string keyText =
+                fileName.size() >= 16 ? fileName.substr(fileName.size() - 16, 8) : fileName.substr(0, fileName.size() - 8);
+            const QString key = Decoded(keyText);
+            reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1/%2 - %3/%4 %5 変換中...")
+                                               .arg(i)
+                                               .arg(n)
+                                               .arg(dsm)
+                                               .arg(static_cast<int>(listed.size()) / 3)
+                                               .arg(Decoded(fileName)));
+            reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(i, n));
+            QString demFolder;
+            QString demPath;
+            if (!settings.demFolder.isEmpty()) {
+                demFolder = settings.demFolder + "/" + title;
+                demPath = demFolder + "/" + key + ".tif";
+            }
+            const QString outputPath =
+                settings.outputFolder.isEmpty() ? QString() : settings.outputFolder + "/" + title + "/" + key + ".tif";
+            if (demPath.isEmpty() && outputPath.isEmpty())
+                continue;
+            outcome.result = BuildReliefFromTif(builder, Decoded(file), outputPath, Decoded(mask), demFolder, demPath);
+            std::remove(file.c_str());
+            if (!outcome.result || reporter.CancelRequested())
+                return true;
+        }
+        return false;
+    });
 }
 
 QString ReliefEndMessage(int runState, int skippedEntries)

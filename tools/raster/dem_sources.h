@@ -39,6 +39,19 @@ bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path);
 int BuildReliefFromGml(ReliefBuilder& builder, const QString& xmlPath, const QString& demFolder,
                        const QString& outputFolder);
 
+// Fills builder.shortGrid, builder.tile and its EPSG code from a 16-bit
+// signed, one-sample, striped GeoTIFF; 0 for any other file. The SRTM form
+// applies the fixes of the known faulty tiles by the file's title; the ALOS
+// form makes every cell whose mask value is 3 no-data (the mask: 8 bits,
+// one sample, the DSM's size).
+int LoadTIFShort16(ReliefBuilder& builder, const QString& path);
+int LoadTIFShort16WithMask(ReliefBuilder& builder, const QString& dsmPath, const QString& maskPath);
+
+// Reader and pipeline of one GeoTIFF tile: `maskPath` empty for SRTM. The
+// elevation file goes to `demPath` when `demFolder` is set.
+int BuildReliefFromTif(ReliefBuilder& builder, const QString& tifPath, const QString& outputPath,
+                       const QString& maskPath, const QString& demFolder, const QString& demPath);
+
 // Whether the file is a zip archive whose directory is consistent.
 bool IsZipArchive(const std::string& path);
 
@@ -64,6 +77,13 @@ struct ReliefJobOutcome {
 // and every XML file among them converted. Stops at the first failing file
 // or on cancel; a damaged archive is reported and skipped.
 ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
+
+// SRTM archives: every GeoTIFF converted to key.tif (the last 5 characters
+// of its title) in the DEM and output folders.
+ReliefJobOutcome RunSrtmJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
+// ALOS archives: every "...DSM.tif" below the archive's title folder with
+// its "...MSK.tif" mask, to title/key.tif in the two folders.
+ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
 
 // The closing text of a job by its run state, with the skipped entries.
 QString ReliefEndMessage(int runState, int skippedEntries);
