@@ -4,13 +4,23 @@
 
 namespace reliefmaker {
 
-ReliefProgressDlg::ReliefProgressDlg(raster::ReliefJobSettings settings, QWidget* parent)
-    : ProgressDlg(ProgressDialogTemplate(), parent), settings_(std::move(settings))
+ReliefProgressDlg::ReliefProgressDlg(int sourceKind, raster::ReliefJobSettings settings, QWidget* parent)
+    : ProgressDlg(ProgressDialogTemplate(), parent), sourceKind_(sourceKind), settings_(std::move(settings))
 {
     // The outcome is written by the worker and read only after DoModal,
     // when the worker has ended.
     SetJob([this](toolcommon::JobReporter& reporter) {
-        outcome_ = raster::RunGsiDemJob(settings_, reporter);
+        switch (sourceKind_) {
+        case 2:
+            outcome_ = raster::RunSrtmJob(settings_, reporter);
+            break;
+        case 6:
+            outcome_ = raster::RunAlosJob(settings_, reporter);
+            break;
+        default:
+            outcome_ = raster::RunGsiDemJob(settings_, reporter);
+            break;
+        }
         return outcome_.result;
     }, toolcommon::ToolJobOptions{.keepAwake = true});
 }

@@ -11,12 +11,14 @@ namespace reliefmaker {
 class ReliefProgressDlg : public toolcommon::ProgressDlg {
     Q_OBJECT
 public:
-    explicit ReliefProgressDlg(raster::ReliefJobSettings settings, QWidget* parent = nullptr);
+    // `sourceKind`: 1 DEM XML archives, 2 SRTM archives, 6 ALOS archives.
+    ReliefProgressDlg(int sourceKind, raster::ReliefJobSettings settings, QWidget* parent = nullptr);
 
     // What the job reported; valid after DoModal.
     const raster::ReliefJobOutcome& Outcome() const { return outcome_; }
 
 private:
+    int sourceKind_;
     raster::ReliefJobSettings settings_;
     raster::ReliefJobOutcome outcome_;
 };

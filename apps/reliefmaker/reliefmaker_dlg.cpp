@@ -52,7 +52,9 @@ CReliefmakerDlg::CReliefmakerDlg(QWidget* parent)
     OnClicked(IDC_COLOR_SETTINGS, [this] { OnColorSettings(); });
     OnClicked(IDC_SAVE_DEM, [this] { OnSaveDem(); });
     OnClicked(IDC_SEA_LEVEL_ZERO, [this] { seaLevelZero_ = IsDlgButtonChecked(IDC_SEA_LEVEL_ZERO); });
-    OnClicked(IDC_SOURCE_GSI_DEM, [this] { OnSourceGsiDem(); });
+    OnClicked(IDC_SOURCE_GSI_DEM, [this] { OnSourceArchive(1, IDC_SOURCE_GSI_DEM, "GSI10MDem", "GSI10M3857ECW"); });
+    OnClicked(IDC_SOURCE_SRTM, [this] { OnSourceArchive(2, IDC_SOURCE_SRTM, "SRTM90MDem", "SRTM90M3857ECW"); });
+    OnClicked(IDC_SOURCE_ALOS, [this] { OnSourceArchive(6, IDC_SOURCE_ALOS, "Alos30MDem", "Alos30M3857ECW"); });
 }
 
 CReliefmakerDlg::~CReliefmakerDlg() = default;
@@ -60,7 +62,7 @@ CReliefmakerDlg::~CReliefmakerDlg() = default;
 bool CReliefmakerDlg::OnInitDialog()
 {
     ToolDialog::OnInitDialog();
-    OnSourceGsiDem();
+    OnSourceArchive(1, IDC_SOURCE_GSI_DEM, "GSI10MDem", "GSI10M3857ECW");
     CheckDlgButton(IDC_SAVE_DEM, 0);
     OnSaveDem();
     CheckDlgButton(IDC_SEA_LEVEL_ZERO, 0);
@@ -77,18 +79,18 @@ bool CReliefmakerDlg::OnInitDialog()
     return true;
 }
 
-void CReliefmakerDlg::OnSourceGsiDem()
+void CReliefmakerDlg::OnSourceArchive(int kind, int radioId, const char* demName, const char* outputName)
 {
-    sourceKind_ = 1;
-    CheckRadioButton(IDC_SOURCE_GSI_DEM, IDC_SOURCE_ALOS, IDC_SOURCE_GSI_DEM);
+    sourceKind_ = kind;
+    CheckRadioButton(IDC_SOURCE_GSI_DEM, IDC_SOURCE_ALOS, radioId);
     CheckDlgButton(IDC_WEB_MERCATOR, 1);
     webMercator_ = 1;
     // No ECW writer here: the box stays off so that a run writes GeoTIFF.
     CheckDlgButton(IDC_ECW_OUTPUT, 0);
     ecwOutput_ = 0;
     ShowDlgItem(IDC_SAVE_DEM, true);
-    SetDlgItemText(IDC_DEM_FOLDER, DefaultFolder("GSI10MDem"));
-    SetDlgItemText(IDC_OUTPUT_FOLDER, DefaultFolder("GSI10M3857ECW"));
+    SetDlgItemText(IDC_DEM_FOLDER, DefaultFolder(demName));
+    SetDlgItemText(IDC_OUTPUT_FOLDER, DefaultFolder(outputName));
 }
 
 void CReliefmakerDlg::OnSaveDem()
@@ -312,7 +314,7 @@ void CReliefmakerDlg::OnOK()
     settings.sunAltitude = sunAltitude_;
     settings.zFactor = zFactor_;
     settings.colorClasses = &classes_;
-    ReliefProgressDlg progress(std::move(settings), this);
+    ReliefProgressDlg progress(sourceKind_, std::move(settings), this);
     const int result = progress.DoModal();
     const QString message = result == IDOK
                                 ? raster::ReliefEndMessage(progress.RunState(), progress.Outcome().skippedEntries)

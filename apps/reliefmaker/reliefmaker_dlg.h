@@ -45,7 +45,8 @@ protected:
     void OnCancel() override;
 
 private:
-    void OnSourceGsiDem();
+    // The archive sources: kind, radio, output options and default folders.
+    void OnSourceArchive(int kind, int radioId, const char* demName, const char* outputName);
     void OnBrowseSource();
     void OnBrowseFolder(int editId, const char* title);
     void OnColorSettings();

@@ -118,6 +118,21 @@ TEST(CReliefmakerDlg, StartsWithTheDemSourceAndTheClassesOfScaleTxt)
     EXPECT_EQ(dlg.ColorBar()->Maximum(), 500);
     EXPECT_EQ(dlg.ColorBar()->Ranges().size(), 1u);
 
+    struct Radio {
+        int id;
+        int kind;
+        const char* output;
+    } radios[] = {{rm::IDC_SOURCE_SRTM, 2, "SRTM90M3857ECW"}, {rm::IDC_SOURCE_ALOS, 6, "Alos30M3857ECW"},
+                  {rm::IDC_SOURCE_GSI_DEM, 1, "GSI10M3857ECW"}};
+    for (const Radio& radio : radios) {
+        dlg.CheckDlgButton(rm::IDC_WEB_MERCATOR, 0);
+        dlg.RadioButton(radio.id)->click();
+        EXPECT_EQ(dlg.SourceKind(), radio.kind);
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(rm::IDC_WEB_MERCATOR));
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(rm::IDC_ECW_OUTPUT));
+        EXPECT_TRUE(dlg.GetDlgItemText(rm::IDC_OUTPUT_FOLDER).endsWith(radio.output));
+    }
+
     dlg.CheckBox(rm::IDC_SAVE_DEM)->click();
     EXPECT_TRUE(dlg.Edit(rm::IDC_DEM_FOLDER)->isEnabled());
     EXPECT_TRUE(dlg.Button(rm::IDC_BROWSE_DEM)->isEnabled());
