@@ -52,6 +52,37 @@ int LoadTIFShort16WithMask(ReliefBuilder& builder, const QString& dsmPath, const
 int BuildReliefFromTif(ReliefBuilder& builder, const QString& tifPath, const QString& outputPath,
                        const QString& maskPath, const QString& demFolder, const QString& demPath);
 
+// The sheet index of the elevation CD files: corners by mesh code.
+struct SheetIndexEntry {
+    int meshCode = 0;
+    double east = 0, west = 0, south = 0, north = 0;
+};
+using SheetIndex = std::vector<SheetIndexEntry>;
+
+// Every field ends at `separator`; text after the last one is a last field
+// when not empty.
+std::vector<std::string> SplitText(const std::string& text, char separator);
+// Up to `length` characters from the 0-based `start`; empty beyond the end.
+std::string CopyFixedField(const std::string& line, std::size_t start, std::size_t length);
+
+// Appends the lines of a sheet index file (mesh code in field 0, south,
+// west in 4 and 5, north, east in 19 and 20) and sorts by mesh code. False
+// when the file cannot be read or a line has fewer than 21 fields (blank
+// lines are passed over).
+bool LoadZumeiIndex(const QString& path, SheetIndex& index);
+bool FindZumeiEntry(const SheetIndex& index, int code, double& south, double& west, double& north, double& east);
+inline void ClearZumeiIndex(SheetIndex& index) { index.clear(); }
+
+// The elevation CD readers: fixed-width text of tenths of metres, corners
+// from the sheet index. False for a file that cannot be read or a mesh code
+// the index does not hold.
+bool MEMToDEM(ReliefBuilder& builder, const QString& path, const SheetIndex& index);
+bool SEMToDEM(ReliefBuilder& builder, const QString& path, const SheetIndex& index);
+bool TEMToDEM(ReliefBuilder& builder, const QString& path, const SheetIndex& index);
+// Reader and pipeline of one CD file; a reader failure shows its message.
+int BuildReliefFromCd(CdSource source, ReliefBuilder& builder, const QString& path, const SheetIndex& index,
+                      const QString& demFolder, const QString& outputFolder);
+
 // Whether the file is a zip archive whose directory is consistent.
 bool IsZipArchive(const std::string& path);
 
@@ -84,6 +115,12 @@ ReliefJobOutcome RunSrtmJob(const ReliefJobSettings& settings, toolcommon::JobRe
 // ALOS archives: every "...DSM.tif" below the archive's title folder with
 // its "...MSK.tif" mask, to title/key.tif in the two folders.
 ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
+
+// Elevation CD jobs. Mem: every entry is a folder of MEM files (or a MEM
+// file); Sem, Tem: every entry is a file. The sheet index comes from
+// "ZumeiM2.csv" (MEM) or "ZumeiM1.csv" in `programFolder`.
+ReliefJobOutcome RunCdJob(CdSource source, const ReliefJobSettings& settings, const QString& programFolder,
+                          toolcommon::JobReporter& reporter);
 
 // The closing text of a job by its run state, with the skipped entries.
 QString ReliefEndMessage(int runState, int skippedEntries);
