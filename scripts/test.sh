@@ -21,7 +21,7 @@ asan_suites=(
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
-  "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*"
+  "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -51,6 +51,7 @@ fuzz_suites=(
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
   "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
   "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
+  "fuzz_cd_text tools/raster/fuzz/run_cd_text_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

@@ -1,6 +1,7 @@
 #include "apps/reliefmaker/relief_progress_dlg.h"
 
 #include "apps/reliefmaker/reliefmaker_templates.h"
+#include "platform/folders.h"
 
 namespace reliefmaker {
 
@@ -13,6 +14,15 @@ ReliefProgressDlg::ReliefProgressDlg(int sourceKind, raster::ReliefJobSettings s
         switch (sourceKind_) {
         case 2:
             outcome_ = raster::RunSrtmJob(settings_, reporter);
+            break;
+        case 3:
+            outcome_ = raster::RunCdJob(raster::CdSource::Mem, settings_, platform::ProgramFolder(), reporter);
+            break;
+        case 4:
+            outcome_ = raster::RunCdJob(raster::CdSource::Sem, settings_, platform::ProgramFolder(), reporter);
+            break;
+        case 5:
+            outcome_ = raster::RunCdJob(raster::CdSource::Tem, settings_, platform::ProgramFolder(), reporter);
             break;
         case 6:
             outcome_ = raster::RunAlosJob(settings_, reporter);

@@ -11,7 +11,8 @@ namespace reliefmaker {
 class ReliefProgressDlg : public toolcommon::ProgressDlg {
     Q_OBJECT
 public:
-    // `sourceKind`: 1 DEM XML archives, 2 SRTM archives, 6 ALOS archives.
+    // `sourceKind`: 1 DEM XML archives, 2 SRTM archives, 3 to 5 elevation CD
+    // MEM, SEM and TEM files, 6 ALOS archives.
     ReliefProgressDlg(int sourceKind, raster::ReliefJobSettings settings, QWidget* parent = nullptr);
 
     // What the job reported; valid after DoModal.

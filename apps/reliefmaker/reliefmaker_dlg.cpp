@@ -54,6 +54,7 @@ CReliefmakerDlg::CReliefmakerDlg(QWidget* parent)
     OnClicked(IDC_SEA_LEVEL_ZERO, [this] { seaLevelZero_ = IsDlgButtonChecked(IDC_SEA_LEVEL_ZERO); });
     OnClicked(IDC_SOURCE_GSI_DEM, [this] { OnSourceArchive(1, IDC_SOURCE_GSI_DEM, "GSI10MDem", "GSI10M3857ECW"); });
     OnClicked(IDC_SOURCE_SRTM, [this] { OnSourceArchive(2, IDC_SOURCE_SRTM, "SRTM90MDem", "SRTM90M3857ECW"); });
+    OnClicked(IDC_SOURCE_CD, [this] { OnSourceElevationCd(); });
     OnClicked(IDC_SOURCE_ALOS, [this] { OnSourceArchive(6, IDC_SOURCE_ALOS, "Alos30MDem", "Alos30M3857ECW"); });
 }
 
@@ -84,6 +85,9 @@ void CReliefmakerDlg::OnSourceArchive(int kind, int radioId, const char* demName
     sourceKind_ = kind;
     CheckRadioButton(IDC_SOURCE_GSI_DEM, IDC_SOURCE_ALOS, radioId);
     CheckDlgButton(IDC_WEB_MERCATOR, 1);
+    ShowDlgItem(IDC_WEB_MERCATOR, true);
+    EnableDlgItem(IDC_WEB_MERCATOR, true);
+    ShowDlgItem(IDC_ECW_OUTPUT, true);
     webMercator_ = 1;
     // No ECW writer here: the box stays off so that a run writes GeoTIFF.
     CheckDlgButton(IDC_ECW_OUTPUT, 0);
@@ -91,6 +95,23 @@ void CReliefmakerDlg::OnSourceArchive(int kind, int radioId, const char* demName
     ShowDlgItem(IDC_SAVE_DEM, true);
     SetDlgItemText(IDC_DEM_FOLDER, DefaultFolder(demName));
     SetDlgItemText(IDC_OUTPUT_FOLDER, DefaultFolder(outputName));
+}
+
+void CReliefmakerDlg::OnSourceElevationCd()
+{
+    sourceKind_ = 3;
+    CheckRadioButton(IDC_SOURCE_GSI_DEM, IDC_SOURCE_ALOS, IDC_SOURCE_CD);
+    for (int id : {IDC_WEB_MERCATOR, IDC_ECW_OUTPUT}) {
+        CheckDlgButton(id, 0);
+        ShowDlgItem(id, false);
+        EnableDlgItem(id, false);
+    }
+    webMercator_ = 0;
+    ecwOutput_ = 0;
+    // Hidden, but its state still decides whether elevation files are written.
+    ShowDlgItem(IDC_SAVE_DEM, false);
+    SetDlgItemText(IDC_DEM_FOLDER, QString());
+    SetDlgItemText(IDC_OUTPUT_FOLDER, DefaultFolder("GSICD50MDEM"));
 }
 
 void CReliefmakerDlg::OnSaveDem()
@@ -116,6 +137,23 @@ void CReliefmakerDlg::ChooseSourceFolder(const QString& folder)
     SetDlgItemText(IDC_SOURCE_FOLDER, folder);
     lists_->Clear();
     const std::string local = Local(folder);
+    if (sourceKind_ >= 3 && sourceKind_ <= 5) {
+        // The first of the three CD forms found decides the kind.
+        sourceKind_ = 3;
+        const struct {
+            const char* ending;
+            int kind;
+        } forms[] = {{"MEM", 3}, {"SEM", 4}, {"TEM", 5}};
+        for (const auto& form : forms) {
+            toolcommon::ScanSourceFolder(local, form.ending, lists_->Codes());
+            if (!lists_->Codes().empty()) {
+                sourceKind_ = form.kind;
+                break;
+            }
+        }
+        lists_->ShowScanResult();
+        return;
+    }
     toolcommon::ScanSourceFolder(local, "zip", lists_->Codes());
     lists_->ShowScanResult();
     CheckArchives(local);

@@ -47,6 +47,7 @@ protected:
 private:
     // The archive sources: kind, radio, output options and default folders.
     void OnSourceArchive(int kind, int radioId, const char* demName, const char* outputName);
+    void OnSourceElevationCd();
     void OnBrowseSource();
     void OnBrowseFolder(int editId, const char* title);
     void OnColorSettings();

@@ -15,7 +15,7 @@ const platform::DialogControl kMainControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "標高データの指定：", 7, 2, 306, 34},
     {IDC_SOURCE_GSI_DEM, ControlKind::RadioButton, "基盤地図5/10/50/250m(Zip)", 12, 13, 140, 10, style::Group},
     {IDC_SOURCE_SRTM, ControlKind::RadioButton, "CGIAR-CSI SRTM 90m(Zip)", 160, 13, 146, 10},
-    {IDC_SOURCE_CD, ControlKind::RadioButton, "地理院標高CD 50/250m/1km", 12, 24, 140, 10, style::Disabled},
+    {IDC_SOURCE_CD, ControlKind::RadioButton, "地理院標高CD 50/250m/1km", 12, 24, 140, 10},
     {IDC_SOURCE_ALOS, ControlKind::RadioButton, "JAXA ALOS 30m DMS(zip)", 160, 24, 146, 10},
     {IDC_STATIC, ControlKind::Static, "標高データのフォルター指定：", 7, 38, 240, 8},
     {IDC_SOURCE_FOLDER, ControlKind::Edit, "", 7, 48, 280, 13},

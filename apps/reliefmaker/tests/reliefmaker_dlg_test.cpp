@@ -229,6 +229,46 @@ TEST(CReliefmakerDlg, RunConvertsTheArchivesAndReportsTheEnd)
     EXPECT_EQ(run.PressOk({IDOK}).value(1), QStringLiteral("処理エラー、継続処理ができません。"));
 }
 
+TEST(CReliefmakerDlg, ElevationCdSourceFindsTheFormAndRuns)
+{
+    DialogRun run;
+    std::vector<std::string> fields(21, "0");
+    fields[0] = "5339";
+    fields[4] = "35.3333";
+    fields[5] = "139";
+    fields[19] = "36";
+    fields[20] = "140";
+    std::string index;
+    for (const std::string& field : fields)
+        index += (index.empty() ? "" : ",") + field;
+    WriteFile(run.Path("program/ZumeiM1.csv"), index + "\r\n");
+    std::string tem = "5339\r\n";
+    for (int r = 1; r <= 80; ++r) {
+        char head[16];
+        std::snprintf(head, sizeof head, "533900%3d", r);
+        tem += head;
+        for (int c = 0; c < 80; ++c)
+            tem += "  100";
+        tem += "\r\n";
+    }
+    WriteFile(run.Path("src/5339.TEM"), tem);
+    WriteFile(run.Path("src/notes.txt"), "x");
+    Dialog& dlg = run.Dlg();
+    dlg.RadioButton(rm::IDC_SOURCE_CD)->click();
+    EXPECT_FALSE(dlg.CheckBox(rm::IDC_WEB_MERCATOR)->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.IsDlgButtonChecked(rm::IDC_WEB_MERCATOR));
+    EXPECT_TRUE(dlg.GetDlgItemText(rm::IDC_DEM_FOLDER).isEmpty());
+    run.Choose();
+    EXPECT_EQ(dlg.SourceKind(), 5);
+    EXPECT_TRUE(run.chooseTexts.isEmpty()) << "no archive check for CD files";
+    ASSERT_EQ(dlg.ListBox(rm::IDC_CANDIDATES)->count(), 1);
+    dlg.Button(rm::IDC_ADD_ALL)->click();
+    const QStringList texts = run.PressOk({IDOK});
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("変換が終了しました。"));
+    EXPECT_TRUE(QFile::exists(run.Path("out/5339.tif")));
+}
+
 TEST(CReliefmakerDlg, WithoutScaleTxtTheColourStageFailsTheRun)
 {
     DialogRun run;
