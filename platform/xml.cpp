@@ -303,5 +303,11 @@ BOOL CXml::Save(const std::string& path) const
         file.cancelWriting();
         return FALSE;
     }
+    // commit() does not see a failed flush of the buffered tail (a full disk,
+    // a file size limit) and would rename the short file into place.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return FALSE;
+    }
     return file.commit() ? TRUE : FALSE;
 }

@@ -156,3 +156,21 @@ bench_overlay
 # ours against ogr2ogr -f "ESRI Shapefile" (the run prints its own ratio).
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/datatools_tests" --gtest_also_run_disabled_tests \
   --gtest_filter='GmlFeatureConverterBench.*' | grep -E "ratio|FAILED" || true
+# GPX reading: a 200,000-point track opened as a track layer, against gpsbabel
+# reading it into CSV.
+cmake --build "$build" --target gpx_open_bench >/dev/null
+awk 'BEGIN {
+  print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  print "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\"><trk><name>big</name><trkseg>";
+  for (i = 0; i < 200000; i++)
+    printf "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%.1f</ele><time>2020-01-01T%02d:%02d:%02dZ</time></trkpt>\n",
+      35 + i * 1e-6, 139 + i * 1e-6, i % 500, int(i / 3600) % 24, int(i / 60) % 60, i % 60;
+  print "</trkseg></trk></gpx>" }' >"$work/big.gpx"
+start=$(seconds)
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/gpx_open_bench" "$work/big.gpx" >/dev/null
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gpsbabel -t -i gpx -f "$work/big.gpx" -o unicsv -F /dev/null
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"

@@ -21,6 +21,7 @@ asan_suites=(
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
+  "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
 )
 asan="$here/build-asan"
@@ -48,7 +49,9 @@ fuzz_suites=(
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
+  "city_list_fuzz viewer/tiles/tests/fuzz/run_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
+  "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
   "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
   "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
   "fuzz_cd_text tools/raster/fuzz/run_cd_text_fuzzer.sh"

@@ -2,6 +2,8 @@
 
 #include "platform/profile.h"
 #include "platform/qt_translations.h"
+#include "viewer/datasets/layers/dataset_layers.h"
+#include "viewer/gps/gps_layers.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     CShpPolyline::PolylineStyleDialog = &RunPolylineStyleDialog;
     SetPointStyleEditor(DialogPointStyleEditor());
     RegisterTileLayers(LayerFactory::Global());
+    RegisterDatasetLayers(LayerFactory::Global());
+    RegisterGpsLayers(LayerFactory::Global());
     CZqViewApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -77,15 +77,6 @@ std::string GetFileTitlePart(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string GetPathFolder(const std::string& path)
-{
-    const std::size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    std::size_t end = path.size();
-    while (end > drive && !IsSeparator(path[end - 1]))
-        --end;
-    return path.substr(0, end);
-}
-
 bool MakeOutputFolder(const std::string& filePath)
 {
     if (filePath.empty())

@@ -7,6 +7,7 @@
 // Paths are UTF-8; both "/" and "\" count as separators where a path is
 // taken apart. Nothing here throws; failures show in the results only.
 
+#include "platform/path_folder.h"
 #include "platform/win_types.h"
 
 #include <string>
@@ -32,11 +33,7 @@ void FindFilesByExtension(const std::string& pattern, std::vector<std::string>& 
 // The file name of a path without folder and extension ("dir/b.c.tif" -> "b.c").
 std::string GetFileTitlePart(const std::string& path);
 
-// The folder part of a path with the separator it ends in, after a drive
-// letter when there is one ("D:\data\roads.shp" -> "D:\data\",
-// "/a/b/" -> "/a/b/"). A folder written without a final separator gives
-// its parent ("/a/b" -> "/a/"); a bare name gives the empty text.
-std::string GetPathFolder(const std::string& path);
+using platform::GetPathFolder;
 
 // Creates the folder of the file path with every missing parent. False only
 // for an empty path: a failed creation shows when the file is written.

@@ -152,6 +152,16 @@ void CBaseMap::SplitListRecord(const std::string& line)
     }
 }
 
+bool CBaseMap::TileMeetsAnySheet(const std::vector<std::string>& folderNames)
+{
+    for (const std::string& name : folderNames) {
+        SetMeshSearchFrame(name);
+        if (ComputeSheetFrame(5))
+            return true;
+    }
+    return false;
+}
+
 void CBaseMap::SetMeshSearchFrame(const std::string& name)
 {
     const int latitudeCode = ReadInt(name.substr(0, std::min<std::size_t>(2, name.size())));

@@ -123,6 +123,9 @@ public:
     static void ListSourceFolder(const std::string& folder, std::vector<std::string>& names);
 
 protected:
+    // Whether a sheet named in the source folder meets the current tile
+    // (main frame), for the classes' SelectSheets.
+    bool TileMeetsAnySheet(const std::vector<std::string>& folderNames);
     // The class's checks before the job (and, for projected classes, the
     // projection); false ends the job without a message.
     virtual bool CheckJob(const SheetJobOptions& options) = 0;

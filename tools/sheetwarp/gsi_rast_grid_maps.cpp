@@ -82,13 +82,8 @@ void GsiRastGridMap::SelectSheets(const std::vector<std::string>& folderNames, s
     for (const std::string& block : ZoneBlocks()) {
         tileCode_ = ZonePrefix() + block;
         ParseSheetCode(tileCode_);
-        for (const std::string& name : folderNames) {
-            SetMeshSearchFrame(name);
-            if (ComputeSheetFrame(5)) {
-                codes.push_back(block);
-                break;
-            }
-        }
+        if (TileMeetsAnySheet(folderNames))
+            codes.push_back(block);
     }
 }
 

@@ -60,13 +60,8 @@ void GsiRastLLMap::SelectSheets(const std::vector<std::string>& folderNames, std
     for (int mesh : kMeshCodes) {
         tileCode_ = std::to_string(mesh);
         ParseSheetCode(tileCode_);
-        for (const std::string& name : folderNames) {
-            SetMeshSearchFrame(name);
-            if (ComputeSheetFrame(5)) {
-                codes.push_back(tileCode_);
-                break;
-            }
-        }
+        if (TileMeetsAnySheet(folderNames))
+            codes.push_back(tileCode_);
     }
 }
 

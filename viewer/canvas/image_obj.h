@@ -89,6 +89,7 @@ public:
     COLORREF TranslateColor = 0xffffff;
     std::string TileUrl;
     std::vector<TileJob> TileJobs;
+    std::chrono::milliseconds TileTimeout {1000}; // given to each queued job
     QStatusBar* StatusBar = nullptr;
     QProgressBar* ProgressBar = nullptr;
     CDrawCtrl* AttachedView = nullptr;

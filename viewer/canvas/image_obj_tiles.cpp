@@ -149,7 +149,7 @@ int TileDownloadThread(TileJob* job)
     if (!MakeFolderOf(job->CachePath))
         return 0;
     platform::HttpDownloadOptions options;
-    options.timeout = std::chrono::milliseconds(1000);
+    options.timeout = job->Timeout;
     options.maxRedirects = 10;
     options.tcpFastOpen = true;
     options.retryWithoutResponse = true;
@@ -211,6 +211,7 @@ void CImageObj::QueueTileDownload()
     job.Url = TileUrl;
     job.CachePath = CurrentFile;
     job.View = AttachedView;
+    job.Timeout = TileTimeout;
     job.Done = 0;
 }
 

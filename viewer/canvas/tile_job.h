@@ -5,6 +5,7 @@
 
 #include "platform/win_types.h"
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@ struct TileJob {
     std::string CachePath; // the worker may change its extension to the content type's
     BYTE Done = 0;         // 1 once the cache file exists after the download
     CDrawCtrl* View = nullptr;
+    // Whole-transfer limit; web tiles are small, mesh map images are not.
+    std::chrono::milliseconds Timeout {1000};
 };
 
 // The workers of the two download runs; each touches only its own job and

@@ -3,9 +3,11 @@
 #include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
+#include "viewer/tiles/def_map_set_dlg.h"
 #include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
+#include "viewer/tiles/map_index.h"
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/layer_factory.h"
@@ -33,6 +35,7 @@ void RegisterTileLayers(LayerFactory& factory)
     Register<CBingHybrid>(factory);
     Register<CGaodeVector>(factory);
     Register<CBaiduVector>(factory);
+    factory.RegisterDefinedLayer(0, [](int) -> std::unique_ptr<CImageObj> { return std::make_unique<MapIndex>(); });
     // The frame's defined-layer commands choose through this module's dialog.
     SetDefinedLayerChooser([] {
         DefinedLayerChoice choice;
@@ -42,4 +45,5 @@ void RegisterTileLayers(LayerFactory& factory)
         }
         return choice;
     });
+    SetDefinedLayerSettingsEditor([] { EditDefinedLayerSettings(QApplication::activeWindow()); });
 }

@@ -10,6 +10,12 @@ DefinedLayerChooser& Installed()
     return chooser;
 }
 
+DefinedLayerSettingsEditor& InstalledEditor()
+{
+    static DefinedLayerSettingsEditor editor;
+    return editor;
+}
+
 } // namespace
 
 DefinedLayerChooser SetDefinedLayerChooser(DefinedLayerChooser chooser)
@@ -18,3 +24,10 @@ DefinedLayerChooser SetDefinedLayerChooser(DefinedLayerChooser chooser)
 }
 
 const DefinedLayerChooser& GetDefinedLayerChooser() { return Installed(); }
+
+DefinedLayerSettingsEditor SetDefinedLayerSettingsEditor(DefinedLayerSettingsEditor editor)
+{
+    return std::exchange(InstalledEditor(), std::move(editor));
+}
+
+const DefinedLayerSettingsEditor& GetDefinedLayerSettingsEditor() { return InstalledEditor(); }

@@ -18,3 +18,10 @@ using DefinedLayerChooser = std::function<DefinedLayerChoice()>;
 // Replaces the dialog (an empty function removes it); returns the one replaced.
 DefinedLayerChooser SetDefinedLayerChooser(DefinedLayerChooser chooser);
 const DefinedLayerChooser& GetDefinedLayerChooser();
+
+// The defined-layer settings dialog of command 62072 (it writes the map ini
+// itself and returns nothing); installed like the chooser, and while none is
+// installed the command is unavailable.
+using DefinedLayerSettingsEditor = std::function<void()>;
+DefinedLayerSettingsEditor SetDefinedLayerSettingsEditor(DefinedLayerSettingsEditor editor);
+const DefinedLayerSettingsEditor& GetDefinedLayerSettingsEditor();

@@ -58,6 +58,11 @@ void CMainFrame::BuildMapCommands()
         ui.Enable(available);
         m_definedButton->setEnabled(available);
     });
+    commands.OnCommand(62072, [] {
+        if (const DefinedLayerSettingsEditor& edit = GetDefinedLayerSettingsEditor())
+            edit();
+    });
+    OnUpdateWithMenuState(62072, [](platform::CmdUI& ui) { ui.Enable(static_cast<bool>(GetDefinedLayerSettingsEditor())); });
     commands.OnCommand(62006, [this] { OnAllMeshShape(); });
     commands.OnCommand(62007, [this] { OnViewMeshShape(); });
 

@@ -89,7 +89,7 @@ bool CZqViewView::LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const
         return false;
     if (definedLimit && layer->LayerKind == 99) {
         auto* defined = dynamic_cast<CImageObj*>(layer);
-        if (defined && !(Scale > defined->GetMinScale()))
+        if (defined && !(Scale > defined->GetMinScale() && Scale > defined->MinObjectSize))
             return false;
     }
     return true;

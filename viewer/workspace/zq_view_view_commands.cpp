@@ -265,7 +265,8 @@ void CZqViewView::ApplyScale(double s)
     CImageObj* defined = Legend ? Legend->DefinedLayer() : nullptr;
     if (defined) {
         defined->BuildLevelScales(this);
-        if (s < defined->GetMinScale() || s > defined->GetMaxScale()) {
+        // Layers without a level-scale table answer -1 or 0: no range to keep.
+        if (defined->GetMaxScale() > 0 && (s < defined->GetMinScale() || s > defined->GetMaxScale())) {
             platform::MessageBox(QString::fromUtf8("最大/最小スケール範囲を超えるため、設定中止になります"), {}, MB_OK);
             return;
         }

@@ -25,6 +25,15 @@
 
 namespace {
 
+// A track layer's table has one row per part: it follows deletions and pastes.
+void ReloadTableOf(CGridView* table, CBaseObj* layer)
+{
+    if (!table || !layer || table->LinkedLayer != layer)
+        return;
+    table->LinkedLayer = nullptr;
+    table->ShowLayerTable(layer);
+}
+
 enum ViewCommand : UINT {
     ID_SELECT_NONE = 33770,
     ID_PAN = 33771,
@@ -646,6 +655,7 @@ bool CZqViewView::OnKeyDown(int key)
             layer->DeleteObject(SelectedObject);
             SelectedObject = -1;
             EditModified = 1;
+            ReloadTableOf(m_host ? m_host->AttributeTable() : nullptr, layer);
         }
         RedrawAll = 1;
         Invalidate();
@@ -751,6 +761,7 @@ bool CZqViewView::OnCmdMsg(UINT id)
             layer->DeleteObject(SelectedObject);
             SelectedObject = -1;
             EditModified = 1;
+            ReloadTableOf(m_host ? m_host->AttributeTable() : nullptr, layer);
             RedrawAll = 1;
             Invalidate();
         }
@@ -758,6 +769,7 @@ bool CZqViewView::OnCmdMsg(UINT id)
     case ID_DELETE_VERTEX:
         if (SelectedObject >= 0 && ObjectEditOn && SelectedVertex >= 0 && VertexEditOn && EditedLayer({152})) {
             DeletePickedVertex();
+            ReloadTableOf(m_host ? m_host->AttributeTable() : nullptr, SelectedLayer());
             RedrawAll = 1;
             Invalidate();
         }
@@ -774,6 +786,7 @@ bool CZqViewView::OnCmdMsg(UINT id)
             const int created = layer->PasteObjectPoints(this, TrackPoints);
             TrackPoints.clear();
             EditModified = 1;
+            ReloadTableOf(m_host ? m_host->AttributeTable() : nullptr, layer);
             layer->ShowSelection(this, created, -9);
         }
         return true;

@@ -303,11 +303,16 @@ TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
          false},
         {"the_finest_level_is_accepted", true, 250, nullptr, true},
         {"without_a_background_any_value_above_one", false, 2, nullptr, true},
+        {"a_background_without_levels_takes_any_value", true, 3, nullptr, true},
     };
     for (const auto& c : cases) {
         host_.legend.ClearLayers();
+        const bool levels = std::string(c.name) != "a_background_without_levels_takes_any_value";
         if (c.background) {
-            factory_.RegisterDefinedLayer(30, [](int) { return std::make_unique<ScaleBackground>(); });
+            if (levels)
+                factory_.RegisterDefinedLayer(30, [](int) { return std::make_unique<ScaleBackground>(); });
+            else
+                factory_.RegisterDefinedLayer(30, [](int) { return std::make_unique<legendtest::GridBackground>(30); });
             ASSERT_TRUE(host_.legend.SetDefinedLayer(30, 135.5, 35.25)) << c.name;
         }
         view_.ProjModel = -1;
@@ -322,7 +327,7 @@ TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
         EXPECT_EQ(boxes.Texts(), c.message ? QStringList {QString::fromUtf8(c.message)} : QStringList {}) << c.name;
         if (c.changes) {
             EXPECT_NEAR(view_.Scale, c.value, c.value * 0.01) << c.name;
-            if (c.background) {
+            if (c.background && levels) {
                 EXPECT_EQ(host_.slider.value(), 5) << c.name << ": the trackbar follows the level";
             }
         } else {

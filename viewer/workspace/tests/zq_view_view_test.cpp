@@ -175,15 +175,20 @@ TEST_F(MapViewTest, LayersDrawBottomToTopInsideTheirScaleRange)
         int backgroundLimit; // the background layer's own lower scale limit
         int topResult;
         Log drawn;
+        double levelMinimum = 1.0; // the background's level minimum scale
     } cases[] = {
         {"background_at_or_below_its_limit_is_skipped", 249.5, 250, 7, {"bottom", "inside", "top"}},
         {"background_above_its_limit_draws_first", 300, 250, 7, {"background", "bottom", "inside", "top"}},
         {"a_failing_top_layer_gives_its_count", 300, 250, -2, {"background", "bottom", "inside", "top"}},
+        {"background_at_or_below_its_level_minimum_is_skipped", 300, -1, 7, {"bottom", "inside", "top"}, 300},
+        {"background_above_its_level_minimum_draws", 300, -1, 7, {"background", "bottom", "inside", "top"}, 290},
     };
     for (const auto& c : cases) {
         host_.legend.ClearLayers();
         log_.clear();
-        AddBackground()->minScale = c.backgroundLimit;
+        Background* background = AddBackground();
+        background->minScale = c.backgroundLimit;
+        background->MinObjectSize = c.levelMinimum;
         Add("bottom", 3);
         Add("hidden")->View = 0;
         Add("shown_as_2")->View = 2;

@@ -1,0 +1,67 @@
+#pragma once
+// The GPX dialect of the GPS layers, apart from any layer: what is read from
+// a file (tracks with their names and segments, waypoints) and the document
+// written back.
+//
+// Reading takes, from the children of the root in document order, `trk`
+// elements (their `name` and their `trkseg` elements, whose `trkpt`
+// children are the points) and `wpt` elements; names compare without regard
+// to case and every other element is skipped with its subtree. A point needs
+// both `lat` and `lon`; `ele` is kept only when it is a number, and `time`
+// and `name` as their texts. Positions stay WGS84 as in the file.
+//
+// Writing makes one GPX 1.1 document: `metadata`/`name` (the file title),
+// the waypoints, then each track with its name and segments. Coordinates are
+// "%8.6f" / "%9.6f", elevations "%.2f" and omitted where none is known, and
+// each time is written back as the text it was read with (omitted where
+// none). The file is written beside the target and renamed into place.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
+
+struct GpxFilePoint {
+    double lat = 0.0;
+    double lon = 0.0;
+    double ele = NAN;  // NaN: none known
+    std::string time;  // as in the file; empty when absent
+    std::string name;  // waypoints
+    bool HasEle() const { return !std::isnan(ele); }
+};
+
+struct GpxFileTrack {
+    std::string name;
+    std::vector<std::vector<GpxFilePoint>> segments;
+};
+
+struct GpxFileData {
+    std::vector<GpxFileTrack> tracks;
+    std::vector<GpxFilePoint> waypoints;
+};
+
+enum class GpxReadStatus {
+    Read,        // a GPX document was read
+    NotGpx,      // the path does not end in "gpx" (any case): nothing read
+    Unreadable,  // missing, unreadable or not XML
+};
+
+// True when the last three characters of the path are "gpx" in any case.
+bool HasGpxExtension(const std::string& path);
+
+GpxReadStatus ReadGpxFile(const std::string& path, GpxFileData* data);
+// The same on text in memory (the fuzz target and tests).
+bool ReadGpxText(const std::string& text, GpxFileData* data);
+
+// The file name without folder and extension.
+std::string GpxFileTitle(const std::string& path);
+
+// Writes the document; false when the file cannot be written (an existing
+// file is then left as it was).
+bool WriteGpxFile(const std::string& path, const GpxFileData& data);
+
+// The texts the writer puts into attributes and `ele`.
+std::string GpxLatText(double lat);
+std::string GpxLonText(double lon);
+std::string GpxEleText(double ele);

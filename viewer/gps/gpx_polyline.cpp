@@ -1,0 +1,798 @@
+#include "viewer/gps/gpx_polyline.h"
+
+#include "platform/button_ids.h"
+#include "platform/message_box.h"
+#include "platform/number_text.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/crs/msg_select_dlg.h"
+#include "viewer/datasets/elevation.h"
+#include "viewer/datasets/elevation_settings.h"
+#include "viewer/gps/gpx_time.h"
+#include "viewer/shape/attribute_table_view.h"
+#include "viewer/shape/grid_view_table.h"
+#include "viewer/tiles/china_offsets.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/zq_view_view.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+int DefaultChoice(const GpxSaveQuestion& question)
+{
+    CCMsgSelectDlg dialog(QApplication::activeWindow());
+    dialog.Caption = question.title;
+    dialog.Prompt = question.prompt;
+    dialog.Button1Text = "上書保存";
+    dialog.Button2Text = "名前変更保存";
+    dialog.Button3Text = "キャンセル";
+    dialog.DoModal();
+    return dialog.Result;
+}
+
+std::string DefaultNewPath()
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("gpx"));
+    dialog.setNameFilters({QStringLiteral("GPX(*.gpx)"), QStringLiteral("全て(*.*)")});
+    dialog.selectFile(QStringLiteral("*.gpx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+GpxSaveChooser& SaveChooser()
+{
+    static GpxSaveChooser chooser{DefaultChoice, DefaultNewPath};
+    return chooser;
+}
+
+CDrawCtrl* MainWindowView()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* view = widget->findChild<CZqViewView*>())
+            return view;
+    return nullptr;
+}
+
+ElevationLookup DefaultLookup()
+{
+    auto elevation = std::make_shared<const CElevation>();
+    return [elevation](double lon, double lat) { return elevation->GetElevation(lon, lat); };
+}
+
+ElevationLookupFactory& LookupFactory()
+{
+    static ElevationLookupFactory factory = DefaultLookup;
+    return factory;
+}
+
+GpsViewSource& ViewSource()
+{
+    static GpsViewSource source = MainWindowView;
+    return source;
+}
+
+// The status pane and progress bar of the fill; Esc pressed meanwhile asks
+// to stop.
+class FillProgress : public QObject {
+public:
+    explicit FillProgress(CDrawCtrl* view)
+    {
+        auto* mapView = dynamic_cast<CZqViewView*>(view);
+        if (mapView) {
+            m_pane = mapView->ProgStatusBar;
+            m_bar = mapView->ProgressBar;
+        } else if (view) {
+            m_bar = view->ProgressBar;
+        }
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+        Show(QString(), 0);
+    }
+    ~FillProgress() override
+    {
+        Show(QString(), 0);
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    void Show(const QString& text, int percent)
+    {
+        if (m_pane)
+            m_pane->SetPaneText(0, text);
+        if (m_bar)
+            m_bar->setValue(percent);
+    }
+    bool Cancelled()
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        return m_cancelled;
+    }
+
+protected:
+    // While the fill runs, user input only reaches it: Esc stops it, all
+    // else is dropped so that no command can change the layer meanwhile.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                m_cancelled = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    CProgStatusBar* m_pane = nullptr;
+    QProgressBar* m_bar = nullptr;
+    bool m_cancelled = false;
+};
+
+QString Qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void AddRow(QTreeWidget* list, const QStringList& cells)
+{
+    auto* item = new QTreeWidgetItem(list, cells);
+    for (int c = 0; c < cells.size(); ++c)
+        item->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QString Fixed(const char* format, double value)
+{
+    return QString::asprintf(format, value);
+}
+
+} // namespace
+
+GpxSaveChooser SetGpxSaveChooser(GpxSaveChooser chooser)
+{
+    GpxSaveChooser previous = SaveChooser();
+    SaveChooser() = chooser.choose && chooser.newPath ? std::move(chooser) : GpxSaveChooser{DefaultChoice, DefaultNewPath};
+    return previous;
+}
+
+const GpxSaveChooser& GetGpxSaveChooser()
+{
+    return SaveChooser();
+}
+
+ElevationLookupFactory SetGpsElevationLookup(ElevationLookupFactory factory)
+{
+    ElevationLookupFactory previous = LookupFactory();
+    LookupFactory() = factory ? std::move(factory) : ElevationLookupFactory(DefaultLookup);
+    return previous;
+}
+
+GpsViewSource SetGpsViewSource(GpsViewSource source)
+{
+    GpsViewSource previous = ViewSource();
+    ViewSource() = source ? std::move(source) : GpsViewSource(MainWindowView);
+    return previous;
+}
+
+CDrawCtrl* GpsApplicationView()
+{
+    return ViewSource()();
+}
+
+CGpxPolyline::CGpxPolyline()
+{
+    Index = 152;
+    LayerKind = 152;
+    LegendImage = 0;
+    Name = "GPX Polyline";
+    FileName.clear();
+    SavePath.clear();
+    Style.StyleID = 0;
+    SetPen(0, 3, RGB(255, 0, 0), RGB(255, 255, 0), 0);
+    SetBrush(LOGBRUSH{1, 0, 0});
+    SetBrushBackground(1, RGB(255, 255, 255));
+}
+
+CGpxPolyline::~CGpxPolyline() = default;
+
+void CGpxPolyline::ShowMessage(const std::string& text) const
+{
+    platform::AfxMessageBox(Qs(text), MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CGpxPolyline::Open(const std::string& path)
+{
+    FileName = path;
+    if (path.empty())
+        return FALSE;
+    const BOOL read = ReadGpx(path);
+    Recount();
+    Distance = PartsDistance();
+    return read;
+}
+
+void CGpxPolyline::Recount()
+{
+    FieldCount = 1;
+    GroupCount = static_cast<int>(Parts.size());
+    DataCount = 0;
+    for (const TrackPart& part : Parts)
+        DataCount += static_cast<int>(part.points.size());
+}
+
+BOOL CGpxPolyline::ReadGpx(const std::string& path)
+{
+    Parts.clear();
+    TrackNames.clear();
+    ReadAsGpx = false;
+    GpxFileData data;
+    const GpxReadStatus status = ReadGpxFile(path, &data);
+    if (status == GpxReadStatus::NotGpx)
+        return TRUE;
+    if (status == GpxReadStatus::Unreadable) {
+        ShowMessage("「" + path + "」が読めません。");
+        return FALSE;
+    }
+    ReadAsGpx = true;
+    CDrawCtrl* view = GpsApplicationView();
+    AttachedView = view;
+    const bool gcj = view && view->GCJ == 1;
+    bool first = true;
+    for (const GpxFileTrack& track : data.tracks) {
+        const int trackIndex = static_cast<int>(TrackNames.size());
+        TrackNames.push_back(track.name);
+        for (const std::vector<GpxFilePoint>& segment : track.segments) {
+            TrackPart part;
+            part.track = trackIndex;
+            for (const GpxFilePoint& filePoint : segment) {
+                GpxTrackPoint point;
+                point.lat = filePoint.lat;
+                point.lon = filePoint.lon;
+                point.ele = filePoint.ele;
+                point.fileTime = filePoint.time;
+                point.time = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
+                double lat = point.lat;
+                double lon = point.lon;
+                if (gcj)
+                    Wgs84ToGcj02(point.lat, point.lon, &lat, &lon);
+                point.x = lon;
+                point.y = lat;
+                if (view)
+                    view->LonLatToWorld(&point.x, &point.y);
+                if (first) {
+                    Bounds = DataBounds{point.x, point.y, point.x, point.y};
+                    LonLeft = LonRight = point.lon;
+                    LatTop = LatBottom = point.lat;
+                    first = false;
+                } else {
+                    Bounds.left = std::min(Bounds.left, point.x);
+                    Bounds.right = std::max(Bounds.right, point.x);
+                    Bounds.top = std::max(Bounds.top, point.y);
+                    Bounds.bottom = std::min(Bounds.bottom, point.y);
+                    LonLeft = std::min(LonLeft, point.lon);
+                    LonRight = std::max(LonRight, point.lon);
+                    LatTop = std::max(LatTop, point.lat);
+                    LatBottom = std::min(LatBottom, point.lat);
+                }
+                if (!std::isnan(point.ele)) {
+                    EleLow = std::min(EleLow, point.ele);
+                    EleHigh = std::max(EleHigh, point.ele);
+                }
+                part.points.push_back(std::move(point));
+            }
+            // A part read from the file takes the box of everything read so far.
+            part.left = Bounds.left;
+            part.right = Bounds.right;
+            part.top = Bounds.top;
+            part.bottom = Bounds.bottom;
+            Parts.push_back(std::move(part));
+        }
+    }
+    return TRUE;
+}
+
+double CGpxPolyline::PartsDistance() const
+{
+    double total = 0.0;
+    for (const TrackPart& part : Parts) {
+        for (std::size_t i = 1; i < part.points.size(); ++i) {
+            double d = 0.0;
+            GeoDistance(part.points[i - 1].lat, part.points[i - 1].lon, part.points[i].lat, part.points[i].lon, &d);
+            total += d;
+        }
+    }
+    return total;
+}
+
+int CGpxPolyline::GetVertexCount(int part)
+{
+    return ValidPart(part) ? static_cast<int>(Parts[static_cast<std::size_t>(part)].points.size()) : 0;
+}
+
+// --- Drawing ---------------------------------------------------------------
+
+int CGpxPolyline::Draw(CDrawCtrl* view)
+{
+    if (!view || Parts.empty())
+        return 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    view->GetWorldRect(&left, &top, &right, &bottom);
+    if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
+        return 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view->WorldToDevice(Bounds.left, Bounds.top, &x1, &y1);
+    view->WorldToDevice(Bounds.right, Bounds.bottom, &x2, &y2);
+    if (std::abs(static_cast<long long>(x2) - x1) < MinObjectSize
+        && std::abs(static_cast<long long>(y2) - y1) < MinObjectSize)
+        return 0;
+    AttachedView = view;
+    const bool printing = SetDrawTarget(view);
+    CreateStylePens();
+    RunStylePass();
+    if (!printing)
+        view->BlitBuffer();
+    DeleteStylePens();
+    return 1;
+}
+
+std::vector<POINT> CGpxPolyline::DevicePoints(CDrawCtrl* view, const TrackPart& part) const
+{
+    std::vector<POINT> points(part.points.size());
+    if (!view)
+        return points;
+    for (std::size_t i = 0; i < part.points.size(); ++i)
+        view->WorldToDevice(part.points[i].x, part.points[i].y, &points[i].x, &points[i].y);
+    return points;
+}
+
+std::vector<CShpPolyline::DevicePart> CGpxPolyline::PartsOnDevice() const
+{
+    std::vector<DevicePart> parts;
+    for (std::size_t k = 0; k < Parts.size(); ++k) {
+        const TrackPart& track = Parts[k];
+        if (track.points.size() < 2)
+            continue;
+        DevicePart part;
+        part.partIndex = static_cast<int>(k);
+        part.points = DevicePoints(TargetView, track);
+        part.closed = track.points.front().x == track.points.back().x && track.points.front().y == track.points.back().y;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+namespace {
+
+QPolygon ToPolygon(const std::vector<POINT>& points)
+{
+    QPolygon polygon(static_cast<int>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        polygon.setPoint(static_cast<int>(i), points[i].x, points[i].y);
+    return polygon;
+}
+
+void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& points)
+{
+    painter->setPen(ToQPen(pen));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(ToPolygon(points));
+}
+
+QPainter* PainterOf(DeviceContext* dc)
+{
+    return dc ? dc->Painter() : nullptr;
+}
+
+} // namespace
+
+int CGpxPolyline::DrawPlainLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    for (const DevicePart& part : PartsOnDevice())
+        Polyline(painter, Pens.first, part.points);
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawDashedCoreLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    for (const DevicePart& part : PartsOnDevice()) {
+        Polyline(painter, Pens.first, part.points);
+        Polyline(painter, Pens.second, part.points);
+    }
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawTwoPenLines()
+{
+    return DrawDashedCoreLines();
+}
+
+int CGpxPolyline::DrawThreePenLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    for (const DevicePart& part : PartsOnDevice()) {
+        Polyline(painter, Pens.first, part.points);
+        Polyline(painter, Pens.second, part.points);
+        Polyline(painter, Pens.third, part.points);
+    }
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawDecoratedLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    const int style = Style.StyleID;
+    for (const DevicePart& part : PartsOnDevice()) {
+        for (std::size_t i = 1; i < part.points.size(); ++i) {
+            const POINT p = part.points[i - 1];
+            const POINT c = part.points[i];
+            switch (style) {
+            case 6: DrawSegmentSideTicks(OutputDC, p.x, p.y, c.x, c.y); break;
+            case 10: DrawSegmentTicks(OutputDC, p.x, p.y, c.x, c.y); break;
+            case 11: DrawSegmentSemicircles(OutputDC, p.x, p.y, c.x, c.y); break;
+            case 14: DrawSegmentWave(OutputDC, p.x, p.y, c.x, c.y); break;
+            default: break;
+            }
+        }
+        if (style != 14)
+            Polyline(painter, Pens.first, part.points);
+    }
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawArrowLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    for (const DevicePart& part : PartsOnDevice()) {
+        const int m = ArrowSegmentStart(static_cast<int>(part.points.size()), Style.PenOption);
+        if (m >= 0 && m + 1 < static_cast<int>(part.points.size()))
+            DrawSegmentArrows(OutputDC, part.points[m].x, part.points[m].y, part.points[m + 1].x,
+                              part.points[m + 1].y, Style.PenOption);
+        Polyline(painter, Pens.first, part.points);
+    }
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawOffsetLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    painter->setPen(ToQPen(Pens.first));
+    painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
+    for (const DevicePart& part : PartsOnDevice())
+        DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));
+    painter->restore();
+    return 1;
+}
+
+int CGpxPolyline::DrawFilledDoubleLines()
+{
+    QPainter* painter = PainterOf(OutputDC);
+    if (!painter || !TargetView)
+        return 0;
+    painter->save();
+    for (const DevicePart& part : PartsOnDevice()) {
+        painter->setPen(ToQPen(Pens.second));
+        painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
+        DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));
+        Polyline(painter, Pens.first, part.points);
+    }
+    painter->restore();
+    return 1;
+}
+
+// --- File facts and table --------------------------------------------------
+
+BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
+{
+    if (owner)
+        owner->setWindowTitle(Qs(FileName));
+    if (!list)
+        return TRUE;
+    list->clear();
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setColumnCount(5);
+    list->setHeaderLabels({"No", "名前", "項目", "値", "値名"});
+    const int widths[5] = {60, 80, 100, 90, 120};
+    for (int c = 0; c < 5; ++c)
+        list->setColumnWidth(c, widths[c]);
+    const char* typeName = Index == 152 ? "GPX POLYLINE" : Index == 151 ? "GPX POINT" : Index == 157 ? "GPX TEXT" : " ";
+    AddRow(list, {"GPX File:"});
+    AddRow(list, {"1", "拡張子", "Extension", "gpx", ""});
+    AddRow(list, {"2", "ファイルタイプ", "Type", QString::number(Index), typeName});
+    AddRow(list, {"3", "フィルド数", "Field Count", QString::number(FieldCount), ""});
+    AddRow(list, {"4", "データ組数", "Group Count", QString::number(GroupCount), ""});
+    AddRow(list, {"5", "データ個数", "Data Count", QString::number(DataCount), ""});
+    AddRow(list, {"6", "左端", "Left", Fixed("%f", LonLeft), ""});
+    AddRow(list, {"7", "右端", "Right", Fixed("%f", LonRight), ""});
+    AddRow(list, {"8", "上端", "Top", Fixed("%f", LatTop), ""});
+    AddRow(list, {"9", "下端", "Bottom", Fixed("%f", LatBottom), ""});
+    AddRow(list, {"10", "最小標高 m", "Low Ele m", Fixed("%4.1f", EleLow), ""});
+    AddRow(list, {"11", "最大標高 m", "High Ele m", Fixed("%4.1f", EleHigh), ""});
+    AddRow(list, {"12", "距離 m", "Distance m", Fixed("%4.1f", Distance), ""});
+    for (int c = 0; c < 5; ++c)
+        list->resizeColumnToContents(c);
+    return TRUE;
+}
+
+BOOL CGpxPolyline::LoadAttributeGrid(CGridView* grid)
+{
+    GridViewTable table(grid);
+    if (!grid || !table.HasGrid() || FileName.empty())
+        return FALSE;
+    // Edits change the parts; the table follows them.
+    Recount();
+    table.ClearTable();
+    table.SetTitle(table.TitleChoice() == 1 ? LayerAlias : FileName);
+    table.SetVirtualMode(TRUE);
+    table.SetEditable(FALSE);
+    table.SetRowCount(GroupCount + 1);
+    table.SetColumnCount(2);
+    table.SetFixedRowCount(1);
+    table.SetFixedColumnCount(1);
+    table.SetGridFont(table.TableFont());
+    const std::vector<int> stored = [&] {
+        std::vector<int> widths;
+        for (const QString& item : Qs(table.ColumnWidthText()).split(',', Qt::SkipEmptyParts))
+            widths.push_back(item.trimmed().toInt());
+        return widths;
+    }();
+    const int margin = table.TextWidth("AB");
+    const char* headers[2] = {"FID", "LineNo"};
+    for (int c = 0; c < 2; ++c) {
+        int width = 0;
+        if (!stored.empty())
+            width = c < static_cast<int>(stored.size()) ? std::max(stored[c], 0) : 0;
+        else
+            width = std::max(table.TextWidth(headers[c]), GroupCount > 0 ? table.TextWidth("1") : 0) + margin;
+        table.SetColumnWidth(c, width);
+    }
+    table.Invalidate();
+    return TRUE;
+}
+
+void CGpxPolyline::GetAttributeText(GV_DISPINFO* info)
+{
+    if (!info || info->row < 0 || info->col < 0 || info->col > 1)
+        return;
+    if (info->row == 0) {
+        info->text = info->col == 0 ? "FID" : "LineNo";
+        info->format = kHeaderCellFormat;
+        return;
+    }
+    // Rows past the parts (a table not yet reloaded after a deletion) stay empty.
+    if (info->row > static_cast<int>(Parts.size())) {
+        info->text.clear();
+        return;
+    }
+    info->text = std::to_string(info->row);
+    info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
+}
+
+BOOL CGpxPolyline::EditTableSettings(CGridView* grid)
+{
+    GridViewTable view(grid);
+    if (!grid || !view.HasGrid())
+        return FALSE;
+    std::vector<int>& widths = view.ColumnWidths();
+    widths.resize(2, 0);
+    for (int c = 0; c < 2; ++c)
+        widths[c] = view.GetColumnWidth(c);
+    TableSettingsDialogData data;
+    data.Printer = view.Printer();
+    data.Font = &view.TableFont();
+    data.PrintHeader = view.PrintHeader();
+    data.PrintFooter = view.PrintFooter();
+    data.RowHeight = view.RowHeight();
+    data.ColumnTitles = {"FID", "LineNo"};
+    data.ColumnCount = 2;
+    data.ColumnWidths = &widths;
+    data.TitleChoice = view.TitleChoice();
+    data.StartPageNo = view.StartPageNo();
+    if (view.RunSettingsDialog(data) != IDOK)
+        return FALSE;
+    view.SetGridFont(view.TableFont());
+    view.PrintHeader() = data.PrintHeader;
+    view.PrintFooter() = data.PrintFooter;
+    view.RowHeight() = data.RowHeight;
+    view.SetRowHeight(0, data.RowHeight);
+    view.SetRowHeight(1, data.RowHeight);
+    std::string text;
+    for (int c = 0; c < 2 && c < static_cast<int>(widths.size()); ++c) {
+        widths[c] = std::max(widths[c], 0);
+        view.SetColumnWidth(c, widths[c]);
+        text += (c > 0 ? "," : "") + std::to_string(widths[c]);
+    }
+    view.ColumnWidthText() = text;
+    view.TitleChoice() = data.TitleChoice;
+    view.StartPageNo() = data.StartPageNo;
+    view.SetTitle(data.TitleChoice == 1 ? LayerAlias : FileName);
+    view.SetStartPage(data.StartPageNo);
+    view.Invalidate();
+    return TRUE;
+}
+
+// --- Work file -------------------------------------------------------------
+
+void CGpxPolyline::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    FileName = ReadXmlText(layer, "FileName");
+    FileShortName = ReadXmlText(layer, "FileShortName");
+    SavePath = ReadXmlText(layer, "SavePath");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    Style.StyleID = ReadXmlInt(layer, "StyleID");
+    Style.PenStyle = ReadXmlInt(layer, "PenStyle");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenColor = ReadXmlColor(layer, "PenColor");
+    Style.PenBColor = ReadXmlColor(layer, "PenBColor");
+    Style.PenOption = ReadXmlInt(layer, "PenOption");
+    Style.StyleID = ReadXmlInt(layer, "BrushStyle");
+    Style.Brush.lbColor = ReadXmlColor(layer, "BrushColor");
+    Style.BrushBKColor = ReadXmlColor(layer, "BrushBKColor");
+    Style.BrushBKMode = ReadXmlInt(layer, "BrushBKMode");
+}
+
+void CGpxPolyline::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    if (Style.PenStyle > 4)
+        Style.PenStyle = 0;
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", "GPX Polyline");
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", Index);
+    AppendXmlText(layer, "FileName", FileName);
+    AppendXmlText(layer, "FileShortName", FileShortName);
+    AppendXmlText(layer, "SavePath", SavePath);
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    AppendXmlInt(layer, "StyleID", Style.StyleID);
+    AppendXmlInt(layer, "PenStyle", Style.PenStyle);
+    AppendXmlInt(layer, "PenWidth", Style.PenWidth);
+    AppendXmlColor(layer, "PenColor", Style.PenColor);
+    AppendXmlColor(layer, "PenBColor", Style.PenBColor);
+    AppendXmlInt(layer, "PenOption", Style.PenOption);
+    AppendXmlInt(layer, "BrushStyle", Style.StyleID);
+    AppendXmlColor(layer, "BrushColor", Style.Brush.lbColor);
+    AppendXmlColor(layer, "BrushBKColor", Style.BrushBKColor);
+    AppendXmlInt(layer, "BrushBKMode", Style.BrushBKMode);
+}
+
+// --- Saving ----------------------------------------------------------------
+
+GpxFileData CGpxPolyline::ToFileData() const
+{
+    GpxFileData data;
+    for (const std::string& name : TrackNames)
+        data.tracks.push_back(GpxFileTrack{name, {}});
+    if (data.tracks.empty())
+        data.tracks.emplace_back();
+    for (const TrackPart& part : Parts) {
+        const std::size_t track = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(part.track, 0)), 0,
+                                                          data.tracks.size() - 1);
+        std::vector<GpxFilePoint>& segment = data.tracks[track].segments.emplace_back();
+        for (const GpxTrackPoint& point : part.points) {
+            GpxFilePoint out;
+            out.lat = point.lat;
+            out.lon = point.lon;
+            out.ele = point.ele;
+            out.time = point.fileTime;
+            segment.push_back(std::move(out));
+        }
+    }
+    return data;
+}
+
+bool CGpxPolyline::FillElevations(CDrawCtrl* view)
+{
+    return FillElevations(view, LookupFactory()());
+}
+
+bool CGpxPolyline::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
+{
+    FillProgress progress(view);
+    int n = 0;
+    for (const TrackPart& part : Parts)
+        n += static_cast<int>(part.points.size());
+    int i = 0;
+    for (TrackPart& part : Parts) {
+        for (GpxTrackPoint& point : part.points) {
+            ++i;
+            const double found = lookup(point.lon, point.lat);
+            // No value from any source: the point keeps what it had.
+            if (found != kNoElevation && std::isfinite(found))
+                point.ele = found;
+            progress.Show(QString::asprintf(" %d / %d ", i, n) + QStringLiteral("標高取得中..."),
+                          static_cast<int>(i * 100.0 / n));
+            if (progress.Cancelled())
+                return false;
+        }
+    }
+    return true;
+}
+
+BOOL CGpxPolyline::SaveGpx(CDrawCtrl* view)
+{
+    if (Editing != 1)
+        return FALSE;
+    const GpxSaveChooser& chooser = GetGpxSaveChooser();
+    const int choice = chooser.choose(GpxSaveQuestion{"編集レイヤー保存の選択", FileName + "の保存"});
+    std::string target;
+    if (choice == 1) {
+        // Only a file that was read as GPX is written over.
+        if (!ReadAsGpx || !HasGpxExtension(FileName)) {
+            ShowMessage("「" + FileName + "」はGPXファイルとして読まれていないため、上書きできません。名前変更保存を選んでください。");
+            return FALSE;
+        }
+        target = FileName;
+    } else if (choice == 2) {
+        target = chooser.newPath();
+        if (target.empty())
+            return FALSE;
+    } else {
+        return FALSE;
+    }
+    if (!FillElevations(view))
+        return FALSE;
+    if (!WriteGpxFile(target, ToFileData())) {
+        ShowMessage("「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
+        return FALSE;
+    }
+    return TRUE;
+}

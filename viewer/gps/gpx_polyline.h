@@ -1,0 +1,157 @@
+#pragma once
+// The GPX track layer (class code and kind 152, "GPX Polyline"): the track
+// segments of a GPX file as line parts in memory, drawn in the line styles
+// of the Shape polyline layer, listed one row per part in the attribute
+// table, edited in the map view and written back as GPX after a fresh
+// elevation lookup.
+//
+// Each part remembers the `trk` it was read from, so that saving keeps the
+// file's tracks with their names; parts made by editing join the last track.
+// Points keep the time text of the file and write it back unchanged.
+//
+// Open fails (with a message, and the legend then discards the layer) when a
+// ".gpx" file cannot be read as XML; "上書保存" writes only over a file that
+// was read as GPX. User-interface thread only.
+
+#include "viewer/gps/gpx_file.h"
+#include "viewer/shape/shp_polyline.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDrawCtrl;
+class CElevation;
+
+// One point of a track part.
+struct GpxTrackPoint {
+    double x = 0.0;   // world (GCJ-02 shifted when the view shows that)
+    double y = 0.0;
+    double lon = 0.0; // WGS84 as read, or from the view after editing
+    double lat = 0.0;
+    double ele = NAN; // metres; NaN when none is known
+    std::string time;      // local time text; empty for points made by editing
+    std::string fileTime;  // the file's text, written back
+};
+
+// One track segment: one row of the table, one editable object.
+struct TrackPart {
+    double left = 0.0;
+    double right = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+    int track = 0; // index into TrackNames
+    std::vector<GpxTrackPoint> points;
+};
+
+// The save question and the save-file dialog, replaceable for tests.
+struct GpxSaveQuestion {
+    std::string title;
+    std::string prompt;
+};
+struct GpxSaveChooser {
+    // 1 overwrite, 2 save under a new name, anything else cancel.
+    std::function<int(const GpxSaveQuestion&)> choose;
+    // The chosen path; empty when the user cancelled.
+    std::function<std::string()> newPath;
+};
+GpxSaveChooser SetGpxSaveChooser(GpxSaveChooser chooser);
+const GpxSaveChooser& GetGpxSaveChooser();
+
+// The application's map view, which a layer takes when it reads its file
+// (the projection and the GCJ-02 flag); by default the main window's view.
+using GpsViewSource = std::function<CDrawCtrl*()>;
+GpsViewSource SetGpsViewSource(GpsViewSource source);
+CDrawCtrl* GpsApplicationView();
+
+// The elevation lookup of a save: one per fill, made by the factory
+// (by default a CElevation on the user's settings); replaceable for tests.
+using ElevationLookup = std::function<double(double lon, double lat)>;
+using ElevationLookupFactory = std::function<ElevationLookup()>;
+ElevationLookupFactory SetGpsElevationLookup(ElevationLookupFactory factory);
+
+class CGpxPolyline : public CShpPolyline {
+public:
+    CGpxPolyline();
+    ~CGpxPolyline() override;
+
+    std::vector<TrackPart> Parts;
+    std::vector<std::string> TrackNames;
+    double LonLeft = 180.0;
+    double LonRight = -180.0;
+    double LatTop = -90.0;
+    double LatBottom = 90.0;
+    double EleLow = 9999.0;
+    double EleHigh = -9999.0;
+    double Distance = 0.0;
+    int GroupCount = 0;
+    int DataCount = 0;
+    bool ReadAsGpx = false; // the file was read as a GPX document
+
+    BOOL Open(const std::string& path) override;
+    BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
+    int Draw(CDrawCtrl* view) override;
+    BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
+    BOOL LoadAttributeGrid(CGridView* grid) override;
+    void GetAttributeText(GV_DISPINFO* info) override;
+    BOOL EditTableSettings(CGridView* grid) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    int GetShapeType() override { return 3; }
+    int GetVertexCount(int part) override;
+
+    // FALSE with a message when the file cannot be read as XML; TRUE (and
+    // nothing read) for a path that does not end in "gpx".
+    BOOL ReadGpx(const std::string& path);
+    BOOL SaveGpx(CDrawCtrl* view);
+    // A fresh elevation for every point, one lookup object for the whole
+    // fill; a failed lookup keeps the point's value. Esc cancels (false).
+    bool FillElevations(CDrawCtrl* view);
+    bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
+    // The document the layer would write to `path`.
+    GpxFileData ToFileData() const;
+    // The track length over the parts, in metres, without the gaps between them.
+    double PartsDistance() const;
+
+    // --- Editing (map view, device pixels unless world) -------------------
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
+    int GetObjectPosition(int object, double* x, double* y) override;
+    int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
+    int ShowSelection(CDrawCtrl* view, int object, int vertex) override;
+    void MoveObject(CDrawCtrl* view, int object, double dx, double dy) override;
+    void DeleteObject(int object) override;
+    int CopyObjectPoints(std::vector<TrackPoint>& points, int object) override;
+    int PasteObjectPoints(CDrawCtrl* view, const std::vector<TrackPoint>& points) override;
+    int HitTestVertex(CDrawCtrl* view, POINT point, int object, int* vertex, VertexHitRecord* hit) override;
+    int HitTestSegment(CDrawCtrl* view, POINT point, int object, int* vertex, VertexHitRecord* hit) override;
+    int MoveVertexTo(CDrawCtrl* view, int object, int vertex, POINT point, VertexHitRecord* hit) override;
+    int MoveVertexBy(CDrawCtrl* view, int object, int vertex, double dx, double dy, VertexHitRecord* hit) override;
+    void InsertVertex(CDrawCtrl* view, POINT point, int object, int vertex) override;
+    void DeleteVertex(CDrawCtrl* view, int* object, int* vertex, VertexHitRecord* hit) override;
+    void AddLineObject(CDrawCtrl* view, double x1, double y1, double x2, double y2, int* object) override;
+    void AddCircleObject(CDrawCtrl* view, double x1, double y1, double x2, double y2, int* object) override;
+    void AddRectangleObject(CDrawCtrl* view, double x1, double y1, double x2, double y2, int* object) override;
+    void AddPolylineObject(CDrawCtrl* view, const std::vector<TrackPoint>& points, int* object) override;
+
+    // The passes draw the parts in memory, each part a line of its own.
+    int DrawPlainLines() override;
+    int DrawDashedCoreLines() override;
+    int DrawOffsetLines() override;
+    int DrawThreePenLines() override;
+    int DrawTwoPenLines() override;
+    int DrawFilledDoubleLines() override;
+    int DrawArrowLines() override;
+    int DrawDecoratedLines() override;
+
+private:
+    // Device points of the parts of two points or more.
+    std::vector<DevicePart> PartsOnDevice() const;
+    std::vector<POINT> DevicePoints(CDrawCtrl* view, const TrackPart& part) const;
+    double PickTolerance() const { return 4.0 * ScreenScale; }
+    void Recount();
+    void WidenLayerBox(const TrackPart& part);
+    GpxTrackPoint PointAt(CDrawCtrl* view, double x, double y) const;
+    static void FitPartBox(TrackPart& part);
+    bool ValidPart(int part) const { return part >= 0 && part < static_cast<int>(Parts.size()); }
+    void ShowMessage(const std::string& text) const;
+};
