@@ -198,4 +198,42 @@ TEST_F(ColorizeFiles, RefusesMismatchedKindAndOversizedTable)
               0);
 }
 
+// Truncated and bit-flipped copies of the seed files: never a crash, and a
+// refused file leaves no output behind.
+TEST(ColorizeDamaged, TruncatedAndFlippedSources)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.tif");
+    const QString out = dir.filePath("out.tif");
+    for (const char* name : {"int16_strips.tif", "float32_tiles.tif"}) {
+        QFile seed(QStringLiteral(TEST_DATA_DIR "/colorize/") + name);
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = seed.readAll();
+        std::vector<QByteArray> variants;
+        for (qsizetype cut : {qsizetype(8), bytes.size() / 3, bytes.size() / 2, bytes.size() - 7})
+            variants.push_back(bytes.left(cut));
+        for (qsizetype at = 8; at < bytes.size(); at += 37) {
+            QByteArray flipped = bytes;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+            variants.push_back(flipped);
+        }
+        for (const QByteArray& variant : variants) {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(variant);
+            file.close();
+            for (int outputKind : {raster::kOutputRgb, raster::kOutputPalette256, raster::kOutputPalette16})
+                for (int inputKind : {raster::kInputInt16, raster::kInputFloat32}) {
+                    QFile::remove(out);
+                    if (ctx.ColorizeRaster(outputKind, inputKind, damaged, out) == 0) {
+                        EXPECT_FALSE(QFile::exists(out));
+                    }
+                }
+        }
+    }
+}
+
 } // namespace
