@@ -80,6 +80,19 @@ theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
+# Value colouring: the same 4000 x 4000 Float32 DEM to 24-bit RGB by classes,
+# Hueramp's colouring against gdaldem color-relief with exact colours.
+cmake --build "$build" --target colorize_bench >/dev/null
+awk -F, '{ gsub("\r", ""); print $1, $2, $3, $4 }' "$work/scale.txt" >"$work/exact.txt"
+start=$(seconds)
+"$build/tests-bin/colorize_bench" "$work/dem.tif" "$work/scale.txt" "$work/hue.tif"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdaldem color-relief -q -nearest_color_entry "$work/dem.tif" "$work/exact.txt" "$work/hue_theirs.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'colorize 4000x4000 vs gdaldem color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
 # Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
 # Reprojector's Shape job (with its index) against ogr2ogr (with its index).
 cmake --build "$build" --target reprojector_shape_bench >/dev/null
