@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -95,6 +96,32 @@ struct Progress {
 };
 
 } // namespace
+
+ValueRamp::ValueRamp(const ColorClassTable* classes, float bottom, float top)
+{
+    if (!classes)
+        return;
+    for (const auto& c : *classes) {
+        const float cv = static_cast<float>(c->value);
+        if (cv > bottom)
+            minLower_ = std::min(minLower_, cv);
+        if (cv < top)
+            uppers_.push_back({cv, {c->red, c->green, c->blue}});
+    }
+    std::stable_sort(uppers_.begin(), uppers_.end(), [](const Entry& a, const Entry& b) { return a.value < b.value; });
+    uppers_.erase(std::unique(uppers_.begin(), uppers_.end(),
+                              [](const Entry& a, const Entry& b) { return a.value == b.value; }),
+                  uppers_.end());
+}
+
+ValueColour ValueRamp::operator()(float v) const
+{
+    if (!(v >= minLower_)) // also NaN
+        return kBelowAll;
+    const auto it = std::upper_bound(uppers_.begin(), uppers_.end(), v,
+                                     [](float value, const Entry& e) { return value < e.value; });
+    return it == uppers_.end() ? kAboveAll : it->colour;
+}
 
 ValueColour ColorizeContext::LookupValueColor(float value) const
 {
@@ -324,6 +351,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     const std::size_t outRowBytes = tiled ? static_cast<std::size_t>(TIFFTileRowSize(o))
                                           : static_cast<std::size_t>(TIFFScanlineSize(o));
 
+    const ValueRamp ramp = isFloat ? ValueRamp(classes, -64000.0f, 64000.0f) : ValueRamp(classes, -32768.0f, 32767.0f);
     // Colours `rows` x `cols` samples laid `blockWidth` apart into the output block.
     auto colourBlock = [&](std::size_t rows, std::size_t cols) {
         for (std::size_t r = 0; r < rows; ++r) {
@@ -339,7 +367,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                     if (palette)
                         index = PaletteIndex(v);
                     else
-                        colour = LookupValueColor(v);
+                        colour = ramp(v);
                 } else {
                     std::int16_t v;
                     std::memcpy(&v, inBuf.data() + at * 2, 2);
@@ -347,7 +375,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                     if (palette)
                         index = PaletteIndex(v);
                     else
-                        colour = LookupValueColor(v);
+                        colour = ramp(static_cast<float>(v));
                 }
                 if (outputKind == kOutputRgb) {
                     line[c * 3] = static_cast<std::uint8_t>(colour.red);

@@ -11,6 +11,8 @@
 #include <geo_normalize.h>
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -35,6 +37,24 @@ struct ValueColour {
     std::int32_t red = 0;
     std::int32_t green = 0;
     std::int32_t blue = 0;
+};
+
+// LookupValueColor without a table scan per sample, for one run: the lowest
+// value that has a lower class, and the upper classes sorted by value (of
+// equal values the first in table order). `bottom` and `top` are the
+// exclusive bounds of the sample kind.
+class ValueRamp {
+public:
+    ValueRamp(const ColorClassTable* classes, float bottom, float top);
+    ValueColour operator()(float value) const;
+
+private:
+    struct Entry {
+        float value;
+        ValueColour colour;
+    };
+    float minLower_ = std::numeric_limits<float>::infinity();
+    std::vector<Entry> uppers_;
 };
 
 // Writes the output's GeoKeys from the input's normalised definition and

@@ -78,6 +78,27 @@ TEST(LookupValueColor, FirstClassAboveAndIndexRule)
     EXPECT_EQ(ctx.PaletteIndex(50.0f), 2);
 }
 
+// The per-run ramp answers as the table scan, bounds and equal values included.
+TEST(ValueRamp, AgreesWithLookupValueColor)
+{
+    const auto table = Classes({{64000, 9, 9, 9}, {32767, 8, 8, 8}, {300, 1, 0, 0}, {100, 2, 0, 0},
+                                {100, 3, 0, 0}, {0, 4, 0, 0}, {-32768, 5, 0, 0}, {-64000, 6, 0, 0}, {-40000, 7, 0, 0}});
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const raster::ValueRamp floats(&table, -64000.0f, 64000.0f);
+    const raster::ValueRamp shorts(&table, -32768.0f, 32767.0f);
+    for (float v = -70000; v <= 70000; v += 0.5f) {
+        ASSERT_EQ(Of(floats(v)), Of(ctx.LookupValueColor(v))) << v;
+        if (v >= -32768 && v <= 32767 && v == std::floor(v)) {
+            ASSERT_EQ(Of(shorts(v)), Of(ctx.LookupValueColor(static_cast<std::int16_t>(v)))) << v;
+        }
+    }
+    for (float v : {-0.001f, 99.999f, 100.0f, 32766.5f, 63999.5f})
+        EXPECT_EQ(Of(floats(v)), Of(ctx.LookupValueColor(v))) << v;
+    EXPECT_EQ(Of(floats(std::numeric_limits<float>::quiet_NaN())), (Rgb{150, 150, 255}));
+    EXPECT_EQ(Of(raster::ValueRamp(nullptr, -64000.0f, 64000.0f)(5.0f)), (Rgb{150, 150, 255}));
+}
+
 class ColorizeFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
