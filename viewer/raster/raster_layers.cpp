@@ -6,6 +6,7 @@
 #include "viewer/raster/tif_image_d5.h"
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
+#include "viewer/raster/view_clip_set_dlg.h"
 #include "viewer/workspace/layer_factory.h"
 
 void RegisterRasterLayers(LayerFactory& factory)
@@ -18,4 +19,6 @@ void RegisterRasterLayers(LayerFactory& factory)
     factory.RegisterFileLayer(221, [](int level) { return std::make_unique<CTIFImageM2>(level); });
     factory.RegisterFileLayer(231, [](int level) { return std::make_unique<CTIFImageM10>(level); });
     factory.RegisterFileLayer(241, [](int level) { return std::make_unique<CTIFImageD5>(level); });
+    // The batch mesh-image command asks for its settings here.
+    RegisterViewClipDialog();
 }
