@@ -22,6 +22,7 @@ asan_suites=(
   "sheetwarp_tests *Damaged*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
+  "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -51,6 +52,7 @@ fuzz_suites=(
   "city_list_fuzz viewer/tiles/tests/fuzz/run_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
   "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
+  "fuzz_tablewright_table tools/data/fuzz/run_tablewright_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then
