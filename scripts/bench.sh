@@ -212,11 +212,8 @@ cmake --build "$build" --target jp2_view_bench >/dev/null
 convert -size 8000x8000 gradient:red-blue -swirl 180 -depth 8 "$work/big.ppm"
 gdal_translate -q -a_srs EPSG:4326 -a_ullr 139 36 140 35 "$work/big.ppm" "$work/big.tif"
 gdal_translate -q -of JP2OpenJPEG "$work/big.tif" "$work/big.jp2"
-# A home of its own with the map-data ini, so the layer asks nothing.
-mkdir -p "$work/home/.local/share/ZQ Soft/Chartwise"
-touch "$work/home/.local/share/ZQ Soft/Chartwise/Chartwise.ini"
 start=$(seconds)
-HOME="$work/home" QT_QPA_PLATFORM=offscreen "$build/tests-bin/jp2_view_bench" "$work/big.jp2"
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/jp2_view_bench" "$work/big.jp2"
 ours=$(echo "$(seconds) - $start" | bc -l)
 start=$(seconds)
 gdal_translate -q -srcwin 0 0 8000 8000 -outsize 1000 1000 "$work/big.jp2" "$work/cut.tif"
