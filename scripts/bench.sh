@@ -219,3 +219,17 @@ bench_levels() {
     "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 }
 bench_levels
+# JPEG 2000 view: one 1000 x 1000 view of a whole 8000 x 8000 .jp2 drawn by its
+# layer, against gdal_translate cutting the same window at the same size.
+cmake --build "$build" --target jp2_view_bench >/dev/null
+convert -size 8000x8000 gradient:red-blue -swirl 180 -depth 8 "$work/big.ppm"
+gdal_translate -q -a_srs EPSG:4326 -a_ullr 139 36 140 35 "$work/big.ppm" "$work/big.tif"
+gdal_translate -q -of JP2OpenJPEG "$work/big.tif" "$work/big.jp2"
+start=$(seconds)
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/jp2_view_bench" "$work/big.jp2"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdal_translate -q -srcwin 0 0 8000 8000 -outsize 1000 1000 "$work/big.jp2" "$work/cut.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'JPEG 2000 view 1000x1000 of 8000x8000 vs gdal_translate -srcwin -outsize: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
