@@ -4,9 +4,11 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -47,6 +49,7 @@ RasterRegionDriver MissingDecoder()
 struct DriverTable {
     std::mutex mutex;
     std::map<std::string, RasterRegionDriver> drivers;
+    std::map<std::string, bool> missing;
 };
 
 DriverTable& Drivers()
@@ -55,6 +58,8 @@ DriverTable& Drivers()
         auto* t = new DriverTable;
         t->drivers["ecw"] = MissingDecoder();
         t->drivers["sid"] = MissingDecoder();
+        t->missing["ecw"] = true;
+        t->missing["sid"] = true;
         return t;
     }();
     return *table;
@@ -68,6 +73,39 @@ public:
     }
 
     int Width() const override { return GDALGetRasterXSize(m_dataset.get()); }
+
+    RasterGeoInfo GeoInfo() const override
+    {
+        RasterGeoInfo info;
+        double transform[6] = {0, 1, 0, 0, 0, 1};
+        if (GDALGetGeoTransform(m_dataset.get(), transform) == CE_None) {
+            info.HasTransform = true;
+            info.OriginX = transform[0];
+            info.CellIncrementX = transform[1];
+            info.RotationX = transform[2];
+            info.OriginY = transform[3];
+            info.RotationY = transform[4];
+            info.CellIncrementY = transform[5];
+        }
+        OGRSpatialReferenceH srs = GDALGetSpatialRef(m_dataset.get());
+        if (!srs)
+            return info;
+        OGRSpatialReferenceH copy = OSRClone(srs);
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        if (OSRAutoIdentifyEPSG(copy) == OGRERR_NONE || OSRGetAuthorityCode(copy, nullptr)) {
+            const char* authority = OSRGetAuthorityName(copy, nullptr);
+            const char* code = OSRGetAuthorityCode(copy, nullptr);
+            if (authority && code && std::string(authority) == "EPSG")
+                info.Epsg = std::atoi(code);
+        }
+        CPLPopErrorHandler();
+        if (const char* name = OSRGetName(copy))
+            info.ProjectionName = name;
+        if (const char* datum = OSRGetAttrValue(copy, "DATUM", 0))
+            info.DatumName = datum;
+        OSRDestroySpatialReference(copy);
+        return info;
+    }
     int Height() const override { return GDALGetRasterYSize(m_dataset.get()); }
     int BandCount() const override { return GDALGetRasterCount(m_dataset.get()); }
 
@@ -178,6 +216,17 @@ std::unique_ptr<RasterRegionReader> OpenRasterRegionReader(const std::string& pa
     return OpenGdalRegionReader(path, error);
 }
 
+bool HasRasterRegionDecoder(const std::string& extension)
+{
+    std::string key = extension;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    DriverTable& table = Drivers();
+    std::lock_guard lock(table.mutex);
+    const auto found = table.missing.find(key);
+    return found == table.missing.end() || !found->second;
+}
+
 void RegisterRasterRegionDriver(const std::string& extension, RasterRegionDriver driver)
 {
     std::string key = extension;
@@ -185,9 +234,11 @@ void RegisterRasterRegionDriver(const std::string& extension, RasterRegionDriver
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     DriverTable& table = Drivers();
     std::lock_guard lock(table.mutex);
+    const bool licensed = key == "ecw" || key == "sid";
+    table.missing[key] = !driver && licensed;
     if (driver)
         table.drivers[key] = std::move(driver);
-    else if (key == "ecw" || key == "sid")
+    else if (licensed)
         table.drivers[key] = MissingDecoder();
     else
         table.drivers.erase(key);

@@ -19,6 +19,22 @@
 
 namespace platform {
 
+// Where a file lies, as its header says: the outer top-left corner and the
+// pixel size in map units (y negative for north-up files), the rotation
+// terms, and the coordinate system.
+struct RasterGeoInfo {
+    bool HasTransform = false;
+    double OriginX = 0.0;
+    double OriginY = 0.0;
+    double CellIncrementX = 0.0;
+    double CellIncrementY = 0.0;
+    double RotationX = 0.0;
+    double RotationY = 0.0;
+    int Epsg = -1; // -1 when the system has no EPSG code
+    std::string ProjectionName;
+    std::string DatumName;
+};
+
 enum class RegionReadStatus {
     Read = 0,
     Failed = 1,
@@ -32,6 +48,8 @@ public:
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     virtual int BandCount() const = 0;
+    // The header's georeferencing; an empty record when it has none.
+    virtual RasterGeoInfo GeoInfo() const { return {}; }
 
     // Selects the bands (0-based; one band is shown grey, three as red,
     // green, blue) and the window from (left, top) to (right, bottom), both
@@ -57,6 +75,10 @@ std::unique_ptr<RasterRegionReader> OpenRasterRegionReader(const std::string& pa
 using RasterRegionDriver =
     std::function<std::unique_ptr<RasterRegionReader>(const std::string& path, std::string* error)>;
 void RegisterRasterRegionDriver(const std::string& extension, RasterRegionDriver driver);
+
+// False while the extension (without the dot, any case) has no decoder
+// here: "ecw" and "sid" until a driver is registered for them.
+bool HasRasterRegionDecoder(const std::string& extension);
 
 // The GDAL reader, whatever the extension.
 std::unique_ptr<RasterRegionReader> OpenGdalRegionReader(const std::string& path, std::string* error);

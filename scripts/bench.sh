@@ -80,6 +80,19 @@ theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
+# Value colouring: the same 4000 x 4000 Float32 DEM to 24-bit RGB by classes,
+# Hueramp's colouring against gdaldem color-relief with exact colours.
+cmake --build "$build" --target colorize_bench >/dev/null
+awk -F, '{ gsub("\r", ""); print $1, $2, $3, $4 }' "$work/scale.txt" >"$work/exact.txt"
+start=$(seconds)
+"$build/tests-bin/colorize_bench" "$work/dem.tif" "$work/scale.txt" "$work/hue.tif"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdaldem color-relief -q -nearest_color_entry "$work/dem.tif" "$work/exact.txt" "$work/hue_theirs.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'colorize 4000x4000 vs gdaldem color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
 # Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
 # Reprojector's Shape job (with its index) against ogr2ogr (with its index).
 cmake --build "$build" --target reprojector_shape_bench >/dev/null
@@ -206,3 +219,17 @@ bench_levels() {
     "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 }
 bench_levels
+# JPEG 2000 view: one 1000 x 1000 view of a whole 8000 x 8000 .jp2 drawn by its
+# layer, against gdal_translate cutting the same window at the same size.
+cmake --build "$build" --target jp2_view_bench >/dev/null
+convert -size 8000x8000 gradient:red-blue -swirl 180 -depth 8 "$work/big.ppm"
+gdal_translate -q -a_srs EPSG:4326 -a_ullr 139 36 140 35 "$work/big.ppm" "$work/big.tif"
+gdal_translate -q -of JP2OpenJPEG "$work/big.tif" "$work/big.jp2"
+start=$(seconds)
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/jp2_view_bench" "$work/big.jp2"
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gdal_translate -q -srcwin 0 0 8000 8000 -outsize 1000 1000 "$work/big.jp2" "$work/cut.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'JPEG 2000 view 1000x1000 of 8000x8000 vs gdal_translate -srcwin -outsize: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"

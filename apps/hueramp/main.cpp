@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/hueramp/hueramp_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Hueramp", [] { return apps::CreateToolShellDialog("Hueramp"); });
+    toolcommon::CToolApp app("Hueramp", [] { return std::make_unique<hueramp::CHuerampDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

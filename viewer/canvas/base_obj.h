@@ -81,6 +81,10 @@ public:
     virtual void ReadXml(CXmlNode layer);
     // Appends the layer's "Layer" element to `parent` ("Layers").
     virtual void WriteXml(CXml* document, CXmlNode parent);
+    // True for a layer read from a work file whose files this system cannot
+    // decode: the work-file reader keeps it (drawing nothing, saved as read)
+    // and names it in one message per map.
+    virtual bool CannotBeShown() const { return false; }
 
     // Profile value "Settings"/"MapIniFile" as stored (with its trailing
     // separator); the per-user application data folder when it is absent.

@@ -80,6 +80,12 @@ BOOL CDrawCtrl::DrawImageFilePart(DeviceContext*, const char*, int, int, int, in
     return FALSE;
 }
 
+int CDrawCtrl::DrawEcwRegion(platform::RasterRegionReader&, double, double, double, double, int, int, int, int, int,
+                             int)
+{
+    return 0;
+}
+
 // --- Window -----------------------------------------------------------------
 
 void CDrawCtrl::paintEvent(QPaintEvent*)

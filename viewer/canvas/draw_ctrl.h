@@ -31,6 +31,10 @@ class QProgressBar;
 class QStatusBar;
 struct RGBQUAD;
 
+namespace platform {
+class RasterRegionReader;
+}
+
 struct TrackPoint {
     double x = 0.0; // world
     double y = 0.0;
@@ -95,6 +99,13 @@ public:
                                int directory);
     virtual BOOL DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                                    int srcX, int srcY, int srcWidth, int srcHeight, int directory);
+    // Decodes the pixel window (corners included) of the reader at
+    // outputWidth x outputHeight and stretches it onto the world rectangle,
+    // (left, top) being the map side of the window's first corner. 1 when
+    // something was drawn; 0 here.
+    virtual int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right,
+                              double bottom, int srcLeft, int srcTop, int srcRight, int srcBottom, int outputWidth,
+                              int outputHeight);
 
     // Downloads the URL into the file, creating its folder first; 1 when the
     // file is there. Touches no canvas state: download workers call it.

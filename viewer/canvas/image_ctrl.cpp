@@ -1,5 +1,7 @@
 #include "viewer/canvas/image_ctrl.h"
 
+#include "viewer/canvas/raster_failure_reporter.h"
+
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/tiff_codec.h"
@@ -429,9 +431,8 @@ int CImageCtrl::DrawEcwFile(const char* path)
     std::string error;
     std::unique_ptr<platform::RasterRegionReader> reader = platform::OpenRasterRegionReader(path, &error);
     if (!reader) {
-        platform::AfxMessageBox(
-            QStringLiteral("%1 ファイル開くのに失敗。Error = %2\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n")
-                .arg(QString::fromUtf8(path), QString::fromStdString(error)));
+        // Painting goes on; a box here would come back at every redraw.
+        ReportRasterFailure(StatusBar, path, error);
         return 0;
     }
     const int sizeX = reader->Width();
@@ -465,11 +466,28 @@ int CImageCtrl::DrawEcwFile(const char* path)
     const int srcTop = std::max(0, static_cast<int>(std::trunc((ya - ImageY1) / unitY)));
     const int srcRight = std::min(sizeX - 1, static_cast<int>(std::trunc((x2 - ImageX1) / unitX)));
     const int srcBottom = std::min(sizeY - 1, static_cast<int>(std::trunc((yb - ImageY1) / unitY)));
-    return DrawEcwRegion(*reader, x1, ya, x2, yb, srcLeft, srcTop, srcRight, srcBottom);
+    int dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    WorldToDevice(x1, ya, &dx1, &dy1);
+    WorldToDevice(x2, yb, &dx2, &dy2);
+    DeviceContext* output = GetOutputDC();
+    int outputWidth = 0, outputHeight = 0;
+    EcwOutputSize(dx2 - dx1, dy2 - dy1, srcRight - srcLeft + 1, srcBottom - srcTop + 1,
+                  output && output->IsPrinting(), &outputWidth, &outputHeight);
+    return DrawEcwRegion(*reader, x1, ya, x2, yb, srcLeft, srcTop, srcRight, srcBottom, outputWidth, outputHeight);
+}
+
+void CImageCtrl::EcwOutputSize(int deviceWidth, int deviceHeight, int windowWidth, int windowHeight, bool printing,
+                               int* outputWidth, int* outputHeight)
+{
+    // A finer picture for paper.
+    const int factor = printing ? 4 : 1;
+    *outputWidth = std::max(0, std::min(deviceWidth * factor, windowWidth));
+    *outputHeight = std::max(0, std::min(deviceHeight * factor, windowHeight));
 }
 
 int CImageCtrl::DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right,
-                              double bottom, int srcLeft, int srcTop, int srcRight, int srcBottom)
+                              double bottom, int srcLeft, int srcTop, int srcRight, int srcBottom, int outputWidth,
+                              int outputHeight)
 {
     const std::vector<int> bands = reader.BandCount() < 3 ? std::vector<int> {0} : std::vector<int> {0, 1, 2};
     int dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
@@ -477,30 +495,34 @@ int CImageCtrl::DrawEcwRegion(platform::RasterRegionReader& reader, double left,
     WorldToDevice(right, bottom, &dx2, &dy2);
     const int width = dx2 - dx1;
     const int height = dy2 - dy1;
-    if (width < 1 || height < 1 || srcRight < srcLeft || srcBottom < srcTop)
+    if (width < 1 || height < 1 || srcRight < srcLeft || srcBottom < srcTop || outputWidth < 1 || outputHeight < 1)
         return 0;
     DeviceContext* output = GetOutputDC();
     const bool printing = output && output->IsPrinting();
-    // A finer picture for paper.
-    const int factor = printing ? 4 : 1;
-    // The reader only reduces: never more pixels than the window holds.
-    const int viewWidth = std::min(width * factor, srcRight - srcLeft + 1);
-    const int viewHeight = std::min(height * factor, srcBottom - srcTop + 1);
-    if (!reader.SetView(bands, srcLeft, srcTop, srcRight, srcBottom, viewWidth, viewHeight))
+    if (!reader.SetView(bands, srcLeft, srcTop, srcRight, srcBottom, outputWidth, outputHeight))
         return 0;
     DibStream picture;
-    if (!picture.Create(viewWidth, viewHeight, 24))
+    if (!picture.Create(outputWidth, outputHeight, 24))
         return 0;
     std::memset(picture.GetBits(), 0, picture.GetImageBytes());
-    for (int row = 0; row < viewHeight; ++row) {
-        if (reader.ReadLineBgr(picture.GetRowFromTop(row)) != platform::RegionReadStatus::Read)
-            break;
-    }
+    int rows = 0;
+    while (rows < outputHeight && reader.ReadLineBgr(picture.GetRowFromTop(rows)) == platform::RegionReadStatus::Read)
+        ++rows;
+    if (rows == 0)
+        return 0;
     DeviceContext* target = printing ? output : GetBackBufferDC();
     QPainter* painter = target ? target->Painter() : nullptr;
     if (!painter)
         return 0;
-    picture.StretchDraw(painter, dx1, dy1, width, height);
+    if (rows == outputHeight) {
+        picture.StretchDraw(painter, dx1, dy1, width, height);
+    } else {
+        // The top rows of the picture, on their share of the device rectangle.
+        const int shown = static_cast<int>(static_cast<long long>(height) * rows / outputHeight);
+        if (shown < 1)
+            return 0;
+        picture.StretchDrawPart(painter, dx1, dy1, width, shown, 0, 0, outputWidth, rows);
+    }
     if (!printing)
         BlitBuffer();
     return 1;

@@ -52,8 +52,18 @@ public:
                            int srcY, int srcWidth, int srcHeight, int directory) override;
 
     // Draws the part of an ECW file that the view shows (1) or nothing (0).
-    // Sets the reference resolution to the file's.
+    // Sets the reference resolution to the file's. A file that does not
+    // open is told once in the status bar (ReportRasterFailure).
     int DrawEcwFile(const char* path);
+    // Only the lines the reader delivered are drawn: a failed or cancelled
+    // read leaves the rest of the view as it was.
+    int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right, double bottom,
+                      int srcLeft, int srcTop, int srcRight, int srcBottom, int outputWidth,
+                      int outputHeight) override;
+    // The size at which a window is decoded for a device rectangle: never
+    // more pixels than the window holds, four times the device size on paper.
+    static void EcwOutputSize(int deviceWidth, int deviceHeight, int windowWidth, int windowHeight, bool printing,
+                              int* outputWidth, int* outputHeight);
 
     // --- Map image export (area_image_export.cpp)
     // Draws every layer into the cleared back buffer; the map view does.
@@ -103,10 +113,6 @@ private:
     // Decodes onto the printer, the hidden part left of or above the page
     // cut off; srcWidth 0 draws the whole picture.
     BOOL PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight);
-    // The window of the reader into the world rectangle (left, top on the
-    // map side of the image's first corner).
-    int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right, double bottom,
-                      int srcLeft, int srcTop, int srcRight, int srcBottom);
     // TranslateColor while DrawTranslateColor is set; null otherwise.
     const COLORREF* ColourKey() const;
 };

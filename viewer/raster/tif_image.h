@@ -84,6 +84,10 @@ public:
     // typed name of a picture that is no TIFF; empty when neither exists.
     static std::string FindWorldFile(const std::string& path);
 
+    // A scale as a work file holds it: in the given "%.<precision>f" form when
+    // that reads back the same value, else with the digits it needs.
+    static std::string ScaleText(double value, int precision);
+
 protected:
     // The pyramid choice; a tile's choice does not look at ProjModel.
     int ChooseBand(CDrawCtrl* view, bool consultProjModel);
@@ -111,9 +115,6 @@ protected:
                     bool* usedGeoTiff);
     // The directory list, with or without the Compression tag.
     void BuildDirectories(const std::string& path, bool readCompression);
-    // A scale as a work file holds it: in the given "%.<precision>f" form when
-    // that reads back the same value, else with the digits it needs.
-    static std::string ScaleText(double value, int precision);
     // The transparent-colour keys, read only from work files newer than 1020.
     void ReadTranslateColor(CXmlNode layer);
 };

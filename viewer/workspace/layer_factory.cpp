@@ -170,7 +170,7 @@ int FileLayerCodeFor(const std::string& path, const PointLineChooser& choose)
         return 211;
     if (extension == QLatin1String("ecw"))
         return 212;
-    if (extension == QLatin1String("sid"))
+    if (extension == QLatin1String("sid") || extension == QLatin1String("jp2"))
         return 213;
     if (extension == QLatin1String("shp"))
         return ShapeLayerCode(GetShapeFileType(path));

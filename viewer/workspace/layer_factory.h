@@ -96,7 +96,7 @@ using PointLineChooser = std::function<int(const PointLineQuestion&)>;
 int GetShapeFileType(const std::string& path);
 
 // The class code for a data file by the last three characters of its path,
-// compared without regard to case: tif, ecw, sid; shp by its shape type
+// compared without regard to case: tif, ecw, sid and jp2; shp by its shape type
 // (point, line and polygon types, with their Z and M forms); gpx and log by
 // the user's point/line choice. 0 when nothing is to be created.
 int FileLayerCodeFor(const std::string& path, const PointLineChooser& choose);

@@ -197,7 +197,7 @@ void CLegendView::RedrawAndActivate()
 void CLegendView::OnAddLayer()
 {
     const std::string path =
-        ChooseFile("Open File List (*.shp;*.gpx;.log;*.tif;*.ecw;*.sid)|*.shp;*.gpx;*.log;*.tif;*.ecw;*.sid||");
+        ChooseFile("Open File List (*.shp;*.gpx;.log;*.tif;*.ecw;*.sid;*.jp2)|*.shp;*.gpx;*.log;*.tif;*.ecw;*.sid;*.jp2||");
     if (path.empty())
         return;
     if (CreateLayerFromFile(path))

@@ -104,6 +104,20 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
     }};
 
     setProgress(0);
+    // Layers kept although their files cannot be shown here, told once.
+    std::vector<std::string> unshown;
+    struct Tell {
+        std::vector<std::string>* files;
+        ~Tell()
+        {
+            if (files->empty())
+                return;
+            QString text = QStringLiteral("次のファイルはこのシステムで表示できません。レイヤーは保存時にそのまま残ります。");
+            for (const std::string& file : *files)
+                text += QStringLiteral("\n") + QString::fromStdString(file);
+            platform::AfxMessageBox(text);
+        }
+    } tell {&unshown};
     const int n = static_cast<int>(nodes.size());
     for (int i = 0; i < n; ++i) {
         const CXmlNode node = nodes[static_cast<std::size_t>(i)];
@@ -170,8 +184,14 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
             const std::string savePath = node.ChildText("SavePath");
             if (!savePath.empty() && layer->SavePath == savePath)
                 layer->SavePath = WorkFileContext::ResolvePath(savePath);
+            if (layer->CannotBeShown())
+                unshown.push_back(checked);
             InsertLayerAtTop(std::move(layer));
         } else if (layer->Open(path)) {
+            InsertLayerAtTop(std::move(layer));
+        } else if (layer->CannotBeShown()) {
+            // Dropping it would lose it from the map at the next save.
+            unshown.push_back(fileName);
             InsertLayerAtTop(std::move(layer));
         }
     }

@@ -27,7 +27,9 @@ void Tell(const QString& text)
     platform::MessageBox(text, {}, MB_OK);
 }
 
-// The value of a field of record i as text, "" for a field that is absent.
+
+} // namespace
+
 std::string FieldValue(DBFHandle dbf, int record, int field)
 {
     if (!dbf || field < 0 || field >= DBFGetFieldCount(dbf))
@@ -49,8 +51,6 @@ std::string FieldValue(DBFHandle dbf, int record, int field)
     }
     }
 }
-
-} // namespace
 
 void SetViewClipDialog(ViewClipDialogFn dialog)
 {

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <shapefil.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +34,11 @@ struct ViewClipSettings {
 using ViewClipDialogFn = std::function<std::optional<ViewClipSettings>(QWidget* parent)>;
 void SetViewClipDialog(ViewClipDialogFn dialog);
 const ViewClipDialogFn& GetViewClipDialog();
+
+// The value of field `field` of record `record` as a name part: the text of
+// a character field, "%d" of an integer, "%.0f" of a real; empty for an
+// absent table or field.
+std::string FieldValue(DBFHandle dbf, int record, int field);
 
 // One attribute value as a file or folder name; nullopt when it cannot be one.
 std::optional<std::string> SafePathComponent(const std::string& value);

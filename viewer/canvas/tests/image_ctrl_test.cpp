@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -146,18 +147,17 @@ TEST_F(ImageCtrlTest, ResultsOfDrawImage)
         SCOPED_TRACE(c.name);
         platform::testing::ScriptedMessageBoxes boxes;
         TestCanvas canvas;
+        QStatusBar bar;
+        canvas.StatusBar = &bar;
         if (c.buffer)
             Prepare(canvas, false);
         canvas.SetImage(c.file.c_str(), c.x1, c.y1, c.x2, c.y2, 0);
         EXPECT_EQ(canvas.DrawImage(), c.result);
-        if (c.message) {
-            ASSERT_EQ(boxes.Texts().size(), 1);
-            EXPECT_EQ(boxes.Texts()[0].toStdString(),
-                      c.file + " ファイル開くのに失敗。Error = ECWファイルを読む機能がありません。\n"
-                               " 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n");
-        } else {
-            EXPECT_TRUE(boxes.Texts().isEmpty());
-        }
+        // Told in the status bar, not in a box from inside painting.
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        if (c.message)
+            EXPECT_EQ(bar.currentMessage().toStdString(),
+                      c.file + " ファイル開くのに失敗。Error = ECWファイルを読む機能がありません。");
         if (c.buffer && c.result != 1) {
             EXPECT_EQ(BufferPixel(canvas, 50, 50), kWhite);
         }

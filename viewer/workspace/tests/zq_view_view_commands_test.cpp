@@ -4,9 +4,14 @@
 
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/area_image_export.h"
+#include "viewer/raster/view_clip_set_dlg.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -228,6 +233,39 @@ TEST_F(MeshBatchTest, EveryNameStaysOneComponentBelowTheChosenFolder)
     EXPECT_TRUE(report.contains(QString::fromUtf8("レコード4: 「"))) << "the second \"a\" is not written over the first";
     const QString info = RunTool("gdalinfo", {out + "/g/a.tif"});
     EXPECT_TRUE(info.contains("Origin = (0.000000000000000,30.000000000000000)")) << info.toStdString();
+}
+
+TEST_F(MeshBatchTest, TheDialogsSettingsWriteOneImagePerPolygon)
+{
+    const std::string shp = MakePolygons({"a", "b", "../evil"});
+    const QString out = Path("dialog");
+    CViewClipSetDlg dialog;
+    dialog.ChooseShapeFile = [&](const std::string&) { return shp; };
+    dialog.ChooseFolder = [&](const std::string&) { return out.toStdString(); };
+    dialog.OnShapeButton();
+    dialog.OnFolderButton();
+    // Fields "name" and "group": no first folder, "group" second, "name" names the file.
+    dialog.CheckBox(CViewClipSetDlg::kUseFolder1Id)->click();
+    EXPECT_EQ(dialog.GetDlgItemText(CViewClipSetDlg::kExampleId).toStdString(), out.toStdString() + "\\g\\a.tif");
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(RunMeshImageBatch(view_, dialog.Settings()), 2);
+    EXPECT_EQ(FilesUnder(out), (QStringList {"g/a.tfw", "g/a.tif", "g/b.tfw", "g/b.tif"}));
+    EXPECT_FALSE(QFile::exists(Path("evil.tif")));
+    // Each image covers its polygon's bounds as ogrinfo gives them, within a pixel.
+    const QString bounds = RunTool("ogrinfo", {"-al", "-geom=SUMMARY", QString::fromStdString(shp)});
+    EXPECT_TRUE(bounds.contains("Extent: (0.000000, 10.000000) - (60.000000, 30.000000)")) << bounds.toStdString();
+    for (const auto& [file, left] : {std::pair {"g/a.tif", 0.0}, std::pair {"g/b.tif", 20.0}}) {
+        const QJsonObject info = QJsonDocument::fromJson(RunTool("gdalinfo", {"-json", out + "/" + file}).toUtf8())
+                                     .object();
+        const QJsonArray upper = info["cornerCoordinates"].toObject()["upperLeft"].toArray();
+        const QJsonArray lower = info["cornerCoordinates"].toObject()["lowerRight"].toArray();
+        const QJsonArray size = info["size"].toArray();
+        const double pixel = 20.0 / size[0].toDouble();
+        EXPECT_NEAR(upper[0].toDouble(), left, pixel) << file;
+        EXPECT_NEAR(upper[1].toDouble(), 30.0, pixel) << file;
+        EXPECT_NEAR(lower[0].toDouble(), left + 20.0, pixel) << file;
+        EXPECT_NEAR(lower[1].toDouble(), 10.0, pixel) << file;
+    }
 }
 
 TEST_F(MeshBatchTest, RefusalsComeInTheirOrder)

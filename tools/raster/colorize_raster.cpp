@@ -1,0 +1,445 @@
+#include "tools/raster/colorize_raster.h"
+
+#include "platform/handles.h"
+#include "tools/common/job_reporter.h"
+
+#include <QFile>
+
+#include <geotiffio.h>
+#include <xtiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace raster {
+
+namespace {
+
+constexpr float kFloatTop = 64000.0f;
+constexpr float kFloatBottom = -64000.0f;
+constexpr std::int32_t kShortTop = 32767;
+constexpr std::int32_t kShortBottom = -32768;
+
+constexpr ValueColour kBelowAll{150, 150, 255};
+constexpr ValueColour kAboveAll{255, 255, 255};
+
+template <typename Above, typename AtOrBelow>
+ValueColour LookupIn(const ColorClassTable& classes, Above above, AtOrBelow atOrBelow)
+{
+    const ColorClass* lower = nullptr;
+    const ColorClass* upper = nullptr;
+    for (const auto& c : classes) {
+        if (atOrBelow(*c) && (!lower || c->value > lower->value))
+            lower = c.get();
+        if (above(*c) && (!upper || c->value < upper->value))
+            upper = c.get();
+    }
+    if (!lower)
+        return kBelowAll;
+    if (!upper)
+        return kAboveAll;
+    return {upper->red, upper->green, upper->blue};
+}
+
+struct Palette {
+    std::vector<std::uint16_t> red, green, blue;
+};
+
+Palette BuildPalette(const ColorClassTable& classes, std::size_t entries)
+{
+    Palette p{std::vector<std::uint16_t>(entries, 65535), std::vector<std::uint16_t>(entries, 65535),
+              std::vector<std::uint16_t>(entries, 65535)};
+    for (std::size_t k = 0; k < classes.size() && k < entries; ++k) {
+        // Channels outside a byte are clipped rather than wrapped into another colour.
+        auto widen = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255) * 257); };
+        p.red[k] = widen(classes[k]->red);
+        p.green[k] = widen(classes[k]->green);
+        p.blue[k] = widen(classes[k]->blue);
+    }
+    return p;
+}
+
+// Samples before lookup: negatives fold to a just-below-zero value (float) or
+// zero (Int16), so the lowest class at 0 takes them.
+inline float PrepareFloat(float v, bool palette)
+{
+    if (v < 0)
+        return palette ? -0.0001f : -0.001f;
+    return v;
+}
+
+inline std::int16_t PrepareShort(std::int16_t v)
+{
+    return v < 0 ? std::int16_t{0} : v;
+}
+
+struct Progress {
+    toolcommon::JobReporter* reporter;
+    int total;
+    int shown = 0;
+    void Report(int n)
+    {
+        if (!reporter)
+            return;
+        const int percent = toolcommon::ProgressPercent(n, total);
+        if (percent <= shown)
+            return;
+        shown = percent;
+        reporter->SetText(kColorizeStatusTextId,
+                          QString::asprintf("変換状況: %d/%d %s...", n, total, "完了..."));
+        reporter->SetPos(kColorizeProgressBarId, percent);
+    }
+};
+
+} // namespace
+
+ValueRamp::ValueRamp(const ColorClassTable* classes, float bottom, float top)
+{
+    if (!classes)
+        return;
+    for (const auto& c : *classes) {
+        const float cv = static_cast<float>(c->value);
+        if (cv > bottom)
+            minLower_ = std::min(minLower_, cv);
+        if (cv < top)
+            uppers_.push_back({cv, {c->red, c->green, c->blue}});
+    }
+    std::stable_sort(uppers_.begin(), uppers_.end(), [](const Entry& a, const Entry& b) { return a.value < b.value; });
+    uppers_.erase(std::unique(uppers_.begin(), uppers_.end(),
+                              [](const Entry& a, const Entry& b) { return a.value == b.value; }),
+                  uppers_.end());
+}
+
+ValueColour ValueRamp::operator()(float v) const
+{
+    if (!(v >= minLower_)) // also NaN
+        return kBelowAll;
+    const auto it = std::upper_bound(uppers_.begin(), uppers_.end(), v,
+                                     [](float value, const Entry& e) { return value < e.value; });
+    return it == uppers_.end() ? kAboveAll : it->colour;
+}
+
+ValueColour ColorizeContext::LookupValueColor(float value) const
+{
+    if (!classes)
+        return kBelowAll;
+    auto above = [value](const ColorClass& c) {
+        const float cv = static_cast<float>(c.value);
+        return cv > value && cv < kFloatTop;
+    };
+    auto atOrBelow = [value](const ColorClass& c) {
+        const float cv = static_cast<float>(c.value);
+        return cv > kFloatBottom && cv <= value;
+    };
+    return LookupIn(*classes, above, atOrBelow);
+}
+
+ValueColour ColorizeContext::LookupValueColor(std::int16_t value) const
+{
+    if (!classes)
+        return kBelowAll;
+    auto above = [value](const ColorClass& c) { return c.value > value && c.value < kShortTop; };
+    auto atOrBelow = [value](const ColorClass& c) { return c.value > kShortBottom && c.value <= value; };
+    return LookupIn(*classes, above, atOrBelow);
+}
+
+int ColorizeContext::PaletteIndex(float value) const
+{
+    int index = 255;
+    if (!classes)
+        return index;
+    for (std::size_t k = 0; k < classes->size(); ++k) {
+        const float cv = static_cast<float>((*classes)[k]->value);
+        if (cv > value && cv < kFloatTop)
+            index = static_cast<int>(k);
+    }
+    return index;
+}
+
+int ColorizeContext::PaletteIndex(std::int16_t value) const
+{
+    int index = 255;
+    if (!classes)
+        return index;
+    for (std::size_t k = 0; k < classes->size(); ++k) {
+        const std::int32_t cv = (*classes)[k]->value;
+        if (cv > value && cv < kShortTop)
+            index = static_cast<int>(k);
+    }
+    return index;
+}
+
+void ColorizeContext::ReadGeoExtent(TIFF* input)
+{
+    hasGeoExtent = false;
+    std::uint16_t scaleCount = 0, tieCount = 0;
+    double* scale = nullptr;
+    double* tie = nullptr;
+    if (!TIFFGetField(input, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) || scaleCount < 2 ||
+        !TIFFGetField(input, TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) || tieCount < 6)
+        return;
+    // The tie point may name any raster position, not only the corner.
+    left = tie[3] - tie[0] * scale[0];
+    top = tie[4] + tie[1] * scale[1];
+    right = left + width * scale[0];
+    bottom = top - height * scale[1];
+    hasGeoExtent = true;
+}
+
+void ColorizeContext::WriteGeoTransformTags(TIFF* output) const
+{
+    if (!hasGeoExtent)
+        return;
+    const double scale[3] = {std::fabs((right - left) / width), std::fabs((top - bottom) / height), 0};
+    const double tie[6] = {0, 0, 0, left, top, 0};
+    TIFFSetField(output, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    TIFFSetField(output, TIFFTAG_GEOTIEPOINTS, 6, tie);
+}
+
+int CopyGeoTiffKeys(GTIF* input, GTIF* output)
+{
+    GTIFDefn defn{};
+    if (!GTIFGetDefn(input, &defn))
+        return 0;
+    unsigned short rasterType = RasterPixelIsArea;
+    if (GTIFKeyGet(input, GTRasterTypeGeoKey, &rasterType, 0, 1) != 1)
+        rasterType = RasterPixelIsArea;
+    GTIFKeySet(output, GTModelTypeGeoKey, TYPE_SHORT, 1, defn.Model);
+    GTIFKeySet(output, GTRasterTypeGeoKey, TYPE_SHORT, 1, rasterType);
+    GTIFKeySet(output, GeographicTypeGeoKey, TYPE_SHORT, 1, defn.GCS);
+    GTIFKeySet(output, GeogPrimeMeridianGeoKey, TYPE_SHORT, 1, defn.PM);
+    GTIFKeySet(output, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, defn.UOMAngle);
+    GTIFKeySet(output, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, defn.Datum);
+    GTIFKeySet(output, GeogEllipsoidGeoKey, TYPE_SHORT, 1, defn.Ellipsoid);
+    GTIFKeySet(output, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, defn.SemiMajor);
+    GTIFKeySet(output, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, defn.SemiMinor);
+    if (defn.Model == ModelTypeProjected) {
+        GTIFKeySet(output, GeogLinearUnitsGeoKey, TYPE_SHORT, 1, defn.UOMLength);
+        GTIFKeySet(output, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, defn.PCS);
+        GTIFKeySet(output, ProjectionGeoKey, TYPE_SHORT, 1, defn.ProjCode);
+        GTIFKeySet(output, ProjCoordTransGeoKey, TYPE_SHORT, 1, defn.CTProjection);
+        if (defn.nParms > 5) {
+            GTIFKeySet(output, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, defn.ProjParm[0]);
+            GTIFKeySet(output, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, defn.ProjParm[1]);
+            GTIFKeySet(output, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1, defn.ProjParm[4]);
+            GTIFKeySet(output, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, defn.ProjParm[5]);
+            GTIFKeySet(output, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, defn.ProjParm[6]);
+        }
+    }
+    GTIFWriteKeys(output);
+    return 1;
+}
+
+int ColorizeContext::Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return 0;
+}
+
+int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString& sourcePath,
+                                    const QString& outputPath, QString* error)
+{
+    if (outputKind < kOutputRgb || outputKind > kOutputPalette16)
+        return Fail(error, QStringLiteral("この出力形式には対応していません。"));
+    if (inputKind != kInputInt16 && inputKind != kInputFloat32)
+        return Fail(error, QStringLiteral("入力データの形式が正しくありません。"));
+    const bool palette = outputKind != kOutputRgb;
+    const std::size_t paletteSize = outputKind == kOutputPalette16 ? 16 : 256;
+    if (palette && classes && classes->size() > paletteSize)
+        return Fail(error, QStringLiteral("設定数がパレットの色数 %1 を超えています。").arg(paletteSize));
+
+    platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
+    if (!in)
+        return Fail(error, QStringLiteral("変換元ファイルを開けません。"));
+    platform::GtifKeeper inGtif(GTIFNew(in.get()));
+    if (!inGtif)
+        return Fail(error, QStringLiteral("変換元ファイルのGeoTIFF情報を読めません。"));
+
+    // The chosen kind must match the file, or the buffers would be sized for
+    // the other sample width.
+    std::uint16_t bits = 0, format = SAMPLEFORMAT_UINT, spp = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(in.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(in.get(), TIFFTAG_PLANARCONFIG, &planar);
+    const bool isFloat = inputKind == kInputFloat32;
+    if (spp != 1 || bits != (isFloat ? 32 : 16) || format != (isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT))
+        return Fail(error, isFloat ? QStringLiteral("変換元ファイルは32ビット浮動小数点の1バンド画像ではありません。")
+                                   : QStringLiteral("変換元ファイルは16ビット整数の1バンド画像ではありません。"));
+
+    width = 0;
+    height = 0;
+    TIFFGetField(in.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(in.get(), TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0)
+        return Fail(error, QStringLiteral("変換元ファイルの画像サイズが読めません。"));
+    const bool tiled = TIFFIsTiled(in.get());
+    std::uint32_t rowsPerStrip = 0, tileWidth = 0, tileLength = 0;
+    if (tiled) {
+        TIFFGetField(in.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(in.get(), TIFFTAG_TILELENGTH, &tileLength);
+        if (tileWidth == 0 || tileLength == 0)
+            return Fail(error, QStringLiteral("変換元ファイルのタイルサイズが読めません。"));
+    } else {
+        // No RowsPerStrip means one strip of every row; size by the rows present.
+        TIFFGetFieldDefaulted(in.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::min(std::max<std::uint32_t>(rowsPerStrip, 1), height);
+    }
+    ReadGeoExtent(in.get());
+    definition = GTIFDefn{};
+    GTIFGetDefn(inGtif.get(), &definition);
+
+    const QByteArray outName = QFile::encodeName(outputPath);
+    platform::TiffKeeper out(XTIFFOpen(outName.constData(), "w"));
+    if (!out)
+        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
+    platform::GtifKeeper outGtif(GTIFNew(out.get()));
+    auto abandon = [&](const QString& text) {
+        outGtif.reset();
+        out.reset();
+        QFile::remove(outputPath);
+        return Fail(error, text);
+    };
+    if (!outGtif)
+        return abandon(QStringLiteral("出力ファイルを作成できません。"));
+
+    TIFF* o = out.get();
+    TIFFSetField(o, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(o, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(o, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(o, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(o, TIFFTAG_SAMPLESPERPIXEL, palette ? 1 : 3);
+    TIFFSetField(o, TIFFTAG_BITSPERSAMPLE, outputKind == kOutputPalette16 ? 4 : 8);
+    TIFFSetField(o, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(o, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    if (tiled) {
+        TIFFSetField(o, TIFFTAG_TILEWIDTH, tileWidth);
+        TIFFSetField(o, TIFFTAG_TILELENGTH, tileLength);
+    } else {
+        TIFFSetField(o, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    }
+    TIFFSetField(o, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(o, TIFFTAG_SOFTWARE,
+                 tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0");
+    TIFFSetField(o, TIFFTAG_ARTIST, "Quillmere Works");
+    Palette map;
+    if (palette) {
+        static const ColorClassTable kNoClasses;
+        map = BuildPalette(classes ? *classes : kNoClasses, paletteSize);
+        TIFFSetField(o, TIFFTAG_COLORMAP, map.red.data(), map.green.data(), map.blue.data());
+    }
+
+    const std::size_t sampleBytes = isFloat ? 4 : 2;
+    const tmsize_t inSize = tiled ? TIFFTileSize(in.get()) : static_cast<tmsize_t>(rowsPerStrip) * width * sampleBytes;
+    const tmsize_t outSize = tiled ? TIFFTileSize(o) : TIFFStripSize(o);
+    const std::size_t blockWidth = tiled ? tileWidth : width;
+    const std::size_t blockRows = tiled ? tileLength : rowsPerStrip;
+    if (inSize <= 0 || outSize <= 0 || static_cast<std::size_t>(inSize) < blockWidth * blockRows * sampleBytes)
+        return abandon(QStringLiteral("変換用のメモリを確保できません。"));
+    std::vector<std::uint8_t> inBuf, outBuf;
+    try {
+        inBuf.assign(static_cast<std::size_t>(inSize), 0);
+        outBuf.assign(static_cast<std::size_t>(outSize), 255);
+    } catch (const std::bad_alloc&) {
+        return abandon(QStringLiteral("変換用のメモリを確保できません。"));
+    }
+    const std::size_t outRowBytes = tiled ? static_cast<std::size_t>(TIFFTileRowSize(o))
+                                          : static_cast<std::size_t>(TIFFScanlineSize(o));
+
+    const ValueRamp ramp = isFloat ? ValueRamp(classes, -64000.0f, 64000.0f) : ValueRamp(classes, -32768.0f, 32767.0f);
+    // Colours `rows` x `cols` samples laid `blockWidth` apart into the output block.
+    auto colourBlock = [&](std::size_t rows, std::size_t cols) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::uint8_t* line = outBuf.data() + r * outRowBytes;
+            for (std::size_t c = 0; c < cols; ++c) {
+                const std::size_t at = r * blockWidth + c;
+                int index = 0;
+                ValueColour colour;
+                if (isFloat) {
+                    float v;
+                    std::memcpy(&v, inBuf.data() + at * 4, 4);
+                    v = PrepareFloat(v, palette);
+                    if (palette)
+                        index = PaletteIndex(v);
+                    else
+                        colour = ramp(v);
+                } else {
+                    std::int16_t v;
+                    std::memcpy(&v, inBuf.data() + at * 2, 2);
+                    v = PrepareShort(v);
+                    if (palette)
+                        index = PaletteIndex(v);
+                    else
+                        colour = ramp(static_cast<float>(v));
+                }
+                if (outputKind == kOutputRgb) {
+                    line[c * 3] = static_cast<std::uint8_t>(colour.red);
+                    line[c * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+                    line[c * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+                } else if (outputKind == kOutputPalette256) {
+                    line[c] = static_cast<std::uint8_t>(index);
+                } else {
+                    std::uint8_t& b = line[c / 2];
+                    const std::uint8_t nibble = static_cast<std::uint8_t>(index & 0x0F);
+                    b = (c % 2 == 0) ? static_cast<std::uint8_t>((b & 0x0F) | (nibble << 4))
+                                     : static_cast<std::uint8_t>((b & 0xF0) | nibble);
+                }
+            }
+        }
+    };
+
+    bool readFailed = false;
+    if (!tiled) {
+        Progress progress{reporter, static_cast<int>(height / rowsPerStrip + 1)};
+        const tstrip_t strips = TIFFNumberOfStrips(in.get());
+        for (tstrip_t s = 0; s < strips; ++s) {
+            const std::uint64_t first = static_cast<std::uint64_t>(s) * rowsPerStrip;
+            if (first >= height)
+                break;
+            const std::uint32_t rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - first));
+            if (TIFFReadEncodedStrip(in.get(), s, inBuf.data(), static_cast<tmsize_t>(rows) * width * sampleBytes) < 0) {
+                readFailed = true;
+                break;
+            }
+            std::fill(outBuf.begin(), outBuf.end(), 255);
+            colourBlock(rows, width);
+            if (TIFFWriteEncodedStrip(o, s, outBuf.data(), outSize) < 0)
+                break;
+            progress.Report(static_cast<int>(s));
+        }
+    } else {
+        Progress progress{reporter, static_cast<int>(height / tileLength + 1)};
+        int tileRow = 0;
+        for (std::uint32_t y = 0; y < height && !readFailed; y += tileLength) {
+            for (std::uint32_t x = 0; x < width; x += tileWidth) {
+                if (!TIFFCheckTile(in.get(), x, y, 0, 0))
+                    continue;
+                if (TIFFReadTile(in.get(), inBuf.data(), x, y, 0, 0) < 0) {
+                    readFailed = true;
+                    break;
+                }
+                std::fill(outBuf.begin(), outBuf.end(), 255);
+                colourBlock(std::min(tileLength, height - y), std::min(tileWidth, width - x));
+                TIFFWriteTile(o, outBuf.data(), x, y, 0, 0);
+            }
+            progress.Report(++tileRow);
+        }
+    }
+    if (readFailed)
+        return abandon(QStringLiteral("変換元ファイルの画像データを読めません。"));
+
+    WriteGeoTransformTags(o);
+    CopyGeoTiffKeys(inGtif.get(), outGtif.get());
+    outGtif.reset();
+    inGtif.reset();
+    if (!TIFFFlush(o))
+        return abandon(QStringLiteral("出力ファイルを書き込めません。"));
+    return 1;
+}
+
+} // namespace raster

@@ -1,0 +1,96 @@
+#pragma once
+// Hueramp's colouring: a single-band Int16 or Float32 GeoTIFF becomes an RGB,
+// 256-colour or 16-colour PackBits TIFF of the same georeferencing, every
+// sample coloured by the value-class table (highest value first).
+
+#include "platform/win_types.h"
+#include "tools/raster/color_class.h"
+
+#include <QString>
+
+#include <geo_normalize.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+typedef struct tiff TIFF;
+
+namespace toolcommon {
+class JobReporter;
+}
+
+namespace raster {
+
+inline constexpr int kInputInt16 = 1;
+inline constexpr int kInputFloat32 = 2;
+
+inline constexpr int kOutputReducedRgb = 1;
+inline constexpr int kOutputRgb = 2;
+inline constexpr int kOutputPalette256 = 3;
+inline constexpr int kOutputPalette16 = 4;
+
+inline constexpr int kColorizeProgressBarId = 1000;
+inline constexpr int kColorizeStatusTextId = 1001;
+
+struct ValueColour {
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+};
+
+// LookupValueColor without a table scan per sample, for one run: the lowest
+// value that has a lower class, and the upper classes sorted by value (of
+// equal values the first in table order). `bottom` and `top` are the
+// exclusive bounds of the sample kind.
+class ValueRamp {
+public:
+    ValueRamp(const ColorClassTable* classes, float bottom, float top);
+    ValueColour operator()(float value) const;
+
+private:
+    struct Entry {
+        float value;
+        ValueColour colour;
+    };
+    float minLower_ = std::numeric_limits<float>::infinity();
+    std::vector<Entry> uppers_;
+};
+
+// Writes the output's GeoKeys from the input's normalised definition and
+// raster type (pixel-is-area when the input has none). Shared by the palette
+// writers of both colouring programs.
+int CopyGeoTiffKeys(GTIF* input, GTIF* output);
+
+class ColorizeContext {
+public:
+    const ColorClassTable* classes = nullptr;
+    // Progress goes to the bar and text of the progress dialog; none, none shown.
+    toolcommon::JobReporter* reporter = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    bool hasGeoExtent = false;
+    GTIFDefn definition{};
+
+    // The colour of the first class above `value`; (150,150,255) below every
+    // class or for NaN, white at or above every class.
+    ValueColour LookupValueColor(float value) const;
+    ValueColour LookupValueColor(std::int16_t value) const;
+    // The position of the last class above `value` in table order, 255 for none.
+    int PaletteIndex(float value) const;
+    int PaletteIndex(std::int16_t value) const;
+
+    // 1 when the output was written. On 0, `error` holds the reason (Japanese)
+    // and no output is left behind.
+    int ColorizeRaster(int outputKind, int inputKind, const QString& sourcePath, const QString& outputPath,
+                       QString* error = nullptr);
+
+    void ReadGeoExtent(TIFF* input);
+    void WriteGeoTransformTags(TIFF* output) const;
+
+private:
+    int Fail(QString* error, const QString& text);
+};
+
+} // namespace raster

@@ -1,0 +1,260 @@
+#include "tools/raster/colorize_raster.h"
+
+#include "tools/conversion/tests/image_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+using conversion_test::GdalInfo;
+using conversion_test::RunTool;
+
+raster::ColorClassTable Classes(std::initializer_list<raster::ColorClass> list)
+{
+    raster::ColorClassTable table;
+    for (const auto& c : list)
+        table.push_back(std::make_unique<raster::ColorClass>(c));
+    return table;
+}
+
+// 300 red, 200 green, 100 blue, 0 yellow: highest first.
+raster::ColorClassTable FourClasses()
+{
+    return Classes({{300, 255, 0, 0}, {200, 0, 255, 0}, {100, 0, 0, 255}, {0, 255, 255, 0}});
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb Of(const raster::ValueColour& c)
+{
+    return {c.red, c.green, c.blue};
+}
+
+TEST(LookupValueColor, FirstClassAboveAndIndexRule)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    struct Case {
+        float value;
+        Rgb colour;
+        int index;
+    } cases[] = {
+        {150, {0, 255, 0}, 1},      // class 200
+        {200, {255, 0, 0}, 0},      // on a class: the next one up
+        {0, {0, 0, 255}, 2},        // class 100
+        {300, {255, 255, 255}, 255},
+        {5000, {255, 255, 255}, 255},
+        {-0.001f, {150, 150, 255}, 3}, // below every class: RGB and palette differ
+        {std::numeric_limits<float>::quiet_NaN(), {150, 150, 255}, 255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Of(ctx.LookupValueColor(c.value)), c.colour) << c.value;
+        EXPECT_EQ(ctx.PaletteIndex(c.value), c.index) << c.value;
+    }
+    EXPECT_EQ(Of(ctx.LookupValueColor(std::int16_t{150})), (Rgb{0, 255, 0}));
+    EXPECT_EQ(ctx.PaletteIndex(std::int16_t{0}), 2);
+
+    const raster::ColorClassTable empty;
+    ctx.classes = &empty;
+    EXPECT_EQ(Of(ctx.LookupValueColor(50.0f)), (Rgb{150, 150, 255}));
+    EXPECT_EQ(ctx.PaletteIndex(50.0f), 255);
+
+    // Equal values: the first supplies the colour, the last the index.
+    const auto twins = Classes({{200, 1, 1, 1}, {100, 2, 2, 2}, {100, 3, 3, 3}, {0, 4, 4, 4}});
+    ctx.classes = &twins;
+    EXPECT_EQ(Of(ctx.LookupValueColor(50.0f)), (Rgb{2, 2, 2}));
+    EXPECT_EQ(ctx.PaletteIndex(50.0f), 2);
+}
+
+// The per-run ramp answers as the table scan, bounds and equal values included.
+TEST(ValueRamp, AgreesWithLookupValueColor)
+{
+    const auto table = Classes({{64000, 9, 9, 9}, {32767, 8, 8, 8}, {300, 1, 0, 0}, {100, 2, 0, 0},
+                                {100, 3, 0, 0}, {0, 4, 0, 0}, {-32768, 5, 0, 0}, {-64000, 6, 0, 0}, {-40000, 7, 0, 0}});
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const raster::ValueRamp floats(&table, -64000.0f, 64000.0f);
+    const raster::ValueRamp shorts(&table, -32768.0f, 32767.0f);
+    for (float v = -70000; v <= 70000; v += 0.5f) {
+        ASSERT_EQ(Of(floats(v)), Of(ctx.LookupValueColor(v))) << v;
+        if (v >= -32768 && v <= 32767 && v == std::floor(v)) {
+            ASSERT_EQ(Of(shorts(v)), Of(ctx.LookupValueColor(static_cast<std::int16_t>(v)))) << v;
+        }
+    }
+    for (float v : {-0.001f, 99.999f, 100.0f, 32766.5f, 63999.5f})
+        EXPECT_EQ(Of(floats(v)), Of(ctx.LookupValueColor(v))) << v;
+    EXPECT_EQ(Of(floats(std::numeric_limits<float>::quiet_NaN())), (Rgb{150, 150, 255}));
+    EXPECT_EQ(Of(raster::ValueRamp(nullptr, -64000.0f, 64000.0f)(5.0f)), (Rgb{150, 150, 255}));
+}
+
+class ColorizeFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+
+    // A 5 x 3 grid through an ASCII grid: odd width, a negative cell.
+    std::string MakeSource(const char* type, const QStringList& creation)
+    {
+        {
+            std::ofstream asc(Path("src.asc"));
+            asc << "ncols 5\nnrows 3\nxllcorner 139.5\nyllcorner 35.25\ncellsize 0.25\n"
+                   "150 0 300 -5 250\n"
+                   "99 100 101 199 201\n"
+                   "0 1 2 3 5000\n";
+        }
+        const std::string out = Path((std::string("src_") + type + ".tif").c_str());
+        QStringList args{"-q", "-ot", type, "-a_srs", "EPSG:6668"};
+        args << creation << QString::fromStdString(Path("src.asc")) << QString::fromStdString(out);
+        RunTool("gdal_translate", args);
+        return out;
+    }
+
+    static QString At(const std::string& path, int x, int y)
+    {
+        return QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(path),
+                                                              QString::number(x), QString::number(y)}))
+            .simplified();
+    }
+};
+
+TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
+{
+    const auto table = FourClasses();
+    struct Case {
+        const char* type;
+        int inputKind;
+        QStringList creation;
+    } sources[] = {
+        {"Int16", raster::kInputInt16, {"-co", "BLOCKYSIZE=2"}},
+        {"Float32", raster::kInputFloat32, {"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}},
+    };
+    for (const Case& source : sources) {
+        SCOPED_TRACE(source.type);
+        const std::string src = MakeSource(source.type, source.creation);
+        raster::ColorizeContext ctx;
+        ctx.classes = &table;
+
+        const std::string rgb = Path("rgb.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, source.inputKind, QString::fromStdString(src),
+                                     QString::fromStdString(rgb)),
+                  1);
+        EXPECT_EQ(At(rgb, 0, 0), "0 255 0");   // 150 -> class 200
+        EXPECT_EQ(At(rgb, 2, 0), "255 255 255");
+        // -5: float is just below zero (below every class), Int16 is 0 (class 100).
+        EXPECT_EQ(At(rgb, 3, 0), source.inputKind == raster::kInputFloat32 ? "150 150 255" : "0 0 255");
+        EXPECT_EQ(At(rgb, 4, 1), "255 0 0");
+
+        const std::string p8 = Path("p8.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputPalette256, source.inputKind, QString::fromStdString(src),
+                                     QString::fromStdString(p8)),
+                  1);
+        EXPECT_EQ(At(p8, 0, 0), "1");
+        EXPECT_EQ(At(p8, 2, 0), "255");
+        EXPECT_EQ(At(p8, 3, 0), source.inputKind == raster::kInputFloat32 ? "3" : "2");
+        EXPECT_EQ(At(p8, 0, 1), "2");
+
+        const std::string p4 = Path("p4.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputPalette16, source.inputKind, QString::fromStdString(src),
+                                     QString::fromStdString(p4)),
+                  1);
+        EXPECT_EQ(At(p4, 4, 2), "15");  // 5000 -> 255 stored in four bits
+        EXPECT_EQ(At(p4, 3, 2), "2");
+        const QString tags = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(p4)}));
+        EXPECT_TRUE(tags.contains("Bits/Sample: 4")) << tags.toStdString();
+        // Class 0 (yellow) at entry 3, widened to 16 bits; unused entries white.
+        const QString map = QString::fromUtf8(RunTool("tiffinfo", {"-c", QString::fromStdString(p4)}));
+        EXPECT_TRUE(map.contains("   3: 65535 65535     0")) << map.toStdString();
+        EXPECT_TRUE(map.contains("   4: 65535 65535 65535")) << map.toStdString();
+
+        for (const std::string& out : {rgb, p8, p4}) {
+            const QJsonObject info = GdalInfo(out);
+            const QJsonArray gt = info["geoTransform"].toArray();
+            EXPECT_NEAR(gt[0].toDouble(), 139.5, 1e-9);
+            EXPECT_NEAR(gt[1].toDouble(), 0.25, 1e-9);
+            EXPECT_NEAR(gt[3].toDouble(), 36.0, 1e-9);
+            EXPECT_NEAR(gt[5].toDouble(), -0.25, 1e-9);
+            EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
+        }
+    }
+}
+
+TEST_F(ColorizeFiles, RefusesMismatchedKindAndOversizedTable)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const std::string src = MakeSource("Float32", {});
+    const std::string out = Path("out.tif");
+    QString error;
+    EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16, QString::fromStdString(src),
+                                 QString::fromStdString(out), &error),
+              0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+
+    raster::ColorClassTable many;
+    for (int k = 0; k < 17; ++k)
+        many.push_back(std::make_unique<raster::ColorClass>(raster::ColorClass{1000 - k, k, k, k}));
+    ctx.classes = &many;
+    EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputPalette16, raster::kInputFloat32, QString::fromStdString(src),
+                                 QString::fromStdString(out), &error),
+              0);
+    EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputPalette256, raster::kInputFloat32, QString::fromStdString(src),
+                                 QString::fromStdString(out), &error),
+              1);
+    EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputFloat32,
+                                 QString::fromStdString(Path("missing.tif")), QString::fromStdString(out), &error),
+              0);
+}
+
+// Truncated and bit-flipped copies of the seed files: never a crash, and a
+// refused file leaves no output behind.
+TEST(ColorizeDamaged, TruncatedAndFlippedSources)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.tif");
+    const QString out = dir.filePath("out.tif");
+    for (const char* name : {"int16_strips.tif", "float32_tiles.tif"}) {
+        QFile seed(QStringLiteral(TEST_DATA_DIR "/colorize/") + name);
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = seed.readAll();
+        std::vector<QByteArray> variants;
+        for (qsizetype cut : {qsizetype(8), bytes.size() / 3, bytes.size() / 2, bytes.size() - 7})
+            variants.push_back(bytes.left(cut));
+        for (qsizetype at = 8; at < bytes.size(); at += 37) {
+            QByteArray flipped = bytes;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+            variants.push_back(flipped);
+        }
+        for (const QByteArray& variant : variants) {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(variant);
+            file.close();
+            for (int outputKind : {raster::kOutputRgb, raster::kOutputPalette256, raster::kOutputPalette16})
+                for (int inputKind : {raster::kInputInt16, raster::kInputFloat32}) {
+                    QFile::remove(out);
+                    if (ctx.ColorizeRaster(outputKind, inputKind, damaged, out) == 0) {
+                        EXPECT_FALSE(QFile::exists(out));
+                    }
+                }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Raster files that cannot be decoded while the map is painted are told in
+// the status bar, once per file while the program runs: a message box from
+// inside painting would come back at every redraw. User-interface thread.
+
+#include <string>
+
+class QStatusBar;
+
+// Shows "<path> ファイル開くのに失敗。Error = <reason>" in the bar the first
+// time the path fails; true when it told. Without a bar the text goes to
+// the log, still once.
+bool ReportRasterFailure(QStatusBar* statusBar, const std::string& path, const std::string& reason);

@@ -1,0 +1,418 @@
+#include "viewer/raster/ecw_view_m2.h"
+
+#include "platform/number_text.h"
+#include "platform/raster_region_reader.h"
+#include "platform/tile_path_finder.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/datasets/regional_mesh.h"
+#include "viewer/raster/tif_image.h"
+#include "viewer/raster/tif_image_m2.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct CellSize {
+    double height;
+    double width;
+};
+
+bool CellSizeOf(int level, CellSize* size)
+{
+    switch (level) {
+    case 1: *size = {2.0 / 3.0, 1.0}; return true;
+    case 2: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
+    case 25: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
+    case 3: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
+    default: return false;
+    }
+}
+
+bool AllDigits(const std::string& key, std::size_t count)
+{
+    if (key.size() < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+bool CellIsSmall(CDrawCtrl* view, int minPixels, double left, double top, double right, double bottom)
+{
+    view->LonLatToWorld(&left, &top);
+    view->LonLatToWorld(&right, &bottom);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view->WorldToDevice(left, top, &x1, &y1);
+    view->WorldToDevice(right, bottom, &x2, &y2);
+    return std::abs(x2 - x1) < minPixels || std::abs(y2 - y1) < minPixels;
+}
+
+bool Exists(const std::string& path)
+{
+    return !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+}
+
+void WriteMeshElement(CImageObj& layer, int meshLevel, bool ecwOrder, CXmlNode element)
+{
+    const auto text = [&](const char* key, const std::string& value) { element.AppendTextElement(key, value); };
+    const auto number = [&](const char* key, int value) { element.AppendTextElement(key, std::to_string(value)); };
+    text("Name", layer.Name);
+    if (ecwOrder) {
+        text("FileName", layer.FileName);
+        text("FileShortName", layer.FileShortName);
+        text("SavePath", layer.SavePath);
+        text("LayerAlias", layer.LayerAlias);
+        number("View", layer.View);
+        number("Index", layer.Index);
+        number("Meshu", meshLevel);
+    } else {
+        text("LayerAlias", layer.LayerAlias);
+        number("View", layer.View);
+        number("Index", layer.Index);
+        number("Meshu", meshLevel);
+        text("FileName", layer.FileName);
+        text("FileShortName", layer.FileShortName);
+        text("SavePath", layer.SavePath);
+    }
+    text("MinScale", CTIFImage::ScaleText(layer.MinScale, 2));
+    text("MaxScale", CTIFImage::ScaleText(layer.MaxScale, 0));
+    text("FileType", layer.FileType);
+    text("PixesPerUnitX", platform::FixedText(layer.PixesPerUnitX, 0));
+    text("PixesPerUnitY", platform::FixedText(layer.PixesPerUnitY, 0));
+    // Written, never read back.
+    number("DrawTranslateColor", 0);
+    text("TranslateColor", "0xffffff");
+}
+
+void ReadMeshElement(CImageObj& layer, int* meshLevel, CXmlNode element)
+{
+    layer.View = platform::LeadingInteger(element.RequiredChildText("View"));
+    *meshLevel = platform::LeadingInteger(element.RequiredChildText("Meshu"));
+    layer.FileName = element.RequiredChildText("FileName");
+    layer.FileShortName = element.RequiredChildText("FileShortName");
+    layer.SavePath = element.RequiredChildText("SavePath");
+    layer.LayerAlias = element.RequiredChildText("LayerAlias");
+    layer.MinScale = platform::LeadingDecimal(element.RequiredChildText("MinScale"));
+    layer.MaxScale = platform::LeadingDecimal(element.RequiredChildText("MaxScale"));
+}
+
+} // namespace
+
+// --- Keys and walk ------------------------------------------------------------------
+
+std::string MeshCells::KeyAt(double lon, double lat) const
+{
+    switch (MeshLevel) {
+    case 1: return CTIFImageM2::FirstLevelCode(lat, lon);
+    case 2: return CTIFImageM2::SecondLevelCode(lat, lon);
+    case 25: return CTIFImageM2::FiveTimesCode(lat, lon);
+    case 3: return CTIFImageM2::ThirdLevelCode(lat, lon);
+    default: return {};
+    }
+}
+
+bool MeshCells::Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const
+{
+    if (!(MeshLevel == 1 || MeshLevel == 2 || MeshLevel == 25 || MeshLevel == 3))
+        return false;
+    const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
+    if (!AllDigits(key, digits))
+        return false;
+    const auto bounds = RegionalMeshBounds(key, MeshLevel);
+    if (!bounds)
+        return false;
+    *left = bounds->west;
+    *top = bounds->north;
+    *right = bounds->east;
+    *bottom = bounds->south;
+    return true;
+}
+
+template <class Visit>
+int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
+                    Visit visit) const
+{
+    CellSize cell;
+    if (!view || !CellSizeOf(MeshLevel, &cell))
+        return 0;
+    TilePathFinder finder;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    view->GetWorldRect(&left, &top, &right, &bottom);
+    view->WorldToLonLat(&left, &top);
+    view->WorldToLonLat(&right, &bottom);
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+        return 0;
+    double firstLeft = std::floor(left / cell.width + 1e-8) * cell.width;
+    double firstTop = (std::floor(top / cell.height + 1e-8) + 1) * cell.height;
+    double firstRight = firstLeft + cell.width;
+    double firstBottom = firstTop - cell.height;
+    const std::string firstKey = KeyAt(left, top);
+    if (!firstKey.empty())
+        Bounds(firstKey, &firstLeft, &firstTop, &firstRight, &firstBottom);
+    if (CellIsSmall(view, minPixels, firstLeft, firstTop, firstRight, firstBottom))
+        return 0;
+
+    int count = 0;
+    for (int r = 1;; ++r) {
+        const double lat = firstTop - r * cell.height;
+        double cellBottom = lat;
+        for (int j = 0;; ++j) {
+            const double lon = firstLeft + j * cell.width;
+            double cellRight = lon + cell.width;
+            const std::string first = CTIFImageM2::FirstLevelCode(lat, lon);
+            if (!first.empty()) {
+                const std::string second = CTIFImageM2::SecondLevelCode(lat, lon);
+                const std::string finest = KeyAt(lon, lat);
+                std::string path;
+                switch (MeshLevel) {
+                case 1: path = finder.Find(root, {first + extension}); break;
+                case 2: path = finder.Find(root, {first, second + extension}); break;
+                default: path = finder.Find(root, {first, second, finest + extension}); break;
+                }
+                if (!path.empty() && visit(path, finest))
+                    ++count;
+                double l = 0, t = 0, b = 0;
+                if (Bounds(finest, &l, &t, &cellRight, &b))
+                    cellBottom = b;
+            }
+            if (!(right > cellRight))
+                break;
+        }
+        if (!(cellBottom > bottom))
+            break;
+    }
+    return count;
+}
+
+// --- ECW ------------------------------------------------------------------------------
+
+CECWViewM2::CECWViewM2(int meshLevel)
+    : MeshLevel(meshLevel)
+{
+    Name = "ECW Image M2";
+    Index = 222;
+    LayerKind = 222;
+}
+
+std::string CECWViewM2::GetMeshKeyAt(double x, double y)
+{
+    return MeshCells(MeshLevel).KeyAt(x, y);
+}
+
+std::string CECWViewM2::GetMeshGroupKey(double lat, double lon)
+{
+    return CTIFImageM2::FirstLevelCode(lat, lon);
+}
+
+std::string CECWViewM2::GetMeshKey(double lat, double lon)
+{
+    return CTIFImageM2::SecondLevelCode(lat, lon);
+}
+
+BOOL CECWViewM2::SelectMesh(const std::string& key)
+{
+    return MeshCells(MeshLevel).Bounds(key, &MeshLeft, &MeshTop, &MeshRight, &MeshBottom) ? TRUE : FALSE;
+}
+
+BOOL CECWViewM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+{
+    const BOOL result = SelectMesh(key);
+    *left = MeshLeft;
+    *top = MeshTop;
+    *right = MeshRight;
+    *bottom = MeshBottom;
+    return result;
+}
+
+bool CECWViewM2::CannotBeShown() const
+{
+    return !platform::HasRasterRegionDecoder("ecw");
+}
+
+bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
+{
+    Header header;
+    std::string error;
+    try {
+        if (!ReadHeader(path, &header, &error)) {
+            ReportDrawFailure(AttachedView, path, error);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ReportDrawFailure(AttachedView, path, e.what());
+        return false;
+    }
+    // The cell, whatever the header's origin says.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (!MeshCells(MeshLevel).Bounds(key, &left, &top, &right, &bottom))
+        return false;
+    if (AttachedView) {
+        AttachedView->LonLatToWorld(&left, &top);
+        AttachedView->LonLatToWorld(&right, &bottom);
+    }
+    FileName = path;
+    PixelWidth = header.width;
+    PixelHeight = header.height;
+    MeshLeft = left;
+    MeshTop = top;
+    MeshRight = right;
+    MeshBottom = bottom;
+    PixesPerUnitX = header.cellX != 0 ? 1.0 / header.cellX : 0.0;
+    PixesPerUnitY = header.cellY != 0 ? 1.0 / std::fabs(header.cellY) : 0.0;
+    if (header.epsg > 0)
+        EPSG = header.epsg;
+    if (header.epsg > 0 || (!header.projection.empty() && !header.datum.empty())) {
+        ProjName = header.projection;
+        DatumName = header.datum;
+    }
+    m_opened = true;
+    return true;
+}
+
+int CECWViewM2::DrawTile(CDrawCtrl* view)
+{
+    return DrawExtent(view);
+}
+
+int CECWViewM2::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 0;
+    AttachedView = view;
+    return MeshCells(MeshLevel).Walk(view, MinMeshPixels, SavePath, ".ecw", [&](const std::string& path,
+                                                                                 const std::string& key) {
+        CurrentFile = path;
+        if (!OpenTile(path, key))
+            return false;
+        DrawTile(view);
+        return true;
+    });
+}
+
+void CECWViewM2::ReadXml(CXmlNode layer)
+{
+    ReadMeshElement(*this, &MeshLevel, layer);
+}
+
+void CECWViewM2::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    WriteMeshElement(*this, MeshLevel, true, parent.AppendElement("Layer"));
+}
+
+// --- MrSID ----------------------------------------------------------------------------
+
+CMrSidViewM2::CMrSidViewM2(int meshLevel)
+    : MeshLevel(meshLevel)
+{
+    Name = "MrSid Image M2";
+    Index = 223;
+    LayerKind = 223;
+}
+
+std::string CMrSidViewM2::GetMeshKeyAt(double x, double y)
+{
+    return MeshCells(MeshLevel).KeyAt(x, y);
+}
+
+std::string CMrSidViewM2::GetMeshGroupKey(double lat, double lon)
+{
+    return CTIFImageM2::FirstLevelCode(lat, lon);
+}
+
+std::string CMrSidViewM2::GetMeshKey(double lat, double lon)
+{
+    return CTIFImageM2::SecondLevelCode(lat, lon);
+}
+
+BOOL CMrSidViewM2::SelectMesh(const std::string& key)
+{
+    return MeshCells(MeshLevel).Bounds(key, &MeshLeft, &MeshTop, &MeshRight, &MeshBottom) ? TRUE : FALSE;
+}
+
+BOOL CMrSidViewM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+{
+    const BOOL result = SelectMesh(key);
+    *left = MeshLeft;
+    *top = MeshTop;
+    *right = MeshRight;
+    *bottom = MeshBottom;
+    return result;
+}
+
+bool CMrSidViewM2::CannotBeShown() const
+{
+    return !platform::HasRasterRegionDecoder("sid");
+}
+
+bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
+{
+    Header header;
+    std::string error;
+    try {
+        if (!ReadHeader(path, &header, &error)) {
+            ReportDrawFailure(AttachedView, path, error);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ReportDrawFailure(AttachedView, path, e.what());
+        return false;
+    }
+    double left = header.left, top = header.top, right = header.right, bottom = header.bottom;
+    const std::string sdw = path.size() >= 3 ? path.substr(0, path.size() - 3) + "sdw" : std::string();
+    if (!(Exists(sdw) && ReadSdwWorldFile(path, header.width, header.height, &left, &top, &right, &bottom))) {
+        if (!MeshCells(MeshLevel).Bounds(key, &left, &top, &right, &bottom))
+            return false;
+        if (AttachedView) {
+            AttachedView->LonLatToWorld(&left, &top);
+            AttachedView->LonLatToWorld(&right, &bottom);
+        }
+    }
+    FileName = path;
+    PixelWidth = header.width;
+    PixelHeight = header.height;
+    MeshLeft = left;
+    MeshTop = top;
+    MeshRight = right;
+    MeshBottom = bottom;
+    PixesPerUnitX = right != left ? header.width / (right - left) : 0.0;
+    PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
+    m_opened = true;
+    return true;
+}
+
+int CMrSidViewM2::DrawTile(CDrawCtrl* view)
+{
+    return DrawExtent(view);
+}
+
+int CMrSidViewM2::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 0;
+    AttachedView = view;
+    return MeshCells(MeshLevel).Walk(view, MinMeshPixels, SavePath, ".sid", [&](const std::string& path,
+                                                                                    const std::string& key) {
+        CurrentFile = path;
+        if (!OpenTile(path, key))
+            return false;
+        DrawTile(view);
+        return true;
+    });
+}
+
+void CMrSidViewM2::ReadXml(CXmlNode layer)
+{
+    ReadMeshElement(*this, &MeshLevel, layer);
+}
+
+void CMrSidViewM2::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    WriteMeshElement(*this, MeshLevel, false, parent.AppendElement("Layer"));
+}

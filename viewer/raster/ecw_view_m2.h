@@ -1,0 +1,71 @@
+#pragma once
+// ECW (222) and MrSID / JPEG 2000 (223) files of the Japanese standard
+// regional mesh, one file per cell at MeshLevel 1, 2, 25 or 3, in the tree
+// of the TIFF mesh layer (root/5339.ecw, root/5339/533946.ecw,
+// root/5339/533946/53394600.ecw ...). Each Draw walks the cells in view and
+// decodes the files that exist with the parent's region decoder. An ECW
+// cell is placed on its mesh cell whatever its header says; a MrSID cell by
+// its ".sdw" when it has one, else on its cell. A cell that exists but does
+// not decode is told once in the status bar.
+
+#include "viewer/raster/region_raster_view.h"
+
+#include <string>
+
+// The keys, bounds and walk both classes share.
+class MeshCells {
+public:
+    explicit MeshCells(int meshLevel) : MeshLevel(meshLevel) {}
+    int MeshLevel = 0;
+
+    std::string KeyAt(double lon, double lat) const;
+    // Cell bounds in degrees; false for another level or a short key.
+    bool Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const;
+    // Walks the cells of the view with `visit`(existing cell file, finest
+    // key), which answers whether it drew. The count drawn; 0 for another
+    // level or cells smaller than minPixels on the device.
+    template <class Visit>
+    int Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
+             Visit visit) const;
+};
+
+class CECWViewM2 : public CECWView {
+public:
+    explicit CECWViewM2(int meshLevel);
+    int MeshLevel = 0;
+
+    int Draw(CDrawCtrl* view) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    BOOL SelectMesh(const std::string& key) override;
+    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
+    std::string GetMeshKeyAt(double x, double y) override;
+    std::string GetMeshGroupKey(double lat, double lon) override;
+    std::string GetMeshKey(double lat, double lon) override;
+    std::string LegendText() const override { return "EM" + std::to_string(MeshLevel); }
+    bool CannotBeShown() const override;
+
+    // Makes the cell file the current image on the cell of `key`.
+    bool OpenTile(const std::string& path, const std::string& key);
+    int DrawTile(CDrawCtrl* view);
+};
+
+class CMrSidViewM2 : public CMrSidView {
+public:
+    explicit CMrSidViewM2(int meshLevel);
+    int MeshLevel = 0;
+
+    int Draw(CDrawCtrl* view) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    BOOL SelectMesh(const std::string& key) override;
+    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
+    std::string GetMeshKeyAt(double x, double y) override;
+    std::string GetMeshGroupKey(double lat, double lon) override;
+    std::string GetMeshKey(double lat, double lon) override;
+    std::string LegendText() const override { return "SM" + std::to_string(MeshLevel); }
+    bool CannotBeShown() const override;
+
+    bool OpenTile(const std::string& path, const std::string& key);
+    int DrawTile(CDrawCtrl* view);
+};
