@@ -37,29 +37,15 @@ CGpxPoint::CGpxPoint()
 
 CGpxPoint::~CGpxPoint() = default;
 
-BOOL CGpxPoint::Open(const std::string& path)
-{
-    FileName = path;
-    if (path.empty())
-        return FALSE;
-    const BOOL read = ReadGpx(path);
-    FieldCount = 4;
-    DataCount = static_cast<int>(Points.size());
-    RecordCount = DataCount;
-    Distance = 0.0;
-    for (std::size_t i = 1; i < Points.size(); ++i) {
-        double leg = 0.0;
-        if (GeoDistance(Points[i - 1].lat, Points[i - 1].lon, Points[i].lat, Points[i].lon, &leg))
-            Distance += leg;
-    }
-    return read;
-}
-
-BOOL CGpxPoint::ReadGpx(const std::string& path)
+BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText)
 {
     Points.clear();
     TrackNames.clear();
     TrackSegments.clear();
+    LonLeft = 180.0;
+    LonRight = -180.0;
+    LatTop = -90.0;
+    LatBottom = 90.0;
     ReadAsGpx = false;
     GpxFileData data;
     const GpxReadStatus status = ReadGpxFile(path, &data);
@@ -74,8 +60,6 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
         TrackNames.push_back(track.name);
         TrackSegments.push_back(static_cast<int>(track.segments.size()));
     }
-    CDrawCtrl* view = GpsApplicationView();
-    AttachedView = view;
     for (const GpxFileEntry& entry : data.order) {
         const GpxFilePoint& filePoint = data.PointAt(entry);
         GpxPointRecord point;
@@ -89,19 +73,9 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
         if (entry.IsWaypoint() && !filePoint.name.empty())
             point.text = filePoint.name;
         else
-            point.text = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
+            point.text = filePoint.time.empty() ? noTimeText : GpxTimeToLocalText(filePoint.time);
         GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
-        if (Points.empty()) {
-            Bounds = DataBounds{point.x, point.y, point.x, point.y};
-            LonLeft = LonRight = point.lon;
-            LatTop = LatBottom = point.lat;
-        } else {
-            WidenBounds(point.x, point.y);
-            LonLeft = std::min(LonLeft, point.lon);
-            LonRight = std::max(LonRight, point.lon);
-            LatTop = std::max(LatTop, point.lat);
-            LatBottom = std::min(LatBottom, point.lat);
-        }
+        WidenLonLat(point.lon, point.lat);
         if (!std::isnan(point.ele)) {
             EleLow = std::min(EleLow, point.ele);
             EleHigh = std::max(EleHigh, point.ele);
@@ -109,6 +83,88 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
         Points.push_back(std::move(point));
     }
     return TRUE;
+}
+
+void GpxPointSet::WidenLonLat(double lon, double lat)
+{
+    LonLeft = std::min(LonLeft, lon);
+    LonRight = std::max(LonRight, lon);
+    LatTop = std::max(LatTop, lat);
+    LatBottom = std::min(LatBottom, lat);
+}
+
+double GpxPointSet::PathDistance() const
+{
+    double total = 0.0;
+    for (std::size_t i = 1; i < Points.size(); ++i) {
+        double leg = 0.0;
+        if (CVectorObj::GeoDistance(Points[i - 1].lat, Points[i - 1].lon, Points[i].lat, Points[i].lon, &leg))
+            total += leg;
+    }
+    return total;
+}
+
+std::vector<GpxElevationSlot> GpxPointSet::ElevationTargets()
+{
+    std::vector<GpxElevationSlot> targets;
+    for (GpxPointRecord& point : Points)
+        targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
+    return targets;
+}
+
+GpxFileData GpxPointSet::ToFileData() const
+{
+    GpxFileData data;
+    for (std::size_t t = 0; t < TrackNames.size(); ++t) {
+        GpxFileTrack& track = data.tracks.emplace_back();
+        track.name = TrackNames[t];
+        track.segments.resize(static_cast<std::size_t>(std::max(TrackSegments[t], 0)));
+    }
+    for (const GpxPointRecord& point : Points) {
+        GpxFilePoint out;
+        out.lat = point.lat;
+        out.lon = point.lon;
+        out.ele = point.ele;
+        out.time = point.fileTime;
+        out.name = point.name;
+        const bool inTrack = point.track >= 0 && point.track < static_cast<int>(data.tracks.size()) && point.segment >= 0
+                             && point.segment < static_cast<int>(data.tracks[point.track].segments.size());
+        if (inTrack)
+            data.tracks[point.track].segments[point.segment].push_back(std::move(out));
+        else
+            data.waypoints.push_back(std::move(out));
+    }
+    // Segments emptied by deletions are not written.
+    for (GpxFileTrack& track : data.tracks)
+        std::erase_if(track.segments, [](const std::vector<GpxFilePoint>& segment) { return segment.empty(); });
+    return data;
+}
+
+BOOL CGpxPoint::Open(const std::string& path)
+{
+    FileName = path;
+    if (path.empty())
+        return FALSE;
+    const BOOL read = ReadGpx(path);
+    FieldCount = 4;
+    DataCount = static_cast<int>(Points.size());
+    RecordCount = DataCount;
+    Distance = PathDistance();
+    return read;
+}
+
+BOOL CGpxPoint::ReadGpx(const std::string& path)
+{
+    CDrawCtrl* view = GpsApplicationView();
+    AttachedView = view;
+    const BOOL read = ReadPoints(path, view, kNoTimeText);
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        if (i == 0)
+            Bounds = DataBounds{Points[i].x, Points[i].y, Points[i].x, Points[i].y};
+        else
+            WidenBounds(Points[i].x, Points[i].y);
+    }
+    return read;
 }
 
 void CGpxPoint::WidenBounds(double x, double y)
@@ -243,40 +299,9 @@ void CGpxPoint::WriteXml(CXml* document, CXmlNode parent)
 
 // --- Saving -----------------------------------------------------------------
 
-GpxFileData CGpxPoint::ToFileData() const
-{
-    GpxFileData data;
-    for (std::size_t t = 0; t < TrackNames.size(); ++t) {
-        GpxFileTrack& track = data.tracks.emplace_back();
-        track.name = TrackNames[t];
-        track.segments.resize(static_cast<std::size_t>(std::max(TrackSegments[t], 0)));
-    }
-    for (const GpxPointRecord& point : Points) {
-        GpxFilePoint out;
-        out.lat = point.lat;
-        out.lon = point.lon;
-        out.ele = point.ele;
-        out.time = point.fileTime;
-        out.name = point.name;
-        const bool inTrack = point.track >= 0 && point.track < static_cast<int>(data.tracks.size()) && point.segment >= 0
-                             && point.segment < static_cast<int>(data.tracks[point.track].segments.size());
-        if (inTrack)
-            data.tracks[point.track].segments[point.segment].push_back(std::move(out));
-        else
-            data.waypoints.push_back(std::move(out));
-    }
-    // Segments emptied by deletions are not written.
-    for (GpxFileTrack& track : data.tracks)
-        std::erase_if(track.segments, [](const std::vector<GpxFilePoint>& segment) { return segment.empty(); });
-    return data;
-}
-
 bool CGpxPoint::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
 {
-    std::vector<GpxElevationSlot> targets;
-    for (GpxPointRecord& point : Points)
-        targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
-    return FillGpxElevations(view, lookup, targets);
+    return FillGpxElevations(view, lookup, ElevationTargets());
 }
 
 BOOL CGpxPoint::SaveGpx(CDrawCtrl* view)
@@ -347,10 +372,7 @@ void CGpxPoint::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
     if (view)
         view->WorldToLonLat(&point.lon, &point.lat);
     WidenBounds(point.x, point.y);
-    LonLeft = std::min(LonLeft, point.lon);
-    LonRight = std::max(LonRight, point.lon);
-    LatTop = std::max(LatTop, point.lat);
-    LatBottom = std::min(LatBottom, point.lat);
+    WidenLonLat(point.lon, point.lat);
 }
 
 void CGpxPoint::DeleteObject(int object)

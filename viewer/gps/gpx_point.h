@@ -31,11 +31,9 @@ struct GpxPointRecord {
     std::string name;     // waypoints
 };
 
-class CGpxPoint : public CShpPoint {
-public:
-    CGpxPoint();
-    ~CGpxPoint() override;
-
+// The points of a GPX file as the waypoint and label layers hold them, with
+// what they need to write them back where they were read.
+struct GpxPointSet {
     std::vector<GpxPointRecord> Points;
     // The file's tracks (names, number of segments), kept for saving.
     std::vector<std::string> TrackNames;
@@ -49,6 +47,26 @@ public:
     double EleHigh = -9999.0;
     double Distance = 0.0;
     bool ReadAsGpx = false;
+
+    // Every point of the file in document order, placed in the view. A
+    // waypoint's text is its name, else its local time; a point without
+    // a time gets `noTimeText`. FALSE (with a message) for a file that is
+    // not XML; TRUE and nothing for a path not ending in "gpx".
+    BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText);
+    // Track points go back into their track and segment, waypoints and
+    // points added on the map as waypoints.
+    GpxFileData ToFileData() const;
+    std::vector<GpxElevationSlot> ElevationTargets();
+    // The length of the line through all points in list order.
+    double PathDistance() const;
+    void WidenLonLat(double lon, double lat);
+    bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
+};
+
+class CGpxPoint : public CShpPoint, public GpxPointSet {
+public:
+    CGpxPoint();
+    ~CGpxPoint() override;
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
@@ -65,7 +83,6 @@ public:
     BOOL ReadGpx(const std::string& path);
     BOOL SaveGpx(CDrawCtrl* view);
     bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
-    GpxFileData ToFileData() const;
 
     // --- Editing ------------------------------------------------------------
     // The nearest point of the whole layer once the 10-pixel box about the
@@ -82,7 +99,6 @@ protected:
     std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const override;
 
 private:
-    bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
     void WidenBounds(double x, double y);
     QString CellText(const GpxPointRecord& point, int column, int row) const;
 };
