@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -119,6 +120,7 @@ public:
     {
         const int row = index.row() + m_grid->GetFixedRowCount();
         const int col = index.column() + m_grid->GetFixedColumnCount();
+        m_grid->Notify(GVN_BEGINLABELEDIT, row, col);
         if (m_grid->GetCellType(row, col) != GridCellType::Combo)
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
@@ -142,11 +144,12 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
             model->setData(index, combo->currentText(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+        m_grid->Notify(GVN_ENDLABELEDIT, index.row() + m_grid->GetFixedRowCount(),
+                       index.column() + m_grid->GetFixedColumnCount());
     }
 
 private:
@@ -174,9 +177,8 @@ CGridCtrl::CGridCtrl(QWidget* parent)
         m_corner = corner;
         corner->installEventFilter(this);
     }
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex&) {
-        if (m_notify)
-            m_notify(NM_CLICK, nullptr);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        Notify(NM_CLICK, index.row() + m_fixedRows, index.column() + m_fixedColumns);
     });
 }
 
@@ -256,6 +258,94 @@ bool CGridCtrl::DeleteAllItems()
     m_cells.clear();
     ResetModel();
     return true;
+}
+
+void CGridCtrl::ShiftCells(bool rows, int from, int by)
+{
+    auto shift = [&](auto& cells) {
+        std::remove_reference_t<decltype(cells)> moved;
+        for (auto& [key, value] : cells) {
+            int at = rows ? key.first : key.second;
+            if (by < 0 && at == from)
+                continue;
+            if (at >= from)
+                at += by;
+            moved.emplace(rows ? std::make_pair(at, key.second) : std::make_pair(key.first, at), std::move(value));
+        }
+        cells = std::move(moved);
+    };
+    shift(m_texts);
+    shift(m_cells);
+}
+
+bool CGridCtrl::InsertRow(int index)
+{
+    if (index < 0 || index > m_rows || m_virtual)
+        return false;
+    ShiftCells(true, index, 1);
+    ++m_rows;
+    ResetModel();
+    return true;
+}
+
+bool CGridCtrl::InsertColumn(int index)
+{
+    if (index < 0 || index > m_columns || m_virtual)
+        return false;
+    ShiftCells(false, index, 1);
+    ++m_columns;
+    ResetModel();
+    return true;
+}
+
+bool CGridCtrl::DeleteRow(int index)
+{
+    if (index < 0 || index >= m_rows || m_virtual)
+        return false;
+    ShiftCells(true, index, -1);
+    --m_rows;
+    m_fixedRows = std::min(m_fixedRows, m_rows);
+    ResetModel();
+    return true;
+}
+
+bool CGridCtrl::DeleteColumn(int index)
+{
+    if (index < 0 || index >= m_columns || m_virtual)
+        return false;
+    ShiftCells(false, index, -1);
+    --m_columns;
+    m_fixedColumns = std::min(m_fixedColumns, m_columns);
+    ResetModel();
+    return true;
+}
+
+void CGridCtrl::Notify(int code, int row, int col)
+{
+    if (!m_notify)
+        return;
+    GridDisplayInfo info;
+    info.row = row;
+    info.col = col;
+    m_notify(code, &info);
+}
+
+void CGridCtrl::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        Notify(GVN_SELCHANGING, index.row() + m_fixedRows, index.column() + m_fixedColumns);
+    QTableView::mousePressEvent(event);
+}
+
+void CGridCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        index = currentIndex();
+    if (index.isValid())
+        Notify(GVN_SELCHANGED, index.row() + m_fixedRows, index.column() + m_fixedColumns);
 }
 
 // --- Cells ---------------------------------------------------------------------
@@ -453,6 +543,19 @@ void CGridCtrl::SetGridFont(const QFont& font)
     setFont(font);
     horizontalHeader()->setFont(font);
     verticalHeader()->setFont(font);
+}
+
+void CGridCtrl::AutoSize()
+{
+    resizeColumnsToContents();
+    resizeRowsToContents();
+    if (m_fixedColumns > 0) {
+        const QFontMetrics metrics(verticalHeader()->font());
+        int width = 0;
+        for (int row = 0; row < m_rows; ++row)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(CellInfo(row, 0).text)));
+        verticalHeader()->setFixedWidth(width + 2 * metrics.averageCharWidth() + 4);
+    }
 }
 
 // --- Selection and focus ---------------------------------------------------------------

@@ -11,7 +11,10 @@
 // when the grid has them. More than one fixed row or column is taken as one.
 // Notifications reach the handler on the user-interface thread: display
 // info while a cell is painted, measured or printed (the handler fills the
-// text and the alignment flags), and a click after the focus cell moved.
+// text and the alignment flags), a click after the focus cell moved, the
+// begin and end of a cell edit, and the start (mouse press) and end (mouse
+// release) of a mouse selection; all but display info carry their cell in
+// the info's row and column.
 
 #include "platform/win_types.h"
 
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class QMouseEvent;
 class QPainter;
 class QPaintDevice;
 class QPrinter;
@@ -57,6 +61,10 @@ enum class GridCellType { Text, Check, Combo };
 // Notification codes, as the grid kit sends them.
 inline constexpr int GVN_GETDISPINFO = -150;
 inline constexpr int NM_CLICK = -2;
+inline constexpr int GVN_BEGINLABELEDIT = -105;
+inline constexpr int GVN_ENDLABELEDIT = -106;
+inline constexpr int GVN_SELCHANGING = -100;
+inline constexpr int GVN_SELCHANGED = -101;
 
 // Alignment flags of GridDisplayInfo::format.
 inline constexpr UINT DT_CENTER = 0x1;
@@ -102,6 +110,12 @@ public:
     int GetFixedColumnCount() const { return m_fixedColumns; }
     // No rows and no columns; the texts are forgotten.
     bool DeleteAllItems();
+    // A new empty row or column before `index` (the count: after the last);
+    // the cells behind it move along with their texts, types and formats.
+    bool InsertRow(int index);
+    bool InsertColumn(int index);
+    bool DeleteRow(int index);
+    bool DeleteColumn(int index);
 
     // --- Cells. In virtual mode the text is asked of the owner.
     bool SetItemText(int row, int col, const std::string& text);
@@ -135,6 +149,8 @@ public:
     bool SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
     void SetGridFont(const QFont& font);
+    // Every row and column as wide and high as its widest text, titles included.
+    void AutoSize();
     QFont GetGridFont() const { return font(); }
 
     // --- Selection and focus
@@ -180,6 +196,7 @@ public:
 
 private:
     friend class GridModel;
+    friend class GridDelegate;
     struct PrintPage {
         int firstRow; // data rows [firstRow, lastRow]
         int lastRow;
@@ -192,6 +209,10 @@ private:
     QFont PrintFont(QPaintDevice* device, double* scale) const;
     void PaintCornerCell(QPainter& painter, const QRect& rect) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void Notify(int code, int row, int col);
+    void ShiftCells(bool rows, int from, int by);
     void CopySelection(bool clear);
 
     GridModel* m_model = nullptr;

@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-cmake --build "$build" --target imageconv_bench sheetwarp_bench relief_bench datatools_tests >/dev/null
+cmake --build "$build" --target imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -174,3 +174,35 @@ gpsbabel -t -i gpx -f "$work/big.gpx" -o unicsv -F /dev/null
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# --- Contours and overviews: a 4000 x 4000 Int16 DEM with no data at one
+# corner to contours every 10 m, ours against gdal_contour; a 6000 x 6000
+# tiled image to its overviews (AVERAGE, the same factors), ours against gdaladdo.
+bench_levels() {
+  local dir="$work/levels" start ours theirs
+  mkdir -p "$dir"
+  convert -size 4000x4000 gradient: -swirl 270 -depth 16 "$dir/dem.pgm"
+  gdal_translate -q -ot Int16 -scale 0 65535 -100 2500 -a_nodata -100 -a_srs EPSG:6668 \
+    -a_ullr 139.0 36.0 139.5 35.5 "$dir/dem.pgm" "$dir/dem.tif"
+  start=$(seconds)
+  "$build/tests-bin/levels_bench" contour "$dir/dem.tif" "$dir/ours.shp" 10
+  ours=$(echo "$(seconds) - $start" | bc -l)
+  start=$(seconds)
+  gdal_contour -q -i 10 -off 0 -a elev "$dir/dem.tif" "$dir/theirs.shp"
+  theirs=$(echo "$(seconds) - $start" | bc -l)
+  printf 'contours 4000x4000 Int16 vs gdal_contour -i 10: ours %.2fs theirs %.2fs ratio %.2f\n' \
+    "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+  convert -size 6000x6000 gradient:red-blue -swirl 180 -depth 8 "$dir/image.ppm"
+  gdal_translate -q -co TILED=YES "$dir/image.ppm" "$dir/ours.tif"
+  cp "$dir/ours.tif" "$dir/theirs.tif"
+  start=$(seconds)
+  "$build/tests-bin/levels_bench" overviews "$dir/ours.tif" AVERAGE
+  ours=$(echo "$(seconds) - $start" | bc -l)
+  start=$(seconds)
+  gdaladdo -q -r average "$dir/theirs.tif" 2 4 8 16 32
+  theirs=$(echo "$(seconds) - $start" | bc -l)
+  printf 'overviews 6000x6000 RGB vs gdaladdo -r average 2 4 8 16 32: ours %.2fs theirs %.2fs ratio %.2f\n' \
+    "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+}
+bench_levels

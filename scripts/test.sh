@@ -16,12 +16,15 @@ asan_suites=(
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
+  "rastertools_tests ContourGmlDamaged.*"
   "datatools_tests GmlDamagedFile.*"
   "reprojection_tests ReprojectorShapeJob.Unreadable*"
   "datatools_tests ConvertCsvToShape.Damaged*:SplitCsv*"
   "sheetwarp_tests *Damaged*"
+  "sheetwarp_tests SheetwarpFileReaders.*"
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
+  "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -44,13 +47,16 @@ fuzz_suites=(
   "icon_parser_fuzz viewer/style/tests/fuzz/run_icon_fuzzer.sh"
   "fuzz_zip_extract tools/common/fuzz/run_fuzzer.sh"
   "fuzz_class_table tools/raster/fuzz/run_fuzzer.sh"
+  "fuzz_contour_gml tools/raster/fuzz/run_contour_fuzzer.sh"
   "work_file_text_fuzz viewer/workspace/tests/fuzz/run_fuzzers.sh"
   "datatools_fuzzers tools/data/fuzz/run_fuzzers.sh"
   "fuzz_reprojector_shape tools/conversion/reprojection/fuzz/run_fuzzer.sh"
   "fuzz_csv_text tools/data/fuzz/run_csv_fuzzer.sh"
   "city_list_fuzz viewer/tiles/tests/fuzz/run_fuzzer.sh"
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
+  "fuzz_sheetwarp_files tools/sheetwarp/fuzz/run_files_fuzzer.sh"
   "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
+  "fuzz_tablewright_table tools/data/fuzz/run_tablewright_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/intersector/intersector_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Intersector", [] { return apps::CreateToolShellDialog("Intersector"); });
+    toolcommon::CToolApp app("Intersector", [] { return std::make_unique<intersector::CConvert>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/isoliner/isoliner_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Isoliner", [] { return apps::CreateToolShellDialog("Isoliner"); });
+    toolcommon::CToolApp app("Isoliner", [] { return std::make_unique<isoliner::CIsolinerDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/levelbuilder/levelbuilder_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Levelbuilder", [] { return apps::CreateToolShellDialog("Levelbuilder"); });
+    toolcommon::CToolApp app("Levelbuilder", [] { return std::make_unique<levelbuilder::CLevelbuilderDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

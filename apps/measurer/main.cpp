@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/measurer/measurer_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Measurer", [] { return apps::CreateToolShellDialog("Measurer"); });
+    toolcommon::CToolApp app("Measurer", [] { return std::make_unique<measurer::CMeasurerDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,6 @@
-#include "apps/common/tool_shell.h"
-#include "tools/common/tool_app.h"
+#include "apps/tablewright/tablewright_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Tablewright", [] { return apps::CreateToolShellDialog("Tablewright"); });
-    return toolcommon::RunToolApp(argc, argv, app);
+    return tablewright::RunTablewright(argc, argv);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/wavepack/wavepack_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Wavepack", [] { return apps::CreateToolShellDialog("Wavepack"); });
+    toolcommon::CToolApp app("Wavepack", [] { return std::make_unique<wavepack::CWavepackDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

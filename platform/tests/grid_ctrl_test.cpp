@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -174,4 +177,64 @@ TEST(GridCtrl, TheCornerTextStaysInTheCorner)
         bars[i] = grid.verticalScrollBar()->parentWidget()->grab().toImage();
     }
     EXPECT_EQ(bars[0], bars[1]);
+}
+
+TEST(GridCtrl, InsertAndDeleteMoveTheCellsBehind)
+{
+    CGridCtrl grid;
+    grid.SetRowCount(3);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid.SetItemText(r, c, std::to_string(r) + std::to_string(c));
+    grid.SetCellType(2, 2, GridCellType::Combo);
+
+    ASSERT_TRUE(grid.InsertColumn(1));
+    EXPECT_EQ(grid.GetColumnCount(), 4);
+    EXPECT_EQ(grid.GetItemText(0, 1), "");
+    EXPECT_EQ(grid.GetItemText(0, 2), "01");
+    EXPECT_EQ(grid.GetCellType(2, 3), GridCellType::Combo);
+    ASSERT_TRUE(grid.InsertRow(1));
+    EXPECT_EQ(grid.GetItemText(2, 2), "11");
+    EXPECT_EQ(grid.GetItemText(1, 2), "");
+    ASSERT_TRUE(grid.DeleteRow(1));
+    ASSERT_TRUE(grid.DeleteColumn(1));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(grid.GetItemText(r, c), std::to_string(r) + std::to_string(c));
+    EXPECT_EQ(grid.GetCellType(2, 2), GridCellType::Combo);
+    EXPECT_FALSE(grid.DeleteColumn(3));
+    EXPECT_FALSE(grid.InsertRow(4));
+}
+
+TEST(GridCtrl, EditAndMouseSelectionNotifyTheirCells)
+{
+    CGridCtrl grid;
+    grid.SetRowCount(4);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.resize(300, 200);
+    grid.show();
+    std::vector<std::tuple<int, int, int>> seen;
+    grid.SetNotifyHandler([&](int code, GridDisplayInfo* info) {
+        if (info && code != GVN_GETDISPINFO && code != NM_CLICK)
+            seen.emplace_back(code, info->row, info->col);
+    });
+    const auto centre = [&](int row, int col) { return grid.visualRect(grid.model()->index(row - 1, col - 1)).center(); };
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, centre(1, 1));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    grid.setCurrentIndex(grid.model()->index(1, 0));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+    ASSERT_TRUE(editor);
+    editor->setText("x");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const std::vector<std::tuple<int, int, int>> expected = {
+        {GVN_SELCHANGING, 1, 1}, {GVN_SELCHANGED, 3, 2}, {GVN_BEGINLABELEDIT, 2, 1}, {GVN_ENDLABELEDIT, 2, 1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(grid.GetItemText(2, 1), "x");
 }

@@ -8,7 +8,7 @@
 #include "viewer/workspace/grid_view.h"
 #include "viewer/workspace/legend_host.h"
 #include "viewer/workspace/menu_states.h"
-#include "viewer/workspace/recent_file_list.h"
+#include "platform/recent_file_list.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include "platform/command_ids.h"

@@ -152,6 +152,7 @@ TEST(ToolProgramStart, SecondStartOfAGuardedToolShowsItsMessageAndEndsWithZero)
         const char* message;
     } cases[] = {
         {"reprojector", "Reprojector", "C", "既に実行しています。"},
+        {"intersector", "Intersector", "C", "既に実行しています。"},
         {"isoliner_own_text", "Isoliner", "C", "既に起動しています"},
         {"sheetwarp_english", "Sheetwarp", "C", "System already startup"},
         {"sheetwarp_japanese", "Sheetwarp", "ja_JP.UTF-8", "既に起動しています"},

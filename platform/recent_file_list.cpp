@@ -1,4 +1,4 @@
-#include "viewer/workspace/recent_file_list.h"
+#include "platform/recent_file_list.h"
 
 #include "platform/command_ids.h"
 #include "platform/profile.h"

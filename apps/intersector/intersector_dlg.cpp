@@ -1,0 +1,333 @@
+#include "apps/intersector/intersector_dlg.h"
+
+#include "apps/intersector/intersector_templates.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "tools/common/progress_dlg.h"
+#include "tools/common/tool_files.h"
+// after the dialogs: the Shape header defines TRUE and FALSE as macros
+#include "tools/geometry/overlay_engine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace intersector {
+
+namespace {
+
+const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+
+bool EndsWithShp(const std::string& path)
+{
+    if (path.size() < 3)
+        return false;
+    std::string ending = path.substr(path.size() - 3);
+    for (char& c : ending)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return ending == "shp";
+}
+
+// Absolute, without "." or ".." parts and without a trailing separator, so
+// that relative paths below a folder start with one.
+std::string Absolute(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    std::error_code ec;
+    std::string path = fs::absolute(fs::path(QDir::fromNativeSeparators(text).toStdString()), ec).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+fs::path Canonical(const std::string& path)
+{
+    std::error_code ec;
+    return fs::weakly_canonical(fs::path(path), ec);
+}
+
+// The folder and name a Shape set's siblings share.
+fs::path SetKey(const std::string& shapePath)
+{
+    const fs::path canonical = Canonical(shapePath);
+    return canonical.parent_path() / canonical.stem();
+}
+
+bool Inside(const fs::path& inner, const fs::path& outer)
+{
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CConvert::CConvert(QWidget* parent) : ToolDialog(MainDialogTemplate(), intersector::ProgramIcon(), AboutInfo(), parent)
+{
+    OnClicked(IDC_BROWSE_TARGET, [this] { OnBrowseTarget(); });
+    OnClicked(IDC_BROWSE_OVERLAY, [this] { OnBrowseOverlay(); });
+    OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
+    for (int id = IDC_METHOD_MERGE; id <= IDC_METHOD_SIMPLIFY; ++id)
+        OnClicked(id, [this, id] { OnMethod(id); });
+    OnClicked(IDC_USE_FIELD, [this] { OnFieldOption(); });
+    OnClicked(IDC_USE_MESH_PATH, [this] { useMeshPath_ = IsDlgButtonChecked(IDC_USE_MESH_PATH) != 0; });
+    // The field used is the one the combo shows, chosen or typed.
+    connect(ComboBox(IDC_FIELDS), &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { fieldName_ = text.toStdString(); });
+}
+
+bool CConvert::OnInitDialog()
+{
+    ToolDialog::OnInitDialog();
+    CheckRadioButton(IDC_METHOD_MERGE, IDC_METHOD_SIMPLIFY, IDC_METHOD_INTERSECT);
+    overlayMethod_ = geometry::kMethodIntersect;
+    EnableDlgItem(IDC_FIELDS, false);
+    EnableDlgItem(IDC_USE_FIELD, false);
+    useField_ = false;
+    CheckDlgButton(IDC_USE_FIELD, 0);
+    useMeshPath_ = false;
+    CheckDlgButton(IDC_USE_MESH_PATH, 0);
+    fieldName_.clear();
+    return true;
+}
+
+void CConvert::FillFieldList(const std::string& shapePath)
+{
+    QComboBox* combo = ComboBox(IDC_FIELDS);
+    combo->clear();
+    DBFHandle table = DBFOpen(shapePath.c_str(), "rb");
+    if (!table)
+        return;
+    for (int i = 0; i < DBFGetFieldCount(table); ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(table, i, name, nullptr, nullptr);
+        combo->addItem(QString::fromLocal8Bit(name));
+    }
+    DBFClose(table);
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+
+void CConvert::OnBrowseTarget()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kShapeFilter;
+    request.fileMustExist = true;
+    request.initialPath = GetDlgItemText(IDC_TARGET);
+    const auto chosen = platform::RunFileDialog(request, this);
+    if (!chosen)
+        return;
+    const QString path = QDir::toNativeSeparators(*chosen);
+    SetDlgItemText(IDC_TARGET, path);
+    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
+    if (EndsWithShp(path.toStdString()))
+        proposal += QStringLiteral("1.shp");
+    SetDlgItemText(IDC_RESULT, proposal);
+    FillFieldList(QDir::fromNativeSeparators(path).toStdString());
+}
+
+void CConvert::OnBrowseOverlay()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kShapeFilter;
+    request.fileMustExist = true;
+    request.initialPath = GetDlgItemText(IDC_OVERLAY);
+    if (const auto chosen = platform::RunFileDialog(request, this))
+        SetDlgItemText(IDC_OVERLAY, QDir::toNativeSeparators(*chosen));
+}
+
+void CConvert::OnBrowseResult()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
+    request.initialPath = GetDlgItemText(IDC_RESULT);
+    if (const auto chosen = platform::RunFileDialog(request, this))
+        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+}
+
+void CConvert::OnMethod(int id)
+{
+    static const char* const kProposals[] = {"Merge.shp", "Dissolve.shp", "Intersect.shp",
+                                             "Erase.shp", "SymDiff.shp",  "Simplify.shp"};
+    overlayMethod_ = id - IDC_METHOD_MERGE + 1;
+    CheckRadioButton(IDC_METHOD_MERGE, IDC_METHOD_SIMPLIFY, id);
+    ComboBox(IDC_FIELDS)->clear();
+    const bool fieldOptions = overlayMethod_ == geometry::kMethodDissolve || overlayMethod_ == geometry::kMethodIntersect;
+    EnableDlgItem(IDC_FIELDS, fieldOptions);
+    EnableDlgItem(IDC_USE_FIELD, fieldOptions);
+    const std::string folder = toolcommon::GetPathFolder(QDir::fromNativeSeparators(GetDlgItemText(IDC_TARGET)).toStdString());
+    SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(QString::fromStdString(folder + kProposals[overlayMethod_ - 1])));
+}
+
+void CConvert::OnFieldOption()
+{
+    useField_ = IsDlgButtonChecked(IDC_USE_FIELD) != 0;
+    if (!useField_)
+        return;
+    std::error_code ec;
+    if (overlayMethod_ == geometry::kMethodDissolve) {
+        std::string path = QDir::fromNativeSeparators(GetDlgItemText(IDC_TARGET)).toStdString();
+        if (!path.empty() && fs::is_directory(path, ec))
+            path = geometry::FindFirstShapeFile(path);
+        if (!path.empty() && fs::exists(path, ec))
+            FillFieldList(path);
+        else
+            Refuse(QStringLiteral("元ファイルが設定されません!"));
+    } else if (overlayMethod_ == geometry::kMethodIntersect) {
+        const std::string path = QDir::fromNativeSeparators(GetDlgItemText(IDC_OVERLAY)).toStdString();
+        if (!path.empty() && fs::exists(path, ec))
+            FillFieldList(path);
+    }
+}
+
+void CConvert::Refuse(const QString& text, const QString& caption)
+{
+    platform::MessageBox(text, caption, MB_OK, this);
+}
+
+bool CConvert::CheckResult()
+{
+    // Any overlap of the result with an input would let the deletion of the
+    // old result take an input with it.
+    if (job_.targetIsFolder == 1) {
+        const fs::path result = Canonical(job_.resultPath);
+        const bool inTarget = Inside(result, Canonical(job_.targetPath));
+        const bool inOverlay = job_.overlayKind == 1 && Inside(result, Canonical(job_.overlayPath));
+        if (inTarget || inOverlay) {
+            Refuse(QStringLiteral("結果フォルダーが対象フォルダーまたはオーバーレイフォルダーと同じか、その中にあります。別のフォルダーを指定してください。"));
+            return false;
+        }
+    } else if (EndsWithShp(job_.resultPath)) {
+        const fs::path result = SetKey(job_.resultPath);
+        if (result == SetKey(job_.targetPath) || (job_.overlayKind == 0 && result == SetKey(job_.overlayPath))) {
+            Refuse(QStringLiteral("結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"));
+            return false;
+        }
+    }
+    std::error_code ec;
+    if (!EndsWithShp(job_.resultPath)) {
+        if (job_.targetIsFolder != 1) {
+            Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要！"));
+            return false;
+        }
+        if (!fs::is_directory(job_.resultPath, ec) && !fs::create_directories(job_.resultPath, ec)) {
+            Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CConvert::OnOK()
+{
+    geometry::OverlayJob job;
+    job.overlayMethod = overlayMethod_;
+    job.fieldName = fieldName_;
+    job.useField = useField_;
+    job.useMeshPath = useMeshPath_;
+    job.targetPath = Absolute(GetDlgItemText(IDC_TARGET));
+    job.overlayPath = Absolute(GetDlgItemText(IDC_OVERLAY));
+    job.resultPath = Absolute(GetDlgItemText(IDC_RESULT));
+    job.targetIsFolder = -1;
+    job.overlayKind = -1;
+    std::error_code ec;
+
+    if (job.targetPath.empty()) {
+        Refuse(QStringLiteral("元ファイルが設定されません!"));
+        return;
+    }
+    if (fs::is_directory(job.targetPath, ec)) {
+        job.targetFiles = geometry::CollectShapeFiles(job.targetPath);
+        job.targetIsFolder = 1;
+    } else if (!fs::exists(job.targetPath, ec)) {
+        Refuse(QStringLiteral("元ファイルが設定されません!"));
+        return;
+    } else {
+        job.targetIsFolder = 0;
+    }
+
+    if (job.overlayPath.empty()) {
+        if (overlayMethod_ == geometry::kMethodDissolve) {
+            dissolveMode_ = 1;
+        } else if (overlayMethod_ != geometry::kMethodSimplify) {
+            Refuse(QStringLiteral("オーバーレイファイルが設定されません!"));
+            return;
+        }
+    } else if (fs::is_directory(job.overlayPath, ec)) {
+        job.overlayFiles = geometry::CollectShapeFiles(job.overlayPath);
+        job.overlayKind = 1;
+        // A folder of overlays pairs each target with its own: a union.
+        dissolveMode_ = 2;
+    } else if (!fs::exists(job.overlayPath, ec)) {
+        Refuse(QStringLiteral("オーバーレイファイルが設定されません!"));
+        return;
+    } else {
+        job.overlayKind = 0;
+        dissolveMode_ = 2;
+    }
+    job.dissolveMode = dissolveMode_;
+    job_ = job;
+
+    if (job.resultPath.empty()) {
+        Refuse(QStringLiteral("オーバーレイ先ファイルがありせん！"));
+        return;
+    }
+    if (!CheckResult())
+        return;
+
+    if (job.targetIsFolder == 0 && job.overlayKind != 1 && fs::exists(job.resultPath, ec)) {
+        if (platform::MessageBox(QStringLiteral("既存ファイルがあります。削除しますか。"), QStringLiteral("ファイル削除の問い合わせ"),
+                                 MB_OKCANCEL, this) != IDOK)
+            return;
+        geometry::DeleteResultFiles(job.resultPath);
+    }
+
+    toolcommon::ProgressDlg progress(ProgressDialogTemplate(), this);
+    geometry::OverlayOutcome outcome;
+    const geometry::TitleHandler title = [&progress](const QString& text) {
+        QMetaObject::invokeMethod(&progress, [&progress, text] { progress.setWindowTitle(text); }, Qt::QueuedConnection);
+    };
+    // The outcome is written by the worker and read only after DoModal.
+    progress.SetJob(
+        [&](toolcommon::JobReporter& reporter) {
+            outcome = geometry::RunOverlayJob(job_, reporter, title);
+            return 1;
+        },
+        toolcommon::ToolJobOptions{.keepAwake = true, .failureSetsState = false});
+    progress.DoModal();
+    platform::MessageBox(EndMessage(outcome, progress.RunState()), QStringLiteral("変換結果メセージ"), MB_OK, this);
+}
+
+QString CConvert::EndMessage(const geometry::OverlayOutcome& outcome, int runState) const
+{
+    if (runState == toolcommon::kRunStateCancel || outcome.result == geometry::kOverlayCancelled)
+        return QStringLiteral("ユーザーキャンセルしました");
+    switch (outcome.result) {
+    case geometry::kOverlayDone:
+        if (outcome.skipped > 0)
+            return QStringLiteral("変換が終わりました\n(GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした)").arg(outcome.skipped);
+        return QStringLiteral("変換が終わりました");
+    case geometry::kOverlayRefused:
+        return QStringLiteral("変換できませんでした。対象とオーバーレイのShapeタイプがこの計算方法に合いません。");
+    default:
+        return QStringLiteral("変換できませんでした。処理中にエラーが発生しました。");
+    }
+}
+
+} // namespace intersector

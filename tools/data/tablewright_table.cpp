@@ -1,0 +1,344 @@
+#include "tools/data/tablewright_table.h"
+
+#include "platform/handles.h"
+#include "platform/text_codec.h"
+#include "tools/common/shape_files.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace tablewright {
+namespace {
+
+std::string Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool IsNumeric(DBFFieldType type)
+{
+    return type == FTInteger || type == FTDouble;
+}
+
+// The longest beginning of UTF-8 text within `width` bytes, whole characters only.
+std::string Utf8FieldCut(std::string_view text, std::size_t width)
+{
+    if (text.size() <= width)
+        return std::string(text);
+    std::size_t end = width;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8, std::size_t width)
+{
+    if (encoding == platform::DbfEncoding::Utf8)
+        return Utf8FieldCut(utf8, width);
+    return toolcommon::Cp932FieldCut(platform::Utf8ToCp932Lenient(utf8, '?'), width);
+}
+
+// A number text already in the form a table stores for these decimals is
+// kept byte for byte: that way a value read and not edited is written back
+// as it was, whatever its size.
+bool IsStoredNumberForm(const std::string& text, int decimals)
+{
+    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+    const std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i == text.size())
+        return decimals <= 0;
+    if (text[i] != '.' || decimals <= 0)
+        return false;
+    const std::size_t fraction = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i == text.size() && static_cast<int>(i - fraction) == decimals;
+}
+
+// An edited numeric cell as the table stores it: 64-bit integers without
+// decimals, otherwise the double printed with the field's decimals.
+std::string NumberTextFor(const std::string& text, int decimals)
+{
+    if (IsStoredNumberForm(text, decimals))
+        return text;
+    char buffer[400];
+    if (decimals <= 0) {
+        errno = 0;
+        char* end = nullptr;
+        const long long whole = std::strtoll(text.c_str(), &end, 10);
+        if (errno == 0 && end != text.c_str() && (*end == '\0' || *end == '.'))
+            return std::to_string(whole);
+        const double value = std::strtod(text.c_str(), nullptr);
+        std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(value));
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), std::strtod(text.c_str(), nullptr));
+    return buffer;
+}
+
+std::string RightJustified(const std::string& text, int width)
+{
+    if (static_cast<int>(text.size()) >= width)
+        return text;
+    return std::string(width - text.size(), ' ') + text;
+}
+
+// Logical cells hold the code of their character; a lone letter typed in
+// is taken as itself.
+char LogicalCharFor(const std::string& text)
+{
+    const int code = std::atoi(text.c_str());
+    if (code > 0 && code < 256)
+        return static_cast<char>(code);
+    if (text.size() == 1 && (text[0] < '0' || text[0] > '9'))
+        return text[0];
+    return ' ';
+}
+
+std::string TemporaryPathBeside(const std::string& path)
+{
+    static int counter = 0;
+    const std::filesystem::path target(path);
+    const std::string name = "." + target.stem().string() + ".tw" + std::to_string(::getpid()) + "-"
+        + std::to_string(++counter) + ".dbf";
+    return (target.parent_path() / name).string();
+}
+
+std::string SiblingCpg(const std::string& dbfPath)
+{
+    return std::filesystem::path(dbfPath).replace_extension(".cpg").string();
+}
+
+bool WriteTableFile(const std::string& path, const TableData& table)
+{
+    const bool utf8 = table.encoding == platform::DbfEncoding::Utf8;
+    platform::DbfKeeper dbf(DBFCreateEx(path.c_str(), utf8 ? "UTF-8" : "LDID/87"));
+    if (!dbf)
+        return false;
+    std::vector<FieldDefinition> definitions;
+    for (const FieldRow& row : table.fields) {
+        FieldDefinition definition = ReadFieldDefinition(row);
+        const std::string name = ToTableText(table.encoding, definition.name, 11);
+        if (DBFAddField(dbf.get(), name.c_str(), definition.type, definition.width, definition.decimals) < 0)
+            return false;
+        // shapelib may have adjusted width or decimals; write by what it keeps.
+        const int index = static_cast<int>(definitions.size());
+        DBFGetFieldInfo(dbf.get(), index, nullptr, &definition.width, &definition.decimals);
+        definitions.push_back(definition);
+    }
+    for (std::size_t r = 0; r < table.records.size(); ++r) {
+        const int record = static_cast<int>(r);
+        for (std::size_t c = 0; c < definitions.size(); ++c) {
+            const int field = static_cast<int>(c);
+            const FieldDefinition& definition = definitions[c];
+            const std::string text = c < table.records[r].size() ? table.records[r][c] : std::string();
+            bool written = true;
+            switch (definition.type) {
+            case FTInteger:
+            case FTDouble: {
+                const std::string number = Trimmed(text);
+                if (number.empty()) {
+                    written = DBFWriteNULLAttribute(dbf.get(), record, field);
+                    break;
+                }
+                const std::string stored = NumberTextFor(number, definition.decimals);
+                if (static_cast<int>(stored.size()) > definition.width)
+                    return false;
+                std::string cell = RightJustified(stored, definition.width);
+                written = DBFWriteAttributeDirectly(dbf.get(), record, field, cell.data());
+                break;
+            }
+            case FTLogical: {
+                char value[2] = {LogicalCharFor(Trimmed(text)), '\0'};
+                written = DBFWriteAttributeDirectly(dbf.get(), record, field, value);
+                break;
+            }
+            case FTInvalid:
+                written = DBFWriteNULLAttribute(dbf.get(), record, field);
+                break;
+            case FTDate: {
+                // shapelib's string writer takes a date field for a number.
+                std::string cell = ToTableText(table.encoding, text, static_cast<std::size_t>(definition.width));
+                cell.resize(static_cast<std::size_t>(definition.width), ' ');
+                written = DBFWriteAttributeDirectly(dbf.get(), record, field, cell.data());
+                break;
+            }
+            default:
+                written = DBFWriteStringAttribute(
+                    dbf.get(), record, field,
+                    ToTableText(table.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
+                break;
+            }
+            if (!written)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const char* FieldTypeWord(DBFFieldType type)
+{
+    switch (type) {
+    case FTString:
+        return "Character";
+    case FTInteger:
+    case FTDouble:
+        return "Numberic";
+    case FTLogical:
+        return "Logical";
+    case FTDate:
+        return "Date";
+    default:
+        return "NULL";
+    }
+}
+
+FieldDefinition ReadFieldDefinition(const FieldRow& row)
+{
+    FieldDefinition definition;
+    definition.name = row.name;
+    definition.width = std::atoi(row.width.c_str());
+    definition.decimals = std::atoi(row.decimals.c_str());
+    if (row.type == "Character")
+        definition.type = FTString;
+    else if (row.type == "Logical")
+        definition.type = FTLogical;
+    else if (row.type == "Date")
+        definition.type = FTDate;
+    else if (row.type == "NULL")
+        definition.type = FTInvalid;
+    else
+        definition.type = definition.decimals > 0 ? FTDouble : FTInteger;
+    return definition;
+}
+
+bool LoadDbfTable(const std::string& path, TableData& table)
+{
+    platform::DbfKeeper dbf(DBFOpen(path.c_str(), "rb"));
+    if (!dbf)
+        return false;
+    TableData loaded;
+    loaded.encoding = platform::DbfTextEncoding(dbf.get());
+    const int fields = DBFGetFieldCount(dbf.get());
+    // A damaged header may claim more records than the file holds; only
+    // those present are read.
+    int records = std::max(DBFGetRecordCount(dbf.get()), 0);
+    // The size of the file shapelib opened (it may have found it under
+    // another case of the extension).
+    SAHooks& hooks = dbf->sHooks;
+    const bool sized = hooks.FSeek(dbf->fp, 0, SEEK_END) == 0;
+    const SAOffset fileSize = sized ? hooks.FTell(dbf->fp) : 0;
+    if (!sized || dbf->nRecordLength <= 0 || static_cast<SAOffset>(dbf->nHeaderLength) > fileSize)
+        records = 0;
+    else
+        records = static_cast<int>(std::min<SAOffset>(
+            static_cast<SAOffset>(records), (fileSize - static_cast<SAOffset>(dbf->nHeaderLength)) / dbf->nRecordLength));
+    std::vector<DBFFieldType> types;
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        const DBFFieldType type = DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
+        types.push_back(type);
+        loaded.fields.push_back({platform::DbfDisplayText(loaded.encoding, name), FieldTypeWord(type),
+                                 std::to_string(width), std::to_string(decimals)});
+    }
+    loaded.records.reserve(static_cast<std::size_t>(records));
+    for (int k = 0; k < records; ++k) {
+        std::vector<std::string> cells;
+        cells.reserve(types.size());
+        for (int f = 0; f < fields; ++f) {
+            if (IsNumeric(types[f])) {
+                const char* stored = DBFIsAttributeNULL(dbf.get(), k, f) ? "" : DBFReadStringAttribute(dbf.get(), k, f);
+                cells.push_back(Trimmed(stored ? stored : ""));
+            } else if (types[f] == FTLogical) {
+                const char* stored = DBFReadLogicalAttribute(dbf.get(), k, f);
+                const unsigned char first = stored ? static_cast<unsigned char>(stored[0]) : 0;
+                cells.push_back(first == 0 || first == ' ' ? std::string() : std::to_string(first));
+            } else {
+                const char* stored = DBFReadStringAttribute(dbf.get(), k, f);
+                cells.push_back(platform::DbfDisplayText(loaded.encoding, stored ? stored : ""));
+            }
+        }
+        loaded.records.push_back(std::move(cells));
+    }
+    table = std::move(loaded);
+    return true;
+}
+
+bool WriteDbfTable(const std::string& path, const TableData& table)
+{
+    const std::string temporary = TemporaryPathBeside(path);
+    const bool written = WriteTableFile(temporary, table);
+    std::error_code ignored;
+    std::filesystem::remove(SiblingCpg(temporary), ignored);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    if (table.encoding == platform::DbfEncoding::Utf8) {
+        const std::string cpg = SiblingCpg(path);
+        const std::string cpgTemporary = cpg + ".tw" + std::to_string(::getpid());
+        std::ofstream(cpgTemporary, std::ios::binary) << "UTF-8";
+        if (::rename(cpgTemporary.c_str(), cpg.c_str()) != 0)
+            std::filesystem::remove(cpgTemporary, ignored);
+    }
+    return true;
+}
+
+std::string BackupPathOf(const std::string& path)
+{
+    return path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "old";
+}
+
+SaveResult SaveDbfTableOverwrite(const std::string& path, const TableData& table)
+{
+    const std::string backup = BackupPathOf(path);
+    const std::string temporary = backup + ".tw" + std::to_string(::getpid());
+    std::error_code error;
+    std::filesystem::copy_file(path, temporary, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || ::rename(temporary.c_str(), backup.c_str()) != 0) {
+        std::filesystem::remove(temporary, error);
+        return SaveResult::BackupFailed;
+    }
+    return WriteDbfTable(path, table) ? SaveResult::Saved : SaveResult::WriteFailed;
+}
+
+std::string ReformatDecimals(const std::string& text, int decimals)
+{
+    if (decimals < 0)
+        return text;
+    const std::string number = Trimmed(text);
+    if (number.empty())
+        return number;
+    if (decimals == 0) {
+        errno = 0;
+        const long long whole = std::strtoll(number.c_str(), nullptr, 10);
+        if (errno == 0)
+            return std::to_string(whole);
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(std::strtod(number.c_str(), nullptr)));
+        return buffer;
+    }
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), std::strtod(number.c_str(), nullptr));
+    return buffer;
+}
+
+} // namespace tablewright

@@ -1,0 +1,216 @@
+#include "tools/data/tablewright_table.h"
+
+#include "platform/handles.h"
+#include "tools/data/tests/pointforge_reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using pointforge::testing::RunTool;
+using tablewright::TableData;
+
+// C and N fields by shapelib's own tools; the logical and date fields,
+// which those tools cannot make, are added through shapelib itself.
+QString MakeFixture(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("t.dbf");
+    QString error;
+    RunTool("dbfcreate", {path, "-s", "NAME", "10", "-n", "BIG", "12", "0", "-n", "RATE", "10", "2"}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    RunTool("dbfadd", {path, "ab", "12345678901", "1.5"}, &error);
+    RunTool("dbfadd", {path, "c", "", "2"}, &error);
+    RunTool("dbfadd", {path, "d", "-7", ""}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    platform::DbfKeeper dbf(DBFOpen(path.toUtf8().constData(), "rb+"));
+    EXPECT_TRUE(dbf);
+    const int logical = DBFAddField(dbf.get(), "OK", FTLogical, 1, 0);
+    const int date = DBFAddField(dbf.get(), "DAY", FTDate, 8, 0);
+    // Written as stored text: shapelib's own writers take a date for a
+    // number and a blank logical for its NULL mark.
+    char values[][2] = {"T", "F", " "};
+    char days[][9] = {"20240102", "20240103", "        "};
+    for (int r = 0; r < 3; ++r) {
+        DBFWriteAttributeDirectly(dbf.get(), r, logical, values[r]);
+        DBFWriteAttributeDirectly(dbf.get(), r, date, days[r]);
+    }
+    return path;
+}
+
+QString Dump(const QString& path)
+{
+    QString error;
+    const QString out = RunTool("dbfdump", {path}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return out;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(TablewrightTable, LoadShowsStoredTextAndSaveAsKeepsEveryValue)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    ASSERT_EQ(table.fields.size(), 5u);
+    EXPECT_EQ(table.fields[1].type, "Numberic");
+    EXPECT_EQ(table.fields[3].type, "Logical");
+    EXPECT_EQ(table.fields[4].type, "Date");
+    const std::vector<std::vector<std::string>> expected = {
+        {"ab", "12345678901", "1.50", "84", "20240102"},
+        {"c", "", "2.00", "70", "20240103"},
+        {"d", "-7", "", "", ""},
+    };
+    EXPECT_EQ(table.records, expected);
+
+    const QString copy = dir.filePath("copy.dbf");
+    ASSERT_TRUE(tablewright::WriteDbfTable(copy.toStdString(), table));
+    EXPECT_EQ(Dump(copy), Dump(original));
+    EXPECT_EQ(Bytes(copy).mid(32), Bytes(original).mid(32)) << "field descriptors and records byte for byte";
+}
+
+TEST(TablewrightTable, EditedCellsAreConvertedWithoutLoss)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    table.records[0][1] = "98765432109"; // beyond 32 bits
+    table.records[0][2] = "2.5";         // reformatted to the field's decimals
+    table.records[1][2] = "";            // stays NULL
+    table.records[1][3] = "84";
+    table.records[2][3] = "";            // blank, not a NUL byte
+    ASSERT_TRUE(tablewright::WriteDbfTable(original.toStdString(), table));
+
+    TableData back;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), back));
+    EXPECT_EQ(back.records[0][1], "98765432109");
+    EXPECT_EQ(back.records[0][2], "2.50");
+    EXPECT_EQ(back.records[1][2], "");
+    EXPECT_EQ(back.records[1][3], "84");
+    EXPECT_FALSE(Bytes(original).contains(QByteArray(1, '\0') + QByteArray(1, 0x1a)));
+    const QString dump = Dump(original);
+    EXPECT_TRUE(dump.contains("98765432109")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("(NULL)")) << dump.toStdString();
+}
+
+TEST(TablewrightTable, OverwriteSaveKeepsTheBackupOrChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    const QByteArray before = Bytes(original);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    table.records[0][0] = "zz";
+
+    ASSERT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table), tablewright::SaveResult::Saved);
+    const QString backup = dir.filePath("t.old");
+    EXPECT_EQ(Bytes(backup), before) << "the backup is the file as it was";
+    EXPECT_TRUE(Dump(original).contains("zz"));
+    // A second save replaces the older backup.
+    const QByteArray saved = Bytes(original);
+    ASSERT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table), tablewright::SaveResult::Saved);
+    EXPECT_EQ(Bytes(backup), saved);
+
+    QFile::remove(backup);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("t.old"));
+    table.records[0][0] = "yy";
+    EXPECT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table),
+              tablewright::SaveResult::BackupFailed);
+    EXPECT_EQ(Bytes(original), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+}
+
+TEST(TablewrightTable, AFailedWriteLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    const QByteArray before = Bytes(original);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    table.records[0][1] = "1234567890123456"; // wider than N(12,0)
+    EXPECT_FALSE(tablewright::WriteDbfTable(original.toStdString(), table));
+    EXPECT_EQ(Bytes(original), before);
+    table.records[0][1] = "1";
+    table.fields[0].width = "0"; // a field shapelib refuses
+    EXPECT_FALSE(tablewright::WriteDbfTable(original.toStdString(), table));
+    EXPECT_EQ(Bytes(original), before);
+}
+
+TEST(TablewrightTable, FieldDefinitionsAndDecimals)
+{
+    static const struct {
+        const char* name;
+        tablewright::FieldRow row;
+        DBFFieldType type;
+    } definitions[] = {
+        {"character", {"A", "Character", "10", "0"}, FTString},
+        {"numeric without decimals", {"A", "Numberic", "10", "0"}, FTInteger},
+        {"numeric with decimals", {"A", "Numberic", "10", "2"}, FTDouble},
+        {"unknown word", {"A", "character", "10", "x"}, FTInteger},
+        {"logical", {"A", "Logical", "1", "0"}, FTLogical},
+        {"date", {"A", "Date", "8", "0"}, FTDate},
+        {"null", {"A", "NULL", "8", "0"}, FTInvalid},
+    };
+    for (const auto& c : definitions)
+        EXPECT_EQ(tablewright::ReadFieldDefinition(c.row).type, c.type) << c.name;
+
+    static const struct {
+        const char* name;
+        const char* text;
+        int decimals;
+        const char* expected;
+    } reformats[] = {
+        {"to two", "3", 2, "3.00"},     {"back to none", "3.00", 0, "3"}, {"to three", "1.5", 3, "1.500"},
+        {"negative keeps", "1.5", -1, "1.5"}, {"empty stays NULL", "", 2, ""}, {"large", "12345678901", 0, "12345678901"},
+        {"text counts as 0", "abc", 1, "0.0"},
+    };
+    for (const auto& c : reformats)
+        EXPECT_EQ(tablewright::ReformatDecimals(c.text, c.decimals), c.expected) << c.name;
+}
+
+TEST(TablewrightDamagedFile, LoadingNeverReadsBeyondTheFile)
+{
+    QTemporaryDir dir;
+    const QByteArray good = Bytes(MakeFixture(dir));
+    static const struct {
+        const char* name;
+        int keep;             // bytes kept from the good file, -1: all
+        int patchAt;          // -1: none
+        unsigned char value;
+    } cases[] = {
+        {"empty", 0, -1, 0},
+        {"header only", 20, -1, 0},
+        {"cut in the descriptors", 70, -1, 0},
+        {"cut in the records", static_cast<int>(good.size()) - 20, -1, 0},
+        {"record count too large", -1, 4, 0x7f},
+        {"record count in the billions", -1, 7, 0x7f},
+        {"header length too large", -1, 9, 0x7f},
+        {"record length zero", -1, 10, 0},
+        {"field width huge", -1, 32 + 16, 0xff},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = c.keep < 0 ? good : good.left(c.keep);
+        if (c.patchAt >= 0 && c.patchAt < bytes.size())
+            bytes[c.patchAt] = static_cast<char>(c.value);
+        const QString path = dir.filePath(QString("damaged_%1.dbf").arg(&c - cases));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        TableData table;
+        if (tablewright::LoadDbfTable(path.toStdString(), table))
+            EXPECT_LE(table.records.size(), 3u) << c.name << ": only the records the file holds";
+    }
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "tools/geometry/measurer_job.h"
+
+#include "platform/shape_index.h"
+#include "platform/message_box.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace geometry {
+
+namespace {
+
+bool EndsWithShp(const std::string& name)
+{
+    if (name.size() < 3)
+        return false;
+    std::string ending = name.substr(name.size() - 3);
+    for (char& c : ending)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return ending == "shp";
+}
+
+std::string WithEnding(const std::string& path, const char* ending)
+{
+    return path.substr(0, path.size() - 3) + ending;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The source's sibling of the ending in whatever case it was stored.
+std::string SourceSibling(const std::string& shapePath, const char* ending)
+{
+    const std::vector<std::string> found = platform::FindShapeSiblings(shapePath, ending);
+    return found.empty() ? WithEnding(shapePath, ending) : found.front();
+}
+
+bool CopyOver(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    return fs::is_regular_file(from, ec) && fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool CopyShapeSet(const std::string& source, const std::string& destination)
+{
+    for (const char* ending : {"shp", "dbf", "shx"}) {
+        const std::string from = std::string(ending) == "shp" ? source : SourceSibling(source, ending);
+        if (!CopyOver(from, WithEnding(destination, ending)))
+            return false;
+    }
+    // Without them the copy would lose its coordinate system and code page.
+    for (const char* ending : {"prj", "cpg"}) {
+        const std::vector<std::string> found = platform::FindShapeSiblings(source, ending);
+        if (!found.empty() && !CopyOver(found.front(), WithEnding(destination, ending)))
+            return false;
+    }
+    // An index of an earlier copy would not match the new data.
+    for (const std::string& qix : platform::FindShapeSiblings(destination, "qix")) {
+        std::error_code ec;
+        fs::remove(qix, ec);
+    }
+    return true;
+}
+
+} // namespace
+
+MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& reporter)
+{
+    MeasureOutcome outcome;
+    const int n = static_cast<int>(job.jobs.size());
+    for (int i = 0; i < n; ++i) {
+        const toolcommon::GsiCode& entry = job.jobs[static_cast<std::size_t>(i)];
+        if (entry.selected <= 0)
+            continue;
+        const std::string source = entry.folder + "/" + entry.name;
+        std::string destination = job.outputFolder;
+        if (destination.empty() || destination.back() != '/')
+            destination += '/';
+        destination += entry.name;
+
+        std::string measured = destination;
+        if (SameFile(source, destination) || !EndsWithShp(source)) {
+            measured = source;
+        } else if (!CopyShapeSet(source, destination)) {
+            reporter.Message(QStringLiteral("変換元のファイルが準備できません"), QStringLiteral("エラーメセージ"), MB_OK);
+            outcome.result = 0;
+            return outcome;
+        }
+
+        int shapeType = SHPT_NULL;
+        if (SHPHandle shape = SHPOpen(source.c_str(), "rb")) {
+            SHPGetInfo(shape, nullptr, &shapeType, nullptr, nullptr);
+            SHPClose(shape);
+        }
+        int result = 0;
+        switch (shapeType) {
+        case SHPT_POLYGON:
+            result = MeasurePolygons(measured, reporter, outcome.counts);
+            break;
+        case SHPT_ARC:
+            result = MeasurePolylines(measured, reporter, outcome.counts);
+            break;
+        case SHPT_POINT:
+            result = MeasurePoints(measured, reporter, outcome.counts);
+            break;
+        default:
+            break;
+        }
+        if (result == 0) {
+            outcome.result = 0;
+            return outcome;
+        }
+        if (reporter.CancelRequested())
+            return outcome;
+        reporter.SetText(kMeasureOverallText, QStringLiteral("変換状況: %1/%2 %3 変換中...")
+                                                  .arg(i + 1)
+                                                  .arg(n)
+                                                  .arg(QString::fromStdString(entry.name)));
+        reporter.SetPos(kMeasureOverallBar, toolcommon::ProgressPercent(i + 1, n));
+    }
+    return outcome;
+}
+
+QString MeasureEndMessage(int status, const MeasureOutcome& outcome)
+{
+    QString message = status == 1    ? QStringLiteral("計算が終了しました。")
+                      : status == -1 ? QStringLiteral("ユーザーがキャンセルしました。")
+                                     : QStringLiteral("計算エラー。");
+    if (outcome.counts.recordsWithoutValues > 0) {
+        message += QStringLiteral("\n計算できなかったため %1 件のレコードに値を書き込みませんでした。")
+                       .arg(outcome.counts.recordsWithoutValues);
+        if (!outcome.counts.firstError.empty())
+            message += QStringLiteral("\n") + QString::fromStdString(outcome.counts.firstError);
+    }
+    return message;
+}
+
+} // namespace geometry

@@ -1,0 +1,525 @@
+#include "tools/geometry/overlay_job.h"
+
+#include "platform/message_box.h"
+
+#include "tools/geometry/overlay_engine.h"
+// after the engine: the Shape header defines TRUE and FALSE as macros
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace geometry {
+
+namespace {
+
+bool EndsWithShp(const std::string& name)
+{
+    if (name.size() < 3)
+        return false;
+    std::string ending = name.substr(name.size() - 3);
+    for (char& c : ending)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return ending == "shp";
+}
+
+void Walk(const fs::path& folder, std::vector<std::string>& files, bool firstOnly)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    for (const fs::directory_entry& entry : entries) {
+        if (firstOnly && !files.empty())
+            return;
+        if (entry.is_directory(ec))
+            Walk(entry.path(), files, firstOnly);
+        else if (EndsWithShp(entry.path().filename().string()))
+            files.push_back(entry.path().string());
+    }
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The part of `path` below `folder`, starting with a separator.
+std::string RelativePart(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() ? path.substr(folder.size()) : std::string();
+}
+
+std::string Cp932(const std::string& utf8)
+{
+    std::string text;
+    toolcommon::Utf8ToAnsi(utf8.c_str(), text);
+    return text;
+}
+
+bool ShapeSetExists(const std::string& shapePath)
+{
+    std::error_code ec;
+    const std::string stem = shapePath.substr(0, shapePath.size() - 3);
+    for (const char* extension : {"shp", "shx", "dbf"}) {
+        if (fs::exists(stem + extension, ec))
+            return true;
+    }
+    return false;
+}
+
+class Runner {
+public:
+    Runner(const OverlayJob& job, toolcommon::JobReporter& reporter, const TitleHandler& title)
+        : job_(job), reporter_(reporter), title_(title), engine_(reporter)
+    {
+        engine_.SetTitleHandler(title);
+        engine_.SetDissolveField(job.useField, job.fieldName);
+        if (!job.temporaryRoot.empty())
+            engine_.SetTemporaryRoot(job.temporaryRoot);
+    }
+
+    OverlayOutcome Run()
+    {
+        int result = kOverlayFailed;
+        if (job_.targetIsFolder == 1) {
+            if (job_.overlayKind == 0)
+                result = RunMeshClip();
+            else if (job_.overlayKind == 1 || job_.overlayKind == -1)
+                result = RunPathBatch();
+        } else {
+            result = RunSingle();
+        }
+        return {result, skipped_};
+    }
+
+private:
+    void Title(const char* text)
+    {
+        if (title_)
+            title_(QString::fromUtf8(text));
+    }
+    bool Cancelled() { return reporter_.CancelRequested(); }
+
+    int Operate(const std::string& t, const std::string& v, const std::string& o)
+    {
+        int result = kOverlayFailed;
+        switch (job_.overlayMethod) {
+        case kMethodMerge: result = engine_.MergeShapes(t, v, o); break;
+        case kMethodDissolve:
+            // An overlay folder leaves no dissolve mode of its own: a pair is a union.
+            if (job_.dissolveMode == 1 || v.empty())
+                result = engine_.DissolveShapes(t, o);
+            else
+                result = engine_.UnionShapes(t, v, o);
+            break;
+        case kMethodIntersect: result = engine_.IntersectShapes(t, v, o); break;
+        case kMethodErase: result = engine_.EraseShapes(t, v, o); break;
+        case kMethodSymDifference: result = engine_.SymDifferenceShapes(t, v, o); break;
+        case kMethodSimplify: result = engine_.SimplifyShapes(t, o); break;
+        default: return kOverlayFailed;
+        }
+        skipped_ += engine_.SkippedForErrors();
+        return result;
+    }
+
+    int RunSingle()
+    {
+        struct Wrapper {
+            const char* title;
+            const char* line;
+        };
+        Wrapper wrapper{};
+        switch (job_.overlayMethod) {
+        case kMethodMerge: wrapper = {"Shapeファイルの結合処理", "処理状況: %1 \n %2 結合処理中..."}; break;
+        case kMethodDissolve: wrapper = {"Shapeファイルの融合処理", "処理状況: %1 \n %2 融合中..."}; break;
+        case kMethodIntersect: wrapper = {"Shapeファイルの交差処理", "処理状況: %1 \n %2 交差処理中..."}; break;
+        case kMethodErase: wrapper = {"Shapeファイルのイレース処理", "処理状況: %1 \n %2 イレース処理中..."}; break;
+        case kMethodSymDifference: wrapper = {"非交差処理状況", "処理状況: %1 \n %2 非交差処理中..."}; break;
+        case kMethodSimplify: wrapper = {"整形処理状況", "処理状況: %1 \n %2 整形処理中..."}; break;
+        default: return kOverlayFailed;
+        }
+        Title(wrapper.title);
+        reporter_.SetText(kJobLineId, QString::fromUtf8(wrapper.line).arg(Q(job_.targetPath), Q(job_.overlayPath)));
+        reporter_.SetPos(kJobBarId, 50);
+        // A dissolve alone keeps no overlay: the overlay text is not passed on.
+        const bool alone = job_.overlayMethod == kMethodDissolve && job_.dissolveMode == 1;
+        const int result = Operate(job_.targetPath, alone ? std::string() : job_.overlayPath, job_.resultPath);
+        reporter_.SetPos(kJobBarId, 100);
+        return result;
+    }
+
+    int RunPathBatch()
+    {
+        const std::string log = job_.resultPath + "/" + kBatchLogName;
+        std::error_code ec;
+        fs::remove(log, ec);
+        Title("パス処理状況");
+        const bool paired = job_.overlayKind == 1;
+        std::map<std::string, std::string> overlays;
+        for (const std::string& v : job_.overlayFiles)
+            overlays[RelativePart(v, job_.overlayPath)] = v;
+
+        struct Pair {
+            std::string t, v;
+        };
+        std::vector<Pair> pairs;
+        QStringList unpaired;
+        for (const std::string& t : job_.targetFiles) {
+            std::string v;
+            if (paired) {
+                const auto found = overlays.find(RelativePart(t, job_.targetPath));
+                if (found == overlays.end()) {
+                    unpaired << Q(t);
+                    continue;
+                }
+                v = found->second;
+            }
+            pairs.push_back({t, v});
+        }
+        if (!unpaired.isEmpty()) {
+            reporter_.Message(QStringLiteral("次の対象ファイルには同じパスのオーバーレイファイルがないため処理しません。\n") +
+                                  unpaired.join('\n'),
+                              QStringLiteral("ERROR MSG"), MB_OK | MB_ICONEXCLAMATION);
+        }
+
+        int result = kOverlayDone;
+        const int count = static_cast<int>(pairs.size());
+        for (int i = 0; i < count; ++i) {
+            const Pair& pair = pairs[static_cast<std::size_t>(i)];
+            const std::string o = job_.resultPath + RelativePart(pair.t, job_.targetPath);
+            const QString tn = Q(fs::path(pair.t).filename().string());
+            if (paired) {
+                reporter_.SetText(kJobLineId, QString("処理状況: %1/%2 元データ %3 と %4 計算中...")
+                                                  .arg(i + 1).arg(count).arg(tn, Q(fs::path(pair.v).filename().string())));
+            } else {
+                reporter_.SetText(kJobLineId, QString("処理状況: %1/%2 元データ %3 計算中...").arg(i + 1).arg(count).arg(tn));
+            }
+            reporter_.SetPos(kJobBarId, toolcommon::ProgressPercent(i + 1, count));
+            fs::create_directories(fs::path(o).parent_path(), ec);
+            DeleteResultFiles(o);
+            {
+                std::ofstream out(log, std::ios::binary | std::ios::app);
+                out << Cp932(pair.t) << "  " << Cp932(pair.v) << "  " << Cp932(o) << "\r\n";
+            }
+            result = Operate(pair.t, pair.v, o);
+            if (Cancelled() || result == kOverlayFailed)
+                break;
+        }
+        reporter_.Message(QString("処理がおわりました。処理結果は管理ファイルに\n%1\n保存しました。").arg(Q(log)), {}, MB_OK);
+        return Cancelled() ? kOverlayCancelled : result;
+    }
+
+    struct Schema {
+        int shapeType = 0;
+        std::vector<std::string> fields;
+        bool operator==(const Schema&) const = default;
+    };
+
+    static Schema SchemaOf(SHPHandle shp, DBFHandle dbf)
+    {
+        Schema schema;
+        SHPGetInfo(shp, nullptr, &schema.shapeType, nullptr, nullptr);
+        for (int i = 0; i < DBFGetFieldCount(dbf); ++i) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(dbf, i, name, nullptr, nullptr);
+            schema.fields.emplace_back(name);
+        }
+        return schema;
+    }
+
+    // Once per target file and output: the same refusal is not repeated for every cell.
+    void RefuseOnce(const std::string& key, const QString& text)
+    {
+        if (refused_.insert(key).second)
+            reporter_.Message(text, QStringLiteral("エラーメセージ"), MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    int RunMeshClip()
+    {
+        Title("クリップ状況");
+        platform::ShpKeeper mesh(SHPOpen(job_.overlayPath.c_str(), "rb"));
+        platform::DbfKeeper table(DBFOpen(job_.overlayPath.c_str(), "rb"));
+        if (!mesh || !table) {
+            reporter_.Message(QString("%1 を開けません。").arg(Q(job_.overlayPath)), QStringLiteral("エラーメセージ"),
+                              MB_OK | MB_ICONEXCLAMATION);
+            return kOverlayFailed;
+        }
+        int field = -1;
+        DBFFieldType fieldType = FTInvalid;
+        if (!job_.fieldName.empty()) {
+            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
+                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
+                if (job_.fieldName == name) {
+                    field = i;
+                    fieldType = type;
+                }
+            }
+            if (field < 0) {
+                reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
+                                      .arg(Q(job_.fieldName), Q(job_.overlayPath)),
+                                  QStringLiteral("エラーメセージ"), MB_OK | MB_ICONEXCLAMATION);
+                return kOverlayFailed;
+            }
+        }
+        int count = 0;
+        SHPGetInfo(mesh.get(), &count, nullptr, nullptr, nullptr);
+
+        // Appending to the outputs of an earlier run would double them: ask
+        // once, then start every output of this run afresh.
+        std::vector<std::string> outputs;
+        for (int m = 0; m < count; ++m)
+            outputs.push_back(MeshOutputPath(job_.resultPath, toolcommon::FieldValueText(table.get(), field, m),
+                                             job_.useMeshPath));
+        const bool anyOld = std::any_of(outputs.begin(), outputs.end(), ShapeSetExists);
+        if (anyOld) {
+            if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
+                                  QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL) != IDOK) {
+                reporter_.RunState().store(toolcommon::kRunStateCancel);
+                return kOverlayCancelled;
+            }
+            for (const std::string& o : outputs)
+                DeleteResultFiles(o);
+        }
+
+        int result = kOverlayDone;
+        std::error_code ec;
+        for (int m = 0; m < count; ++m) {
+            platform::ShpObjectKeeper cell(SHPReadObject(mesh.get(), m));
+            fs::create_directories(fs::path(job_.resultPath), ec);
+            const std::string value = toolcommon::FieldValueText(table.get(), field, m);
+            const std::string& o = outputs[static_cast<std::size_t>(m)];
+            reporter_.SetText(kJobLineId, QString("計算状況: %1/%2 %3 計算中...").arg(m + 1).arg(count).arg(Q(value)));
+            reporter_.SetPos(kJobBarId, toolcommon::ProgressPercent(m + 1, count));
+            reporter_.SetText(kOperationLineId, {});
+            reporter_.SetPos(kOperationBarId, 0);
+            if (cell) {
+                for (const std::string& t : job_.targetFiles) {
+                    ClipByShape(t, *cell, o, field >= 0 ? fieldType : FTInvalid, value);
+                    if (Cancelled())
+                        break;
+                }
+            }
+            if (fs::exists(o, ec) && !toolcommon::QixExists(o))
+                toolcommon::BuildQixIndex(o);
+            if (Cancelled()) {
+                result = kOverlayCancelled;
+                break;
+            }
+        }
+        ShowGeosSummary();
+        return result;
+    }
+
+    int ClipByShape(const std::string& t, const SHPObject& cell, const std::string& o, DBFFieldType valueType,
+                    const std::string& value)
+    {
+        Title("Shapeファイルの連続交差処理");
+        platform::ShpKeeper source(SHPOpen(t.c_str(), "rb"));
+        if (!source) {
+            RefuseOnce(t, QString("%1 を開けません。").arg(Q(t)));
+            return kOverlayFailed;
+        }
+        int records = 0;
+        int shapeType = 0;
+        double lo[4] = {}, hi[4] = {};
+        SHPGetInfo(source.get(), &records, &shapeType, lo, hi);
+        if (cell.dfXMin > hi[0] || lo[0] > cell.dfXMax || cell.dfYMin > hi[1] || lo[1] > cell.dfYMax)
+            return kOverlayDone;
+        const double tolerance = toolcommon::WorkingTolerance(lo[0], lo[1], hi[0], hi[1]);
+        toolcommon::MakeOutputFolder(o);
+        const int wholeValue = std::atoi(value.c_str());
+
+        platform::DbfKeeper sourceTable(DBFOpen(t.c_str(), "rb"));
+        if (!sourceTable) {
+            RefuseOnce(t, QString("%1 を開けません。").arg(Q(t)));
+            return kOverlayFailed;
+        }
+        const int n = DBFGetFieldCount(sourceTable.get());
+        const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
+
+        platform::ShpKeeper out;
+        platform::DbfKeeper outTable;
+        Schema schema = SchemaOf(source.get(), sourceTable.get());
+        const auto made = made_.find(o);
+        if (made == made_.end()) {
+            std::error_code ec;
+            if (ShapeSetExists(o)) {
+                RefuseOnce(t + "\n" + o, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(o)));
+                return kOverlayFailed;
+            }
+            out.reset(SHPCreate(o.c_str(), shapeType));
+            outTable = toolcommon::CloneEmptyTable(sourceTable.get(), o);
+            if (out && outTable && withValue) {
+                DBFAddField(outTable.get(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
+                            valueType == FTString ? 25 : 10, 0);
+            }
+            if (!out || !outTable) {
+                RefuseOnce(o, QString("%1 を作成できません。").arg(Q(o)));
+                return kOverlayFailed;
+            }
+            const std::string prj = t.substr(0, t.size() - 3) + "prj";
+            if (fs::exists(prj, ec))
+                fs::copy_file(prj, o.substr(0, o.size() - 3) + "prj", fs::copy_options::overwrite_existing, ec);
+            made_[o] = schema;
+        } else {
+            if (!(made->second == schema)) {
+                RefuseOnce(t + "\n" + o, QString("%1 は %2 とShapeタイプまたはフィールドが異なるため追加しません。")
+                                             .arg(Q(t), Q(o)));
+                return kOverlayFailed;
+            }
+            out.reset(SHPOpen(o.c_str(), "rb+"));
+            outTable.reset(DBFOpen(o.c_str(), "rb+"));
+            if (!out || !outTable) {
+                RefuseOnce(o, QString("%1 を開けません。").arg(Q(o)));
+                return kOverlayFailed;
+            }
+        }
+        int next = DBFGetRecordCount(outTable.get());
+
+        toolcommon::GeosSession& geos = engine_.Geos();
+        GEOSContextHandle_t context = geos.Handle();
+        toolcommon::GeosErrorContext& errorContext = geos.Context();
+        errorContext.sourcePath = t;
+        errorContext.secondPath = o;
+        errorContext.shape = out.get();
+        errorContext.table = outTable.get();
+        errorContext.shapeNumber = -1;
+        errorContext.stage = -1;
+
+        platform::QixKeeper tree;
+        std::vector<int> candidates;
+        if (toolcommon::OpenOrBuildQixTree(tree, t))
+            candidates = toolcommon::SearchQixTree(tree.get(), cell.dfXMin, cell.dfYMin, cell.dfXMax, cell.dfYMax);
+
+        int result = kOverlayDone;
+        int lastPercent = -1;
+        const int total = static_cast<int>(candidates.size());
+        toolcommon::GeosGeometryKeeper clip =
+            total > 0 ? toolcommon::BuildGeosPolygons(context, cell) : platform::KeepGeometry(context, nullptr);
+        for (int p = 1; clip && p <= total; ++p) {
+            const int c = candidates[static_cast<std::size_t>(p - 1)];
+            const int errorsBefore = geos.ErrorCount();
+            toolcommon::GeosGeometryKeeper g = platform::KeepGeometry(context, nullptr);
+            if (platform::ShpObjectKeeper record(SHPReadObject(source.get(), c)); record) {
+                SHPRewindObject(source.get(), record.get());
+                g = toolcommon::BuildGeosShape(context, *record, shapeType);
+                if (shapeType != SHPT_POLYGON && shapeType != SHPT_ARC && shapeType != SHPT_POINT)
+                    RefuseOnce(t + "\ntype", QString("%1 番目のオブジェクトタイプ %2 はサポットしません。").arg(p).arg(shapeType));
+            }
+            if (g && GEOSIntersects_r(context, clip.get(), g.get()) == 1) {
+                errorContext.shapeNumber = c;
+                errorContext.stage = 0;
+                toolcommon::GeosGeometryKeeper x = geos.Keep(GEOSIntersection_r(context, g.get(), clip.get()));
+                errorContext.stage = 1;
+                toolcommon::GeosGeometryKeeper y =
+                    x ? toolcommon::RepairAndSimplify(context, std::move(x), tolerance, 2) : std::move(x);
+                if (y) {
+                    errorContext.stage = 2;
+                    const int written = toolcommon::WriteGeosGeometry(context, out.get(), y.get());
+                    errorContext.stage = 3;
+                    for (int k = 0; k < written; ++k, ++next) {
+                        for (int f = 0; f < n; ++f)
+                            toolcommon::CopyFieldValue(sourceTable.get(), c, f, outTable.get(), next, f);
+                        if (withValue && valueType == FTString)
+                            DBFWriteStringAttribute(outTable.get(), next, n, value.c_str());
+                        else if (withValue)
+                            DBFWriteIntegerAttribute(outTable.get(), next, n, wholeValue);
+                    }
+                }
+            }
+            if (geos.ErrorCount() != errorsBefore)
+                ++skipped_;
+            const int percent = toolcommon::ProgressPercent(p, total);
+            if (percent > lastPercent) {
+                lastPercent = percent;
+                reporter_.SetPos(kOperationBarId, percent);
+                reporter_.SetText(kOperationLineId, QString(" %1から%2へ\n %3/%4/%5 %6% 作成...")
+                                                        .arg(Q(t), Q(o)).arg(p).arg(c).arg(total).arg(percent));
+            }
+            if (Cancelled()) {
+                result = kOverlayCancelled;
+                break;
+            }
+        }
+        errorContext.shape = nullptr;
+        errorContext.table = nullptr;
+        return result;
+    }
+
+    void ShowGeosSummary()
+    {
+        if (skipped_ == 0)
+            return;
+        QString text = QString("GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした。").arg(skipped_);
+        for (const toolcommon::GeosErrorRecord& error : engine_.Geos().FirstErrors()) {
+            text += QString("\n%1 (%2 → %3, %4)").arg(Q(error.message), Q(error.sourcePath), Q(error.secondPath))
+                        .arg(error.shapeNumber);
+        }
+        reporter_.Message(text, {}, MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    const OverlayJob& job_;
+    toolcommon::JobReporter& reporter_;
+    const TitleHandler& title_;
+    OverlayEngine engine_;
+    int skipped_ = 0;
+    std::map<std::string, Schema> made_;
+    std::set<std::string> refused_;
+};
+
+} // namespace
+
+std::vector<std::string> CollectShapeFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    Walk(fs::path(folder), files, false);
+    return files;
+}
+
+std::string FindFirstShapeFile(const std::string& folder)
+{
+    std::vector<std::string> files;
+    Walk(fs::path(folder), files, true);
+    return files.empty() ? std::string() : files.front();
+}
+
+std::string MeshOutputPath(const std::string& resultFolder, const std::string& value, bool useMeshPath)
+{
+    std::string sub = value;
+    if (useMeshPath && value.size() == 6)
+        sub = value.substr(0, 4) + "/" + value;
+    else if (useMeshPath && value.size() == 8)
+        sub = value.substr(0, 4) + "/" + value.substr(0, 6) + "/" + value;
+    return resultFolder + "/" + sub + ".shp";
+}
+
+void DeleteResultFiles(const std::string& resultPath)
+{
+    toolcommon::DeleteShapeFileSet(resultPath);
+    std::error_code ec;
+    const std::string stem = resultPath.substr(0, resultPath.size() >= 3 ? resultPath.size() - 3 : 0);
+    fs::remove(stem + "cpg", ec);
+    fs::remove(stem + "CPG", ec);
+}
+
+OverlayOutcome RunOverlayJob(const OverlayJob& job, toolcommon::JobReporter& reporter, const TitleHandler& title)
+{
+    return Runner(job, reporter, title).Run();
+}
+
+} // namespace geometry

@@ -1,0 +1,630 @@
+#include "tools/raster/contour_job.h"
+
+#include "platform/extract_between.h"
+#include "platform/message_box.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
+#include "tools/common/zip_extract.h"
+
+#include <QString>
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <shapefil.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace raster {
+namespace {
+
+using toolcommon::JobReporter;
+
+constexpr int kFileText = 1001;
+constexpr int kFileBar = 1000;
+constexpr int kInnerText = 1028;
+constexpr int kInnerBar = 1027;
+constexpr int kLineBytes = 256;
+constexpr int kNoElevation = -9999;
+
+const QString kErrorCaption = QStringLiteral("エラーメセージ");
+
+void RegisterGdalOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return toolcommon::FileNameWithExtension(path.c_str());
+}
+
+void ShowInner(ContourConverter& c, const QString& text, int percent)
+{
+    if (!c.reporter)
+        return;
+    c.reporter->SetText(c.textId, text);
+    c.reporter->SetPos(c.barId, percent);
+}
+
+struct CallbackState {
+    ContourConverter* converter;
+    int lastShown = 0;
+};
+
+int CPL_STDCALL ContourProgressCallback(double fraction, const char*, void* data)
+{
+    auto* state = static_cast<CallbackState*>(data);
+    const double p = fraction * 100.0;
+    if (p < 1.0)
+        state->lastShown = 0;
+    if (p > state->lastShown) {
+        const int shown = static_cast<int>(p);
+        ShowInner(*state->converter, QStringLiteral("変換状況: %1% 完了...").arg(shown), shown);
+        state->lastShown = shown;
+    }
+    return 1;
+}
+
+int CountLines(const std::string& path, std::string* firstLine)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    char line[kLineBytes];
+    int count = 0;
+    while (std::fgets(line, sizeof line, f))
+        ++count;
+    if (firstLine) {
+        std::rewind(f);
+        char head[50] = {};
+        if (std::fgets(head, sizeof head, f))
+            *firstLine = head;
+    }
+    std::fclose(f);
+    return count;
+}
+
+// The shapelib handles of an output set, closed together.
+struct ShapeOutput {
+    SHPHandle shp = nullptr;
+    DBFHandle dbf = nullptr;
+    ~ShapeOutput()
+    {
+        if (shp)
+            SHPClose(shp);
+        if (dbf)
+            DBFClose(dbf);
+    }
+};
+
+struct FieldSpec {
+    const char* utf8Name;
+    DBFFieldType type;
+    int width;
+};
+
+std::string FieldName(const char* utf8)
+{
+    std::string name;
+    toolcommon::Utf8ToAnsi(utf8, name);
+    return name;
+}
+
+// Opens the set for appending, or creates it with `fields`; the indexes of
+// the fields in `index`. False when the set cannot be opened or made, or an
+// existing table lacks a field.
+bool OpenOrCreate(const std::string& shapePath, const std::vector<FieldSpec>& fields, ShapeOutput& out,
+                  std::vector<int>& index)
+{
+    index.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(shapePath, ec)) {
+        out.shp = SHPCreate(shapePath.c_str(), SHPT_ARC);
+        out.dbf = DBFCreate(shapePath.c_str());
+        if (!out.shp || !out.dbf)
+            return false;
+        for (const auto& f : fields) {
+            const int i = DBFAddField(out.dbf, FieldName(f.utf8Name).c_str(), f.type, f.width, 0);
+            if (i < 0)
+                return false;
+            index.push_back(i);
+        }
+        return true;
+    }
+    out.shp = SHPOpen(shapePath.c_str(), "rb+");
+    out.dbf = DBFOpen(shapePath.c_str(), "rb+");
+    if (!out.shp || !out.dbf)
+        return false;
+    for (const auto& f : fields) {
+        const int i = DBFGetFieldIndex(out.dbf, FieldName(f.utf8Name).c_str());
+        if (i < 0)
+            return false;
+        index.push_back(i);
+    }
+    return true;
+}
+
+// Reads the pairs "a b" of a coordinate list: Y is a pair's first number.
+void ReadPosList(std::FILE* f, int& linesRead, std::vector<double>& xs, std::vector<double>& ys)
+{
+    char line[kLineBytes];
+    while (std::fgets(line, sizeof line, f)) {
+        ++linesRead;
+        if (std::strstr(line, "</gml:posList>"))
+            return;
+        double a = 0, b = 0;
+        if (std::sscanf(line, "%lf %lf", &a, &b) == 2) {
+            ys.push_back(a);
+            xs.push_back(b);
+        }
+    }
+}
+
+int WriteLine(SHPHandle shp, const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    SHPObject* obj = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
+    if (!obj)
+        return -1;
+    SHPComputeExtents(obj);
+    const int record = SHPWriteObject(shp, -1, obj);
+    SHPDestroyObject(obj);
+    return record;
+}
+
+std::string Between(const char* line, std::string_view start, std::string_view end)
+{
+    std::string part;
+    platform::ExtractBetween(line, start, end, &part);
+    return part;
+}
+
+// Whether a one-level name part taken out of an archive name can name a file.
+bool UsableNamePart(const std::string& part)
+{
+    return !part.empty() && part.find_first_of("/\\") == std::string::npos && part != "." && part != "..";
+}
+
+// Unpacks an archive into the work folder; the files written, or false
+// after a message when it cannot be opened.
+bool Unpack(JobReporter& reporter, const toolcommon::GsiCode& entry, const std::string& workFolder, int textId,
+            int barId, std::vector<std::string>& written)
+{
+    const std::string archive = entry.folder + "/" + entry.name;
+    std::error_code ec;
+    // Only this user may see what is unpacked.
+    if (std::filesystem::create_directories(workFolder, ec))
+        std::filesystem::permissions(workFolder, std::filesystem::perms::owner_all, ec);
+    auto result = toolcommon::ExtractZipEntries(archive, workFolder, {});
+    if (!result.opened) {
+        reporter.Message(QStringLiteral("圧縮ファイルを開けません: %1\n%2")
+                             .arg(QString::fromStdString(entry.name), QString::fromStdString(result.error)),
+                         kErrorCaption, MB_OK);
+        return false;
+    }
+    const int n = static_cast<int>(result.written.size() + result.skipped.size());
+    reporter.SetText(textId, QStringLiteral("変換状況: %1/%2 %3 解凍中...")
+                                 .arg(n)
+                                 .arg(n)
+                                 .arg(QString::fromStdString(entry.name)));
+    reporter.SetPos(barId, n > 0 ? 100 : 0);
+    written = std::move(result.written);
+    return true;
+}
+
+std::vector<std::string> WithEnding(const std::vector<std::string>& files, const char* ending)
+{
+    std::vector<std::string> out;
+    for (const auto& f : files)
+        if (toolcommon::EndsWithNoCase(f, ending))
+            out.push_back(f);
+    return out;
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void ShowNameRefused(JobReporter& reporter, const std::string& name)
+{
+    reporter.Message(QStringLiteral("圧縮ファイル名から出力ファイル名を作成できません: %1")
+                         .arg(QString::fromStdString(name)),
+                     kErrorCaption, MB_OK);
+}
+
+void ShowGmlFailed(JobReporter& reporter, const std::string& gml)
+{
+    reporter.Message(QStringLiteral("等高線GMLファイルの変換が失敗しました: %1").arg(QString::fromStdString(FileNameOf(gml))),
+                     kErrorCaption, MB_OK);
+}
+
+int RunSrtmContourJob(const ContourJobSettings& s, JobReporter& reporter)
+{
+    ContourConverter c{s.useParameters, static_cast<float>(s.contourInterval), static_cast<float>(s.baseElevation),
+                       &reporter, kInnerBar, kInnerText};
+    reporter.RunState() = toolcommon::kRunStateRunning;
+    const int total = static_cast<int>(s.jobFiles.size());
+    int counter = 0;
+    int result = 1;
+    for (const auto& entry : s.jobFiles) {
+        std::vector<std::string> written;
+        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written))
+            continue;
+        for (const auto& raster : WithEnding(written, "TIF")) {
+            ++counter;
+            reporter.SetText(kFileText, QStringLiteral("変換状況: %1/%2 %3 変換中...")
+                                            .arg(counter)
+                                            .arg(total)
+                                            .arg(QString::fromStdString(FileNameOf(raster))));
+            reporter.SetPos(kFileBar, toolcommon::ProgressPercent(counter, total));
+            result = ContourRasterToShape(c, raster, s.outputFolder);
+            RemoveFile(raster);
+            if (!result || reporter.CancelRequested())
+                break;
+        }
+        if (!result || reporter.CancelRequested())
+            break;
+    }
+    toolcommon::RemoveFolderTree(s.workFolder);
+    return result;
+}
+
+int RunGml25000ContourJob(const ContourJobSettings& s, JobReporter& reporter)
+{
+    ContourConverter c{s.useParameters, static_cast<float>(s.contourInterval), static_cast<float>(s.baseElevation),
+                       &reporter, kInnerBar, kInnerText};
+    int total = 0;
+    for (const auto& entry : s.jobFiles)
+        if (auto list = toolcommon::ListZipEntries(entry.folder + "/" + entry.name))
+            total += static_cast<int>(list->size());
+    reporter.RunState() = toolcommon::kRunStateRunning;
+    int counter = 0;
+    int result = 1;
+    for (const auto& entry : s.jobFiles) {
+        // The output is named by the archive without its first 3 and last 12 characters.
+        if (entry.name.size() <= 15 || !UsableNamePart(entry.name.substr(3, entry.name.size() - 15))) {
+            ShowNameRefused(reporter, entry.name);
+            continue;
+        }
+        const std::string output = s.outputFolder + "/" + entry.name.substr(3, entry.name.size() - 15) + ".shp";
+        std::vector<std::string> written;
+        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written))
+            continue;
+        bool first = true;
+        for (const auto& gml : WithEnding(written, "xml")) {
+            // A rerun replaces the archive's set instead of doubling it.
+            if (first)
+                toolcommon::DeleteShapeFileSet(output);
+            first = false;
+            ++counter;
+            reporter.SetText(kFileText, QStringLiteral("変換状況: %1/%2 %3 変換中...")
+                                            .arg(counter)
+                                            .arg(total)
+                                            .arg(QString::fromStdString(FileNameOf(gml))));
+            reporter.SetPos(kFileBar, toolcommon::ProgressPercent(counter, total));
+            result = ConvertContourGmlFile(c, gml, output);
+            RemoveFile(gml);
+            if (!result) {
+                ShowGmlFailed(reporter, gml);
+                break;
+            }
+            if (reporter.CancelRequested())
+                break;
+        }
+        if (!result || reporter.CancelRequested())
+            break;
+    }
+    toolcommon::RemoveFolderTree(s.workFolder);
+    return result;
+}
+
+int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
+{
+    toolcommon::RemoveFolderTree(s.workFolder);
+    ContourConverter c{s.useParameters, static_cast<float>(s.contourInterval), static_cast<float>(s.baseElevation),
+                       &reporter, kInnerBar, kInnerText};
+    reporter.SetText(kFileText, QStringLiteral("作業状況:ファイル数計算中..."));
+    reporter.RunState() = toolcommon::kRunStateRunning;
+    int result = 1;
+    int done = 0;
+    const int total = static_cast<int>(s.jobFiles.size());
+    for (const auto& entry : s.jobFiles) {
+        reporter.SetText(kFileText, {});
+        reporter.SetText(kInnerText, {});
+        reporter.SetPos(kFileBar, 0);
+        reporter.SetPos(kInnerBar, 0);
+        const std::string& n = entry.name;
+        // Mesh parts: characters 8 to 11 and 8 to 13 of the archive name.
+        if (n.size() < 14 || !UsableNamePart(n.substr(7, 4)) || !UsableNamePart(n.substr(7, 6))) {
+            ShowNameRefused(reporter, n);
+            continue;
+        }
+        std::vector<std::string> written;
+        if (!Unpack(reporter, entry, s.workFolder, kFileText, kFileBar, written))
+            continue;
+        const std::string base = s.outputFolder + "/" + n.substr(7, 4) + "/" + n.substr(7, 6);
+        const std::string output = base + ".shp";
+        toolcommon::DeleteShapeFileSet(output);
+        ++done;
+        for (const auto& gml : WithEnding(written, "xml")) {
+            const std::string f = FileNameOf(gml);
+            if (f.size() <= 32)
+                continue;
+            const std::string kind = f.substr(14, f.size() - 32);
+            if (kind == "Cntr") {
+                reporter.SetText(kFileText, QStringLiteral("変換状況: %1/%2 %3 変換中...")
+                                                .arg(done)
+                                                .arg(total)
+                                                .arg(QString::fromStdString(f)));
+                reporter.SetPos(kFileBar, toolcommon::ProgressPercent(done, total));
+                toolcommon::MakeOutputFolder(output);
+                result = ConvertFgdContourFile(c, gml, output);
+                if (!result)
+                    ShowGmlFailed(reporter, gml);
+            }
+            RemoveFile(gml);
+            if (!result)
+                break;
+            if (reporter.CancelRequested()) {
+                toolcommon::RemoveFolderTree(s.workFolder);
+                return result;
+            }
+        }
+        reporter.SetText(kInnerText, QStringLiteral("変換状況: 空間インデクス作成中..."));
+        if (toolcommon::BuildQixIndex(output))
+            toolcommon::WriteJgd2011Prj(output);
+        if (!result || reporter.CancelRequested())
+            break;
+    }
+    toolcommon::RemoveFolderTree(s.workFolder);
+    return result;
+}
+
+} // namespace
+
+int GenerateContours(ContourConverter& converter, const std::string& rasterPath, const std::string& shapePath)
+{
+    RegisterGdalOnce();
+    if (converter.interval == 0.0f)
+        return 0;
+    GDALDatasetH raster = GDALOpen(rasterPath.c_str(), GA_ReadOnly);
+    if (!raster)
+        return 0;
+    GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+    if (!band) {
+        CPLError(CE_Failure, CPLE_AppDefined, "Band %d does not exist on dataset.", 1);
+        GDALClose(raster);
+        return 0;
+    }
+    int hasNoData = 0;
+    const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    OGRSpatialReferenceH srs = nullptr;
+    const char* wkt = GDALGetProjectionRef(raster);
+    if (wkt && *wkt)
+        srs = OSRNewSpatialReference(wkt);
+
+    // A rerun replaces the set.
+    toolcommon::DeleteShapeFileSet(shapePath);
+    int ok = 0;
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    GDALDatasetH out = driver ? GDALCreate(driver, shapePath.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    OGRLayerH layer = out ? GDALDatasetCreateLayer(out, "contour", srs, wkbLineString, nullptr) : nullptr;
+    if (layer) {
+        OGRFieldDefnH id = OGR_Fld_Create("ID", OFTInteger);
+        OGR_Fld_SetWidth(id, 8);
+        const bool idOk = OGR_L_CreateField(layer, id, FALSE) == OGRERR_NONE;
+        OGR_Fld_Destroy(id);
+        OGRFieldDefnH elev = OGR_Fld_Create("elev", OFTReal);
+        OGR_Fld_SetWidth(elev, 12);
+        OGR_Fld_SetPrecision(elev, 3);
+        const bool elevOk = OGR_L_CreateField(layer, elev, FALSE) == OGRERR_NONE;
+        OGR_Fld_Destroy(elev);
+        if (idOk && elevOk) {
+            CallbackState state{&converter};
+            ok = GDALContourGenerate(band, converter.interval, converter.base, 0, nullptr, hasNoData, noData, layer,
+                                     0, 1, ContourProgressCallback, &state) == CE_None;
+        }
+    }
+    if (out)
+        GDALClose(out);
+    if (srs)
+        OSRRelease(srs);
+    GDALClose(raster);
+    if (!ok)
+        toolcommon::DeleteShapeFileSet(shapePath);
+    return ok;
+}
+
+int ContourRasterToShape(ContourConverter& converter, const std::string& rasterPath, const std::string& outputFolder)
+{
+    const std::string shape = outputFolder + "/" + toolcommon::GetFileTitlePart(rasterPath) + ".shp";
+    if (!GenerateContours(converter, rasterPath, shape)) {
+        if (converter.reporter)
+            converter.reporter->Message(QStringLiteral("SRTMファイルの変換が失敗しました。Isoliner失敗。"),
+                                        kErrorCaption, MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const std::string& shapePath)
+{
+    std::string firstLine;
+    const int lineCount = CountLines(gmlPath, &firstLine);
+    if (lineCount < 0)
+        return 0;
+    const auto utf8At = [&](const char* tag) {
+        const auto at = firstLine.find(tag);
+        return at != std::string::npos && at > 0;
+    };
+    const bool utf8 = utf8At("UTF-8") || utf8At("utf-8");
+
+    ShapeOutput out;
+    std::vector<int> field;
+    if (!OpenOrCreate(shapePath, {{"id", FTInteger, 10}, {"ele", FTInteger, 10}, {"type", FTString, 20}}, out, field))
+        return 0;
+    std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<double> xs, ys;
+    std::string type;
+    int elevation = kNoElevation;
+    int linesRead = 0;
+    int lastShown = 0;
+    const auto progress = [&] {
+        if (!c.reporter || lineCount <= 0)
+            return;
+        const int percent = static_cast<int>(static_cast<long long>(linesRead) * 100 / lineCount);
+        if (percent > lastShown) {
+            ShowInner(c, QStringLiteral("変換状況: %1/%2 GMLからShapeへ変換中...").arg(linesRead).arg(lineCount),
+                      percent);
+            lastShown = percent;
+        }
+    };
+    char line[kLineBytes];
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f)) {
+        ++linesRead;
+        if (std::strstr(line, "</Cntr>")) {
+            const bool dropped = c.useParameters == 1 &&
+                                 (std::fmod(static_cast<double>(elevation), c.interval) > 0.1 || c.base > elevation);
+            if (!dropped && !xs.empty()) {
+                const int r = WriteLine(out.shp, xs, ys);
+                ok = r >= 0 && DBFWriteIntegerAttribute(out.dbf, r, field[0], r + 1) &&
+                     DBFWriteIntegerAttribute(out.dbf, r, field[1], elevation) &&
+                     DBFWriteStringAttribute(out.dbf, r, field[2], toolcommon::Cp932FieldCut(type, 20).c_str());
+            }
+            // Each contour carries its own values; a missing tag must not inherit the last one's.
+            xs.clear();
+            ys.clear();
+            type.clear();
+            elevation = kNoElevation;
+            progress();
+        } else if (std::strstr(line, "<type>")) {
+            const std::string raw = Between(line, "<type>", "</type>");
+            if (utf8)
+                toolcommon::Utf8ToAnsi(raw.c_str(), type);
+            else
+                type = raw;
+        } else if (std::strstr(line, "<alti>")) {
+            std::sscanf(Between(line, "<alti>", "</alti>").c_str(), "%d", &elevation);
+        } else if (std::strstr(line, "<gml:posList>")) {
+            ReadPosList(f, linesRead, xs, ys);
+        }
+    }
+    std::fclose(f);
+    progress();
+    return ok ? 1 : 0;
+}
+
+int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const std::string& shapePath)
+{
+    const int lineCount = CountLines(gmlPath, nullptr);
+    if (lineCount < 0)
+        return 0;
+    ShapeOutput out;
+    std::vector<int> field;
+    if (!OpenOrCreate(shapePath,
+                      {{"NO", FTInteger, 10},
+                       {"ID", FTString, 30},
+                       {"FID", FTString, 30},
+                       {"標高", FTInteger, 10},
+                       {"種別", FTString, 30},
+                       {"元データ", FTInteger, 10}},
+                      out, field))
+        return 0;
+    std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<double> xs, ys;
+    std::string id, fid, type;
+    int elevation = kNoElevation;
+    int level = kNoElevation;
+    int linesRead = 0;
+    int lastShown = 0;
+    const auto progress = [&] {
+        if (!c.reporter || lineCount <= 0)
+            return;
+        const int percent = static_cast<int>(static_cast<long long>(linesRead) * 100 / lineCount);
+        if (percent > lastShown) {
+            ShowInner(c, QStringLiteral("変換状況: %1/%2 %3 変換中...")
+                             .arg(linesRead)
+                             .arg(lineCount)
+                             .arg(QString::fromStdString(shapePath)),
+                      percent);
+            lastShown = percent;
+        }
+    };
+    char line[kLineBytes];
+    bool ok = true;
+    try {
+        while (ok && std::fgets(line, sizeof line, f)) {
+            ++linesRead;
+            if (std::strstr(line, "</Cntr>")) {
+                if (elevation != 0 && std::fmod(static_cast<double>(elevation), c.interval) == 0.0 && !xs.empty()) {
+                    const int r = WriteLine(out.shp, xs, ys);
+                    ok = r >= 0 && DBFWriteIntegerAttribute(out.dbf, r, field[0], r + 1) &&
+                         DBFWriteStringAttribute(out.dbf, r, field[1], toolcommon::Cp932FieldCut(id, 30).c_str()) &&
+                         DBFWriteStringAttribute(out.dbf, r, field[2], toolcommon::Cp932FieldCut(fid, 30).c_str()) &&
+                         DBFWriteIntegerAttribute(out.dbf, r, field[3], elevation) &&
+                         DBFWriteStringAttribute(out.dbf, r, field[4], toolcommon::Cp932FieldCut(type, 30).c_str()) &&
+                         DBFWriteIntegerAttribute(out.dbf, r, field[5], level);
+                }
+                xs.clear();
+                ys.clear();
+                id.clear();
+                fid.clear();
+                type.clear();
+                elevation = kNoElevation;
+                level = kNoElevation;
+                progress();
+            } else if (std::strstr(line, "<Cntr gml:id=\"")) {
+                id = Between(line, "<Cntr gml:id=\"", "\">");
+            } else if (std::strstr(line, "<fid>")) {
+                fid = Between(line, "<fid>", "</fid>");
+            } else if (std::strstr(line, "<type>")) {
+                toolcommon::Utf8ToAnsi(Between(line, "<type>", "</type>").c_str(), type);
+            } else if (std::strstr(line, "<orgGILvl>")) {
+                level = std::atoi(Between(line, "<orgGILvl>", "</orgGILvl>").c_str());
+            } else if (std::strstr(line, "<alti>")) {
+                elevation = std::atoi(Between(line, "<alti>", "</alti>").c_str());
+            } else if (std::strstr(line, "<gml:posList>")) {
+                ReadPosList(f, linesRead, xs, ys);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    std::fclose(f);
+    progress();
+    return ok ? 1 : 0;
+}
+
+int RunContourJob(const ContourJobSettings& settings, JobReporter& reporter)
+{
+    switch (settings.sourceKind) {
+    case kContourSrtm:
+        return RunSrtmContourJob(settings, reporter);
+    case kContourGml25000:
+        return RunGml25000ContourJob(settings, reporter);
+    case kContourFgd:
+        return RunFgdContourJob(settings, reporter);
+    default:
+        return 1;
+    }
+}
+
+} // namespace raster

@@ -1,0 +1,58 @@
+#pragma once
+// Isoliner's jobs: contour lines from elevation rasters (through GDAL) and
+// from the two national contour GML forms, each archive unpacked into the
+// work folder and every handled file deleted after it. The readers take the
+// GML as text, line by line, as the data sets are laid out; they never build
+// a document tree.
+
+#include "tools/common/gsi_code.h"
+#include "tools/common/job_reporter.h"
+
+#include <string>
+
+namespace raster {
+
+// Source kinds.
+inline constexpr int kContourSrtm = 1;
+inline constexpr int kContourGml25000 = 2;
+inline constexpr int kContourFgd = 4;
+
+struct ContourJobSettings {
+    int sourceKind = kContourFgd;
+    int useParameters = 0;
+    int contourInterval = 10;
+    int baseElevation = 0;
+    std::string sourceFolder;
+    std::string outputFolder; // no trailing separator
+    std::string workFolder;   // removed at the end of every job
+    toolcommon::GsiCodeArray jobFiles;
+};
+
+struct ContourConverter {
+    int useParameters = 0;
+    float interval = 10.0f;
+    float base = 100.0f;
+    // Progress inside one file; none when `reporter` is null.
+    toolcommon::JobReporter* reporter = nullptr;
+    int barId = 0;
+    int textId = 0;
+};
+
+// Contours of band 1 at base + k x interval into a new Shape set (an older
+// one of that name is replaced). 1 done, 0 failed.
+int GenerateContours(ContourConverter& converter, const std::string& rasterPath, const std::string& shapePath);
+// The same with its failure message; the output is named after the raster.
+int ContourRasterToShape(ContourConverter& converter, const std::string& rasterPath,
+                         const std::string& outputFolder);
+
+// Appends the contours of a 1:25,000 contour GML to the Shape set (created
+// when missing). 1 done, 0 when the GML or the set cannot be opened.
+int ConvertContourGmlFile(ContourConverter& converter, const std::string& gmlPath, const std::string& shapePath);
+// Appends the contours of a fundamental geospatial data contour GML.
+int ConvertFgdContourFile(ContourConverter& converter, const std::string& gmlPath, const std::string& shapePath);
+
+// Runs the job of the settings' kind; nonzero for success. Reports on the
+// progress pair 1001/1000 (files) and 1028/1027 (inside a file).
+int RunContourJob(const ContourJobSettings& settings, toolcommon::JobReporter& reporter);
+
+} // namespace raster

@@ -1,0 +1,105 @@
+#include "tools/raster/overview_job.h"
+
+#include "platform/message_box.h"
+
+#include <QString>
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <mutex>
+
+namespace raster {
+namespace {
+
+constexpr int kFileText = 1001;
+constexpr int kFileBar = 1000;
+constexpr int kInnerBar = 1027;
+
+struct ProgressState {
+    toolcommon::JobReporter* reporter;
+    int lastShown = 0;
+};
+
+int CPL_STDCALL ReportOverviewProgress(double fraction, const char*, void* data)
+{
+    auto* state = static_cast<ProgressState*>(data);
+    const double percent = fraction * 100.0;
+    if (percent < 1.0)
+        state->lastShown = 0;
+    if (percent > state->lastShown) {
+        state->lastShown = static_cast<int>(percent);
+        state->reporter->SetPos(kInnerBar, state->lastShown);
+    }
+    // Never stops GDAL: a cancel takes effect after the file.
+    return 1;
+}
+
+} // namespace
+
+std::vector<int> OverviewFactors(long long width, long long height)
+{
+    std::vector<int> factors;
+    const long long pixels = width * height;
+    long long reduced = pixels / 4;
+    for (int factor = 2; factor < (1 << 30); factor *= 2) {
+        reduced /= 4;
+        if (reduced <= 4096)
+            break;
+        factors.push_back(factor);
+    }
+    return factors;
+}
+
+int BuildOverviews(const std::string& path, int mode, const std::string& resampling, toolcommon::JobReporter& reporter)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    GDALDatasetH dataset = GDALOpen(path.c_str(), mode == kOverviewsInternal ? GA_Update : GA_ReadOnly);
+    if (!dataset) {
+        reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"), {},
+                         MB_OK);
+        return -1;
+    }
+    const std::vector<int> factors = OverviewFactors(GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset));
+    if (!factors.empty()) {
+        ProgressState state{&reporter};
+        CPLErrorReset();
+        CPLErr result = GDALBuildOverviews(dataset, resampling.c_str(), static_cast<int>(factors.size()),
+                                           factors.data(), 0, nullptr, ReportOverviewProgress, &state);
+        // A write that fails only when the blocks are flushed must count too.
+        if (result == CE_None) {
+            GDALFlushCache(dataset);
+            if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
+                result = CE_Failure;
+        }
+        if (result != CE_None) {
+            GDALClose(dataset);
+            reporter.Message(QStringLiteral("ピラミット失敗！TIFはタイル書式が必要！"), {}, MB_OK);
+            return -2;
+        }
+    }
+    GDALClose(dataset);
+    return 1;
+}
+
+int RunOverviewJob(const OverviewJobSettings& settings, toolcommon::JobReporter& reporter)
+{
+    const int total = static_cast<int>(settings.jobFiles.size());
+    int k = 0;
+    for (const auto& entry : settings.jobFiles) {
+        ++k;
+        reporter.SetText(kFileText, QStringLiteral("全変換状況: %1/%2 %3 作成中...")
+                                        .arg(k)
+                                        .arg(total)
+                                        .arg(QString::fromStdString(entry.name)));
+        reporter.SetPos(kFileBar, toolcommon::ProgressPercent(k, total));
+        if (BuildOverviews(entry.folder + "/" + entry.name, settings.mode, settings.resampling, reporter) < 0)
+            return 0;
+        if (reporter.CancelRequested())
+            break;
+    }
+    return 1;
+}
+
+} // namespace raster

@@ -1,0 +1,318 @@
+#include "tools/raster/contour_job.h"
+
+#include "tools/conversion/tests/image_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+namespace {
+
+using conversion_test::RecordingReporter;
+using conversion_test::RunTool;
+
+struct Folders {
+    QTemporaryDir dir;
+    std::string src, out, work;
+    Folders()
+    {
+        src = (dir.path() + "/src").toStdString();
+        out = (dir.path() + "/out").toStdString();
+        work = (dir.path() + "/work").toStdString();
+        QDir().mkpath(QString::fromStdString(src));
+        QDir().mkpath(QString::fromStdString(out));
+    }
+};
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void Zip(const std::string& archive, const std::vector<std::string>& files)
+{
+    QStringList args{"-q", "-j", QString::fromStdString(archive)};
+    for (const auto& f : files)
+        args << QString::fromStdString(f);
+    RunTool("zip", args);
+}
+
+// A 200 x 150 Int16 dome with a no-data corner, georeferenced in JGD2011.
+std::string WriteDemTif(const std::string& path)
+{
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 200, 150, 1, GDT_Int16, nullptr);
+    std::vector<std::int16_t> cells(200 * 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            cells[y * 200 + x] = (x < 20 && y < 20)
+                                     ? -32768
+                                     : static_cast<std::int16_t>(300 - std::hypot(x - 100.0, y - 75.0) * 3.1);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, -32768);
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 200, 150, cells.data(), 200, 150, GDT_Int16, 0, 0), CE_None);
+    double gt[6] = {139.0, 0.001, 0, 36.0, 0, -0.001};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetProjection(ds, "EPSG:6668");
+    GDALClose(ds);
+    return path;
+}
+
+int FeatureCount(const std::string& shp)
+{
+    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
+    static const QRegularExpression count(QStringLiteral("Feature Count: (\\d+)"));
+    return count.match(info).captured(1).toInt();
+}
+
+std::set<double> DistinctValues(const std::string& shp, const QString& layer, const QString& field)
+{
+    const QString info = QString::fromUtf8(RunTool(
+        "ogrinfo", {"-q", QString::fromStdString(shp), "-sql",
+                    QStringLiteral("SELECT DISTINCT %1 FROM \"%2\"").arg(field, layer)}));
+    std::set<double> values;
+    static const QRegularExpression value(QStringLiteral("= (-?[0-9.]+)"));
+    for (auto it = value.globalMatch(info); it.hasNext();)
+        values.insert(it.next().captured(1).toDouble());
+    return values;
+}
+
+QString OgrAll(const std::string& shp)
+{
+    return QString::fromUtf8(
+        RunTool("ogrinfo", {"-al", "--config", "SHAPE_ENCODING", "CP932", QString::fromStdString(shp)}));
+}
+
+TEST(ContourJob, SrtmRasterMatchesGdalContour)
+{
+    Folders f;
+    const std::string tif = WriteDemTif(f.dir.path().toStdString() + "/N35E139.tif");
+    Zip(f.src + "/N35E139.zip", {tif});
+    raster::ContourJobSettings s;
+    s.sourceKind = raster::kContourSrtm;
+    s.contourInterval = 10;
+    s.baseElevation = 0;
+    s.outputFolder = f.out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, "N35E139.zip"}};
+    RecordingReporter reporter;
+    ASSERT_EQ(raster::RunContourJob(s, reporter), 1);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
+    EXPECT_FALSE(QDir(QString::fromStdString(f.work)).exists());
+
+    const std::string ours = f.out + "/N35E139.shp";
+    const std::string theirs = f.dir.path().toStdString() + "/theirs.shp";
+    RunTool("gdal_contour", {"-q", "-i", "10", "-off", "0", "-a", "elev", QString::fromStdString(tif),
+                             QString::fromStdString(theirs)});
+    EXPECT_EQ(FeatureCount(ours), FeatureCount(theirs));
+    EXPECT_GT(FeatureCount(ours), 20);
+    EXPECT_EQ(DistinctValues(ours, "N35E139", "elev"), DistinctValues(theirs, "theirs", "elev"));
+
+    // A rerun replaces the set.
+    ASSERT_EQ(raster::RunContourJob(s, reporter), 1);
+    EXPECT_EQ(FeatureCount(ours), FeatureCount(theirs));
+}
+
+TEST(ContourJob, SrtmFailureIsReported)
+{
+    Folders f;
+    const std::string bad = f.dir.path().toStdString() + "/bad.tif";
+    WriteText(bad, "not a raster");
+    Zip(f.src + "/bad.zip", {bad});
+    raster::ContourJobSettings s;
+    s.sourceKind = raster::kContourSrtm;
+    s.outputFolder = f.out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, "bad.zip"}};
+    RecordingReporter reporter;
+    EXPECT_EQ(raster::RunContourJob(s, reporter), 0);
+    EXPECT_EQ(reporter.messages, QStringList{"SRTMファイルの変換が失敗しました。Isoliner失敗。"});
+}
+
+std::string Contour25000(const std::vector<std::pair<std::string, std::string>>& contours, bool utf8)
+{
+    std::string text = utf8 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "<?xml version=\"1.0\"?>\n";
+    text += "<Dataset>\n";
+    for (const auto& [alti, type] : contours) {
+        text += "<Cntr gml:id=\"c\">\n";
+        if (!type.empty())
+            text += "<type>" + type + "</type>\n";
+        if (!alti.empty())
+            text += "<alti>" + alti + "</alti>\n";
+        text += "<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n</Cntr>\n";
+    }
+    return text + "</Dataset>\n";
+}
+
+TEST(ContourJob, Gml25000FiltersByParametersAndRerunReplaces)
+{
+    Folders f;
+    const std::string gml = f.dir.path().toStdString() + "/a.xml";
+    WriteText(gml, Contour25000({{"100", "計曲線"}, {"105", "主曲線"}, {"110", "主曲線"}, {"", ""}}, true));
+    // Output name: the archive name without its first 3 and last 12 characters.
+    const std::string archive = "CTR5339-45-contour.zip";
+    Zip(f.src + "/" + archive, {gml});
+    raster::ContourJobSettings s;
+    s.sourceKind = raster::kContourGml25000;
+    s.contourInterval = 10;
+    s.baseElevation = 0;
+    s.outputFolder = f.out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, archive}};
+    const std::string shp = f.out + "/5339-45.shp";
+
+    struct Case {
+        int useParameters;
+        int count;
+        std::set<double> elevations;
+    } cases[] = {{1, 2, {100, 110}}, {0, 4, {100, 105, 110, -9999}}};
+    for (const auto& c : cases) {
+        s.useParameters = c.useParameters;
+        for (int run = 0; run < 2; ++run) {
+            RecordingReporter reporter;
+            ASSERT_EQ(raster::RunContourJob(s, reporter), 1);
+            EXPECT_EQ(FeatureCount(shp), c.count) << "parameters " << c.useParameters << " run " << run;
+        }
+        EXPECT_EQ(DistinctValues(shp, "5339-45", "ele"), c.elevations);
+    }
+    const QString all = OgrAll(shp);
+    EXPECT_TRUE(all.contains("LINESTRING (139.25 35.5,139.35 35.6)")) << all.toStdString();
+    EXPECT_TRUE(all.contains("type (String) = 計曲線"));
+    // The contour without tags does not take the previous one's type.
+    EXPECT_EQ(all.count("主曲線"), 2);
+}
+
+TEST(ContourJob, Gml25000KeepsBytesOfNonUtf8Files)
+{
+    Folders f;
+    // "主曲線" in CP932, in a file that does not say UTF-8.
+    const std::string cp932Type = "\x8e\xe5\x8b\xc8\x90\xfc";
+    const std::string gml = f.dir.path().toStdString() + "/a.xml";
+    WriteText(gml, Contour25000({{"100", cp932Type}}, false));
+    raster::ContourConverter c;
+    ASSERT_EQ(raster::ConvertContourGmlFile(c, gml, f.out + "/t.shp"), 1);
+    EXPECT_TRUE(OgrAll(f.out + "/t.shp").contains("type (String) = 主曲線"));
+}
+
+std::string FgdContours(const std::vector<int>& altis)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset>\n";
+    int n = 0;
+    for (int alti : altis) {
+        ++n;
+        text += "<Cntr gml:id=\"K" + std::to_string(n) + "\">\n<fid>fid-" + std::to_string(n) + "</fid>\n";
+        text += "<type>計曲線</type>\n<alti>" + std::to_string(alti) + ".0</alti>\n<orgGILvl>25000</orgGILvl>\n";
+        text += "<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n</Cntr>\n";
+    }
+    return text + "</Dataset>\n";
+}
+
+TEST(ContourJob, FgdFiltersWritesIndexAndProjection)
+{
+    Folders f;
+    const std::string gml = f.dir.path().toStdString() + "/FG-GML-533945-Cntr-20161001-0001.xml";
+    WriteText(gml, FgdContours({0, 100, 110, 120}));
+    const std::string other = f.dir.path().toStdString() + "/FG-GML-533945-RdEdg-20161001-0001.xml";
+    WriteText(other, FgdContours({100}));
+    const std::string archive = "FG-GML-533945-ALL-20161001.zip";
+    Zip(f.src + "/" + archive, {gml, other});
+    raster::ContourJobSettings s;
+    s.sourceKind = raster::kContourFgd;
+    s.contourInterval = 20;
+    s.outputFolder = f.out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, archive}};
+    const std::string shp = f.out + "/5339/533945.shp";
+    for (int run = 0; run < 2; ++run) {
+        RecordingReporter reporter;
+        ASSERT_EQ(raster::RunContourJob(s, reporter), 1);
+        EXPECT_EQ(FeatureCount(shp), 2);
+    }
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(f.out + "/5339/533945.qix")));
+    const QString all = OgrAll(shp);
+    EXPECT_TRUE(all.contains("JGD2011")) << all.toStdString();
+    EXPECT_TRUE(all.contains("LINESTRING (139.25 35.5,139.35 35.6)"));
+    for (const char* field : {"ID (String) = K2", "FID (String) = fid-2", "標高 (Integer64) = 100",
+                              "種別 (String) = 計曲線", "元データ (Integer64) = 25000", "標高 (Integer64) = 120"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(field))) << field;
+    EXPECT_FALSE(all.contains("= 110"));
+
+    s.contourInterval = 10;
+    RecordingReporter reporter;
+    ASSERT_EQ(raster::RunContourJob(s, reporter), 1);
+    EXPECT_EQ(FeatureCount(shp), 3);
+}
+
+TEST(ContourJob, ShortArchiveNamesAreRefused)
+{
+    Folders f;
+    const std::string gml = f.dir.path().toStdString() + "/a.xml";
+    WriteText(gml, Contour25000({{"100", ""}}, false));
+    Zip(f.src + "/short.zip", {gml});
+    struct Case {
+        int kind;
+        const char* name;
+    } cases[] = {{raster::kContourGml25000, "short.zip"}, {raster::kContourFgd, "short.zip"},
+                 {raster::kContourFgd, "FG-GML-/../x-y.zip"}};
+    for (const auto& c : cases) {
+        raster::ContourJobSettings s;
+        s.sourceKind = c.kind;
+        s.outputFolder = f.out;
+        s.workFolder = f.work;
+        s.jobFiles = {{1, f.src, c.name}};
+        RecordingReporter reporter;
+        raster::RunContourJob(s, reporter);
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith("圧縮ファイル名から出力ファイル名を作成できません"));
+        EXPECT_TRUE(QDir(QString::fromStdString(f.out)).isEmpty());
+    }
+}
+
+// Damaged or hostile GML: every reader ends, writes only whole records and
+// leaves a set that ogrinfo reads.
+TEST(ContourGmlDamaged, ReadersEndWithWholeSets)
+{
+    const std::string longLine(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        int records; // in each reader's set
+        int records25000 = -1; // when the 1:25,000 reader's differs
+    } cases[] = {
+        {"empty file", "", 0},
+        {"binary", std::string("\0\xff\x01<Cntr>\n\0\0", 11), 0},
+        {"list never closed", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\n35.6 139.3\n", 0},
+        {"end without vertices", "<alti>100</alti>\n</Cntr>\n", 0},
+        {"one vertex and junk pairs", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\nabc\n1e999 x\n</gml:posList>\n</Cntr>\n", 1},
+        {"tags without ends", "<Cntr gml:id=\"K1\n<fid>f\n<type>t\n<alti>100\n<orgGILvl>9\n<gml:posList>\n1 2\n</gml:posList>\n</Cntr>\n", 0,
+         1},
+        {"long lines", "<type>" + longLine + "</type>\n<alti>100</alti>\n<gml:posList>\n1 2\n" + longLine +
+                           "\n</gml:posList>\n</Cntr>\n", 1},
+        {"long texts", "<Cntr gml:id=\"" + std::string(200, 'I') + "\">\n<fid>" + std::string(200, 'F') +
+                           "</fid>\n<type>" + std::string(60, 'T') + "</type>\n<alti>100</alti>\n<gml:posList>\n1 2\n3 4\n</gml:posList>\n</Cntr>\n", 1},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string gml = dir.path().toStdString() + "/in.xml";
+        WriteText(gml, c.text);
+        raster::ContourConverter converter;
+        converter.interval = 10;
+        const std::string a = dir.path().toStdString() + "/a.shp";
+        const std::string b = dir.path().toStdString() + "/b.shp";
+        EXPECT_EQ(raster::ConvertContourGmlFile(converter, gml, a), 1) << c.name;
+        EXPECT_EQ(raster::ConvertFgdContourFile(converter, gml, b), 1) << c.name;
+        EXPECT_EQ(FeatureCount(a), c.records25000 < 0 ? c.records : c.records25000) << c.name;
+        EXPECT_EQ(FeatureCount(b), c.records) << c.name;
+    }
+    raster::ContourConverter converter;
+    EXPECT_EQ(raster::ConvertFgdContourFile(converter, "/no/such/file.xml", "/no/such/out.shp"), 0);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "tools/raster/overview_job.h"
+
+#include "tools/conversion/tests/image_test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using conversion_test::RecordingReporter;
+using conversion_test::RunTool;
+
+// A square Byte GTiff with a pattern, tiled 256 x 256.
+std::string WriteTiff(const std::string& path, int size)
+{
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), size, size, 1, GDT_Byte,
+                                 const_cast<char**>(options));
+    std::vector<std::uint8_t> row(size);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            row[x] = static_cast<std::uint8_t>((x * 7 + y * 3 + (x * y) % 11) % 256);
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, y, size, 1, row.data(), size, 1, GDT_Byte, 0, 0), CE_None);
+    }
+    GDALClose(ds);
+    return path;
+}
+
+QString OverviewLine(const std::string& path)
+{
+    const QString info = QString::fromUtf8(RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)}));
+    static const QRegularExpression line(QStringLiteral("Overviews: ([^\\n]*)"));
+    return line.match(info).captured(1).trimmed();
+}
+
+QString OverviewChecksums(const std::string& path)
+{
+    const QString info = QString::fromUtf8(RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)}));
+    static const QRegularExpression line(QStringLiteral("Overviews checksum: ([^\\n]*)"));
+    return line.match(info).captured(1).trimmed();
+}
+
+TEST(OverviewFactors, LevelsKeepMoreThan4096PixelsAndCountIn64Bits)
+{
+    struct Case {
+        long long width, height;
+        std::vector<int> factors;
+    } cases[] = {
+        {2048, 2048, {2, 4, 8}},
+        {512, 512, {2}},
+        {256, 256, {}},
+        {257, 256, {2}},
+        {1, 1, {}},
+        // 10^10 pixels: a 32-bit product would wrap.
+        {100000, 100000, {2, 4, 8, 16, 32, 64, 128, 256, 512}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(raster::OverviewFactors(c.width, c.height), c.factors) << c.width << "x" << c.height;
+}
+
+TEST(BuildOverviews, InternalLevelsMatchGdaladdo)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int size;
+        QString overviews;
+    } cases[] = {{2048, "1024x1024, 512x512, 256x256"}, {512, "256x256"}, {256, ""}};
+    for (const auto& c : cases) {
+        const std::string ours = WriteTiff(dir.filePath(QString("o%1.tif").arg(c.size)).toStdString(), c.size);
+        RecordingReporter reporter;
+        EXPECT_EQ(raster::BuildOverviews(ours, raster::kOverviewsInternal, "AVERAGE", reporter), 1);
+        EXPECT_TRUE(reporter.messages.isEmpty());
+        EXPECT_EQ(OverviewLine(ours), c.overviews) << c.size;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(ours + ".ovr")));
+        if (c.size == 2048) {
+            const std::string theirs = WriteTiff(dir.filePath("t.tif").toStdString(), c.size);
+            RunTool("gdaladdo", {"-q", "-r", "average", QString::fromStdString(theirs), "2", "4", "8"});
+            EXPECT_EQ(OverviewChecksums(ours), OverviewChecksums(theirs));
+            EXPECT_FALSE(reporter.positions.empty());
+        }
+    }
+}
+
+TEST(BuildOverviews, ExternalModeWritesTheOvrFile)
+{
+    QTemporaryDir dir;
+    const std::string path = WriteTiff(dir.filePath("file.tif").toStdString(), 1024);
+    const auto before = std::filesystem::file_size(path);
+    RecordingReporter reporter;
+    EXPECT_EQ(raster::BuildOverviews(path, raster::kOverviewsExternal, "NEAREST", reporter), 1);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".ovr")));
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    EXPECT_EQ(OverviewLine(path), "512x512, 256x256");
+}
+
+TEST(RunOverviewJob, AFailedFileEndsTheJobAsFailed)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    QFile bad(dir.filePath("bad.tif"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a tiff");
+    bad.close();
+    WriteTiff(folder + "/good.tif", 512);
+    raster::OverviewJobSettings s;
+    s.jobFiles = {{1, folder, "bad.tif"}, {1, folder, "good.tif"}};
+    RecordingReporter reporter;
+    EXPECT_EQ(raster::RunOverviewJob(s, reporter), 0);
+    EXPECT_EQ(reporter.messages,
+              QStringList{"画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"});
+    EXPECT_EQ(OverviewLine(folder + "/good.tif"), "") << "later files are not converted";
+    ASSERT_FALSE(reporter.texts.empty());
+    EXPECT_EQ(reporter.texts.front().second, "全変換状況: 1/2 bad.tif 作成中...");
+
+    RecordingReporter gdalFailed;
+    EXPECT_EQ(raster::BuildOverviews(folder + "/good.tif", raster::kOverviewsInternal, "NO-SUCH-METHOD", gdalFailed), -2);
+    EXPECT_EQ(gdalFailed.messages, QStringList{"ピラミット失敗！TIFはタイル書式が必要！"});
+}
+
+TEST(RunOverviewJob, InternalModeRefusesAReadOnlyFile)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    WriteTiff(folder + "/good.tif", 512);
+    raster::OverviewJobSettings s;
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write read-only files";
+    QFile::setPermissions(QString::fromStdString(folder + "/good.tif"), QFileDevice::ReadOwner);
+    s.jobFiles = {{1, folder, "good.tif"}};
+    RecordingReporter readOnly;
+    EXPECT_EQ(raster::RunOverviewJob(s, readOnly), 0);
+    EXPECT_EQ(readOnly.messages.size(), 1);
+}
+
+} // namespace
