@@ -96,6 +96,9 @@ BOOL CGpxText::ReadGpx(const std::string& path)
             Bounds.top = std::max(Bounds.top, label.top);
             Bounds.bottom = std::min(Bounds.bottom, label.bottom);
         }
+        // Boxes measured at the opening scale round to its pixels; the
+        // points themselves must stay inside, or zooming in culls them.
+        WidenBounds(Points[i].x, Points[i].y);
     }
     return read;
 }

@@ -206,6 +206,8 @@ TEST(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
         labels->Style.TextColor = RGB(0, 0, 160);
         labels->Style.Shade = 1;
         labels->LayerAlias = "walk";
+        std::vector<PlacedLabel> placed;
+        labels->LabelLog = &placed;
         frame.Legend()->InsertLayerItem(std::move(made));
         EXPECT_EQ(labels->LayerAlias, "walk");
         EXPECT_EQ(labels->Points.size(), points->Points.size());
@@ -217,6 +219,8 @@ TEST(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
         view.repaint();
         QApplication::processEvents();
         Screenshot(frame, "gpx_points_labels.png");
+        EXPECT_FALSE(placed.empty());
+        labels->LabelLog = nullptr;
     }
     platform::SetProgramFolderOverride({});
     platform::SetRegistryKey(platform::kZqSoftCompanyKey);
