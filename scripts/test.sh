@@ -25,6 +25,7 @@ asan_suites=(
   "datatools_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
+  "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -57,6 +58,9 @@ fuzz_suites=(
   "fuzz_sheetwarp_files tools/sheetwarp/fuzz/run_files_fuzzer.sh"
   "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
   "fuzz_tablewright_table tools/data/fuzz/run_tablewright_fuzzer.sh"
+  "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
+  "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
+  "fuzz_cd_text tools/raster/fuzz/run_cd_text_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

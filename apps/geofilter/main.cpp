@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/geofilter/geofilter_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Geofilter", [] { return apps::CreateToolShellDialog("Geofilter"); });
+    toolcommon::CToolApp app("Geofilter", [] { return std::make_unique<geofilter::CGeofilterDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/reliefmaker/reliefmaker_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Reliefmaker", [] { return apps::CreateToolShellDialog("Reliefmaker"); });
+    toolcommon::CToolApp app("Reliefmaker", [] { return std::make_unique<reliefmaker::CReliefmakerDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -57,12 +57,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The part of `path` below `folder`, starting with a separator.
-std::string RelativePart(const std::string& path, const std::string& folder)
-{
-    return path.size() > folder.size() ? path.substr(folder.size()) : std::string();
-}
-
 std::string Cp932(const std::string& utf8)
 {
     std::string text;
@@ -169,27 +163,17 @@ private:
         fs::remove(log, ec);
         Title("パス処理状況");
         const bool paired = job_.overlayKind == 1;
-        std::map<std::string, std::string> overlays;
-        for (const std::string& v : job_.overlayFiles)
-            overlays[RelativePart(v, job_.overlayPath)] = v;
-
-        struct Pair {
-            std::string t, v;
-        };
-        std::vector<Pair> pairs;
-        QStringList unpaired;
-        for (const std::string& t : job_.targetFiles) {
-            std::string v;
-            if (paired) {
-                const auto found = overlays.find(RelativePart(t, job_.targetPath));
-                if (found == overlays.end()) {
-                    unpaired << Q(t);
-                    continue;
-                }
-                v = found->second;
-            }
-            pairs.push_back({t, v});
+        std::vector<std::string> missing;
+        std::vector<PathPair> pairs;
+        if (paired) {
+            pairs = PairByRelativePath(job_.targetPath, job_.targetFiles, job_.overlayPath, job_.overlayFiles, missing);
+        } else {
+            for (const std::string& t : job_.targetFiles)
+                pairs.push_back({t, {}});
         }
+        QStringList unpaired;
+        for (const std::string& t : missing)
+            unpaired << Q(t);
         if (!unpaired.isEmpty()) {
             reporter_.Message(QStringLiteral("次の対象ファイルには同じパスのオーバーレイファイルがないため処理しません。\n") +
                                   unpaired.join('\n'),
@@ -199,12 +183,12 @@ private:
         int result = kOverlayDone;
         const int count = static_cast<int>(pairs.size());
         for (int i = 0; i < count; ++i) {
-            const Pair& pair = pairs[static_cast<std::size_t>(i)];
-            const std::string o = job_.resultPath + RelativePart(pair.t, job_.targetPath);
-            const QString tn = Q(fs::path(pair.t).filename().string());
+            const PathPair& pair = pairs[static_cast<std::size_t>(i)];
+            const std::string o = job_.resultPath + RelativePart(pair.target, job_.targetPath);
+            const QString tn = Q(fs::path(pair.target).filename().string());
             if (paired) {
                 reporter_.SetText(kJobLineId, QString("処理状況: %1/%2 元データ %3 と %4 計算中...")
-                                                  .arg(i + 1).arg(count).arg(tn, Q(fs::path(pair.v).filename().string())));
+                                                  .arg(i + 1).arg(count).arg(tn, Q(fs::path(pair.overlay).filename().string())));
             } else {
                 reporter_.SetText(kJobLineId, QString("処理状況: %1/%2 元データ %3 計算中...").arg(i + 1).arg(count).arg(tn));
             }
@@ -213,9 +197,9 @@ private:
             DeleteResultFiles(o);
             {
                 std::ofstream out(log, std::ios::binary | std::ios::app);
-                out << Cp932(pair.t) << "  " << Cp932(pair.v) << "  " << Cp932(o) << "\r\n";
+                out << Cp932(pair.target) << "  " << Cp932(pair.overlay) << "  " << Cp932(o) << "\r\n";
             }
-            result = Operate(pair.t, pair.v, o);
+            result = Operate(pair.target, pair.overlay, o);
             if (Cancelled() || result == kOverlayFailed)
                 break;
         }
@@ -496,6 +480,29 @@ std::string FindFirstShapeFile(const std::string& folder)
     std::vector<std::string> files;
     Walk(fs::path(folder), files, true);
     return files.empty() ? std::string() : files.front();
+}
+
+std::string RelativePart(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() ? path.substr(folder.size()) : std::string();
+}
+
+std::vector<PathPair> PairByRelativePath(const std::string& targetFolder, const std::vector<std::string>& targets,
+                                         const std::string& overlayFolder, const std::vector<std::string>& overlays,
+                                         std::vector<std::string>& unpaired)
+{
+    std::map<std::string, std::string> byPath;
+    for (const std::string& v : overlays)
+        byPath[RelativePart(v, overlayFolder)] = v;
+    std::vector<PathPair> pairs;
+    for (const std::string& t : targets) {
+        const auto found = byPath.find(RelativePart(t, targetFolder));
+        if (found == byPath.end())
+            unpaired.push_back(t);
+        else
+            pairs.push_back({t, found->second});
+    }
+    return pairs;
 }
 
 std::string MeshOutputPath(const std::string& resultFolder, const std::string& value, bool useMeshPath)

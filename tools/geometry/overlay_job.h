@@ -72,6 +72,19 @@ std::string FindFirstShapeFile(const std::string& folder);
 // sub-folder.
 std::string MeshOutputPath(const std::string& resultFolder, const std::string& value, bool useMeshPath);
 
+// Pairs each target with the overlay of the same path below its folder
+// (both lists as CollectShapeFiles gives them); targets without one go to
+// `unpaired`, in list order.
+struct PathPair {
+    std::string target;
+    std::string overlay;
+};
+std::vector<PathPair> PairByRelativePath(const std::string& targetFolder, const std::vector<std::string>& targets,
+                                         const std::string& overlayFolder, const std::vector<std::string>& overlays,
+                                         std::vector<std::string>& unpaired);
+// The part of `path` below `folder`, starting with a separator.
+std::string RelativePart(const std::string& path, const std::string& folder);
+
 // Deletes the result's Shape set with its .prj and .cpg.
 void DeleteResultFiles(const std::string& resultPath);
 

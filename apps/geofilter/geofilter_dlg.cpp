@@ -1,0 +1,211 @@
+#include "apps/geofilter/geofilter_dlg.h"
+
+#include "apps/geofilter/geofilter_templates.h"
+#include "platform/file_dialog.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "tools/common/progress_dlg.h"
+#include "tools/common/tool_files.h"
+#include "tools/geometry/overlay_job.h"
+
+#include <QDir>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace geofilter {
+
+namespace {
+
+const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+
+// Absolute, without "." or ".." parts and without a trailing separator, so
+// that relative paths below a folder start with one.
+std::string Absolute(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    std::error_code ec;
+    std::string path =
+        fs::absolute(fs::path(QDir::fromNativeSeparators(text).toStdString()), ec).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+QString Native(const std::string& path)
+{
+    return QDir::toNativeSeparators(QString::fromStdString(path));
+}
+
+} // namespace
+
+CGeofilterDlg::CGeofilterDlg(QWidget* parent) : ToolDialog(MainDialogTemplate(), geofilter::ProgramIcon(), AboutInfo(), parent)
+{
+    OnClicked(IDC_BROWSE_AREA, [this] { OnBrowseArea(); });
+    OnClicked(IDC_BROWSE_SEARCH, [this] { OnBrowseSearch(); });
+    OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
+    OnClicked(IDC_TOUCHES, [this] { OnRelation(IDC_TOUCHES, "Touches.shp"); });
+    OnClicked(IDC_OVERLAPS, [this] { OnRelation(IDC_OVERLAPS, "Overlaps.shp"); });
+    OnClicked(IDC_CONTAINS, [this] { OnRelation(IDC_CONTAINS, "Contains.shp"); });
+    OnClicked(IDC_WITHIN, [this] { OnRelation(IDC_WITHIN, "Withines.shp"); });
+    OnClicked(IDC_INTERSECTS, [this] { OnRelation(IDC_INTERSECTS, "Intersectes.shp"); });
+}
+
+bool CGeofilterDlg::OnInitDialog()
+{
+    ToolDialog::OnInitDialog();
+    CheckDlgButton(IDC_TOUCHES, 1);
+    for (const int id : {IDC_OVERLAPS, IDC_CONTAINS, IDC_WITHIN, IDC_INTERSECTS})
+        CheckDlgButton(id, 0);
+    // The samples' place on this platform: the user's Documents folder.
+    const std::string sample = QDir(platform::DocumentsFolder()).filePath("Geofilter/Sample1").toStdString();
+    SetDlgItemText(IDC_AREA, Native(sample + "/OrgFile.shp"));
+    SetDlgItemText(IDC_SEARCH, Native(sample + "/DesFile.shp"));
+    SetDlgItemText(IDC_RESULT, Native(toolcommon::GetPathFolder(sample + "/OrgFile.shp") + "Touches.shp"));
+    return true;
+}
+
+void CGeofilterDlg::OnBrowseArea()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kShapeFilter;
+    request.fileMustExist = true;
+    request.initialPath = GetDlgItemText(IDC_AREA);
+    const auto chosen = platform::RunFileDialog(request, this);
+    if (!chosen)
+        return;
+    const QString path = QDir::toNativeSeparators(*chosen);
+    SetDlgItemText(IDC_AREA, path);
+    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
+    if (toolcommon::EndsWithNoCase(path.toStdString(), "shp"))
+        proposal += QStringLiteral("1.shp");
+    SetDlgItemText(IDC_RESULT, proposal);
+}
+
+void CGeofilterDlg::OnBrowseSearch()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = kShapeFilter;
+    request.fileMustExist = true;
+    request.initialPath = GetDlgItemText(IDC_SEARCH);
+    if (const auto chosen = platform::RunFileDialog(request, this))
+        SetDlgItemText(IDC_SEARCH, QDir::toNativeSeparators(*chosen));
+}
+
+void CGeofilterDlg::OnBrowseResult()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
+    request.initialPath = GetDlgItemText(IDC_RESULT);
+    if (const auto chosen = platform::RunFileDialog(request, this))
+        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+}
+
+void CGeofilterDlg::OnRelation(int id, const char* proposal)
+{
+    if (IsDlgButtonChecked(id) == 0)
+        return;
+    const std::string area = QDir::fromNativeSeparators(GetDlgItemText(IDC_AREA)).toStdString();
+    SetDlgItemText(IDC_RESULT, Native(toolcommon::GetPathFolder(area) + proposal));
+}
+
+void CGeofilterDlg::Refuse(const QString& text)
+{
+    platform::MessageBox(text, QStringLiteral("エラーメセージ"), MB_OK, this);
+}
+
+int CGeofilterDlg::KindOf(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty())
+        return -1;
+    if (fs::is_directory(path, ec))
+        return 1;
+    return fs::exists(path, ec) ? 0 : -1;
+}
+
+void CGeofilterDlg::OnOK()
+{
+    geometry::GeofilterJob job;
+    job.areaPath = Absolute(GetDlgItemText(IDC_AREA));
+    job.searchPath = Absolute(GetDlgItemText(IDC_SEARCH));
+    job.resultPath = Absolute(GetDlgItemText(IDC_RESULT));
+
+    job.areaIsFolder = KindOf(job.areaPath);
+    if (job.areaIsFolder < 0) {
+        Refuse(QStringLiteral("元ファイルが設定されません!"));
+        return;
+    }
+    if (job.areaIsFolder == 1)
+        job.areaFiles = geometry::CollectShapeFiles(job.areaPath);
+    job.searchIsFolder = KindOf(job.searchPath);
+    if (job.searchIsFolder < 0) {
+        Refuse(QStringLiteral("オーバーレイファイルが設定されません!"));
+        return;
+    }
+    if (job.searchIsFolder == 1)
+        job.searchFiles = geometry::CollectShapeFiles(job.searchPath);
+    job_ = job;
+
+    if (job.resultPath.empty()) {
+        Refuse(QStringLiteral("保存先パス/ファイルが設定されません。"));
+        return;
+    }
+    // The old result's deletion must never reach an input.
+    if (const QString overlap = geometry::ResultOverlapsInput(job); !overlap.isEmpty()) {
+        Refuse(overlap);
+        return;
+    }
+    std::error_code ec;
+    if (!toolcommon::EndsWithNoCase(job.resultPath, "shp")) {
+        if (job.areaIsFolder != 1) {
+            Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要。"));
+            return;
+        }
+        if (!fs::is_directory(job.resultPath, ec) && !fs::create_directories(job.resultPath, ec)) {
+            Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
+            return;
+        }
+    }
+
+    job.testTouches = IsDlgButtonChecked(IDC_TOUCHES) != 0;
+    job.testOverlaps = IsDlgButtonChecked(IDC_OVERLAPS) != 0;
+    job.testContains = IsDlgButtonChecked(IDC_CONTAINS) != 0;
+    job.testWithin = IsDlgButtonChecked(IDC_WITHIN) != 0;
+    job.testIntersects = IsDlgButtonChecked(IDC_INTERSECTS) != 0;
+    job_ = job;
+
+    if (job.areaIsFolder == 0 && job.searchIsFolder == 0 && fs::exists(job.resultPath, ec)) {
+        if (platform::MessageBox(QStringLiteral("既存ファイルがあります。削除しますか。"),
+                                 QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL, this) != IDOK)
+            return;
+        geometry::DeleteResultFiles(job.resultPath);
+    }
+
+    toolcommon::ProgressDlg progress(ProgressDialogTemplate(), this);
+    const geometry::GeofilterTitle title = [&progress](const QString& text) {
+        QMetaObject::invokeMethod(&progress, [&progress, text] { progress.setWindowTitle(text); }, Qt::QueuedConnection);
+    };
+    int succeeded = 0;
+    // Written by the worker and read only after DoModal.
+    progress.SetJob(
+        [&](toolcommon::JobReporter& reporter) {
+            succeeded = geometry::RunGeofilterJob(job_, reporter, title);
+            return 1;
+        },
+        toolcommon::ToolJobOptions{.keepAwake = true, .failureSetsState = false});
+    progress.DoModal();
+    if (succeeded == 1)
+        platform::MessageBox(QStringLiteral("変換が成功しました"), QStringLiteral("変換結果メセージ"), MB_OK, this);
+    else if (progress.RunState() == toolcommon::kRunStateCancel)
+        platform::MessageBox(QStringLiteral("ユーザーキャンセルしました"), QStringLiteral("変換結果メセージ"), MB_OK, this);
+}
+
+} // namespace geofilter
