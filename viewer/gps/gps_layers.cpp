@@ -1,9 +1,13 @@
 #include "viewer/gps/gps_layers.h"
 
+#include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
+#include "viewer/gps/gpx_text.h"
 #include "viewer/workspace/layer_factory.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {
+    factory.RegisterFileLayer(151, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPoint>(); });
     factory.RegisterFileLayer(152, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPolyline>(); });
+    factory.RegisterFileLayer(157, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxText>(); });
 }

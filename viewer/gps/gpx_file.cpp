@@ -60,19 +60,25 @@ void ReadDocument(const CXml& document, GpxFileData* data)
                 if (SameName(child.Name(), "name")) {
                     track.name = child.Text();
                 } else if (SameName(child.Name(), "trkseg")) {
+                    const int segmentIndex = static_cast<int>(track.segments.size());
                     std::vector<GpxFilePoint>& segment = track.segments.emplace_back();
                     for (const CXmlNode& pointNode : child.Children()) {
                         GpxFilePoint point;
-                        if (SameName(pointNode.Name(), "trkpt") && ReadPoint(pointNode, &point))
+                        if (SameName(pointNode.Name(), "trkpt") && ReadPoint(pointNode, &point)) {
+                            data->order.push_back(GpxFileEntry{static_cast<int>(data->tracks.size()), segmentIndex,
+                                                               static_cast<int>(segment.size())});
                             segment.push_back(std::move(point));
+                        }
                     }
                 }
             }
             data->tracks.push_back(std::move(track));
         } else if (SameName(element.Name(), "wpt")) {
             GpxFilePoint point;
-            if (ReadPoint(element, &point))
+            if (ReadPoint(element, &point)) {
+                data->order.push_back(GpxFileEntry{-1, -1, static_cast<int>(data->waypoints.size())});
                 data->waypoints.push_back(std::move(point));
+            }
         }
     }
 }

@@ -36,9 +36,25 @@ struct GpxFileTrack {
     std::vector<std::vector<GpxFilePoint>> segments;
 };
 
+// Where a point of the document stands: track point `point` of segment
+// `segment` of track `track`, or (track < 0) waypoint `point`.
+struct GpxFileEntry {
+    int track = -1;
+    int segment = -1;
+    int point = 0;
+    bool IsWaypoint() const { return track < 0; }
+};
+
 struct GpxFileData {
     std::vector<GpxFileTrack> tracks;
     std::vector<GpxFilePoint> waypoints;
+    // Every point read, in document order (filled by the readers only).
+    std::vector<GpxFileEntry> order;
+
+    const GpxFilePoint& PointAt(const GpxFileEntry& entry) const
+    {
+        return entry.IsWaypoint() ? waypoints[entry.point] : tracks[entry.track].segments[entry.segment][entry.point];
+    }
 };
 
 enum class GpxReadStatus {

@@ -263,7 +263,6 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
     ReadAsGpx = true;
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
-    const bool gcj = view && view->GCJ == 1;
     bool first = true;
     for (const GpxFileTrack& track : data.tracks) {
         const int trackIndex = static_cast<int>(TrackNames.size());
@@ -278,14 +277,7 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
                 point.ele = filePoint.ele;
                 point.fileTime = filePoint.time;
                 point.time = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
-                double lat = point.lat;
-                double lon = point.lon;
-                if (gcj)
-                    Wgs84ToGcj02(point.lat, point.lon, &lat, &lon);
-                point.x = lon;
-                point.y = lat;
-                if (view)
-                    view->LonLatToWorld(&point.x, &point.y);
+                GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
                 if (first) {
                     Bounds = DataBounds{point.x, point.y, point.x, point.y};
                     LonLeft = LonRight = point.lon;
@@ -533,12 +525,12 @@ int CGpxPolyline::DrawFilledDoubleLines()
 
 // --- File facts and table --------------------------------------------------
 
-BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
+void BeginGpxInfoList(QTreeWidget* list, QDialog* owner, const std::string& path)
 {
     if (owner)
-        owner->setWindowTitle(Qs(FileName));
+        owner->setWindowTitle(Qs(path));
     if (!list)
-        return TRUE;
+        return;
     list->clear();
     list->setRootIsDecorated(false);
     list->setAllColumnsShowFocus(true);
@@ -548,10 +540,35 @@ BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
     const int widths[5] = {60, 80, 100, 90, 120};
     for (int c = 0; c < 5; ++c)
         list->setColumnWidth(c, widths[c]);
-    const char* typeName = Index == 152 ? "GPX POLYLINE" : Index == 151 ? "GPX POINT" : Index == 157 ? "GPX TEXT" : " ";
+}
+
+void AddGpxInfoRow(QTreeWidget* list, const QStringList& cells)
+{
+    if (list)
+        AddRow(list, cells);
+}
+
+void EndGpxInfoList(QTreeWidget* list)
+{
+    if (!list)
+        return;
+    for (int c = 0; c < 5; ++c)
+        list->resizeColumnToContents(c);
+}
+
+QString GpxTypeText(int index)
+{
+    return index == 152 ? "GPX POLYLINE" : index == 151 ? "GPX POINT" : index == 157 ? "GPX TEXT" : " ";
+}
+
+BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
+{
+    BeginGpxInfoList(list, owner, FileName);
+    if (!list)
+        return TRUE;
     AddRow(list, {"GPX File:"});
     AddRow(list, {"1", "拡張子", "Extension", "gpx", ""});
-    AddRow(list, {"2", "ファイルタイプ", "Type", QString::number(Index), typeName});
+    AddRow(list, {"2", "ファイルタイプ", "Type", QString::number(Index), GpxTypeText(Index)});
     AddRow(list, {"3", "フィルド数", "Field Count", QString::number(FieldCount), ""});
     AddRow(list, {"4", "データ組数", "Group Count", QString::number(GroupCount), ""});
     AddRow(list, {"5", "データ個数", "Data Count", QString::number(DataCount), ""});
@@ -562,45 +579,97 @@ BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
     AddRow(list, {"10", "最小標高 m", "Low Ele m", Fixed("%4.1f", EleLow), ""});
     AddRow(list, {"11", "最大標高 m", "High Ele m", Fixed("%4.1f", EleHigh), ""});
     AddRow(list, {"12", "距離 m", "Distance m", Fixed("%4.1f", Distance), ""});
-    for (int c = 0; c < 5; ++c)
-        list->resizeColumnToContents(c);
+    EndGpxInfoList(list);
+    return TRUE;
+}
+
+BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::string& path,
+                          const std::vector<std::string>& headers, int rows,
+                          const std::vector<std::string>& firstRow)
+{
+    GridViewTable table(grid);
+    if (!grid || !table.HasGrid() || path.empty())
+        return FALSE;
+    const int columns = static_cast<int>(headers.size());
+    table.ClearTable();
+    table.SetTitle(table.TitleChoice() == 1 ? alias : path.substr(0, 255));
+    table.SetVirtualMode(TRUE);
+    table.SetEditable(FALSE);
+    table.SetRowCount(rows + 1);
+    table.SetColumnCount(columns);
+    table.SetFixedRowCount(1);
+    table.SetFixedColumnCount(1);
+    table.SetGridFont(table.TableFont());
+    std::vector<int> stored;
+    for (const QString& item : Qs(table.ColumnWidthText()).split(',', Qt::SkipEmptyParts))
+        stored.push_back(item.trimmed().toInt());
+    const int margin = table.TextWidth("AB");
+    for (int c = 0; c < columns; ++c) {
+        int width = 0;
+        if (!stored.empty()) {
+            width = c < static_cast<int>(stored.size()) ? std::max(stored[c], 0) : 0;
+        } else {
+            width = table.TextWidth(headers[c]);
+            if (rows > 0 && c < static_cast<int>(firstRow.size()))
+                width = std::max(width, table.TextWidth(firstRow[c]));
+            width += margin;
+        }
+        table.SetColumnWidth(c, width);
+    }
+    table.Invalidate();
+    return TRUE;
+}
+
+BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::string& path,
+                          const std::vector<std::string>& headers)
+{
+    GridViewTable view(grid);
+    if (!grid || !view.HasGrid())
+        return FALSE;
+    const int columns = static_cast<int>(headers.size());
+    std::vector<int>& widths = view.ColumnWidths();
+    widths.resize(columns, 0);
+    for (int c = 0; c < columns; ++c)
+        widths[c] = view.GetColumnWidth(c);
+    TableSettingsDialogData data;
+    data.Printer = view.Printer();
+    data.Font = &view.TableFont();
+    data.PrintHeader = view.PrintHeader();
+    data.PrintFooter = view.PrintFooter();
+    data.RowHeight = view.RowHeight();
+    data.ColumnTitles = headers;
+    data.ColumnCount = columns;
+    data.ColumnWidths = &widths;
+    data.TitleChoice = view.TitleChoice();
+    data.StartPageNo = view.StartPageNo();
+    if (view.RunSettingsDialog(data) != IDOK)
+        return FALSE;
+    view.SetGridFont(view.TableFont());
+    view.PrintHeader() = data.PrintHeader;
+    view.PrintFooter() = data.PrintFooter;
+    view.RowHeight() = data.RowHeight;
+    view.SetRowHeight(0, data.RowHeight);
+    view.SetRowHeight(1, data.RowHeight);
+    std::string text;
+    for (int c = 0; c < columns && c < static_cast<int>(widths.size()); ++c) {
+        widths[c] = std::max(widths[c], 0);
+        view.SetColumnWidth(c, widths[c]);
+        text += (c > 0 ? "," : "") + std::to_string(widths[c]);
+    }
+    view.ColumnWidthText() = text;
+    view.TitleChoice() = data.TitleChoice;
+    view.StartPageNo() = data.StartPageNo;
+    view.SetTitle(data.TitleChoice == 1 ? alias : path);
+    view.SetStartPage(data.StartPageNo);
+    view.Invalidate();
     return TRUE;
 }
 
 BOOL CGpxPolyline::LoadAttributeGrid(CGridView* grid)
 {
-    GridViewTable table(grid);
-    if (!grid || !table.HasGrid() || FileName.empty())
-        return FALSE;
     // Edits change the parts; the table follows them.
     Recount();
-    table.ClearTable();
-    table.SetTitle(table.TitleChoice() == 1 ? LayerAlias : FileName);
-    table.SetVirtualMode(TRUE);
-    table.SetEditable(FALSE);
-    table.SetRowCount(GroupCount + 1);
-    table.SetColumnCount(2);
-    table.SetFixedRowCount(1);
-    table.SetFixedColumnCount(1);
-    table.SetGridFont(table.TableFont());
-    const std::vector<int> stored = [&] {
-        std::vector<int> widths;
-        for (const QString& item : Qs(table.ColumnWidthText()).split(',', Qt::SkipEmptyParts))
-            widths.push_back(item.trimmed().toInt());
-        return widths;
-    }();
-    const int margin = table.TextWidth("AB");
-    const char* headers[2] = {"FID", "LineNo"};
-    for (int c = 0; c < 2; ++c) {
-        int width = 0;
-        if (!stored.empty())
-            width = c < static_cast<int>(stored.size()) ? std::max(stored[c], 0) : 0;
-        else
-            width = std::max(table.TextWidth(headers[c]), GroupCount > 0 ? table.TextWidth("1") : 0) + margin;
-        table.SetColumnWidth(c, width);
-    }
-    table.Invalidate();
-    return TRUE;
+    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, {"FID", "LineNo"}, GroupCount, {"1", "1"});
 }
 
 void CGpxPolyline::GetAttributeText(GV_DISPINFO* info)
@@ -623,45 +692,7 @@ void CGpxPolyline::GetAttributeText(GV_DISPINFO* info)
 
 BOOL CGpxPolyline::EditTableSettings(CGridView* grid)
 {
-    GridViewTable view(grid);
-    if (!grid || !view.HasGrid())
-        return FALSE;
-    std::vector<int>& widths = view.ColumnWidths();
-    widths.resize(2, 0);
-    for (int c = 0; c < 2; ++c)
-        widths[c] = view.GetColumnWidth(c);
-    TableSettingsDialogData data;
-    data.Printer = view.Printer();
-    data.Font = &view.TableFont();
-    data.PrintHeader = view.PrintHeader();
-    data.PrintFooter = view.PrintFooter();
-    data.RowHeight = view.RowHeight();
-    data.ColumnTitles = {"FID", "LineNo"};
-    data.ColumnCount = 2;
-    data.ColumnWidths = &widths;
-    data.TitleChoice = view.TitleChoice();
-    data.StartPageNo = view.StartPageNo();
-    if (view.RunSettingsDialog(data) != IDOK)
-        return FALSE;
-    view.SetGridFont(view.TableFont());
-    view.PrintHeader() = data.PrintHeader;
-    view.PrintFooter() = data.PrintFooter;
-    view.RowHeight() = data.RowHeight;
-    view.SetRowHeight(0, data.RowHeight);
-    view.SetRowHeight(1, data.RowHeight);
-    std::string text;
-    for (int c = 0; c < 2 && c < static_cast<int>(widths.size()); ++c) {
-        widths[c] = std::max(widths[c], 0);
-        view.SetColumnWidth(c, widths[c]);
-        text += (c > 0 ? "," : "") + std::to_string(widths[c]);
-    }
-    view.ColumnWidthText() = text;
-    view.TitleChoice() = data.TitleChoice;
-    view.StartPageNo() = data.StartPageNo;
-    view.SetTitle(data.TitleChoice == 1 ? LayerAlias : FileName);
-    view.SetStartPage(data.StartPageNo);
-    view.Invalidate();
-    return TRUE;
+    return EditGpxTableSettings(grid, LayerAlias, FileName, {"FID", "LineNo"});
 }
 
 // --- Work file -------------------------------------------------------------
@@ -746,41 +777,66 @@ bool CGpxPolyline::FillElevations(CDrawCtrl* view)
 
 bool CGpxPolyline::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
 {
+    std::vector<GpxElevationSlot> targets;
+    for (TrackPart& part : Parts)
+        for (GpxTrackPoint& point : part.points)
+            targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
+    return FillGpxElevations(view, lookup, targets);
+}
+
+bool FillGpxElevations(CDrawCtrl* view, const ElevationLookup& lookup, const std::vector<GpxElevationSlot>& targets)
+{
     FillProgress progress(view);
-    int n = 0;
-    for (const TrackPart& part : Parts)
-        n += static_cast<int>(part.points.size());
+    const int n = static_cast<int>(targets.size());
     int i = 0;
-    for (TrackPart& part : Parts) {
-        for (GpxTrackPoint& point : part.points) {
-            ++i;
-            const double found = lookup(point.lon, point.lat);
-            // No value from any source: the point keeps what it had.
-            if (found != kNoElevation && std::isfinite(found))
-                point.ele = found;
-            progress.Show(QString::asprintf(" %d / %d ", i, n) + QStringLiteral("標高取得中..."),
-                          static_cast<int>(i * 100.0 / n));
-            if (progress.Cancelled())
-                return false;
-        }
+    for (const GpxElevationSlot& entry : targets) {
+        ++i;
+        const double found = lookup(entry.lon, entry.lat);
+        // No value from any source: the point keeps what it had.
+        if (found != kNoElevation && std::isfinite(found))
+            *entry.ele = found;
+        progress.Show(QString::asprintf(" %d / %d ", i, n) + QStringLiteral("標高取得中..."),
+                      static_cast<int>(i * 100.0 / n));
+        if (progress.Cancelled())
+            return false;
     }
     return true;
 }
 
-BOOL CGpxPolyline::SaveGpx(CDrawCtrl* view)
+ElevationLookup MakeGpsElevationLookup()
 {
-    if (Editing != 1)
+    return LookupFactory()();
+}
+
+void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* y)
+{
+    double shiftedLat = lat;
+    double shiftedLon = lon;
+    if (view && view->GCJ == 1)
+        Wgs84ToGcj02(lat, lon, &shiftedLat, &shiftedLon);
+    *x = shiftedLon;
+    *y = shiftedLat;
+    if (view)
+        view->LonLatToWorld(x, y);
+}
+
+BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
+                  const std::function<GpxFileData()>& document)
+{
+    if (layer.Editing != 1)
         return FALSE;
+    const std::string& fileName = layer.FileName;
     const GpxSaveChooser& chooser = GetGpxSaveChooser();
-    const int choice = chooser.choose(GpxSaveQuestion{"編集レイヤー保存の選択", FileName + "の保存"});
+    const int choice = chooser.choose(GpxSaveQuestion{"編集レイヤー保存の選択", fileName + "の保存"});
     std::string target;
     if (choice == 1) {
         // Only a file that was read as GPX is written over.
-        if (!ReadAsGpx || !HasGpxExtension(FileName)) {
-            ShowMessage("「" + FileName + "」はGPXファイルとして読まれていないため、上書きできません。名前変更保存を選んでください。");
+        if (!readAsGpx || !HasGpxExtension(fileName)) {
+            platform::AfxMessageBox(Qs("「" + fileName + "」はGPXファイルとして読まれていないため、上書きできません。名前変更保存を選んでください。"),
+                                    MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
-        target = FileName;
+        target = fileName;
     } else if (choice == 2) {
         target = chooser.newPath();
         if (target.empty())
@@ -788,11 +844,17 @@ BOOL CGpxPolyline::SaveGpx(CDrawCtrl* view)
     } else {
         return FALSE;
     }
-    if (!FillElevations(view))
+    if (!fill())
         return FALSE;
-    if (!WriteGpxFile(target, ToFileData())) {
-        ShowMessage("「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
+    if (!WriteGpxFile(target, document())) {
+        platform::AfxMessageBox(Qs("「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。"),
+                                MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CGpxPolyline::SaveGpx(CDrawCtrl* view)
+{
+    return SaveGpxLayer(*this, ReadAsGpx, [&] { return FillElevations(view); }, [&] { return ToFileData(); });
 }

@@ -16,6 +16,8 @@
 #include "viewer/gps/gpx_file.h"
 #include "viewer/shape/shp_polyline.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +71,43 @@ CDrawCtrl* GpsApplicationView();
 using ElevationLookup = std::function<double(double lon, double lat)>;
 using ElevationLookupFactory = std::function<ElevationLookup()>;
 ElevationLookupFactory SetGpsElevationLookup(ElevationLookupFactory factory);
+
+// --- Shared by the GPX layers ----------------------------------------------
+
+// The map position of a file position: shifted to GCJ-02 first when the
+// view shows that, then projected. Without a view, the degrees.
+void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* y);
+
+// One point's elevation to refresh.
+struct GpxElevationSlot {
+    double lon = 0.0;
+    double lat = 0.0;
+    double* ele = nullptr;
+};
+// A fresh elevation for every slot through one lookup, with the status pane
+// and progress bar; a failed lookup keeps the value. Esc stops it (false).
+bool FillGpxElevations(CDrawCtrl* view, const ElevationLookup& lookup, const std::vector<GpxElevationSlot>& targets);
+ElevationLookup MakeGpsElevationLookup();
+
+// The save flow of a GPX layer: the three-way choice, the target, the fill,
+// then the document. FALSE when nothing was written.
+BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
+                  const std::function<GpxFileData()>& document);
+
+// The file properties list: its columns, its rows, and the final sizing.
+void BeginGpxInfoList(QTreeWidget* list, QDialog* owner, const std::string& path);
+void AddGpxInfoRow(QTreeWidget* list, const QStringList& cells);
+void EndGpxInfoList(QTreeWidget* list);
+QString GpxTypeText(int index);
+
+// The attribute table of a GPX layer: virtual, one header row, one fixed
+// column; widths as stored in the view or measured from the headers and
+// the first row.
+BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::string& path,
+                          const std::vector<std::string>& headers, int rows,
+                          const std::vector<std::string>& firstRow);
+BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::string& path,
+                          const std::vector<std::string>& headers);
 
 class CGpxPolyline : public CShpPolyline {
 public:

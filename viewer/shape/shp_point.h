@@ -156,6 +156,10 @@ protected:
     // The view's records meeting its world rectangle, in the index's order;
     // none when the view misses the layer's bounds.
     std::vector<int> RecordsInView() const;
+    // Device positions of what the passes draw: every vertex of the records
+    // in view (of point records only when asked). Layers that keep their
+    // points in memory give their own.
+    virtual std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const;
     // size * LOGPIXELSY of OutputDC / ScreenDpi, rounded.
     int ScaledToOutput(int size) const;
     // One character of the layer font whose cell has its middle at (x, y),

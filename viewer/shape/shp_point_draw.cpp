@@ -345,26 +345,31 @@ std::vector<int> CShpPoint::RecordsInView() const
     return QueryShapeIds(left, bottom, right, top);
 }
 
-namespace {
-
-// Calls draw(x, y) at the device position of every vertex of the records.
-template <typename Draw>
-void ForEachVertex(const CShpFile& layer, CDrawCtrl* view, const std::vector<int>& records, bool pointTypesOnly,
-                   Draw draw)
+std::vector<POINT> CShpPoint::DevicePointsInView(bool pointTypesOnly) const
 {
-    if (pointTypesOnly && layer.ShapeType != SHPT_POINT && layer.ShapeType != SHPT_POINTZ)
-        return;
-    for (int record : records) {
-        platform::ShpObjectKeeper shape(SHPReadObject(layer.ShpHandle.get(), record));
+    std::vector<POINT> points;
+    if (!TargetView || !ShpHandle || (pointTypesOnly && ShapeType != SHPT_POINT && ShapeType != SHPT_POINTZ))
+        return points;
+    for (int record : RecordsInView()) {
+        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), record));
         if (!shape)
             continue;
         for (int i = 0; i < shape->nVertices; ++i) {
-            int x = 0;
-            int y = 0;
-            view->WorldToDevice(shape->padfX[i], shape->padfY[i], &x, &y);
-            draw(x, y);
+            POINT point{};
+            TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &point.x, &point.y);
+            points.push_back(point);
         }
     }
+    return points;
+}
+
+namespace {
+
+template <typename Draw>
+void ForEachVertex(const std::vector<POINT>& points, Draw draw)
+{
+    for (const POINT& point : points)
+        draw(point.x, point.y);
 }
 
 } // namespace
@@ -376,7 +381,7 @@ BOOL CShpPoint::DrawMarkers()
         return FALSE;
     const int r = ScaledToOutput(Symbol.MakerSize);
     const int shape = Symbol.MarkerPointID;
-    ForEachVertex(*this, TargetView, RecordsInView(), true,
+    ForEachVertex(DevicePointsInView(true),
                   [&](int x, int y) { DrawMarker(OutputDC, shape, x, y, r); });
     return TRUE;
 }
@@ -389,7 +394,7 @@ BOOL CShpPoint::DrawFontSymbols()
     const QString text = SymbolCharacter(painter->font(), Style.GlyphBase + Symbol.GlyphPointID);
     const int height = Style.Font.lfHeight;
     const int align = Style.Align;
-    ForEachVertex(*this, TargetView, RecordsInView(), false,
+    ForEachVertex(DevicePointsInView(false),
                   [&](int x, int y) { DrawSymbolCharacter(painter, text, height, align, x, y); });
     return TRUE;
 }
@@ -403,7 +408,7 @@ BOOL CShpPoint::DrawBitmapSymbols()
     const int h = ScaledToOutput(SymbolHeight);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    ForEachVertex(*this, TargetView, RecordsInView(), true,
+    ForEachVertex(DevicePointsInView(true),
                   [&](int x, int y) { painter->drawImage(QRect(x - w / 2, y - h / 2, w, h), SymbolImage); });
     painter->restore();
     return TRUE;
@@ -418,7 +423,7 @@ BOOL CShpPoint::DrawIconFiles()
     const int hh = ScaledToOutput((CurrentIcon->Height - p) / 2);
     const int ox = ScaledToOutput(Symbol.IconOffsetX);
     const int oy = ScaledToOutput(Symbol.IconOffsetY);
-    ForEachVertex(*this, TargetView, RecordsInView(), true, [&](int x, int y) {
+    ForEachVertex(DevicePointsInView(true), [&](int x, int y) {
         IconGroup.Draw(OutputDC, x + ox - hw, y + oy - hh, 2 * hw, 2 * hh);
     });
     return TRUE;
@@ -443,7 +448,7 @@ BOOL CShpPoint::DrawPictureFiles()
     keyed.GetMemDC()->EndPainting();
     keyed.StretchDraw(sized.GetMemDC(), PictureWidth, PictureHeight);
     sized.GetMemDC()->EndPainting();
-    ForEachVertex(*this, TargetView, RecordsInView(), false, [&](int x, int y) {
+    ForEachVertex(DevicePointsInView(false), [&](int x, int y) {
         sized.DrawRotated(turned.GetMemDC(), PictureWidth / 2, PictureHeight / 2, PictureAngle);
         turned.GetMemDC()->EndPainting();
         turned.DrawTransparent(OutputDC, x - PictureWidth / 2, y - PictureHeight / 2, 0x000000);

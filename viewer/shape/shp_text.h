@@ -140,27 +140,30 @@ public:
 
     // Field names of the open table, or of FileName's .dbf read for the
     // purpose.
-    std::vector<std::string> ListFieldNames() const;
+    // The GPX label layer gives its fixed names instead.
+    virtual std::vector<std::string> ListFieldNames() const;
 
 protected:
     // The label font keys of the Layer element, "lfFaceName" to "OffsetY";
     // the mesh-tiled layer keeps "lfEscapement" in tenths of a degree.
     void WriteLabelFontXml(CXmlNode layer, bool escapementInDegrees) const;
     void ReadLabelFontXml(CXmlNode layer, bool escapementInDegrees);
+    // One label at device (x, y): its halo first when Shade is on, then the text.
+    void WriteLabel(QPainter& painter, const QFont& font, int escapement, int x, int y, const QString& text,
+                    const LabelSettings& settings, LONG height) const;
+    // The settings' font at OutputDC's resolution.
+    QFont DeviceFont(const LabelSettings& settings, int* escapement, LONG* height) const;
+    bool ViewMeetsBounds() const;
 
 private:
     // One pass over the shapes in view. `perRecord` loads each record's
     // font; otherwise the settings of the bracket are used.
     BOOL RunLabelPass(bool perRecord);
     void LabelShape(const SHPObject* shape, const LabelSettings& settings, QPainter& painter);
-    void WriteLabel(QPainter& painter, const QFont& font, int escapement, int x, int y, const QString& text,
-                    const LabelSettings& settings, LONG height) const;
-    QFont DeviceFont(const LabelSettings& settings, int* escapement, LONG* height) const;
     LabelSettings SettingsOfRecord(int record) const;
     FontData EntryOfLayerFont() const;
     FontData EntryOfRecordFont(int record) const;
     QString LabelText(int record) const;
-    bool ViewMeetsBounds() const;
     void FindFontColumn();
 
     LabelSettings m_bracket; // the settings between BeginLabelDraw and EndLabelDraw

@@ -411,6 +411,7 @@ void CZqViewView::ClickedPoint(UINT flags, POINT point)
         if (CVectorObj* layer = ObjectEditOn ? EditedLayer({151}) : nullptr) {
             layer->AddPointObject(this, x, y, &SelectedObject);
             EditModified = 1;
+            ReloadTableOf(m_host ? m_host->AttributeTable() : nullptr, layer);
             layer->ShowSelection(this, SelectedObject, SelectedVertex);
         } else {
             AddSketch({SketchFigure::Point, {{x, y}}, {}});

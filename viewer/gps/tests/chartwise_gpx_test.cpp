@@ -1,7 +1,9 @@
 // Chartwise with the sample map: a GPX file added as a line layer, one
 // vertex dragged with the mouse and the layer saved under a new name.
 #include "viewer/gps/gps_layers.h"
+#include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
+#include "viewer/gps/gpx_text.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 
 #include "platform/folders.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdlib>
 
@@ -163,5 +166,62 @@ TEST(ChartwiseGpx, ElevationSourceCommandOpensItsDialog)
         frame.Commands().Action(62209)->trigger();
         EXPECT_EQ(title, QStringLiteral("標高の取得設定"));
     }
+    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+}
+
+TEST(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
+{
+    QTemporaryDir profile;
+    QTemporaryDir dir;
+    platform::SetProfileFolder(profile.path());
+    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
+    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
+    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
+    WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
+    LayerFactory factory;
+    RegisterShapeLayers(factory);
+    RegisterGpsLayers(factory);
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        CMainFrame frame(nullptr, QSize(1200, 900));
+        frame.Legend()->SetLayerFactory(&factory);
+        frame.resize(1000, 700);
+        frame.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
+        CZqViewView& view = *frame.View();
+
+        const std::string source = dir.path().toStdString() + "/walk.gpx";
+        WriteFile(source, ReadFile(DataPath("tracks.gpx")));
+        PressInNextDialog(QStringLiteral("GPX Point"));
+        auto* points = dynamic_cast<CGpxPoint*>(frame.Legend()->CreateLayerFromFile(source));
+        ASSERT_NE(points, nullptr);
+        ASSERT_GT(points->Points.size(), 3u);
+
+        // The label layer as the text-layer command makes it after its dialogs.
+        std::unique_ptr<CBaseObj> made = factory.CreateFileLayer(157);
+        ASSERT_TRUE(made && made->Open(source));
+        auto* labels = dynamic_cast<CGpxText*>(made.get());
+        ASSERT_NE(labels, nullptr);
+        labels->Style.TextColor = RGB(0, 0, 160);
+        labels->Style.Shade = 1;
+        labels->LayerAlias = "walk";
+        std::vector<PlacedLabel> placed;
+        labels->LabelLog = &placed;
+        frame.Legend()->InsertLayerItem(std::move(made));
+        EXPECT_EQ(labels->LayerAlias, "walk");
+        EXPECT_EQ(labels->Points.size(), points->Points.size());
+
+        view.SetWorldRect(139.762, 35.688, 139.775, 35.677);
+        view.RedrawAll = 1;
+        view.Invalidate();
+        QApplication::processEvents();
+        view.repaint();
+        QApplication::processEvents();
+        Screenshot(frame, "gpx_points_labels.png");
+        EXPECT_FALSE(placed.empty());
+        labels->LabelLog = nullptr;
+    }
+    platform::SetProgramFolderOverride({});
     platform::SetRegistryKey(platform::kZqSoftCompanyKey);
 }

@@ -1,0 +1,104 @@
+#pragma once
+// The GPX waypoint layer (class code and kind 151, "GPX Point"): every
+// waypoint and every track point of a GPX file, in document order, drawn
+// with the symbol styles of the Shape point layer, listed one row per point
+// and edited in the map view.
+//
+// Each point remembers where it was read from, so that saving writes track
+// points back into their track and segment with their time text, and
+// waypoints with their name and time; points added on the map become
+// waypoints. User-interface thread only.
+
+#include "viewer/gps/gpx_file.h"
+#include "viewer/gps/gpx_polyline.h"
+#include "viewer/shape/shp_point.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+struct GpxPointRecord {
+    double x = 0.0;   // world (GCJ-02 shifted when the view shows that)
+    double y = 0.0;
+    double lon = 0.0; // WGS84 as read, or from the view after editing
+    double lat = 0.0;
+    double ele = NAN; // metres; NaN when none is known
+    std::string text; // the waypoint's name, else the local time text
+    // Origin in the file: track < 0 is a waypoint (or a point added).
+    int track = -1;
+    int segment = -1;
+    std::string fileTime; // as in the file
+    std::string name;     // waypoints
+};
+
+// The points of a GPX file as the waypoint and label layers hold them, with
+// what they need to write them back where they were read.
+struct GpxPointSet {
+    std::vector<GpxPointRecord> Points;
+    // The file's tracks (names, number of segments), kept for saving.
+    std::vector<std::string> TrackNames;
+    std::vector<int> TrackSegments;
+    int DataCount = 0;
+    double LonLeft = 180.0;
+    double LonRight = -180.0;
+    double LatTop = -90.0;
+    double LatBottom = 90.0;
+    double EleLow = 9999.0;
+    double EleHigh = -9999.0;
+    double Distance = 0.0;
+    bool ReadAsGpx = false;
+
+    // Every point of the file in document order, placed in the view. A
+    // waypoint's text is its name, else its local time; a point without
+    // a time gets `noTimeText`. FALSE (with a message) for a file that is
+    // not XML; TRUE and nothing for a path not ending in "gpx".
+    BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText);
+    // Track points go back into their track and segment, waypoints and
+    // points added on the map as waypoints.
+    GpxFileData ToFileData() const;
+    std::vector<GpxElevationSlot> ElevationTargets();
+    // The length of the line through all points in list order.
+    double PathDistance() const;
+    void WidenLonLat(double lon, double lat);
+    bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
+};
+
+class CGpxPoint : public CShpPoint, public GpxPointSet {
+public:
+    CGpxPoint();
+    ~CGpxPoint() override;
+
+    BOOL Open(const std::string& path) override;
+    BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
+    // 0 when the layer lies outside the view, else 1.
+    int Draw(CDrawCtrl* view) override;
+    BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
+    BOOL LoadAttributeGrid(CGridView* grid) override;
+    void GetAttributeText(GV_DISPINFO* info) override;
+    BOOL EditTableSettings(CGridView* grid) override;
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    int GetVertexCount(int) override { return 1; }
+
+    BOOL ReadGpx(const std::string& path);
+    BOOL SaveGpx(CDrawCtrl* view);
+    bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
+
+    // --- Editing ------------------------------------------------------------
+    // The nearest point of the whole layer once the 10-pixel box about the
+    // click meets the layer's bounds; equal distances keep the earlier one.
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
+    int GetObjectPosition(int object, double* x, double* y) override;
+    int ShowSelection(CDrawCtrl* view, int object, int vertex) override;
+    // The bounds only ever widen.
+    void MoveObject(CDrawCtrl* view, int object, double dx, double dy) override;
+    void DeleteObject(int object) override;
+    void AddPointObject(CDrawCtrl* view, double x, double y, int* object) override;
+
+protected:
+    std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const override;
+
+private:
+    void WidenBounds(double x, double y);
+    QString CellText(const GpxPointRecord& point, int column, int row) const;
+};

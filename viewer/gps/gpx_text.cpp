@@ -1,0 +1,344 @@
+#include "viewer/gps/gpx_text.h"
+
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/shape/attribute_table_view.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::vector<std::string> kHeaders = {"FID", "経度", "緯度", "標高", "時間"};
+
+QString Fixed(const char* format, double value)
+{
+    return QString::asprintf(format, value);
+}
+
+double ShownEle(double ele)
+{
+    return std::isnan(ele) ? 0.0 : ele;
+}
+
+} // namespace
+
+CGpxText::CGpxText()
+{
+    Index = 157;
+    LayerKind = 157;
+    LegendImage = 0;
+    Name = "GPX Text";
+    ShapeType = 1;
+    FieldCount = 4;
+    FieldName = "標高";
+    FieldNo = 2;
+    FileName.clear();
+    SavePath.clear();
+}
+
+CGpxText::~CGpxText() = default;
+
+std::vector<std::string> CGpxText::ListFieldNames() const
+{
+    return {"経度", "緯度", "標高", "時間"};
+}
+
+BOOL CGpxText::Open(const std::string& path)
+{
+    FileName = path;
+    if (path.empty())
+        return FALSE;
+    const BOOL read = ReadGpx(path);
+    FieldCount = 4;
+    DataCount = static_cast<int>(Points.size());
+    RecordCount = DataCount;
+    Distance = PathDistance();
+    return read;
+}
+
+QRect CGpxText::TextBox(CDrawCtrl* view, const GpxPointRecord& label) const
+{
+    int px = 0, py = 0;
+    view->WorldToDevice(label.x, label.y, &px, &py);
+    const QFontMetrics metrics(view->font());
+    const QString text = QString::fromStdString(label.text);
+    const int cx = metrics.horizontalAdvance(text);
+    const int cy = metrics.height();
+    // QRect's right and bottom are inclusive: one short of the box's edges.
+    return QRect(QPoint(px - cx / 2, py - cy), QPoint(px + cx / 2 - 1, py - 1));
+}
+
+BOOL CGpxText::ReadGpx(const std::string& path)
+{
+    CDrawCtrl* view = GpsApplicationView();
+    AttachedView = view;
+    const BOOL read = ReadPoints(path, view, std::string());
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        double left = Points[i].x, top = Points[i].y, right = Points[i].x, bottom = Points[i].y;
+        if (view) {
+            const QRect box = TextBox(view, Points[i]);
+            view->DeviceToWorld(box.left(), box.bottom() + 1, &left, &bottom);
+            view->DeviceToWorld(box.right() + 1, box.top(), &right, &top);
+        }
+        const DataBounds label{std::min(left, right), std::max(top, bottom), std::max(left, right),
+                               std::min(top, bottom)};
+        if (i == 0) {
+            Bounds = label;
+        } else {
+            Bounds.left = std::min(Bounds.left, label.left);
+            Bounds.right = std::max(Bounds.right, label.right);
+            Bounds.top = std::max(Bounds.top, label.top);
+            Bounds.bottom = std::min(Bounds.bottom, label.bottom);
+        }
+        // Boxes measured at the opening scale round to its pixels; the
+        // points themselves must stay inside, or zooming in culls them.
+        WidenBounds(Points[i].x, Points[i].y);
+    }
+    return read;
+}
+
+void CGpxText::WidenBounds(double x, double y)
+{
+    Bounds.left = std::min(Bounds.left, x);
+    Bounds.right = std::max(Bounds.right, x);
+    Bounds.top = std::max(Bounds.top, y);
+    Bounds.bottom = std::min(Bounds.bottom, y);
+}
+
+// --- Drawing ----------------------------------------------------------------
+
+QString CGpxText::DrawnText(const GpxPointRecord& label) const
+{
+    switch (FieldNo) {
+    case 0: return Fixed("%.6f", label.lon);
+    case 1: return Fixed("%.6f", label.lat);
+    case 2: return Fixed("%.1f", ShownEle(label.ele));
+    default: return QString::fromStdString(label.text);
+    }
+}
+
+int CGpxText::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 1;
+    const bool printing = SetDrawTarget(view);
+    DrawLabels();
+    if (!printing)
+        view->BlitBuffer();
+    return 1;
+}
+
+void CGpxText::DrawOneLabel(CDrawCtrl* view, DeviceContext* dc, const GpxPointRecord& label,
+                            const LabelSettings& settings)
+{
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter)
+        return;
+    int escapement = 0;
+    LONG height = 0;
+    const QFont font = DeviceFont(settings, &escapement, &height);
+    const int dpiX = dc->LogicalDpiX() > 0 ? dc->LogicalDpiX() : ScreenDpi;
+    int px = 0, py = 0;
+    view->WorldToDevice(label.x, label.y, &px, &py);
+    painter->save();
+    WriteLabel(*painter, font, escapement, px + dpiX * settings.OffsetX / ScreenDpi,
+               py + dpiX * settings.OffsetY / ScreenDpi, DrawnText(label), settings, height);
+    painter->restore();
+}
+
+BOOL CGpxText::DrawLabels()
+{
+    if (!TargetView || !OutputDC || Points.empty() || !ViewMeetsBounds())
+        return FALSE;
+    const LabelSettings settings = LayerLabelSettings();
+    for (const GpxPointRecord& label : Points)
+        DrawOneLabel(TargetView, OutputDC, label, settings);
+    return TRUE;
+}
+
+// --- File facts and table ---------------------------------------------------
+
+BOOL CGpxText::FillInfoList(QTreeWidget* list, QDialog* owner)
+{
+    BeginGpxInfoList(list, owner, FileName);
+    if (!list)
+        return TRUE;
+    AddGpxInfoRow(list, {"GPX File:"});
+    AddGpxInfoRow(list, {"1", "拡張子", "Extension", "gpx", ""});
+    AddGpxInfoRow(list, {"2", "ファイルタイプ", "Type", QString::number(Index), GpxTypeText(Index)});
+    AddGpxInfoRow(list, {"3", "フィルド数", "Field Count", QString::number(FieldCount), ""});
+    AddGpxInfoRow(list, {"4", "データ数", "Data Count", QString::number(DataCount), ""});
+    AddGpxInfoRow(list, {"5", "左端", "Left", Fixed("%f", LonLeft), ""});
+    AddGpxInfoRow(list, {"6", "右端", "Right", Fixed("%f", LonRight), ""});
+    AddGpxInfoRow(list, {"7", "上端", "Top", Fixed("%f", LatTop), ""});
+    AddGpxInfoRow(list, {"8", "下端", "Bottom", Fixed("%f", LatBottom), ""});
+    AddGpxInfoRow(list, {"9", "最小標高 m", "Low Ele m", Fixed("%4.1f", EleLow), ""});
+    AddGpxInfoRow(list, {"10", "最大標高 m", "High Ele m", Fixed("%4.1f", EleHigh), ""});
+    AddGpxInfoRow(list, {"11", "距離 m", "Distance m", Fixed("%4.1f", Distance), ""});
+    EndGpxInfoList(list);
+    return TRUE;
+}
+
+QString CGpxText::CellText(const GpxPointRecord& label, int column, int row) const
+{
+    switch (column) {
+    case 0: return QString::number(row);
+    case 1: return Fixed("%3.8f", label.lon);
+    case 2: return Fixed("%3.8f", label.lat);
+    case 3: return Fixed("%3.2f", ShownEle(label.ele));
+    case 4: return QString::fromStdString(label.text);
+    default: return {};
+    }
+}
+
+BOOL CGpxText::LoadAttributeGrid(CGridView* grid)
+{
+    // One row per label now held, so that no row outlives its label.
+    std::vector<std::string> first;
+    if (!Points.empty())
+        for (int c = 0; c < 5; ++c)
+            first.push_back(CellText(Points.front(), c, 1).toStdString());
+    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, kHeaders, static_cast<int>(Points.size()), first);
+}
+
+void CGpxText::GetAttributeText(GV_DISPINFO* info)
+{
+    if (!info || info->row < 0 || info->col < 0 || info->col > 4)
+        return;
+    if (info->row == 0) {
+        info->text = kHeaders[static_cast<std::size_t>(info->col)];
+        info->format = kHeaderCellFormat;
+        return;
+    }
+    if (!ValidPoint(info->row - 1)) {
+        info->text.clear();
+        return;
+    }
+    info->text = CellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
+    info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
+}
+
+BOOL CGpxText::EditTableSettings(CGridView* grid)
+{
+    return EditGpxTableSettings(grid, LayerAlias, FileName, kHeaders);
+}
+
+// --- Saving -----------------------------------------------------------------
+
+bool CGpxText::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
+{
+    return FillGpxElevations(view, lookup, ElevationTargets());
+}
+
+BOOL CGpxText::SaveGpx(CDrawCtrl* view)
+{
+    return SaveGpxLayer(*this, ReadAsGpx, [&] { return FillElevations(view, MakeGpsElevationLookup()); },
+                        [&] { return ToFileData(); });
+}
+
+// --- Editing ----------------------------------------------------------------
+
+int CGpxText::HitTestObject(CDrawCtrl* view, POINT point, int* object)
+{
+    if (!view || !object)
+        return 0;
+    double x = 0.0, y = 0.0;
+    view->DeviceToWorld(point.x, point.y, &x, &y);
+    if (x < Bounds.left || x > Bounds.right || y < Bounds.bottom || y > Bounds.top)
+        return 0;
+    *object = -1;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        if (!TextBox(view, Points[i]).contains(point.x, point.y))
+            continue;
+        *object = static_cast<int>(i);
+        LabelSettings settings = LayerLabelSettings();
+        settings.TextColor = view->SelObjLineColor;
+        if (OutputDC)
+            DrawOneLabel(view, OutputDC, Points[i], settings);
+        return 1;
+    }
+    return 0;
+}
+
+int CGpxText::GetObjectPosition(int object, double* x, double* y)
+{
+    if (!ValidPoint(object) || !x || !y)
+        return 0;
+    *x = Points[static_cast<std::size_t>(object)].x;
+    *y = Points[static_cast<std::size_t>(object)].y;
+    return 1;
+}
+
+int CGpxText::DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object)
+{
+    if (!view || !dc || !ValidPoint(object))
+        return 0;
+    // The highlight is upright in one fixed face, whatever the layer's font.
+    LabelSettings settings = LayerLabelSettings();
+    settings.Font.lfFaceName = "MS UI Gothic";
+    settings.Font.lfEscapement = 0;
+    settings.Font.lfItalic = 0;
+    settings.Font.lfUnderline = 0;
+    settings.Font.lfStrikeOut = 0;
+    settings.TextColor = view->SelObjLineColor;
+    DeviceContext* output = OutputDC;
+    OutputDC = dc;
+    DrawOneLabel(view, dc, Points[static_cast<std::size_t>(object)], settings);
+    OutputDC = output;
+    return 1;
+}
+
+int CGpxText::ShowSelection(CDrawCtrl* view, int object, int)
+{
+    return view ? DrawSelection(view, view->GetWindowDC(), object) : 0;
+}
+
+void CGpxText::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
+{
+    if (!ValidPoint(object))
+        return;
+    GpxPointRecord& label = Points[static_cast<std::size_t>(object)];
+    label.x += dx;
+    label.y += dy;
+    label.lon = label.x;
+    label.lat = label.y;
+    if (view)
+        view->WorldToLonLat(&label.lon, &label.lat);
+    WidenBounds(label.x, label.y);
+    WidenLonLat(label.lon, label.lat);
+}
+
+void CGpxText::DeleteObject(int object)
+{
+    if (ValidPoint(object))
+        Points.erase(Points.begin() + object);
+}
+
+void CGpxText::AddTextObject(CDrawCtrl* view, double x, double y, const std::string& text, int* object)
+{
+    GpxPointRecord label;
+    label.x = x;
+    label.y = y;
+    label.lon = x;
+    label.lat = y;
+    if (view)
+        view->WorldToLonLat(&label.lon, &label.lat);
+    label.text = text;
+    label.name = text; // saved as the waypoint's name
+    if (Points.empty())
+        Bounds = DataBounds{x, y, x, y};
+    else
+        WidenBounds(x, y);
+    Points.push_back(std::move(label));
+    DataCount = static_cast<int>(Points.size());
+    if (object)
+        *object = DataCount - 1;
+    if (view)
+        Draw(view);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The GPX label layer (class code and kind 157, "GPX Text"): the points of a
+// GPX file as text labels in the style of the Shape text layer, one value of
+// each drawn (FieldNo 0 longitude, 1 latitude, 2 elevation, else the text:
+// a waypoint's name, else the local time). Edited in the map view and saved
+// back as GPX: points read from tracks into their tracks, waypoints and
+// added labels (their text as the name) as waypoints.
+//
+// Text boxes (the layer extent, the hit test) are measured with the map
+// view's font. User-interface thread only.
+
+#include "viewer/gps/gpx_point.h"
+#include "viewer/shape/shp_text.h"
+
+#include <string>
+#include <vector>
+
+class CGpxText : public CShpText, public GpxPointSet {
+public:
+    CGpxText();
+    ~CGpxText() override;
+
+    BOOL Open(const std::string& path) override;
+    BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
+    int Draw(CDrawCtrl* view) override;
+    BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
+    BOOL LoadAttributeGrid(CGridView* grid) override;
+    void GetAttributeText(GV_DISPINFO* info) override;
+    BOOL EditTableSettings(CGridView* grid) override;
+    int GetVertexCount(int) override { return 1; }
+    std::vector<std::string> ListFieldNames() const override;
+    BOOL DrawLabels() override;
+
+    BOOL ReadGpx(const std::string& path);
+    BOOL SaveGpx(CDrawCtrl* view);
+    bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
+    // What a label draws by FieldNo.
+    QString DrawnText(const GpxPointRecord& label) const;
+    // The text box of a label at device (px, py): centred across the point,
+    // its bottom on it; right and bottom edges outside.
+    QRect TextBox(CDrawCtrl* view, const GpxPointRecord& label) const;
+
+    // --- Editing ------------------------------------------------------------
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
+    int GetObjectPosition(int object, double* x, double* y) override;
+    int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
+    int ShowSelection(CDrawCtrl* view, int object, int vertex) override;
+    void MoveObject(CDrawCtrl* view, int object, double dx, double dy) override;
+    void DeleteObject(int object) override;
+    void AddTextObject(CDrawCtrl* view, double x, double y, const std::string& text, int* object) override;
+
+private:
+    void WidenBounds(double x, double y);
+    void DrawOneLabel(CDrawCtrl* view, DeviceContext* dc, const GpxPointRecord& label, const LabelSettings& settings);
+    QString CellText(const GpxPointRecord& label, int column, int row) const;
+};
