@@ -1,5 +1,7 @@
 #include "apps/gmlharvest/gmlharvest_templates.h"
 
+#include "tools/common/tool_dialog.h"
+
 #include "platform/button_ids.h"
 #include "tools/data/gml_feature_converter.h"
 #include "tools/data/gml_harvest_job.h"
@@ -87,13 +89,7 @@ const toolcommon::ToolAboutInfo& AboutInfo()
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(QByteArray(kIconSvg), "SVG"))
-            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return icon;
+    return toolcommon::IconFromSvg(kIconSvg);
 }
 
 } // namespace gmlharvest

@@ -1,5 +1,7 @@
 #include "apps/routecast/routecast_dlg.h"
 
+#include "tools/common/tool_dialog.h"
+
 #include "platform/button_ids.h"
 #include "platform/dialog_template.h"
 #include "platform/file_dialog.h"
@@ -45,13 +47,7 @@ const char kIconSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" he
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap;
-        if (pixmap.loadFromData(QByteArray(kIconSvg), "SVG"))
-            icon.addPixmap(pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
-    return icon;
+    return toolcommon::IconFromSvg(kIconSvg);
 }
 
 const char kFilter[] = "shapeファイル (*.shp)|*.shp|gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||";

@@ -140,8 +140,9 @@ TEST(GpxText, HitBoxSitsOnThePoint)
         int object = -7;
         // Points below the bounds leave the index alone; the others reset it.
         EXPECT_EQ(f.layer.HitTestObject(&f.view, c.click, &object), c.result) << c.click.x << "," << c.click.y;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(object, 0);
+        }
     }
     int object = -7;
     EXPECT_EQ(f.layer.HitTestObject(&f.view, POINT{5, 5}, &object), 0);
