@@ -242,17 +242,23 @@ QString CGpxPoint::CellText(const GpxPointRecord& point, int column, int row) co
     }
 }
 
-BOOL CGpxPoint::LoadAttributeGrid(CGridView* grid)
+const std::vector<std::string>& GpxPointSet::TableHeaders()
+{
+    return kHeaders;
+}
+
+BOOL GpxPointSet::LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path,
+                                const CellTextOf& cellText) const
 {
     // The table follows additions and deletions: one row per point now held.
     std::vector<std::string> first;
     if (!Points.empty())
         for (int c = 0; c < 5; ++c)
-            first.push_back(CellText(Points.front(), c, 1).toStdString());
-    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, kHeaders, static_cast<int>(Points.size()), first);
+            first.push_back(cellText(Points.front(), c, 1).toStdString());
+    return LoadGpxAttributeGrid(grid, alias, path, kHeaders, static_cast<int>(Points.size()), first);
 }
 
-void CGpxPoint::GetAttributeText(GV_DISPINFO* info)
+void GpxPointSet::PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellText) const
 {
     if (!info || info->row < 0 || info->col < 0 || info->col > 4)
         return;
@@ -265,8 +271,19 @@ void CGpxPoint::GetAttributeText(GV_DISPINFO* info)
         info->text.clear();
         return;
     }
-    info->text = CellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
+    info->text = cellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
     info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
+}
+
+BOOL CGpxPoint::LoadAttributeGrid(CGridView* grid)
+{
+    return LoadPointGrid(grid, LayerAlias, FileName,
+                         [this](const GpxPointRecord& point, int column, int row) { return CellText(point, column, row); });
+}
+
+void CGpxPoint::GetAttributeText(GV_DISPINFO* info)
+{
+    PointAttributeText(info, [this](const GpxPointRecord& point, int column, int row) { return CellText(point, column, row); });
 }
 
 BOOL CGpxPoint::EditTableSettings(CGridView* grid)

@@ -14,6 +14,7 @@
 #include "viewer/shape/shp_point.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ struct GpxPointSet {
     double PathDistance() const;
     void WidenLonLat(double lon, double lat);
     bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
+
+    // The table both layers list: FID, longitude, latitude, elevation and
+    // time, one row per point now held; `cellText` gives one cell.
+    using CellTextOf = std::function<QString(const GpxPointRecord&, int column, int row)>;
+    static const std::vector<std::string>& TableHeaders();
+    BOOL LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path,
+                       const CellTextOf& cellText) const;
+    void PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellText) const;
 };
 
 class CGpxPoint : public CShpPoint, public GpxPointSet {

@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::vector<std::string> kHeaders = {"FID", "経度", "緯度", "標高", "時間"};
 
 QString Fixed(const char* format, double value)
 {
@@ -199,34 +198,18 @@ QString CGpxText::CellText(const GpxPointRecord& label, int column, int row) con
 
 BOOL CGpxText::LoadAttributeGrid(CGridView* grid)
 {
-    // One row per label now held, so that no row outlives its label.
-    std::vector<std::string> first;
-    if (!Points.empty())
-        for (int c = 0; c < 5; ++c)
-            first.push_back(CellText(Points.front(), c, 1).toStdString());
-    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, kHeaders, static_cast<int>(Points.size()), first);
+    return LoadPointGrid(grid, LayerAlias, FileName,
+                         [this](const GpxPointRecord& label, int column, int row) { return CellText(label, column, row); });
 }
 
 void CGpxText::GetAttributeText(GV_DISPINFO* info)
 {
-    if (!info || info->row < 0 || info->col < 0 || info->col > 4)
-        return;
-    if (info->row == 0) {
-        info->text = kHeaders[static_cast<std::size_t>(info->col)];
-        info->format = kHeaderCellFormat;
-        return;
-    }
-    if (!ValidPoint(info->row - 1)) {
-        info->text.clear();
-        return;
-    }
-    info->text = CellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
-    info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
+    PointAttributeText(info, [this](const GpxPointRecord& label, int column, int row) { return CellText(label, column, row); });
 }
 
 BOOL CGpxText::EditTableSettings(CGridView* grid)
 {
-    return EditGpxTableSettings(grid, LayerAlias, FileName, kHeaders);
+    return EditGpxTableSettings(grid, LayerAlias, FileName, TableHeaders());
 }
 
 // --- Saving -----------------------------------------------------------------
