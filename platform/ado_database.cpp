@@ -1,5 +1,6 @@
 #include "platform/ado_database.h"
 
+#include "platform/dbf_records.h"
 #include "platform/message_box.h"
 #include "platform/dbf_code_page.h"
 #include "platform/shape_index.h"
@@ -223,12 +224,9 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         Fail(SourceError("DBFファイルを開けません: " + path.toStdString()));
         return FALSE;
     }
-    // The header's record count is taken on trust by the table library; a
-    // damaged file claiming more records than it holds is refused rather
+    // A damaged file claiming more records than it holds is refused rather
     // than read record by failing record.
-    const qint64 size = QFileInfo(path).size();
-    if (dbf->nRecordLength <= 0 || dbf->nHeaderLength < 0 || dbf->nRecords < 0
-        || dbf->nRecords > (size - dbf->nHeaderLength) / dbf->nRecordLength) {
+    if (dbf->nRecordLength <= 0 || dbf->nHeaderLength < 0 || DbfRecordsInFile(dbf) != DBFGetRecordCount(dbf)) {
         DBFClose(dbf);
         Fail(SourceError("DBFファイルが壊れています: " + path.toStdString()));
         return FALSE;

@@ -1,5 +1,6 @@
 #include "tools/data/tablewright_table.h"
 
+#include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
@@ -238,17 +239,7 @@ bool LoadDbfTable(const std::string& path, TableData& table)
     const int fields = DBFGetFieldCount(dbf.get());
     // A damaged header may claim more records than the file holds; only
     // those present are read.
-    int records = std::max(DBFGetRecordCount(dbf.get()), 0);
-    // The size of the file shapelib opened (it may have found it under
-    // another case of the extension).
-    SAHooks& hooks = dbf->sHooks;
-    const bool sized = hooks.FSeek(dbf->fp, 0, SEEK_END) == 0;
-    const SAOffset fileSize = sized ? hooks.FTell(dbf->fp) : 0;
-    if (!sized || dbf->nRecordLength <= 0 || static_cast<SAOffset>(dbf->nHeaderLength) > fileSize)
-        records = 0;
-    else
-        records = static_cast<int>(std::min<SAOffset>(
-            static_cast<SAOffset>(records), (fileSize - static_cast<SAOffset>(dbf->nHeaderLength)) / dbf->nRecordLength));
+    const int records = platform::DbfRecordsInFile(dbf.get());
     std::vector<DBFFieldType> types;
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
