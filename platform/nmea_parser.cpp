@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <numbers>
 #include <vector>
 
@@ -304,6 +305,63 @@ int NmeaParser::Parse(std::string_view bytes, NmeaInfo& info, const SentenceHook
         }
     }
     return parsed;
+}
+
+bool NmeaFixUsable(const NmeaInfo& info)
+{
+    const double lon = NmeaToDegrees(info.lon);
+    const double lat = NmeaToDegrees(info.lat);
+    if (lon > 180.0 || lon < -180.0 || lat > 90.0 || lat < -90.0)
+        return false;
+    return !(lon == 0.0 && lat == 0.0);
+}
+
+NmeaEpochReader::NmeaEpochReader(EpochHandler onEpoch)
+    : onEpoch_(std::move(onEpoch))
+    , info_(NmeaZeroInfo())
+{
+}
+
+int NmeaEpochReader::Feed(std::string_view bytes)
+{
+    return parser_.Parse(bytes, info_, [this](NmeaSentence kind, const NmeaInfo& info) { OnSentence(kind, info); });
+}
+
+void NmeaEpochReader::OnSentence(NmeaSentence kind, const NmeaInfo& info)
+{
+    const bool timed = kind == NmeaSentence::Gga || kind == NmeaSentence::Rmc;
+    if (timed && epochTimed_) {
+        const bool sameTime = info.hour == epoch_.hour && info.minute == epoch_.minute
+            && info.second == epoch_.second && info.hundredths == epoch_.hundredths;
+        if (!sameTime && onEpoch_)
+            onEpoch_(epoch_);
+    }
+    epoch_ = info;
+    epochTimed_ = epochTimed_ || timed;
+}
+
+void NmeaEpochReader::Finish()
+{
+    // A log's last line often lacks its line end.
+    Feed("\n");
+    if (epochTimed_ && onEpoch_)
+        onEpoch_(epoch_);
+    epochTimed_ = false;
+}
+
+bool ReadNmeaLogFile(const std::string& path, const NmeaEpochReader::EpochHandler& onEpoch)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    NmeaEpochReader reader(onEpoch);
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        reader.Feed(std::string_view(block, static_cast<std::size_t>(in.gcount())));
+    if (in.bad())
+        return false;
+    reader.Finish();
+    return true;
 }
 
 } // namespace platform

@@ -60,4 +60,39 @@ private:
     std::string buffer_;
 };
 
+// A fix's position lies on the earth and is not the empty 0, 0 of a record
+// that no position sentence has set.
+bool NmeaFixUsable(const NmeaInfo& info);
+
+// Turns a stream of sentences into one record per epoch (the sentences of
+// one UTC time), whatever the size of the blocks fed: an epoch is handed on
+// when a GGA or RMC of another time begins the next one, and by Finish().
+// Epochs without a GGA or RMC (only GSA, GSV, VTG) are not handed on.
+class NmeaEpochReader {
+public:
+    using EpochHandler = std::function<void(const NmeaInfo&)>;
+
+    explicit NmeaEpochReader(EpochHandler onEpoch);
+
+    // Returns the number of sentences taken from these bytes.
+    int Feed(std::string_view bytes);
+    // Takes a last sentence that lacks its line end and hands on the last
+    // epoch.
+    void Finish();
+
+    const NmeaInfo& Record() const { return info_; }
+
+private:
+    void OnSentence(NmeaSentence kind, const NmeaInfo& info);
+
+    EpochHandler onEpoch_;
+    NmeaParser parser_;
+    NmeaInfo info_;
+    NmeaInfo epoch_;
+    bool epochTimed_ = false;
+};
+
+// Reads a log file through an NmeaEpochReader; false when it cannot be read.
+bool ReadNmeaLogFile(const std::string& path, const NmeaEpochReader::EpochHandler& onEpoch);
+
 } // namespace platform

@@ -134,4 +134,79 @@ TEST(NmeaParser, DegreeConversions)
     EXPECT_NEAR(platform::NmeaRadiansToDegrees(platform::NmeaDegreesToRadians(139.767125)), 139.767125, 1e-12);
 }
 
+TEST(NmeaEpochReader, OneRecordPerEpochWhateverTheBlockSize)
+{
+    // Three epochs: GGA+RMC+GSA at 01:00:00, GSV only (no time), GGA+RMC at
+    // 01:00:01, GGA at 01:00:02 whose last line has no line end.
+    const std::string log =
+        "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1\r\n"
+        "$GPGGA,010000,3540.0000,N,13946.0000,E,1,08,0.9,10.5,M,,M,,\r\n"
+        "$GPRMC,010000,A,3540.0000,N,13946.0000,E,0.0,0.0,311212,,,A\r\n"
+        "$GPGSV,1,1,01,04,40,083,46\r\n"
+        "$GNGGA,010001,0000.0000,N,00000.0000,E,1,08,0.9,99.0,M,,M,,\r\n"
+        "$GPGGA,010001,3540.0060,N,13946.0060,E,1,08,0.9,11.5,M,,M,,\r\n"
+        "$GPRMC,010001,A,3540.0060,N,13946.0060,E,0.0,0.0,311212,,,A\r\n"
+        "$GPGGA,010002,3540.0120,N,13946.0120,E,1,08,0.9,112.25,M,,M,,";
+    struct Epoch {
+        int second;
+        double lat;
+        double elevation;
+        bool hasDate;
+    };
+    const std::vector<Epoch> expected = {{0, 3540.0, 10.5, true}, {1, 3540.006, 11.5, true}, {2, 3540.012, 112.25, true}};
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{128}, log.size()}) {
+        std::vector<platform::NmeaInfo> epochs;
+        platform::NmeaEpochReader reader([&](const platform::NmeaInfo& info) { epochs.push_back(info); });
+        for (std::size_t at = 0; at < log.size(); at += block)
+            reader.Feed(std::string_view(log).substr(at, block));
+        reader.Finish();
+        ASSERT_EQ(epochs.size(), expected.size()) << "block " << block;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(epochs[i].second, expected[i].second) << "block " << block;
+            EXPECT_DOUBLE_EQ(epochs[i].lat, expected[i].lat) << "block " << block;
+            EXPECT_DOUBLE_EQ(epochs[i].elevation, expected[i].elevation) << "block " << block;
+            EXPECT_EQ(epochs[i].hasDate, expected[i].hasDate) << "block " << block;
+        }
+    }
+}
+
+TEST(NmeaEpochReader, OtherTalkersAndUntimedSentencesGiveNoEpoch)
+{
+    int epochs = 0;
+    platform::NmeaEpochReader reader([&](const platform::NmeaInfo&) { ++epochs; });
+    reader.Feed("$GNGGA,010000,3540.0,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n"
+                "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1\n$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\n");
+    reader.Finish();
+    EXPECT_EQ(epochs, 0);
+}
+
+TEST(NmeaEpochReader, UsableFixes)
+{
+    struct Case {
+        double lat, lon;
+        bool usable;
+    };
+    const Case cases[] = {{0.0, 0.0, false}, {0.0, 13946.0, true}, {3540.0, 0.0, true}, {9100.0, 13946.0, false},
+        {3540.0, -18100.0, false}, {-3540.0, -7000.0, true}};
+    for (const Case& c : cases) {
+        platform::NmeaInfo info;
+        info.lat = c.lat;
+        info.lon = c.lon;
+        EXPECT_EQ(platform::NmeaFixUsable(info), c.usable) << c.lat << " " << c.lon;
+    }
+}
+
+TEST(NmeaEpochReader, ReadsAFileAndRefusesAMissingOne)
+{
+    const std::string path = ::testing::TempDir() + "/epochs.log";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "$GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n$GPGGA,010001,3540.1,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n";
+    }
+    int epochs = 0;
+    EXPECT_TRUE(platform::ReadNmeaLogFile(path, [&](const platform::NmeaInfo&) { ++epochs; }));
+    EXPECT_EQ(epochs, 2);
+    EXPECT_FALSE(platform::ReadNmeaLogFile(path + ".none", [&](const platform::NmeaInfo&) { ++epochs; }));
+}
+
 } // namespace
