@@ -1,0 +1,251 @@
+#include "viewer/canvas/view_clip.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QRectF BoundsOf(const QPolygon& points)
+{
+    if (points.isEmpty())
+        return {};
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (const QPoint& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool Inside(const QRectF& inner, const QRectF& box)
+{
+    return inner.left() >= box.left() && inner.right() <= box.right() && inner.top() >= box.top()
+        && inner.bottom() <= box.bottom();
+}
+
+bool Misses(const QRectF& inner, const QRectF& box)
+{
+    return inner.right() < box.left() || inner.left() > box.right() || inner.bottom() < box.top()
+        || inner.top() > box.bottom();
+}
+
+// One half-plane of the box: x >= v, x <= v, y >= v or y <= v.
+enum class Edge { Left, Right, Top, Bottom };
+
+bool In(const QPoint& p, Edge edge, double v)
+{
+    switch (edge) {
+    case Edge::Left: return p.x() >= v;
+    case Edge::Right: return p.x() <= v;
+    case Edge::Top: return p.y() >= v;
+    case Edge::Bottom: return p.y() <= v;
+    }
+    return false;
+}
+
+// One step of Sutherland-Hodgman on a closed ring, with a twist: where the
+// classic step puts the crossing with the edge, this keeps the first and
+// the last vertex of each run outside the half-plane. Between them runs a
+// straight edge that stays outside (the half-plane is convex), so the
+// winding number of every point inside is the same as before; and the
+// edges that cross into the half-plane are the ring's own, so the painter
+// sets exactly the pixels it set for the whole ring.
+void ReduceOutside(const QPolygon& in, QPolygon& out, Edge edge, double v)
+{
+    out.clear();
+    const qsizetype n = in.size();
+    qsizetype start = 0;
+    while (start < n && !In(in[start], edge, v))
+        ++start;
+    if (start == n)
+        return; // all outside: winds around no point inside
+    for (qsizetype k = 0; k < n;) {
+        const QPoint& p = in[(start + k) % n];
+        if (In(p, edge, v)) {
+            out.append(p);
+            ++k;
+            continue;
+        }
+        out.append(p);
+        qsizetype last = k;
+        while (last + 1 < n && !In(in[(start + last + 1) % n], edge, v))
+            ++last;
+        if (last > k)
+            out.append(in[(start + last) % n]);
+        k = last + 1;
+    }
+}
+
+// Whether the segment a-b meets the box (Liang-Barsky).
+bool SegmentMeets(const QPoint& a, const QPoint& b, const QRectF& box)
+{
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double dx = static_cast<double>(b.x()) - a.x();
+    const double dy = static_cast<double>(b.y()) - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// A pen pattern is laid along the whole line: cut, each run would start it
+// anew.
+bool PenHasPattern(const QPen& pen)
+{
+    return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
+}
+
+} // namespace
+
+QRectF PaintableBox(const QPainter& painter, double reach)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || !painter.isActive())
+        return {};
+    const QTransform transform = painter.combinedTransform();
+    if (transform.type() > QTransform::TxScale)
+        return {};
+    QRectF box(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        box = box.intersected(transform.mapRect(painter.clipBoundingRect()));
+    box.adjust(-reach, -reach, reach, reach);
+    bool invertible = false;
+    const QTransform back = transform.inverted(&invertible);
+    if (!invertible)
+        return {};
+    return back.mapRect(box);
+}
+
+double PenReach(const QPainter& painter)
+{
+    const QPen pen = painter.pen();
+    if (pen.style() == Qt::NoPen)
+        return 2.0;
+    double width = std::max(pen.widthF(), 1.0);
+    if (!pen.isCosmetic()) {
+        const QTransform t = painter.combinedTransform();
+        width *= std::max({std::abs(t.m11()), std::abs(t.m22()), 1.0});
+    }
+    // Joins and caps reach half the width; the rest is margin.
+    return 2.0 * width + 4.0;
+}
+
+std::vector<QPolygon> ClipRingsToBox(const std::vector<QPolygon>& rings, const QRectF& box)
+{
+    std::vector<QPolygon> clipped;
+    clipped.reserve(rings.size());
+    QPolygon a, b;
+    for (const QPolygon& ring : rings) {
+        const QRectF bounds = BoundsOf(ring);
+        if (ring.isEmpty() || Misses(bounds, box))
+            continue;
+        if (Inside(bounds, box)) {
+            clipped.push_back(ring);
+            continue;
+        }
+        ReduceOutside(ring, a, Edge::Left, box.left());
+        ReduceOutside(a, b, Edge::Right, box.right());
+        ReduceOutside(b, a, Edge::Top, box.top());
+        ReduceOutside(a, b, Edge::Bottom, box.bottom());
+        if (!b.isEmpty())
+            clipped.push_back(b);
+    }
+    return clipped;
+}
+
+std::vector<QPolygon> ClipLineToBox(const QPolygon& line, const QRectF& box)
+{
+    std::vector<QPolygon> runs;
+    QPolygon run;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (!SegmentMeets(line[i - 1], line[i], box)) {
+            if (!run.isEmpty())
+                runs.push_back(std::move(run));
+            run = QPolygon();
+            continue;
+        }
+        if (run.isEmpty())
+            run.append(line[i - 1]);
+        run.append(line[i]);
+    }
+    if (!run.isEmpty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
+void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt::FillRule rule)
+{
+    const auto drawRings = [&](const auto& shapes) {
+        if (rings.size() == 1) {
+            if (!shapes.empty())
+                painter.drawPolygon(shapes.front(), rule);
+            return;
+        }
+        QPainterPath path;
+        path.setFillRule(rule);
+        for (const auto& shape : shapes) {
+            if (shape.isEmpty())
+                continue;
+            path.addPolygon(shape);
+            path.closeSubpath();
+        }
+        painter.drawPath(path);
+    };
+
+    const QRectF box = PaintableBox(painter, PenReach(painter));
+    bool inside = !box.isNull();
+    for (std::size_t i = 0; inside && i < rings.size(); ++i)
+        inside = Inside(BoundsOf(rings[i]), box);
+    if (box.isNull() || inside) {
+        drawRings(rings);
+        return;
+    }
+    const std::vector<QPolygon> clipped = ClipRingsToBox(rings, box);
+    const QPen pen = painter.pen();
+    if (!PenHasPattern(pen)) {
+        if (!clipped.empty())
+            drawRings(clipped);
+        return;
+    }
+    // The fill is clipped; the patterned outline goes round the whole rings.
+    painter.setPen(Qt::NoPen);
+    if (!clipped.empty())
+        drawRings(clipped);
+    painter.setPen(pen);
+    const QBrush brush = painter.brush();
+    painter.setBrush(Qt::NoBrush);
+    drawRings(rings);
+    painter.setBrush(brush);
+}
+
+void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
+{
+    const QRectF box = PaintableBox(painter, PenReach(painter));
+    if (box.isNull() || PenHasPattern(painter.pen()) || Inside(BoundsOf(line), box)) {
+        painter.drawPolyline(line);
+        return;
+    }
+    for (const QPolygon& run : ClipLineToBox(line, box))
+        painter.drawPolyline(run);
+}
