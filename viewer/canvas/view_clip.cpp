@@ -1,5 +1,7 @@
 #include "viewer/canvas/view_clip.h"
 
+#include "viewer/canvas/canvas_geometry.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,12 +118,59 @@ bool PenHasPattern(const QPen& pen)
     return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
 }
 
+bool g_clipping = true;
+
+QRectF DeviceBox(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY)
+{
+    // The transform is monotonic in each axis: the corners bound every vertex.
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view.WorldToDevice(minX, minY, &x1, &y1);
+    view.WorldToDevice(maxX, maxY, &x2, &y2);
+    return QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
+}
+
 } // namespace
+
+void SetViewClipping(bool on)
+{
+    g_clipping = on;
+}
+
+bool ViewClipping()
+{
+    return g_clipping;
+}
+
+bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys, int count, const QRectF& box)
+{
+    if (count <= 0 || !xs || !ys)
+        return false;
+    double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, xs[i]);
+        maxX = std::max(maxX, xs[i]);
+        minY = std::min(minY, ys[i]);
+        maxY = std::max(maxY, ys[i]);
+    }
+    return !Misses(DeviceBox(view, minX, minY, maxX, maxY), box);
+}
+
+bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
+                      const QRectF& box)
+{
+    if (!g_clipping || box.isNull())
+        return false;
+    const QRectF record = DeviceBox(view, minX, minY, maxX, maxY);
+    return record.width() > 4 * box.width() || record.height() > 4 * box.height();
+}
 
 QRectF PaintableBox(const QPainter& painter, double reach)
 {
     const QPaintDevice* device = painter.device();
-    if (!device || !painter.isActive())
+    // A picture records what it is given and grows to hold it: it has no
+    // box to clip to.
+    if (!device || !painter.isActive() || device->devType() == QInternal::Picture || device->width() <= 0
+        || device->height() <= 0)
         return {};
     const QTransform transform = painter.combinedTransform();
     if (transform.type() > QTransform::TxScale)
@@ -213,7 +262,7 @@ void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt:
         painter.drawPath(path);
     };
 
-    const QRectF box = PaintableBox(painter, PenReach(painter));
+    const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
     bool inside = !box.isNull();
     for (std::size_t i = 0; inside && i < rings.size(); ++i)
         inside = Inside(BoundsOf(rings[i]), box);
@@ -241,7 +290,7 @@ void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt:
 
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
 {
-    const QRectF box = PaintableBox(painter, PenReach(painter));
+    const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
     if (box.isNull() || PenHasPattern(painter.pen()) || Inside(BoundsOf(line), box)) {
         painter.drawPolyline(line);
         return;

@@ -13,6 +13,12 @@
 #include <vector>
 
 class QPainter;
+class CanvasGeometry;
+
+// On by default; off, every pass hands the painter its shapes whole as it
+// did before (the comparison the tests and the bench draw against).
+void SetViewClipping(bool on);
+bool ViewClipping();
 
 // The part of the painter's device in the painter's own coordinates, grown
 // by `reach` device pixels; null when the painter turns or shears (nothing
@@ -38,11 +44,20 @@ std::vector<QPolygon> ClipLineToBox(const QPolygon& line, const QRectF& box);
 void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt::FillRule rule);
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line);
 
+// Whether a part (its world vertices) can mark the box: false when its box
+// in device pixels misses it. Only worth its scan for records much larger
+// than the view, see RecordDwarfsView.
+bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys, int count, const QRectF& box);
+// Whether a record's world box is so much larger than the device box that
+// testing its parts first pays.
+bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
+                      const QRectF& box);
+
 // Appends a device vertex unless it lands on the pixel of the one before:
 // such a vertex changes no pixel and only costs the painter an edge.
 inline void AppendDevicePoint(QPolygon& points, int x, int y)
 {
-    if (!points.isEmpty()) {
+    if (!points.isEmpty() && ViewClipping()) {
         const QPoint& last = points.constLast();
         if (last.x() == x && last.y() == y)
             return;

@@ -5,6 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/style/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
@@ -40,12 +41,14 @@ bool IsRasterDevice(DeviceContext* dc)
 
 QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view)
 {
-    QPolygon ring(span.count);
+    QPolygon ring;
+    ring.reserve(span.count);
     for (int i = 0; i < span.count; ++i) {
         int x = 0, y = 0;
         view->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
-        ring.setPoint(i, x, y);
+        AppendDevicePoint(ring, x, y);
     }
+    KeepDegenerate(ring, span.count);
     return ring;
 }
 
@@ -179,19 +182,22 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
     if (spans.empty())
         return;
-    if (spans.size() == 1) {
-        painter->drawPolygon(RingPolygon(shape, spans[0], TargetView), Qt::OddEvenFill);
-        return;
-    }
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const ShapePartSpan& span : spans) {
-        if (span.count == 0)
+    // Of a record many times the view, only the rings that reach it are
+    // converted; the others stay empty, so that the record keeps its form.
+    const QRectF box = PaintableBox(*painter, PenReach(*painter));
+    const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
+                                            shape->dfYMax, box);
+    std::vector<QPolygon> rings(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const ShapePartSpan& span = spans[k];
+        if (span.count == 0
+            || (testParts
+                && !PartMeetsBox(*TargetView, shape->padfX + span.start, shape->padfY + span.start, span.count,
+                                 box)))
             continue;
-        path.addPolygon(RingPolygon(shape, span, TargetView));
-        path.closeSubpath();
+        rings[k] = RingPolygon(shape, span, TargetView);
     }
-    painter->drawPath(path);
+    DrawRingsClipped(*painter, rings, spans.size() == 1 ? Qt::OddEvenFill : Qt::WindingFill);
 }
 
 int CShpPolygon::DrawPolygons()
