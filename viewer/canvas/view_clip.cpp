@@ -186,6 +186,12 @@ QRectF PaintableBox(const QPainter& painter, double reach)
     return back.mapRect(box);
 }
 
+bool DropsRepeatedPixels(const QPainter& painter)
+{
+    const QPen pen = painter.pen();
+    return g_clipping && (pen.style() == Qt::NoPen || pen.widthF() > 1.0);
+}
+
 double PenReach(const QPainter& painter)
 {
     const QPen pen = painter.pen();

@@ -53,11 +53,16 @@ bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys
 bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
                       const QRectF& box);
 
-// Appends a device vertex unless it lands on the pixel of the one before:
-// such a vertex changes no pixel and only costs the painter an edge.
-inline void AppendDevicePoint(QPolygon& points, int x, int y)
+// Whether a vertex on the pixel of the one before can be left out under
+// the painter's pen: it changes no fill and no wide stroke, but a thin pen
+// marks the end pixel of every segment and steps its pattern along them.
+bool DropsRepeatedPixels(const QPainter& painter);
+
+// Appends a device vertex unless `drop` and it lands on the pixel of the
+// one before, where it would only cost the painter an edge.
+inline void AppendDevicePoint(QPolygon& points, int x, int y, bool drop)
 {
-    if (!points.isEmpty() && ViewClipping()) {
+    if (drop && !points.isEmpty()) {
         const QPoint& last = points.constLast();
         if (last.x() == x && last.y() == y)
             return;

@@ -39,14 +39,14 @@ bool IsRasterDevice(DeviceContext* dc)
     return device && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap);
 }
 
-QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view)
+QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view, bool drop)
 {
     QPolygon ring;
     ring.reserve(span.count);
     for (int i = 0; i < span.count; ++i) {
         int x = 0, y = 0;
         view->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
-        AppendDevicePoint(ring, x, y);
+        AppendDevicePoint(ring, x, y, drop);
     }
     KeepDegenerate(ring, span.count);
     return ring;
@@ -187,6 +187,7 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
     const QRectF box = PaintableBox(*painter, PenReach(*painter));
     const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
                                             shape->dfYMax, box);
+    const bool drop = DropsRepeatedPixels(*painter);
     std::vector<QPolygon> rings(spans.size());
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const ShapePartSpan& span = spans[k];
@@ -195,7 +196,7 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
                 && !PartMeetsBox(*TargetView, shape->padfX + span.start, shape->padfY + span.start, span.count,
                                  box)))
             continue;
-        rings[k] = RingPolygon(shape, span, TargetView);
+        rings[k] = RingPolygon(shape, span, TargetView, drop);
     }
     DrawRingsClipped(*painter, rings, spans.size() == 1 ? Qt::OddEvenFill : Qt::WindingFill);
 }

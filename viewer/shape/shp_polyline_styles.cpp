@@ -71,10 +71,11 @@ void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& 
 {
     painter->setPen(ToQPen(pen));
     painter->setBrush(Qt::NoBrush);
+    const bool drop = DropsRepeatedPixels(*painter);
     QPolygon line;
     line.reserve(static_cast<int>(points.size()));
     for (const POINT& p : points)
-        AppendDevicePoint(line, p.x, p.y);
+        AppendDevicePoint(line, p.x, p.y, drop);
     KeepDegenerate(line, static_cast<int>(points.size()));
     DrawPolylineClipped(*painter, line);
 }
