@@ -186,10 +186,11 @@ QRectF PaintableBox(const QPainter& painter, double reach)
     return back.mapRect(box);
 }
 
-bool DropsRepeatedPixels(const QPainter& painter)
+bool DropsRepeatedPixels(const QPainter& painter, bool ring)
 {
     const QPen pen = painter.pen();
-    return g_clipping && (pen.style() == Qt::NoPen || pen.widthF() > 1.0);
+    return g_clipping
+        && (pen.style() == Qt::NoPen || pen.widthF() > 1.0 || (ring && pen.style() == Qt::SolidLine));
 }
 
 double PenReach(const QPainter& painter)

@@ -54,9 +54,10 @@ bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, doub
                       const QRectF& box);
 
 // Whether a vertex on the pixel of the one before can be left out under
-// the painter's pen: it changes no fill and no wide stroke, but a thin pen
-// marks the end pixel of every segment and steps its pattern along them.
-bool DropsRepeatedPixels(const QPainter& painter);
+// the painter's pen: it changes no fill, no wide stroke and no thin solid
+// outline of a ring, but a thin pen steps its pattern along every segment
+// and caps the ends of a line's pieces.
+bool DropsRepeatedPixels(const QPainter& painter, bool ring);
 
 // Appends a device vertex unless `drop` and it lands on the pixel of the
 // one before, where it would only cost the painter an edge.

@@ -187,7 +187,7 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
     const QRectF box = PaintableBox(*painter, PenReach(*painter));
     const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
                                             shape->dfYMax, box);
-    const bool drop = DropsRepeatedPixels(*painter);
+    const bool drop = DropsRepeatedPixels(*painter, true);
     std::vector<QPolygon> rings(spans.size());
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const ShapePartSpan& span = spans[k];

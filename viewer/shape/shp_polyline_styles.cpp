@@ -71,7 +71,7 @@ void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& 
 {
     painter->setPen(ToQPen(pen));
     painter->setBrush(Qt::NoBrush);
-    const bool drop = DropsRepeatedPixels(*painter);
+    const bool drop = DropsRepeatedPixels(*painter, false);
     QPolygon line;
     line.reserve(static_cast<int>(points.size()));
     for (const POINT& p : points)
