@@ -4,7 +4,6 @@
 #include "platform/nmea_parser.h"
 #include "platform/number_text.h"
 #include "platform/xml.h"
-#include "viewer/canvas/vector_obj.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
 #include "viewer/style/vector_style.h"
@@ -38,7 +37,7 @@ void NmeaFixSet::Clear()
     EleLow = EleHigh = 0.0;
     Distance = 0.0;
     DataCount = 0;
-    WorldLeft = WorldTop = WorldRight = WorldBottom = 0.0;
+    WorldBox = DataBounds{};
 }
 
 BOOL NmeaFixSet::ReadLog(const std::string& path, CDrawCtrl* view)
@@ -63,16 +62,15 @@ void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)
     fix.time = UtcFieldsToLocalText(epoch.year, epoch.month, epoch.day, epoch.hour, epoch.minute, epoch.second);
     GpxMapPosition(view, fix.lat, fix.lon, &fix.x, &fix.y);
     if (Fixes.empty()) {
-        WorldLeft = WorldRight = fix.x;
-        WorldTop = WorldBottom = fix.y;
+        WorldBox = DataBounds{fix.x, fix.y, fix.x, fix.y};
         LonLeft = LonRight = fix.lon;
         LatTop = LatBottom = fix.lat;
         EleLow = EleHigh = fix.elevation;
     } else {
-        WorldLeft = std::min(WorldLeft, fix.x);
-        WorldRight = std::max(WorldRight, fix.x);
-        WorldTop = std::max(WorldTop, fix.y);
-        WorldBottom = std::min(WorldBottom, fix.y);
+        WorldBox.left = std::min(WorldBox.left, fix.x);
+        WorldBox.right = std::max(WorldBox.right, fix.x);
+        WorldBox.top = std::max(WorldBox.top, fix.y);
+        WorldBox.bottom = std::min(WorldBox.bottom, fix.y);
         LonLeft = std::min(LonLeft, fix.lon);
         LonRight = std::max(LonRight, fix.lon);
         LatTop = std::max(LatTop, fix.lat);

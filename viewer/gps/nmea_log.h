@@ -11,6 +11,7 @@
 
 #include "platform/win_types.h"
 #include "viewer/canvas/base_obj.h"
+#include "viewer/canvas/vector_obj.h"
 
 #include <string>
 #include <vector>
@@ -42,8 +43,7 @@ struct NmeaFixSet {
     double EleHigh = 0.0;
     double Distance = 0.0;
     int DataCount = 0;
-    // World box of the fixes; meaningful only when there are fixes.
-    double WorldLeft = 0.0, WorldTop = 0.0, WorldRight = 0.0, WorldBottom = 0.0;
+    DataBounds WorldBox; // of the fixes' x, y; all 0 without fixes
 
     // Replaces the fixes by those of the log, placed in `view` (the degrees
     // without one). FALSE, with a message, when the file cannot be read.

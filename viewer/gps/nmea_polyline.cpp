@@ -41,7 +41,7 @@ BOOL CNMEAPolyline::ReadNmeaLog(const std::string& path)
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
     const BOOL read = ReadLog(path, view);
-    Bounds = Fixes.empty() ? DataBounds{} : DataBounds{WorldLeft, WorldTop, WorldRight, WorldBottom};
+    Bounds = WorldBox;
     return read;
 }
 
