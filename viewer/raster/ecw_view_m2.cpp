@@ -15,22 +15,6 @@
 
 namespace {
 
-struct CellSize {
-    double height;
-    double width;
-};
-
-bool CellSizeOf(int level, CellSize* size)
-{
-    switch (level) {
-    case 1: *size = {2.0 / 3.0, 1.0}; return true;
-    case 2: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
-    case 25: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
-    case 3: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
-    default: return false;
-    }
-}
-
 bool AllDigits(const std::string& key, std::size_t count)
 {
     if (key.size() < count)
@@ -137,8 +121,8 @@ template <class Visit>
 int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
                     Visit visit) const
 {
-    CellSize cell;
-    if (!view || !CellSizeOf(MeshLevel, &cell))
+    MeshCellSize cell;
+    if (!view || !RegionalMeshCellSize(MeshLevel, &cell))
         return 0;
     TilePathFinder finder;
     double left = 0, top = 0, right = 0, bottom = 0;
