@@ -313,6 +313,11 @@ TEST_F(MapCdSheetLayerTest, ViewSheetExportUnderOgrinfo)
     GSI25CDKS plane;
     Show(plane, -8300, 1000, 1000, -8300);
     EXPECT_EQ(plane.WriteViewSheets(dir_.filePath("plane.shp").toStdString()), 4);
+
+    // A set whose table cannot be put in place is a failure, and no file is left.
+    QDir().mkpath(dir_.filePath("blocked.dbf/inside"));
+    EXPECT_EQ(plane.WriteViewSheets(dir_.filePath("blocked.shp").toStdString()), -1);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("blocked.shp")));
 }
 
 } // namespace

@@ -82,6 +82,20 @@ TEST_F(WorldDemLayerTest, TileNamesKeysAndBounds)
     EXPECT_EQ(etopo.EPSG, 3857);
     EXPECT_EQ(srtm.EPSG, 4326);
     EXPECT_EQ(alos.WrapAround, 1);
+
+    WriteIni("[ALOS30M段彩標高図]\nEPSGCode=3857\n");
+    CAlos30mDem mercator;
+    EXPECT_EQ(mercator.ProjModel, 1);
+    EXPECT_EQ(mercator.ProjName, "WGS 84 / Pseudo-Mercator");
+    mercator.SelectMesh("N035E139");
+    Merc(139, 36, &west, &north);
+    Merc(140, 35, &east, &south);
+    EXPECT_NEAR(mercator.MeshLeft, west, 1e-6);
+    EXPECT_NEAR(mercator.MeshTop, north, 1e-6);
+    EXPECT_NEAR(mercator.MeshRight, east, 1e-6);
+    EXPECT_NEAR(mercator.MeshBottom, south, 1e-6);
+    EXPECT_EQ(mercator.GetMeshKeyAt((west + east) / 2, (north + south) / 2), "N035E139");
+    EXPECT_NEAR(mercator.WorldMaxX, 20037508.342789244, 1e-3);
 }
 
 TEST_F(WorldDemLayerTest, SrtmTileLandsWhereGdalPutsIt)
