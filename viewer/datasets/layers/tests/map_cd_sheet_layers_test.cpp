@@ -77,6 +77,9 @@ TEST_F(MapCdSheetLayerTest, GeographicKeysBoundsAndDensities)
     EXPECT_EQ(k50.MeshuCode, "533924");
     EXPECT_EQ(k50.SheetPath(lat, lon), (mapData_ + "/GSICD50KC/5339/533924.tif").toStdString());
     EXPECT_EQ(k200.SheetPath(lat, lon), (mapData_ + "/GSICD20KC/5339.tif").toStdString());
+    // Just below 36 N: within 1e-8 of the boundary but not within 1e-9.
+    EXPECT_EQ(k200.GetMeshKeyAt(139.5, 36 - 3e-9), "5339");
+    EXPECT_EQ(k25.GetMeshKeyAt(139.5, 36 - 3e-9), "543904");
     // Odd second-level digits never name a 1:50,000 sheet.
     EXPECT_EQ(k50.GetMeshKeyAt(139.9, 35.6), "533926") << "a point of 533937";
 
