@@ -247,10 +247,7 @@ void CAlos30mDem::ApplyMapIniSettings()
     double x = -180, y = 85;
     LonLatToProj(Proj4.c_str(), &x, &y);
     WorldMinX = x;
-    x = 180;
-    y = -85;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMaxX = -WorldMinX; // 180 itself projects onto -180
+    WorldMaxX = -x; // 180 itself may come back as -180
 }
 
 std::string CAlos30mDem::GetGroupName(double lat, double lon)
@@ -512,10 +509,8 @@ CSrtm90mDem::CSrtm90mDem()
     PixesPerUnitX = 1200;
     PixesPerUnitY = 1200;
     SetWgs84();
-    double x = -180, y = 60;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x;
+    WorldMinX = -180;
+    WorldMaxX = 180;
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniSection();
@@ -537,11 +532,16 @@ CSrtm90mDem::CSrtm90mDem()
 
 void CSrtm90mDem::ApplyMapIniSettings()
 {
-    // The bounds set at construction stay, in degrees, whichever system.
     if (EPSG == 3857)
         SetWebMercator();
     else if (EPSG == 4326)
         SetWgs84();
+    // The view wraps the world by these bounds: degrees in a Mercator view
+    // would repeat it every 360 metres.
+    double x = -180, y = 60;
+    LonLatToProj(Proj4.c_str(), &x, &y);
+    WorldMinX = x;
+    WorldMaxX = -x;
 }
 
 std::string CSrtm90mDem::GetMeshGroupKey(double lat, double lon)

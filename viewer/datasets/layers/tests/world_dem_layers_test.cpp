@@ -96,6 +96,13 @@ TEST_F(WorldDemLayerTest, TileNamesKeysAndBounds)
     EXPECT_NEAR(mercator.MeshBottom, south, 1e-6);
     EXPECT_EQ(mercator.GetMeshKeyAt((west + east) / 2, (north + south) / 2), "N035E139");
     EXPECT_NEAR(mercator.WorldMaxX, 20037508.342789244, 1e-3);
+
+    // SRTM in Mercator wraps the world by its metres, not by degrees.
+    WriteIni("[SRTM90M段彩標高図]\nEPSGCode=3857\n");
+    CSrtm90mDem srtmMercator;
+    EXPECT_EQ(srtmMercator.ProjModel, 1);
+    EXPECT_NEAR(srtmMercator.WorldMinX, -20037508.342789244, 1e-3);
+    EXPECT_EQ(srtmMercator.GetMeshKeyAt((west + east) / 2, (north + south) / 2), "64_05");
 }
 
 TEST_F(WorldDemLayerTest, SrtmTileLandsWhereGdalPutsIt)
