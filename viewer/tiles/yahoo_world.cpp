@@ -51,6 +51,12 @@ QString Setting(const char* entry)
     return platform::GetProfileString(QStringLiteral("Settings"), QString::fromLatin1(entry)).trimmed();
 }
 
+// A value already written percent-encoded is sent as it is.
+std::string QueryValue(const QString& value)
+{
+    return value.contains('%') ? value.toStdString() : QUrl::toPercentEncoding(value).toStdString();
+}
+
 } // namespace
 
 std::string CYahooWorldLayer::WorldServer()
@@ -100,12 +106,11 @@ std::string CYahooWorldLayer::MakeTileUrl(int, int wrapped, int row)
         m_notSetUp = true;
         return {};
     }
-    // The token and the id go over https only. A token already written
-    // percent-encoded is sent as it is.
+    // The token and the id go over https only.
     const int server = static_cast<int>(m_random() % 3) + 1;
     return "https://" + std::to_string(server) + UrlTemplate + z + "/" + x + "/" + y
-        + "/256/png8?lg=ENG&token=" + QUrl::toPercentEncoding(token, "%").toStdString()
-        + "&requestid=yahoo.prod&app_id=" + QUrl::toPercentEncoding(id, "%").toStdString();
+        + "/256/png8?lg=ENG&token=" + QueryValue(token)
+        + "&requestid=yahoo.prod&app_id=" + QueryValue(id);
 }
 
 const WebTileTraits& CYahooWorldRaster::MemberTraits()
