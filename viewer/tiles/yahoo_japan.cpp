@@ -79,6 +79,13 @@ void CYahooJapanLayer::SetLevel(int level)
         UrlTemplate = m_defaultUrl;
 }
 
+BOOL CYahooJapanLayer::SelectMesh(const std::string& key)
+{
+    const std::size_t first = key.find('_');
+    const std::size_t second = first == std::string::npos ? first : key.find('_', first + 1);
+    return CWebTileLayer::SelectMesh(second == std::string::npos ? key : key.substr(0, second));
+}
+
 std::string CYahooJapanLayer::MakeTileUrl(int, int wrapped, int row)
 {
     if (UrlTemplate.empty())

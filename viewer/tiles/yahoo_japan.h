@@ -20,6 +20,8 @@
 class CYahooJapanLayer : public CWebTileLayer {
 public:
     void SetLevel(int level) override;
+    // Takes "column_row" and the map's "column_row_zoom" alike.
+    BOOL SelectMesh(const std::string& key) override;
 
     static std::string PhotoServer();
     static std::string MapServer();

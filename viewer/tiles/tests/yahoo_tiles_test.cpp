@@ -103,6 +103,10 @@ TEST_F(YahooTilesTest, VectorKeyWrapsRoundTheWorldAndCarriesTheServerZoom)
     EXPECT_EQ(vector.GetMeshKeyAt(x + turn * 370.0 / 360.0 - turn * 10.0 / 360.0, y), "7275_869_14");
     EXPECT_EQ(vector.GetMeshKeyAt(x - turn, y), "7275_869_14");
     EXPECT_EQ(vector.GetMeshKeyAt(x, 1e9), "7275_4095_14") << "north of the pyramid: its last row";
+    // Its bounds are those of the tile: the view is fitted to them.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(vector.GetMeshBounds(vector.GetMeshKeyAt(x, y), &left, &top, &right, &bottom));
+    EXPECT_EQ(vector.GetMeshKey((left + right) / 2, (top + bottom) / 2), "7275_869");
     CYahooPhoto photo(10);
     EXPECT_EQ(photo.GetMeshKeyAt(x, y), "7275_869");
 }
