@@ -1,9 +1,9 @@
 #pragma once
 // CWebTileLayer: what the web tile background layers share. Each member
-// (COSMVector, CGSIMap, CGSIOrt, the Bing, Gaode and Baidu layers) is this
-// class with its own
-// WebTileTraits: pyramid levels over a zoom range, the tile numbering, the
-// tile keys and their rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
+// (COSMVector, CGSIMap, CGSIOrt, the Bing, Gaode, Baidu, Yahoo and Google
+// layers) is this class with its own WebTileTraits: pyramid levels over a
+// zoom range (or fixed zooms), the tile numbering, the tile keys and their
+// rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
 // key>.<type>), the drawing of cached tiles with the download of the
 // missing ones, the level-scale bands that follow the view's scale, the
 // listing of cache files for image export and the tile grid as a Shape set.
