@@ -41,11 +41,12 @@ bool IsRasterDevice(DeviceContext* dc)
 
 QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view, bool drop)
 {
+    const CanvasGeometry::DeviceMapping toDevice = view->WorldToDeviceMapping();
     QPolygon ring;
     ring.reserve(span.count);
     for (int i = 0; i < span.count; ++i) {
         int x = 0, y = 0;
-        view->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
+        toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
         AppendDevicePoint(ring, x, y, drop);
     }
     KeepDegenerate(ring, span.count);

@@ -129,9 +129,9 @@ std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject*
         part.partIndex = static_cast<int>(k);
         part.shape = shape;
         part.points.resize(static_cast<std::size_t>(span.count));
+        const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
         for (int i = 0; i < span.count; ++i)
-            TargetView->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i],
-                                      &part.points[i].x, &part.points[i].y);
+            toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &part.points[i].x, &part.points[i].y);
         const int last = span.start + span.count - 1;
         part.closed = shape->padfX[span.start] == shape->padfX[last] && shape->padfY[span.start] == shape->padfY[last];
         parts.push_back(std::move(part));

@@ -2,7 +2,8 @@
 // of three times in milliseconds, with the clipping step and without;
 // scripts/bench.sh times a peer renderer on the same file and view.
 //   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
-//   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP
+//   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
+// (PNG: the clipped drawing is saved there, to look at)
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shp_polygon.h"
@@ -35,8 +36,9 @@ protected:
     void OnDraw(DeviceContext*) override {}
 };
 
-// Countries on a 10 x 10 degree grid over the world, each a wobbly outline
-// of a share of `vertices`, every third with a lake.
+// Countries on a 10 x 10 degree grid over the world, one coast running
+// near 139.7 E 35.7 N; each a wobbly outline of a share of `vertices`,
+// every third with a lake.
 int Make(const std::string& path, long vertices)
 {
     const std::string base = path.substr(0, path.size() - 4);
@@ -50,7 +52,7 @@ int Make(const std::string& path, long vertices)
     int record = 0;
     for (int row = 0; row < 17; ++row) {
         for (int column = 0; column < 36; ++column) {
-            const double cx = -175 + column * 10, cy = -80 + row * 10;
+            const double cx = -175 + column * 10, cy = -74.3 + row * 10;
             std::vector<int> starts = {0};
             std::vector<double> xs, ys;
             const auto ring = [&](double radius, int count, int direction) {
@@ -101,7 +103,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "make")
         return Make(argv[2], std::atol(argv[3]));
-    if (argc != 9 || std::string(argv[1]) != "draw")
+    if ((argc != 9 && argc != 10) || std::string(argv[1]) != "draw")
         return 2;
     BenchView view(std::atoi(argv[3]), std::atoi(argv[4]));
     view.SetWorldRect(std::atof(argv[5]), std::atof(argv[8]), std::atof(argv[7]), std::atof(argv[6]));
@@ -117,6 +119,10 @@ int main(int argc, char** argv)
     layer.Style = style;
     SetViewClipping(true);
     const double clipped = BestOfThree(view, layer);
+    if (argc == 10) {
+        view.GetBackBufferDC()->EndPainting();
+        view.BackBuffer().save(argv[9]);
+    }
     SetViewClipping(false);
     const double whole = BestOfThree(view, layer);
     std::printf("%.1f %.1f\n", clipped, whole);
