@@ -3,11 +3,18 @@
 #include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_text.h"
+#include "viewer/gps/map_move.h"
 #include "viewer/workspace/layer_factory.h"
+#include "viewer/workspace/zq_view_view.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {
     factory.RegisterFileLayer(151, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPoint>(); });
     factory.RegisterFileLayer(152, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPolyline>(); });
+    factory.RegisterFileLayer(155, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CMapMove>(); });
+    CZqViewView::SetMovieStarter([](CBaseObj* layer, CZqViewView* view) {
+        if (auto* movie = dynamic_cast<CMapMove*>(layer))
+            movie->StartMovie(view);
+    });
     factory.RegisterFileLayer(157, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxText>(); });
 }

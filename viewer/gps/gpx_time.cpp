@@ -4,16 +4,27 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-std::string UtcFieldsToLocalText(int year, int month, int day, int hour, int minute, int second)
+LocalTimeFields UtcFieldsToLocal(int year, int month, int day, int hour, int minute, int second)
 {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
-        return kBadTimeText;
+        return {};
     const QDateTime local = QDateTime(date, time, Qt::UTC).toLocalTime();
     if (!local.isValid())
+        return {};
+    return {local.date().year(), local.date().month(), local.date().day(),
+            local.time().hour(), local.time().minute(), local.time().second()};
+}
+
+std::string UtcFieldsToLocalText(int year, int month, int day, int hour, int minute, int second)
+{
+    const LocalTimeFields local = UtcFieldsToLocal(year, month, day, hour, minute, second);
+    if (local.year == 0)
         return kBadTimeText;
-    return local.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")).toStdString();
+    return QString::asprintf("%04d-%02d-%02d %02d-%02d-%02d", local.year, local.month, local.day, local.hour,
+                             local.minute, local.second)
+        .toStdString();
 }
 
 std::string GpxTimeToLocalText(std::string_view raw)

@@ -59,7 +59,8 @@ void CZqViewView::OnMapCommand(UINT id)
     case 62025: OnMapSettings(); break;
     case 62026: OnProjectionInfo(); break;
     case 62184: OnSetScale(); break;
-    default: break; // 62043 and 62118 start subsystems not built yet
+    case 62043: OnStartMovie(); break;
+    default: break; // 62118 starts a subsystem not built yet
     }
 }
 
@@ -67,13 +68,37 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
 {
     switch (ui.Id()) {
     case 62043:
-        // Route movies and serial receivers are layers of a later module.
         ui.SetCheck(MouseMode == MouseTool::MovieRunning ? 1 : 0);
-        ui.Enable(false);
+        ui.Enable(true);
         break;
     case 62118: ui.Enable(false); break;
     case 62144: ui.Enable(static_cast<bool>(GetViewClipDialog())); break;
     default: break;
+    }
+}
+
+namespace {
+CZqViewView::MovieStarter& Starter()
+{
+    static CZqViewView::MovieStarter starter;
+    return starter;
+}
+} // namespace
+
+void CZqViewView::SetMovieStarter(MovieStarter starter)
+{
+    Starter() = std::move(starter);
+}
+
+void CZqViewView::OnStartMovie()
+{
+    MouseMode = MouseTool::MovieRunning;
+    if (!Legend || !Starter())
+        return;
+    for (int i = Legend->topLevelItemCount() - 1; i >= 0; --i) {
+        CBaseObj* layer = CLegendView::LayerOf(Legend->topLevelItem(i));
+        if (layer && layer->LayerKind == 155)
+            Starter()(layer, this);
     }
 }
 

@@ -382,7 +382,7 @@ TEST_F(ScaleCommandTest, MovieAndReceiverStayDisabledAndTheBatchNeedsItsDialog)
         bool dialog;
         bool enabled;
     } cases[] = {
-        {"route_movie", 62043, true, false},
+        {"route_movie", 62043, true, true},
         {"gps_receiver", 62118, true, false},
         {"batch_without_dialog", 62144, false, false},
         {"batch_with_dialog", 62144, true, true},
