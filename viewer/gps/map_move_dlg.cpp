@@ -195,9 +195,16 @@ CMapMoveDlg::CMapMoveDlg(QWidget* parent) : platform::TemplateDialog(kTemplate, 
     });
 }
 
+void CMapMoveDlg::CheckOne(std::initializer_list<int> group, int id)
+{
+    // The ids of a group are not a range here, so each is set on its own.
+    for (int member : group)
+        CheckDlgButton(member, member == id ? 1 : 0);
+}
+
 bool CMapMoveDlg::OnInitDialog()
 {
-    CheckRadioButton(IDC_VIEW_SCREEN, IDC_VIEW_MP4, Data.ViewMethod == 1 ? IDC_VIEW_SCREEN : IDC_VIEW_MP4);
+    CheckOne({IDC_VIEW_SCREEN, IDC_VIEW_MP4}, Data.ViewMethod == 1 ? IDC_VIEW_SCREEN : IDC_VIEW_MP4);
     EnableDlgItem(IDC_MP4_PATH, Data.ViewMethod == 2);
     SetDlgItemText(IDC_ROUTE_PATH, QString::fromStdString(Data.RoutePath));
     SetDlgItemText(IDC_MP4_PATH, QString::fromStdString(Data.MP4FileName));
@@ -232,8 +239,8 @@ bool CMapMoveDlg::OnInitDialog()
 
     const int move = Data.MoveMethod;
     if (move >= 1 && move <= 3)
-        CheckRadioButton(IDC_MOVE_MARKER, IDC_MOVE_ZOOM,
-                         move == 1 ? IDC_MOVE_MARKER : move == 2 ? IDC_MOVE_BACKGROUND : IDC_MOVE_ZOOM);
+        CheckOne({IDC_MOVE_MARKER, IDC_MOVE_BACKGROUND, IDC_MOVE_ZOOM},
+                 move == 1 ? IDC_MOVE_MARKER : move == 2 ? IDC_MOVE_BACKGROUND : IDC_MOVE_ZOOM);
     const bool zoom = move == 3;
     for (int id : kZoom)
         EnableDlgItem(id, zoom);

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <initializer_list>
 #include <string>
 
 class CColorButton;
@@ -92,6 +93,7 @@ protected:
 
 private:
     void SetMoveMethod(int method);
+    void CheckOne(std::initializer_list<int> group, int id);
     void OnChooseRoute();
     void OnChooseMarker();
     void OnChooseMovie();
