@@ -131,7 +131,8 @@ public:
     // The last frame a run composed (screen or file), for a look.
     QImage LastFrame;
     int FramesMade = 0;
-    QString LastStatus; // the last status text of a run
+    QString LastStatus;  // the last status text of a run
+    QString FrameFolder; // the frame folder of the last MP4 run (removed at its end)
 
     BOOL Open(const std::string& path) override;
     int Draw(CDrawCtrl* view) override;

@@ -383,6 +383,7 @@ void CMapMove::RunMovie(CZqViewView* view)
         if (!frames->isValid())
             return finish();
         run.frameFolder = frames->path();
+        FrameFolder = run.frameFolder;
     }
 
     bool prepared = true;
