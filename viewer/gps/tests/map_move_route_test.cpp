@@ -360,3 +360,59 @@ TEST(MapMoveXml, RoundTripAndMissingKey)
     EXPECT_THROW(legacy.ReadXml(layer), XmlElementMissing);
     EXPECT_EQ(legacy.MP4FileName, CMapMove().MP4FileName);
 }
+
+TEST_F(MapMoveRoute, DamagedFilesGiveNoRoute)
+{
+    platform::testing::ScriptedMessageBoxes boxes;
+    const std::string shp = MakeShape("good", "arc", {"0 0 10 0 10 10", "20 10 30 10"});
+    const std::string shpBytes = ReadFile(shp);
+    const std::string shx = shp.substr(0, shp.size() - 4) + ".shx";
+    const std::string shxBytes = ReadFile(shx);
+    RouteSpacingChooser previous = SetRouteSpacingChooser([](const std::string&, const std::string&) { return 1; });
+    static const struct {
+        const char* name;
+        int cut; // bytes of the .shp kept; -1 keeps them all
+        bool huge_index; // the .shx points past the end of the .shp
+    } shapes[] = {
+        {"header_only", 100, false},
+        {"record_cut", 150, false},
+        {"index_past_the_end", -1, true},
+        {"half_header", 50, false},
+    };
+    for (const auto& c : shapes) {
+        const std::string base = Path(c.name);
+        WriteFile(base + ".shp", c.cut < 0 ? shpBytes : shpBytes.substr(0, static_cast<std::size_t>(c.cut)));
+        std::string index = shxBytes;
+        if (c.huge_index)
+            for (std::size_t i = 100; i + 8 <= index.size(); i += 8)
+                index.replace(i, 4, std::string("\x7f\xff\xff\x00", 4));
+        WriteFile(base + ".shx", index);
+        CMapMove layer;
+        const bool opened = layer.Open(base + ".shp");
+        EXPECT_TRUE(!opened || layer.Route.size() >= 2) << c.name;
+        if (!opened) {
+            EXPECT_TRUE(layer.Route.empty()) << c.name;
+        }
+    }
+    static const struct {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    } others[] = {
+        {"gpx_not_xml", "a.gpx", ReadFile(DataPath("not_xml.gpx"))},
+        {"gpx_truncated", "b.gpx", ReadFile(DataPath("truncated.gpx"))},
+        {"gpx_bad_numbers", "c.gpx",
+         "<gpx><trk><trkseg><trkpt lat=\"x\" lon=\"1e999\"><ele>a</ele><time>9999-99-99T99:99:99Z</time></trkpt>"
+         "<trkpt/></trkseg></trk></gpx>"},
+        {"log_binary", "d.log", std::string("\0\xff$GPGGA,\r\n$$$*ZZ\n\0", 20)},
+        {"log_long_line", "e.log", "$GPGGA," + std::string(100000, '9') + "\r\n"},
+    };
+    for (const auto& c : others) {
+        WriteFile(Path(c.file), c.bytes);
+        CMapMove layer;
+        layer.DataInterval = 1;
+        EXPECT_FALSE(layer.Open(Path(c.file))) << c.name;
+        EXPECT_TRUE(layer.Route.empty()) << c.name;
+    }
+    SetRouteSpacingChooser(previous);
+}
