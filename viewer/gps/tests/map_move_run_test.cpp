@@ -268,3 +268,50 @@ TEST_F(MapMoveRun, MovieFromAWorkFileReplacesNothingUnasked)
     }
     SetMovieEncoderLocator(previous);
 }
+
+TEST_F(MapMoveRun, BackgroundAndZoomRunsEndWhereTheyShould)
+{
+    AddBox(0, 100, 200, 0, QColor(200, 220, 255));
+    CMapMove* layer = AddMovie(1);
+    layer->MoveMethod = 2;
+    RunMovie(layer);
+    EXPECT_EQ(layer->FramesMade, 50);
+    // The map moved under the marker: it stays at the centre.
+    EXPECT_EQ(layer->LastFrame.pixelColor(100, 50), QColor(Qt::red));
+    double cx = 0, cy = 0;
+    view_.GetWorldCenter(&cx, &cy);
+    EXPECT_NEAR(cx, 180, 1.0);
+
+    static const struct {
+        const char* name;
+        int method;
+        double endScale;
+    } zooms[] = {
+        {"in", 1, 1000},
+        {"out", 2, 100000 / std::pow(10.0, 2.0 / 50)},
+    };
+    for (const auto& z : zooms) {
+        layer->MoveMethod = 3;
+        layer->ZoomMethod = z.method;
+        layer->ZoomMinScale = 100000;
+        layer->ZoomMaxScale = 1000;
+        RunMovie(layer);
+        EXPECT_GE(layer->FramesMade, 49) << z.name;
+        EXPECT_NEAR(view_.ComputeScale(view_.GetBackBufferDC()) / z.endScale, 1.0, 0.02) << z.name;
+    }
+}
+
+TEST_F(MapMoveRun, ClosingTheMapStopsARun)
+{
+    CMapMove* layer = AddMovie(1);
+    layer->AVISec = 20;
+    layer->ScreenFramePauseMs = 20; // 500 frames: ten seconds at least
+    view_.OnMapCommand(62043);
+    QElapsedTimer timer;
+    timer.start();
+    while (layer->FramesMade < 3 && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    timer.restart();
+    host_.legend.DeleteLayerItem(host_.legend.topLevelItem(0));
+    EXPECT_LT(timer.elapsed(), 3000);
+}
