@@ -13,6 +13,7 @@
 #include "viewer/workspace/prog_status_bar.h"
 #include "viewer/workspace/zq_view_view.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -185,11 +186,20 @@ struct CMapMove::Run {
         return QString::asprintf("進行: %d/%d 方位角: %.0f フレーム数: %d", f.point, last, degrees, made);
     }
 
+    static qint64 Seconds(const MovePoint& p)
+    {
+        return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::LocalTime)
+            .toSecsSinceEpoch();
+    }
+
     // The marker moves over a map drawn once.
     void MarkerMove(bool record, bool timed)
     {
         const int n = layer.AVIFps * layer.AVISec;
-        const std::vector<MoveFrame> frames = MoveFrameSchedule(layer.Route, layer.RouteLength, n);
+        std::vector<MoveFrame> frames = MoveFrameSchedule(layer.Route, layer.RouteLength, n);
+        // A track that runs backwards in time is not played.
+        if (!record && timed && !layer.Route.empty() && Seconds(layer.Route.back()) < Seconds(layer.Route.front()))
+            frames.clear();
         Geometry geometry;
         if (record)
             geometry = BeginFrameSize(layer.AVIWidth, layer.AVIHeight);

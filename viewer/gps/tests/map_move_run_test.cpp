@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -314,4 +315,21 @@ TEST_F(MapMoveRun, ClosingTheMapStopsARun)
     timer.restart();
     host_.legend.DeleteLayerItem(host_.legend.topLevelItem(0));
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST_F(MapMoveRun, SettingsOpenWithTheCurrentScaleAsZoomRange)
+{
+    CMapMove* layer = AddMovie(1);
+    layer->ZoomMinScale = 123;
+    layer->ZoomMaxScale = 45;
+    view_.RedrawNow();
+    const int scale = static_cast<int>(view_.ComputeScale(view_.GetOutputDC()));
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            QMetaObject::invokeMethod(dialog, "reject");
+    });
+    EXPECT_FALSE(layer->EditSettings(&view_));
+    EXPECT_EQ(layer->ZoomMinScale, scale);
+    EXPECT_EQ(layer->ZoomMaxScale, scale);
+    EXPECT_EQ(layer->AVISec, 2);
 }
