@@ -93,13 +93,17 @@ void CZqViewView::SetMovieStarter(MovieStarter starter)
 void CZqViewView::OnStartMovie()
 {
     MouseMode = MouseTool::MovieRunning;
-    if (!Legend || !Starter())
-        return;
-    for (int i = Legend->topLevelItemCount() - 1; i >= 0; --i) {
+    bool started = false;
+    for (int i = Legend && Starter() ? Legend->topLevelItemCount() - 1 : -1; i >= 0; --i) {
         CBaseObj* layer = CLegendView::LayerOf(Legend->topLevelItem(i));
-        if (layer && layer->LayerKind == 155)
+        if (layer && layer->LayerKind == 155) {
             Starter()(layer, this);
+            started = true;
+        }
     }
+    // Each run gives the pan tool back at its end; without one, nothing would.
+    if (!started)
+        MouseMode = MouseTool::Pan;
 }
 
 void CZqViewView::OnEditCopy()

@@ -333,3 +333,11 @@ TEST_F(MapMoveRun, SettingsOpenWithTheCurrentScaleAsZoomRange)
     EXPECT_EQ(layer->ZoomMaxScale, scale);
     EXPECT_EQ(layer->AVISec, 2);
 }
+
+TEST_F(MapMoveRun, MovieCommandWithoutMovieLayersLeavesThePanTool)
+{
+    AddBox(0, 100, 200, 0, Qt::gray);
+    view_.MouseMode = MouseTool::Select;
+    view_.OnMapCommand(62043);
+    EXPECT_EQ(view_.MouseMode, MouseTool::Pan);
+}
