@@ -10,19 +10,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-std::string Folder()
+// Kept on the heap so that it outlives the exit handler that removes it.
+const std::string& Folder()
 {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         char name[] = "/tmp/fuzz-map-move-XXXXXX";
         const char* made = mkdtemp(name);
-        return std::string(made ? made : "/tmp");
+        auto* path = new std::string(made ? made : "");
+        if (!path->empty())
+            std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return path;
     }();
-    return folder;
+    return *folder;
 }
 
 void Write(const std::string& path, const uint8_t* data, size_t size)
@@ -41,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)hooked;
     if (size < 1)
+        return 0;
+    if (Folder().empty())
         return 0;
     const std::string base = Folder() + "/route";
     CMapMove layer;
