@@ -121,7 +121,7 @@ std::optional<QString> ChooseFile(QWidget* owner, bool open, const char* filter,
 
 QImage MovieMarkerImage(const std::string& path, COLORREF transparent, int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || path.empty())
         return {};
     QImage source(QString::fromStdString(path));
     if (source.isNull())
