@@ -28,7 +28,7 @@ std::string DbfPathOf(const std::string& shapePath)
 // receiver loses its fix, which must not become another point.
 bool EpochHasFix(const platform::NmeaInfo& info)
 {
-    return (info.quality > 0 || info.rmcValid) && platform::NmeaFixUsable(info);
+    return info.epochFix && platform::NmeaFixUsable(info);
 }
 
 struct Fix {

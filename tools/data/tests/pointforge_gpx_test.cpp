@@ -233,3 +233,22 @@ TEST(GpxTimeToLocalFields, ZonesAndFractions)
         EXPECT_EQ(time, c.time) << c.text;
     }
 }
+
+// A track cut anywhere either is refused with a message or gives the points
+// it still holds, each with its record.
+TEST(ConvertGpxToShape, DamagedTracks)
+{
+    QTemporaryDir dir;
+    const std::string track = kTwoTracks;
+    for (std::size_t size = 0; size <= track.size(); size += 29) {
+        Write(dir.filePath("cut.gpx"), track.substr(0, size));
+        for (const ShapeKind kind : {ShapeKind::Point, ShapeKind::Polyline}) {
+            RecordingReporter reporter;
+            pointforge::ConvertGpxToShape(Request(dir.filePath("cut.gpx"), dir.filePath("cut.shp"), kind), reporter);
+            EXPECT_EQ(reporter.messages.size(), 1) << size;
+            const auto set = ReadShapeSet(dir.filePath("cut.shp"));
+            EXPECT_LE(set.shapes.size(), kind == ShapeKind::Point ? 9u : 3u) << size;
+            EXPECT_EQ(set.shapes.size(), set.records.size()) << size;
+        }
+    }
+}

@@ -116,6 +116,12 @@ TEST(ConvertNmeaToShape, DatesAndHemispheres)
              + Sentence("GPGGA,010001,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
              + Sentence("GPRMC,010001,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A"),
          {"", "1999-12-31"}, {"10-00-00", "10-00-01"}, 139.766667, 35.666667},
+        // The fix is lost at 010001: its epoch holds only a GGA without fix,
+        // after an RMC with status A; the old position is no new point.
+        {Sentence("GPRMC,010000,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A")
+             + Sentence("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
+             + Sentence("GPGGA,010001,,,,,0,00,99.9,,M,,M,,"),
+         {"1999-12-31"}, {"10-00-00"}, 139.766667, 35.666667},
     };
     for (const auto& c : cases) {
         const QString log = dir.filePath("case.log");
@@ -178,5 +184,25 @@ TEST(ConvertNmeaToShape, Failures)
         EXPECT_EQ(QFile::exists(shp), c.points >= 0) << c.request.outputPath;
         if (c.points >= 0)
             EXPECT_EQ(ReadShapeSet(shp).shapes.size(), static_cast<std::size_t>(c.points)) << c.request.outputPath;
+    }
+}
+
+// A log cut anywhere, or with bytes turned, gives a Shape set of the fixes
+// it still holds and never more than the whole log's.
+TEST(ConvertNmeaToShape, DamagedLogs)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("cut.log");
+    const QString shp = dir.filePath("cut.shp");
+    for (std::size_t size = 0; size <= kLog.size(); size += 37) {
+        std::string damaged = kLog.substr(0, size);
+        if (size % 2 == 1 && size > 10)
+            damaged[size / 2] = static_cast<char>(damaged[size / 2] ^ 0x5A);
+        Write(log, damaged);
+        RecordingReporter reporter;
+        ASSERT_TRUE(pointforge::ConvertNmeaToShape(Request(log, shp), reporter)) << size;
+        const auto set = ReadShapeSet(shp);
+        EXPECT_LE(set.shapes.size(), 3u) << size;
+        EXPECT_EQ(set.shapes.size(), set.records.size()) << size;
     }
 }
