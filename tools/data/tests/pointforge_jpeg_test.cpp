@@ -1,5 +1,7 @@
 #include "tools/data/pointforge_jpeg.h"
 
+#include "platform/text_codec.h"
+
 #include "tools/data/tests/pointforge_gps_support.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
@@ -244,4 +246,28 @@ TEST(JpegDamagedFile, CutAndScrambledPhotos)
     }
     EXPECT_FALSE(pointforge::ReadJpegFacts("GIF89a", facts));
     EXPECT_FALSE(pointforge::ReadJpegFacts(std::string_view(), facts));
+}
+
+TEST(ConvertJpegFolderToShape, FNameIsCutOnACharacterBoundary)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+    QTemporaryDir dir;
+    // The 50th byte of the path is the first byte of a two-byte character.
+    const QString prefix = dir.path() + "/" + (dir.path().size() % 2 == 1 ? "a" : "");
+    ASSERT_LT(prefix.size(), 49);
+    const QString folder = prefix + "東京駅の写真東京駅の写真東京駅の写真東京駅の写真";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MakePhoto(folder + "/p.jpg", {"-GPSLatitude=35 0 0", "-GPSLatitudeRef=N", "-GPSLongitude=139 0 0",
+                                  "-GPSLongitudeRef=E"});
+    JpegFolderRequest request{folder.toStdString(), dir.filePath("out.shp").toStdString(), true, false};
+    RecordingReporter reporter;
+    ASSERT_TRUE(pointforge::ConvertJpegFolderToShape(request, reporter));
+    const auto set = ReadShapeSet(dir.filePath("out.shp"));
+    ASSERT_EQ(set.records.size(), 1u);
+    const std::string name = set.records[0][1];
+    EXPECT_EQ(name.size(), 49u);
+    std::string utf8;
+    ASSERT_TRUE(platform::Cp932ToUtf8(name, utf8)) << "no half character";
+    EXPECT_TRUE(folder.startsWith(QString::fromStdString(utf8)));
 }
