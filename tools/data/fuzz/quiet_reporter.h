@@ -2,6 +2,7 @@
 // A reporter for the fuzz targets of Pointforge's converters: every
 // question is answered Yes, nothing is shown.
 
+#include "platform/message_box.h"
 #include "tools/common/job_reporter.h"
 
 #include <filesystem>

@@ -161,7 +161,8 @@ TEST(ConvertNmeaToShape, Failures)
     QTemporaryDir dir;
     Write(dir.filePath("one.log"), Sentence("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,"));
     Write(dir.filePath("gn.log"), "$GNGGA,143004.00,3541.0000,N,13947.0000,E,1,08,0.9,43.0,M,39.4,M,,*43\r\n");
-    Write(dir.filePath("junk.log"), std::string("\0\xff$GPGGA,\x01\x02*\r\n$$$$\n", 24));
+    const char junk[] = "\0\xff$GPGGA,\x01\x02*\r\n$$$$\n";
+    Write(dir.filePath("junk.log"), std::string(junk, sizeof junk - 1));
     const struct {
         NmeaToShapeRequest request;
         QString message;
