@@ -27,6 +27,7 @@ asan_suites=(
   "platform_tests NmeaParser.*"
   "datatools_tests RoutecastGpxToShape.Failures*:RoutecastShapeToGpx.Refuses*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
+  "gps_tests GpsLogReader.*:GpsLogConversion.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
 )
@@ -63,6 +64,7 @@ fuzz_suites=(
   "fuzz_sheet_list tools/sheetwarp/fuzz/run_fuzzer.sh"
   "fuzz_sheetwarp_files tools/sheetwarp/fuzz/run_files_fuzzer.sh"
   "fuzz_gpx_reader viewer/gps/fuzz/run_fuzzers.sh"
+  "fuzz_gps_log viewer/gps/fuzz/run_log_fuzzer.sh"
   "fuzz_tablewright_table tools/data/fuzz/run_tablewright_fuzzer.sh"
   "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
   "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
