@@ -1,13 +1,20 @@
 #include "viewer/gps/gps_layers.h"
 
+#include "viewer/gps/gps_com.h"
 #include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_text.h"
+#include "viewer/workspace/gps_com_command.h"
 #include "viewer/workspace/layer_factory.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {
     factory.RegisterFileLayer(151, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPoint>(); });
     factory.RegisterFileLayer(152, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPolyline>(); });
+    factory.RegisterFileLayer(156, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGPSCom>(); });
+    SetGpsReceiveToggle([](CBaseObj& layer, CZqViewView* view) {
+        if (auto* receiver = dynamic_cast<CGPSCom*>(&layer))
+            receiver->ToggleReceiving(view);
+    });
     factory.RegisterFileLayer(157, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxText>(); });
 }

@@ -98,6 +98,8 @@ public:
         LayerKind = code;
         if (const LayerClassRow* row = FindLayerClass(code))
             Name = row->typeName;
+        if (code == 156)
+            FileName = "GPS Layer";
     }
     BOOL Open(const std::string& path) override
     {
