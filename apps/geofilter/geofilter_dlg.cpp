@@ -7,6 +7,7 @@
 #include "tools/common/progress_dlg.h"
 #include "tools/common/tool_files.h"
 #include "tools/geometry/overlay_job.h"
+#include "tools/geometry/result_paths.h"
 
 #include <QDir>
 
@@ -18,22 +19,6 @@ namespace fs = std::filesystem;
 namespace geofilter {
 
 namespace {
-
-const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
-
-// Absolute, without "." or ".." parts and without a trailing separator, so
-// that relative paths below a folder start with one.
-std::string Absolute(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    std::error_code ec;
-    std::string path =
-        fs::absolute(fs::path(QDir::fromNativeSeparators(text).toStdString()), ec).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 QString Native(const std::string& path)
 {
@@ -70,42 +55,20 @@ bool CGeofilterDlg::OnInitDialog()
 
 void CGeofilterDlg::OnBrowseArea()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_AREA);
-    const auto chosen = platform::RunFileDialog(request, this);
+    const auto chosen = platform::BrowseIntoEdit(*this, IDC_AREA, geometry::ShapeInputPicker());
     if (!chosen)
         return;
-    const QString path = QDir::toNativeSeparators(*chosen);
-    SetDlgItemText(IDC_AREA, path);
-    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
-    if (toolcommon::EndsWithNoCase(path.toStdString(), "shp"))
-        proposal += QStringLiteral("1.shp");
-    SetDlgItemText(IDC_RESULT, proposal);
+    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
 }
 
 void CGeofilterDlg::OnBrowseSearch()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_SEARCH);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_SEARCH, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_SEARCH, geometry::ShapeInputPicker());
 }
 
 void CGeofilterDlg::OnBrowseResult()
 {
-    platform::FileDialogRequest request;
-    request.open = false;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
-    request.initialPath = GetDlgItemText(IDC_RESULT);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_RESULT, geometry::ShapeResultPicker());
 }
 
 void CGeofilterDlg::OnRelation(int id, const char* proposal)
@@ -134,9 +97,9 @@ int CGeofilterDlg::KindOf(const std::string& path)
 void CGeofilterDlg::OnOK()
 {
     geometry::GeofilterJob job;
-    job.areaPath = Absolute(GetDlgItemText(IDC_AREA));
-    job.searchPath = Absolute(GetDlgItemText(IDC_SEARCH));
-    job.resultPath = Absolute(GetDlgItemText(IDC_RESULT));
+    job.areaPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_AREA));
+    job.searchPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_SEARCH));
+    job.resultPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_RESULT));
 
     job.areaIsFolder = KindOf(job.areaPath);
     if (job.areaIsFolder < 0) {
@@ -163,16 +126,16 @@ void CGeofilterDlg::OnOK()
         Refuse(overlap);
         return;
     }
-    std::error_code ec;
-    if (!toolcommon::EndsWithNoCase(job.resultPath, "shp")) {
-        if (job.areaIsFolder != 1) {
-            Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要。"));
-            return;
-        }
-        if (!fs::is_directory(job.resultPath, ec) && !fs::create_directories(job.resultPath, ec)) {
-            Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
-            return;
-        }
+    switch (geometry::PrepareResultPlace(job.resultPath,
+                                         job.areaIsFolder == 1 ? geometry::InputKind::Folder : geometry::InputKind::File)) {
+    case geometry::ResultPlace::NeedsShapeFile:
+        Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要。"));
+        return;
+    case geometry::ResultPlace::FolderNotCreated:
+        Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
+        return;
+    case geometry::ResultPlace::Ready:
+        break;
     }
 
     job.testTouches = IsDlgButtonChecked(IDC_TOUCHES) != 0;
@@ -182,6 +145,7 @@ void CGeofilterDlg::OnOK()
     job.testIntersects = IsDlgButtonChecked(IDC_INTERSECTS) != 0;
     job_ = job;
 
+    std::error_code ec;
     if (job.areaIsFolder == 0 && job.searchIsFolder == 0 && fs::exists(job.resultPath, ec)) {
         if (platform::MessageBox(QStringLiteral("既存ファイルがあります。削除しますか。"),
                                  QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL, this) != IDOK)

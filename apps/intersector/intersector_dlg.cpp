@@ -7,6 +7,7 @@
 #include "tools/common/tool_files.h"
 // after the dialogs: the Shape header defines TRUE and FALSE as macros
 #include "tools/geometry/overlay_engine.h"
+#include "tools/geometry/result_paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,59 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace intersector {
-
-namespace {
-
-const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
-
-bool EndsWithShp(const std::string& path)
-{
-    if (path.size() < 3)
-        return false;
-    std::string ending = path.substr(path.size() - 3);
-    for (char& c : ending)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return ending == "shp";
-}
-
-// Absolute, without "." or ".." parts and without a trailing separator, so
-// that relative paths below a folder start with one.
-std::string Absolute(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    std::error_code ec;
-    std::string path = fs::absolute(fs::path(QDir::fromNativeSeparators(text).toStdString()), ec).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-fs::path Canonical(const std::string& path)
-{
-    std::error_code ec;
-    return fs::weakly_canonical(fs::path(path), ec);
-}
-
-// The folder and name a Shape set's siblings share.
-fs::path SetKey(const std::string& shapePath)
-{
-    const fs::path canonical = Canonical(shapePath);
-    return canonical.parent_path() / canonical.stem();
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer)
-{
-    auto o = outer.begin();
-    auto i = inner.begin();
-    for (; o != outer.end(); ++o, ++i) {
-        if (i == inner.end() || *i != *o)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 CConvert::CConvert(QWidget* parent) : ToolDialog(MainDialogTemplate(), intersector::ProgramIcon(), AboutInfo(), parent)
 {
@@ -122,43 +70,21 @@ void CConvert::FillFieldList(const std::string& shapePath)
 
 void CConvert::OnBrowseTarget()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_TARGET);
-    const auto chosen = platform::RunFileDialog(request, this);
+    const auto chosen = platform::BrowseIntoEdit(*this, IDC_TARGET, geometry::ShapeInputPicker());
     if (!chosen)
         return;
-    const QString path = QDir::toNativeSeparators(*chosen);
-    SetDlgItemText(IDC_TARGET, path);
-    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
-    if (EndsWithShp(path.toStdString()))
-        proposal += QStringLiteral("1.shp");
-    SetDlgItemText(IDC_RESULT, proposal);
-    FillFieldList(QDir::fromNativeSeparators(path).toStdString());
+    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
+    FillFieldList(QDir::fromNativeSeparators(*chosen).toStdString());
 }
 
 void CConvert::OnBrowseOverlay()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_OVERLAY);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_OVERLAY, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_OVERLAY, geometry::ShapeInputPicker());
 }
 
 void CConvert::OnBrowseResult()
 {
-    platform::FileDialogRequest request;
-    request.open = false;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
-    request.initialPath = GetDlgItemText(IDC_RESULT);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_RESULT, geometry::ShapeResultPicker());
 }
 
 void CConvert::OnMethod(int id)
@@ -203,33 +129,30 @@ void CConvert::Refuse(const QString& text, const QString& caption)
 
 bool CConvert::CheckResult()
 {
-    // Any overlap of the result with an input would let the deletion of the
-    // old result take an input with it.
-    if (job_.targetIsFolder == 1) {
-        const fs::path result = Canonical(job_.resultPath);
-        const bool inTarget = Inside(result, Canonical(job_.targetPath));
-        const bool inOverlay = job_.overlayKind == 1 && Inside(result, Canonical(job_.overlayPath));
-        if (inTarget || inOverlay) {
-            Refuse(QStringLiteral("結果フォルダーが対象フォルダーまたはオーバーレイフォルダーと同じか、その中にあります。別のフォルダーを指定してください。"));
-            return false;
-        }
-    } else if (EndsWithShp(job_.resultPath)) {
-        const fs::path result = SetKey(job_.resultPath);
-        if (result == SetKey(job_.targetPath) || (job_.overlayKind == 0 && result == SetKey(job_.overlayPath))) {
-            Refuse(QStringLiteral("結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"));
-            return false;
-        }
+    const geometry::InputKind targetKind =
+        job_.targetIsFolder == 1 ? geometry::InputKind::Folder : geometry::InputKind::File;
+    const geometry::InputKind overlayKind = job_.overlayKind == 1 ? geometry::InputKind::Folder
+        : job_.overlayKind == 0                                   ? geometry::InputKind::File
+                                                                  : geometry::InputKind::None;
+    switch (geometry::FindResultOverlap(job_.resultPath, job_.targetPath, targetKind, job_.overlayPath, overlayKind)) {
+    case geometry::ResultOverlap::Folder:
+        Refuse(QStringLiteral("結果フォルダーが対象フォルダーまたはオーバーレイフォルダーと同じか、その中にあります。別のフォルダーを指定してください。"));
+        return false;
+    case geometry::ResultOverlap::File:
+        Refuse(QStringLiteral("結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"));
+        return false;
+    case geometry::ResultOverlap::None:
+        break;
     }
-    std::error_code ec;
-    if (!EndsWithShp(job_.resultPath)) {
-        if (job_.targetIsFolder != 1) {
-            Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要！"));
-            return false;
-        }
-        if (!fs::is_directory(job_.resultPath, ec) && !fs::create_directories(job_.resultPath, ec)) {
-            Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
-            return false;
-        }
+    switch (geometry::PrepareResultPlace(job_.resultPath, targetKind)) {
+    case geometry::ResultPlace::NeedsShapeFile:
+        Refuse(QStringLiteral("保存先ファイルにはShapeタイプを指定が必要！"));
+        return false;
+    case geometry::ResultPlace::FolderNotCreated:
+        Refuse(QStringLiteral("保存ディレクトリを作成できません。"));
+        return false;
+    case geometry::ResultPlace::Ready:
+        break;
     }
     return true;
 }
@@ -241,9 +164,9 @@ void CConvert::OnOK()
     job.fieldName = fieldName_;
     job.useField = useField_;
     job.useMeshPath = useMeshPath_;
-    job.targetPath = Absolute(GetDlgItemText(IDC_TARGET));
-    job.overlayPath = Absolute(GetDlgItemText(IDC_OVERLAY));
-    job.resultPath = Absolute(GetDlgItemText(IDC_RESULT));
+    job.targetPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_TARGET));
+    job.overlayPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_OVERLAY));
+    job.resultPath = geometry::AbsoluteToolPath(GetDlgItemText(IDC_RESULT));
     job.targetIsFolder = -1;
     job.overlayKind = -1;
     std::error_code ec;

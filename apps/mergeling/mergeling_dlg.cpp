@@ -2,13 +2,13 @@
 
 #include "apps/mergeling/merge_progress_dlg.h"
 #include "apps/mergeling/mergeling_templates.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/shape_index.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/tool_files.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -131,13 +131,12 @@ void CMergelingDlg::OnSourceChanged(const QString& text)
 
 void CMergelingDlg::OnBrowseOutput()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("shp"));
-    dialog.setNameFilters({QStringLiteral("shapeファイル (*.shp)"), QStringLiteral("全てのファイル(*.*) (*)")});
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SetDlgItemText(IDC_DESTINATION, QDir::toNativeSeparators(dialog.selectedFiles().front()));
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+    if (const auto chosen = platform::RunFileDialog(request, this))
+        SetDlgItemText(IDC_DESTINATION, QDir::toNativeSeparators(*chosen));
 }
 
 bool CMergelingDlg::CheckDestination(const std::string& destination, const toolcommon::GsiCodeArray& jobs)

@@ -1,5 +1,7 @@
 #include "tools/geometry/geofilter_query.h"
 
+#include "tools/geometry/result_paths.h"
+
 #include "platform/message_box.h"
 #include "tools/common/geos_exchange.h"
 #include "tools/geometry/overlay_job.h"
@@ -34,11 +36,6 @@ std::string Cp932(const std::string& utf8)
     std::string text;
     toolcommon::Utf8ToAnsi(utf8.c_str(), text);
     return text;
-}
-
-bool EndsWithShp(const std::string& path)
-{
-    return toolcommon::EndsWithNoCase(path, "shp");
 }
 
 bool ShapeSetExists(const std::string& shapePath)
@@ -82,31 +79,6 @@ int ShoelaceOrientation(const SHPObject& record, int start, int end)
         sum += record.padfX[i] * record.padfY[j] - record.padfX[j] * record.padfY[i];
     }
     return sum < 0 ? 1 : sum > 0 ? -1 : 0;
-}
-
-fs::path Canonical(const std::string& path)
-{
-    std::error_code ec;
-    return fs::weakly_canonical(fs::path(path), ec);
-}
-
-// The folder and name a Shape set's siblings share; the extension's case
-// does not matter, since the set deletion ignores it.
-fs::path SetKey(const std::string& shapePath)
-{
-    const fs::path canonical = Canonical(shapePath);
-    return canonical.parent_path() / canonical.stem();
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer)
-{
-    auto o = outer.begin();
-    auto i = inner.begin();
-    for (; o != outer.end(); ++o, ++i) {
-        if (i == inner.end() || *i != *o)
-            return false;
-    }
-    return true;
 }
 
 struct Schema {
@@ -658,16 +630,17 @@ platform::GeosGeometryKeeper BuildGeofilterPolygons(GEOSContextHandle_t context,
 
 QString ResultOverlapsInput(const GeofilterJob& job)
 {
-    if (job.areaIsFolder == 1) {
-        const fs::path result = Canonical(job.resultPath);
-        const bool inArea = Inside(result, Canonical(job.areaPath));
-        const bool inSearch = job.searchIsFolder == 1 && Inside(result, Canonical(job.searchPath));
-        if (inArea || inSearch)
-            return QStringLiteral("結果フォルダーが領域対象フォルダーまたは検索対象フォルダーと同じか、その中にあります。別のフォルダーを指定してください。");
-    } else if (EndsWithShp(job.resultPath)) {
-        const fs::path result = SetKey(job.resultPath);
-        if (result == SetKey(job.areaPath) || (job.searchIsFolder == 0 && result == SetKey(job.searchPath)))
-            return QStringLiteral("結果ファイルに領域対象ファイルまたは検索対象ファイルが指定されています。別のファイルを指定してください。");
+    const auto kind = [](int isFolder) {
+        return isFolder == 1 ? InputKind::Folder : isFolder == 0 ? InputKind::File : InputKind::None;
+    };
+    switch (FindResultOverlap(job.resultPath, job.areaPath, kind(job.areaIsFolder), job.searchPath,
+                              kind(job.searchIsFolder))) {
+    case ResultOverlap::Folder:
+        return QStringLiteral("結果フォルダーが領域対象フォルダーまたは検索対象フォルダーと同じか、その中にあります。別のフォルダーを指定してください。");
+    case ResultOverlap::File:
+        return QStringLiteral("結果ファイルに領域対象ファイルまたは検索対象ファイルが指定されています。別のファイルを指定してください。");
+    case ResultOverlap::None:
+        break;
     }
     return {};
 }

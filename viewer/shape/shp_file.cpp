@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_file.h"
 
+#include "platform/dbf_records.h"
 #include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
@@ -82,7 +83,9 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
     if (!DbfHandle)
         return FALSE;
     FieldCount = DBFGetFieldCount(DbfHandle.get());
-    RecordCount = DBFGetRecordCount(DbfHandle.get());
+    // Not the header's count: a damaged header may claim millions of
+    // records that the file does not hold.
+    RecordCount = platform::DbfRecordsInFile(DbfHandle.get());
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_text.h"
 
+#include "platform/dbf_records.h"
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/shape_index.h"
@@ -392,7 +393,7 @@ int CShpText::EditStyle()
         return TRUE;
     }
 
-    const int records = DbfHandle ? DBFGetRecordCount(DbfHandle.get()) : 0;
+    const int records = DbfHandle ? platform::DbfRecordsInFile(DbfHandle.get()) : 0;
     switch (IndividualFont) {
     case 0:
         FontDataArray.assign(static_cast<size_t>(records), EntryOfLayerFont());

@@ -1,6 +1,7 @@
 #include "viewer/style/classfy_source.h"
 
 #include "platform/ado_recordset.h"
+#include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/dbf_code_page.h"
@@ -156,7 +157,7 @@ std::vector<int> ClassfySource::CountRanges(const std::string& field, const std:
     platform::DbfKeeper dbf(OpenDbf(m_dbfPath));
     if (!dbf || index < 0 || !IsNumericField(facts.Type))
         return counts;
-    const int records = DBFGetRecordCount(dbf.get());
+    const int records = platform::DbfRecordsInFile(dbf.get());
     for (int r = 0; r < records; ++r) {
         if (DBFIsAttributeNULL(dbf.get(), r, index))
             continue;

@@ -1,6 +1,7 @@
 // Sketch objects as Shape sets, one set per kind.
 #include "viewer/workspace/sketch_files.h"
 
+#include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/text_codec.h"
 #include "viewer/workspace/sketch_list.h"
@@ -297,7 +298,7 @@ void ReadSketchShapes(SketchList& list, const std::string& path)
     int entities = 0;
     int shapeType = 0;
     SHPGetInfo(shp.get(), &entities, &shapeType, nullptr, nullptr);
-    const int records = DBFGetRecordCount(dbf.get());
+    const int records = platform::DbfRecordsInFile(dbf.get());
     for (int i = 0; i < entities; ++i) {
         platform::ShpObjectKeeper record(SHPReadObject(shp.get(), i));
         if (!record)

@@ -1,6 +1,7 @@
 #include "apps/mergeling/mergeling_dlg.h"
 
 #include "apps/mergeling/mergeling_templates.h"
+#include "platform/file_dialog.h"
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/tests/shape_fixtures.h"
@@ -63,6 +64,22 @@ TEST(CMergelingDlg, StartsWithTheArchiveNameChoice)
     dlg.RadioButton(mergeling::IDC_NAME_NONE)->click();
     EXPECT_EQ(dlg.FileNameMode(), datatools::FileNameMode::None);
     EXPECT_FALSE(dlg.RadioButton(mergeling::IDC_NAME_FROM_ZIP)->isChecked());
+}
+
+TEST(CMergelingDlg, ResultPickerAsksForAShapeFileToSave)
+{
+    Dialog dlg;
+    platform::FileDialogRequest asked;
+    platform::SetFileDialogHook([&](const platform::FileDialogRequest& request) -> std::optional<QString> {
+        asked = request;
+        return QStringLiteral("/data/out.shp");
+    });
+    dlg.Button(mergeling::IDC_BROWSE_OUTPUT)->click();
+    platform::SetFileDialogHook({});
+    EXPECT_FALSE(asked.open);
+    EXPECT_FALSE(asked.promptOverwrite);
+    EXPECT_EQ(asked.defaultExtension, QStringLiteral("shp"));
+    EXPECT_EQ(dlg.GetDlgItemText(mergeling::IDC_DESTINATION), QDir::toNativeSeparators("/data/out.shp"));
 }
 
 TEST(CMergelingDlg, TypedFolderIsScannedForShapeFilesAndArchives)

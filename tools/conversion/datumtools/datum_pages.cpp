@@ -2,9 +2,10 @@
 
 #include "tools/conversion/datumtools/datum_templates.h"
 
+#include "platform/file_dialog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QRadioButton>
 
 namespace datumtools {
@@ -14,40 +15,15 @@ namespace {
 constexpr const char* kFileFilter =
     "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|txtファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
 
-FilePicker& CurrentPicker()
-{
-    static FilePicker picker;
-    return picker;
-}
-
-// "name|pattern|name|pattern||" as the file dialog's filter list.
-QString QtFilter(const char* filter)
-{
-    const QStringList parts = QString::fromUtf8(filter).split('|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        pattern.replace(';', ' ');
-        if (pattern == "*.*")
-            pattern = "*";
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], pattern);
-    }
-    return filters.join(";;");
-}
-
 } // namespace
-
-void SetFilePicker(FilePicker picker)
-{
-    CurrentPicker() = std::move(picker);
-}
 
 QString PickFile(QWidget* owner, bool save, const char* filter)
 {
-    if (CurrentPicker())
-        return CurrentPicker()(owner, save, QString::fromUtf8(filter));
-    return save ? QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter))
-                : QFileDialog::getOpenFileName(owner, QString(), QString(), QtFilter(filter));
+    platform::FileDialogRequest request;
+    request.open = !save;
+    request.promptOverwrite = save;
+    request.filter = filter;
+    return platform::RunFileDialog(request, owner).value_or(QString());
 }
 
 void FillZoneList(platform::TemplateDialog& page, int id)

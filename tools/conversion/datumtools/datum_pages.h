@@ -13,10 +13,8 @@
 
 namespace datumtools {
 
-// The open and save pickers of the pages (tests put answers in their place).
-// An empty result means the user cancelled.
-using FilePicker = std::function<QString(QWidget* owner, bool save, const QString& filter)>;
-void SetFilePicker(FilePicker picker); // an empty picker restores the real dialogs
+// The open and save pickers of the pages; an empty result means the user
+// cancelled.
 QString PickFile(QWidget* owner, bool save, const char* filter);
 
 // What the pages and the main dialog share.

@@ -55,6 +55,23 @@ std::string Qix(const std::string& shp)
     return shp.substr(0, shp.size() - 3) + "qix";
 }
 
+TEST(CShpFile, ADbfHeaderClaimingMoreRecordsThanTheFileHoldsCountsOnlyThoseThere)
+{
+    QTemporaryDir dir;
+    const std::string shp = MakeShapeFromCsv(dir, "claims", "id,WKT\n1,\"POINT (1 2)\"\n2,\"POINT (3 4)\"\n",
+                                             "Integer(5),WKT\n");
+    const std::string dbf = shp.substr(0, shp.size() - 3) + "dbf";
+    {
+        std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        const unsigned char claim[4] = {0x00, 0x00, 0x00, 0x40}; // 2^30 records
+        file.seekp(4);
+        file.write(reinterpret_cast<const char*>(claim), sizeof claim);
+    }
+    CShpFile file;
+    ASSERT_EQ(file.OpenShape(shp, "rb"), TRUE);
+    EXPECT_EQ(file.RecordCount, 2);
+}
+
 TEST(CShpFile, HeaderFactsEqualOgrInfo)
 {
     static const struct {

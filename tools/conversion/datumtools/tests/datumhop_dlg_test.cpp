@@ -1,5 +1,6 @@
 #include "tools/conversion/datumtools/datumhop_dlg.h"
 
+#include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/tab_control.h"
 #include "platform/testing/test_hooks.h"
@@ -44,15 +45,15 @@ class ScriptedPicker {
 public:
     explicit ScriptedPicker(std::deque<QString> answers) : answers_(std::move(answers))
     {
-        datumtools::SetFilePicker([this](QWidget*, bool, const QString&) {
+        platform::SetFileDialogHook([this](const platform::FileDialogRequest&) -> std::optional<QString> {
             if (answers_.empty())
-                return QString();
+                return std::nullopt;
             QString answer = answers_.front();
             answers_.pop_front();
             return answer;
         });
     }
-    ~ScriptedPicker() { datumtools::SetFilePicker({}); }
+    ~ScriptedPicker() { platform::SetFileDialogHook({}); }
 
 private:
     std::deque<QString> answers_;
