@@ -23,6 +23,8 @@ public:
             Name = row->typeName;
             LayerKind = row->kind;
         }
+        if (code == 156)
+            FileName = "GPS Layer"; // as the receiver layer names itself
     }
     int EditStyle() override
     {

@@ -98,8 +98,6 @@ public:
         LayerKind = code;
         if (const LayerClassRow* row = FindLayerClass(code))
             Name = row->typeName;
-        if (code == 156)
-            FileName = "GPS Layer";
     }
     BOOL Open(const std::string& path) override
     {
