@@ -3,6 +3,8 @@
 #include "platform/profile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -46,11 +48,17 @@ int DeviceNumber(const QString& name, int prefixLength)
 
 bool IsUart(const QString& path)
 {
+    // sysfs tells every user the UART type, also of ports only the dialout
+    // group may open; the ioctl is for systems without it.
+    QFile type(QStringLiteral("/sys/class/tty/") + QFileInfo(path).fileName() + QStringLiteral("/type"));
+    if (type.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int value = QString::fromLatin1(type.readAll()).trimmed().toInt(&ok);
+        return ok && value != PORT_UNKNOWN;
+    }
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        // A port another program holds, or one we may not open, is still a
-        // port the dialog lists as busy.
-        return errno == EBUSY || errno == EACCES;
+        return errno == EBUSY;
     serial_struct info {};
     const bool uart = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
     ::close(fd);
