@@ -327,6 +327,13 @@ TEST_F(ReceiveInChartwise, MissingDeviceSaysSoAndTheCommandWorksAgain)
         ASSERT_EQ(boxes.Texts().size(), static_cast<size_t>(attempt));
         EXPECT_EQ(boxes.Texts().back(), "Can't Open Port!");
     }
+
+    // A conversion that cannot write says so in the status bar.
+    WriteFile(layer->LogFilePath, "5,139.700000,35.600000,25.50,2024-01-05T00:30:00Z\n");
+    layer->SaveName = dir.path().toStdString() + "/no/such/folder/out.gpx";
+    CGPSCom::AcceptGpxTarget(layer->SaveName);
+    layer->ConvertLogToGpx();
+    EXPECT_NE(Status().indexOf(QString::fromUtf8("GPXファイルを書き込めませんでした")), -1) << Status().toStdString();
 }
 
 TEST_F(ReceiveInChartwise, GpxTargetIsOnlyAGpxAndAForeignFileIsAskedFor)
