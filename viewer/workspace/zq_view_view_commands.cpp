@@ -8,6 +8,7 @@
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/crs/view_select_area_dlg.h"
+#include "viewer/workspace/gps_com_command.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/map_setup_attitube.h"
 #include "viewer/workspace/mesh_image_batch.h"
@@ -37,6 +38,22 @@ QString Pair(const char* format, double a, double b)
     return QString::asprintf(format, a, b);
 }
 
+// Every serial receiver layer, from the last root item up, starts or stops.
+void ToggleGpsReceivers(CZqViewView* view)
+{
+    view->setFocus();
+    const GpsReceiveToggle& toggle = GetGpsReceiveToggle();
+    if (!view->Legend || !toggle)
+        return;
+    for (int row = view->Legend->topLevelItemCount() - 1; row >= 0; --row) {
+        CBaseObj* layer = CLegendView::LayerOf(view->Legend->topLevelItem(row));
+        if (!layer)
+            break;
+        if (layer->LayerKind == 156)
+            toggle(*layer, view);
+    }
+}
+
 } // namespace
 
 std::span<const UINT> CZqViewView::MapCommandIds()
@@ -60,7 +77,8 @@ void CZqViewView::OnMapCommand(UINT id)
     case 62026: OnProjectionInfo(); break;
     case 62184: OnSetScale(); break;
     case 62043: OnStartMovie(); break;
-    default: break; // 62118 starts a subsystem not built yet
+    case 62118: ToggleGpsReceivers(this); break;
+    default: break;
     }
 }
 
@@ -71,7 +89,7 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
         ui.SetCheck(MouseMode == MouseTool::MovieRunning ? 1 : 0);
         ui.Enable(true);
         break;
-    case 62118: ui.Enable(false); break;
+    case 62118: ui.Enable(true); break;
     case 62144: ui.Enable(static_cast<bool>(GetViewClipDialog())); break;
     default: break;
     }
