@@ -45,22 +45,12 @@ ValueColour LookupIn(const ColorClassTable& classes, Above above, AtOrBelow atOr
     return {upper->red, upper->green, upper->blue};
 }
 
-struct Palette {
-    std::vector<std::uint16_t> red, green, blue;
-};
-
-Palette BuildPalette(const ColorClassTable& classes, std::size_t entries)
+TiffColourMap ClassColourMap(const ColorClassTable& classes, std::size_t entries)
 {
-    Palette p{std::vector<std::uint16_t>(entries, 65535), std::vector<std::uint16_t>(entries, 65535),
-              std::vector<std::uint16_t>(entries, 65535)};
-    for (std::size_t k = 0; k < classes.size() && k < entries; ++k) {
-        // Channels outside a byte are clipped rather than wrapped into another colour.
-        auto widen = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255) * 257); };
-        p.red[k] = widen(classes[k]->red);
-        p.green[k] = widen(classes[k]->green);
-        p.blue[k] = widen(classes[k]->blue);
-    }
-    return p;
+    std::vector<ValueColour> colours;
+    for (const auto& c : classes)
+        colours.push_back({c->red, c->green, c->blue});
+    return BuildTiffColourMap(colours, entries, 65535);
 }
 
 // Samples before lookup: negatives fold to a just-below-zero value (float) or
@@ -171,6 +161,41 @@ int ColorizeContext::PaletteIndex(std::int16_t value) const
             index = static_cast<int>(k);
     }
     return index;
+}
+
+TiffColourMap BuildTiffColourMap(const std::vector<ValueColour>& colours, std::size_t entries, std::uint16_t fill)
+{
+    TiffColourMap map{std::vector<std::uint16_t>(entries, fill), std::vector<std::uint16_t>(entries, fill),
+                      std::vector<std::uint16_t>(entries, fill)};
+    // Channels outside a byte are clipped rather than wrapped into another colour.
+    auto widen = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255) * 257); };
+    for (std::size_t k = 0; k < colours.size() && k < entries; ++k) {
+        map.red[k] = widen(colours[k].red);
+        map.green[k] = widen(colours[k].green);
+        map.blue[k] = widen(colours[k].blue);
+    }
+    return map;
+}
+
+bool SetColourImageTags(TIFF* output, std::uint32_t width, std::uint32_t height, int bitsPerSample,
+                        const TiffColourMap* map, const char* software, const char* artist)
+{
+    TIFFSetField(output, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(output, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(output, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(output, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(output, TIFFTAG_SAMPLESPERPIXEL, map ? 1 : 3);
+    TIFFSetField(output, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(output, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(output, TIFFTAG_PHOTOMETRIC, map ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    TIFFSetField(output, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(output, TIFFTAG_SOFTWARE, software);
+    TIFFSetField(output, TIFFTAG_ARTIST, artist);
+    if (!map)
+        return true;
+    if (map->red.size() != (std::size_t{1} << bitsPerSample))
+        return false;
+    return TIFFSetField(output, TIFFTAG_COLORMAP, map->red.data(), map->green.data(), map->blue.data()) == 1;
 }
 
 void ColorizeContext::ReadGeoExtent(TIFF* input)
@@ -309,29 +334,20 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         return abandon(QStringLiteral("出力ファイルを作成できません。"));
 
     TIFF* o = out.get();
-    TIFFSetField(o, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(o, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(o, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(o, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(o, TIFFTAG_SAMPLESPERPIXEL, palette ? 1 : 3);
-    TIFFSetField(o, TIFFTAG_BITSPERSAMPLE, outputKind == kOutputPalette16 ? 4 : 8);
-    TIFFSetField(o, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(o, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    TiffColourMap map;
+    if (palette) {
+        static const ColorClassTable kNoClasses;
+        map = ClassColourMap(classes ? *classes : kNoClasses, paletteSize);
+    }
+    const char* software = tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0";
+    if (!SetColourImageTags(o, width, height, outputKind == kOutputPalette16 ? 4 : 8, palette ? &map : nullptr,
+                            software, "Quillmere Works"))
+        return abandon(QStringLiteral("出力ファイルのカラーマップを設定できません。"));
     if (tiled) {
         TIFFSetField(o, TIFFTAG_TILEWIDTH, tileWidth);
         TIFFSetField(o, TIFFTAG_TILELENGTH, tileLength);
     } else {
         TIFFSetField(o, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    }
-    TIFFSetField(o, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(o, TIFFTAG_SOFTWARE,
-                 tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0");
-    TIFFSetField(o, TIFFTAG_ARTIST, "Quillmere Works");
-    Palette map;
-    if (palette) {
-        static const ColorClassTable kNoClasses;
-        map = BuildPalette(classes ? *classes : kNoClasses, paletteSize);
-        TIFFSetField(o, TIFFTAG_COLORMAP, map.red.data(), map.green.data(), map.blue.data());
     }
 
     const std::size_t sampleBytes = isFloat ? 4 : 2;
