@@ -16,7 +16,7 @@ asan_suites=(
   "style_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"
-  "rastertools_tests ColorizeDamaged.*:ColorizeFiles.Refuses*"
+  "rastertools_tests ColorizeDamaged.*:ColorizeFiles.Refuses*:ReducedOutput.Refuses*"
   "rastertools_tests JascPalette.*:LandUseDamaged.*:ReplacePaletteFiles.Refuses*"
   "rastertools_tests ContourGmlDamaged.*"
   "datatools_tests GmlDamagedFile.*"

@@ -266,11 +266,88 @@ int ColorizeContext::Fail(QString* error, const QString& text)
     return 0;
 }
 
+bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, std::uint32_t tileWidth, std::uint32_t tileLength,
+                                   QString* error)
+{
+    const std::uint32_t outWidth = width / 4 + 1;
+    const std::uint32_t outHeight = height / 4 + 1;
+    const std::uint32_t cellsWide = tileWidth / 4;
+    const std::uint32_t cellsHigh = tileLength / 4;
+    if (!SetColourImageTags(o, outWidth, outHeight, 8, nullptr, "Hueramp 1.0.0", "Quillmere Works"))
+        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
+    TIFFSetField(o, TIFFTAG_TILEWIDTH, cellsWide);
+    TIFFSetField(o, TIFFTAG_TILELENGTH, cellsHigh);
+    const tmsize_t inSize = TIFFTileSize(in);
+    const tmsize_t outSize = TIFFTileSize(o);
+    if (inSize <= 0 || outSize <= 0 || static_cast<std::size_t>(inSize) < std::size_t{tileWidth} * tileLength * 4 ||
+        static_cast<std::size_t>(outSize) < std::size_t{cellsWide} * cellsHigh * 3)
+        return Fail(error, QStringLiteral("変換用のメモリを確保できません。"));
+    std::vector<std::uint8_t> inBuf, outBuf;
+    std::vector<double> count, sum;
+    try {
+        inBuf.assign(static_cast<std::size_t>(inSize), 0);
+        outBuf.assign(static_cast<std::size_t>(outSize), 255);
+        // Sized by the tile, whatever its size.
+        count.assign(std::size_t{cellsWide} * cellsHigh, 0);
+        sum.assign(count.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return Fail(error, QStringLiteral("変換用のメモリを確保できません。"));
+    }
+    Progress progress{reporter, static_cast<int>(height / tileLength + 1)};
+    int tileRow = 0;
+    for (std::uint32_t y = 0; y < height; y += tileLength) {
+        for (std::uint32_t x = 0; x < width; x += tileWidth) {
+            if (TIFFReadTile(in, inBuf.data(), x, y, 0, 0) < 0)
+                return Fail(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
+            std::fill(count.begin(), count.end(), 0.0);
+            std::fill(sum.begin(), sum.end(), 0.0);
+            const std::uint32_t rows = std::min(tileLength, height - y);
+            const std::uint32_t cols = std::min(tileWidth, width - x);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                for (std::uint32_t c = 0; c < cols; ++c) {
+                    float v;
+                    std::memcpy(&v, inBuf.data() + (std::size_t{r} * tileWidth + c) * 4, 4);
+                    const std::size_t cell = std::size_t{r / 4} * cellsWide + c / 4;
+                    // Negatives are left out of the mean but pull it just below its value.
+                    if (v < 0) {
+                        sum[cell] += -0.001;
+                    } else {
+                        sum[cell] += v;
+                        count[cell] += 1;
+                    }
+                }
+            }
+            std::fill(outBuf.begin(), outBuf.end(), 255);
+            for (std::size_t cell = 0; cell < count.size(); ++cell) {
+                const double mean = count[cell] > 0 ? sum[cell] / count[cell] : 0.0;
+                const ValueColour colour = LookupValueColor(static_cast<float>(mean));
+                outBuf[cell * 3] = static_cast<std::uint8_t>(colour.red);
+                outBuf[cell * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+                outBuf[cell * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+            }
+            if (TIFFWriteTile(o, outBuf.data(), x / 4, y / 4, 0, 0) < 0)
+                return Fail(error, QStringLiteral("出力ファイルを書き込めません。"));
+        }
+        progress.Report(++tileRow);
+    }
+    if (hasGeoExtent) {
+        // Widened to whole 4-pixel blocks.
+        const double wideRight = right + (right - left) / width * (4.0 * outWidth - width);
+        const double wideBottom = bottom - (top - bottom) / height * (4.0 * outHeight - height);
+        const double scale[3] = {std::fabs((wideRight - left) / outWidth), std::fabs((top - wideBottom) / outHeight), 0};
+        const double tie[6] = {0, 0, 0, left, top, 0};
+        TIFFSetField(o, TIFFTAG_GEOPIXELSCALE, 3, scale);
+        TIFFSetField(o, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    }
+    return true;
+}
+
 int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString& sourcePath,
                                     const QString& outputPath, QString* error)
 {
-    if (outputKind < kOutputRgb || outputKind > kOutputPalette16)
+    if (outputKind < kOutputReducedRgb || outputKind > kOutputPalette16)
         return Fail(error, QStringLiteral("この出力形式には対応していません。"));
+    const bool reduced = outputKind == kOutputReducedRgb;
     if (inputKind != kInputInt16 && inputKind != kInputFloat32)
         return Fail(error, QStringLiteral("入力データの形式が正しくありません。"));
     const bool palette = outputKind != kOutputRgb;
@@ -292,7 +369,8 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_PLANARCONFIG, &planar);
-    const bool isFloat = inputKind == kInputFloat32;
+    // The reduced output reads every file as floats.
+    const bool isFloat = reduced || inputKind == kInputFloat32;
     if (spp != 1 || bits != (isFloat ? 32 : 16) || format != (isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT))
         return Fail(error, isFloat ? QStringLiteral("変換元ファイルは32ビット浮動小数点の1バンド画像ではありません。")
                                    : QStringLiteral("変換元ファイルは16ビット整数の1バンド画像ではありません。"));
@@ -315,6 +393,9 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         TIFFGetFieldDefaulted(in.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::min(std::max<std::uint32_t>(rowsPerStrip, 1), height);
     }
+    // Output tiles are a quarter of the input's and must stay multiples of 16.
+    if (reduced && (!tiled || tileWidth % 64 != 0 || tileLength % 64 != 0))
+        return Fail(error, QStringLiteral("縮小出力の変換元ファイルは64の倍数のタイルの画像でなければなりません。"));
     ReadGeoExtent(in.get());
     definition = GTIFDefn{};
     GTIFGetDefn(inGtif.get(), &definition);
@@ -334,6 +415,17 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         return abandon(QStringLiteral("出力ファイルを作成できません。"));
 
     TIFF* o = out.get();
+    if (reduced) {
+        QString reason;
+        if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
+            return abandon(reason);
+        CopyGeoTiffKeys(inGtif.get(), outGtif.get());
+        outGtif.reset();
+        inGtif.reset();
+        if (!TIFFFlush(o))
+            return abandon(QStringLiteral("出力ファイルを書き込めません。"));
+        return 1;
+    }
     TiffColourMap map;
     if (palette) {
         static const ColorClassTable kNoClasses;

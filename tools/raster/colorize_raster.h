@@ -104,6 +104,8 @@ public:
 
 private:
     int Fail(QString* error, const QString& text);
+    // The reduced RGB output: the mean of each 4 x 4 block, one pixel each.
+    bool WriteReduced(TIFF* input, TIFF* output, std::uint32_t tileWidth, std::uint32_t tileLength, QString* error);
 };
 
 } // namespace raster

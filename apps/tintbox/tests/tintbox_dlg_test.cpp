@@ -135,6 +135,10 @@ TEST_F(TintboxFolder, StartsInCreateModeAndSwitchesFolders)
     EXPECT_EQ(dlg.m_mode, 1);
     EXPECT_EQ(QDir::fromNativeSeparators(dlg.GetDlgItemText(tintbox::IDC_SOURCE)), documents + "/R3Zip");
     EXPECT_EQ(dlg.AboutAction()->text(), QStringLiteral("Tintboxのﾊﾞｰｼﾞｮﾝ情報(&A)..."));
+    EXPECT_FALSE(dlg.ProgramIcon().isNull());
+    dlg.show();
+    if (const QString shot = qEnvironmentVariable("TINTBOX_SCREENSHOT"); !shot.isEmpty())
+        dlg.grab().save(shot + "-main.png");
 }
 
 TEST_F(TintboxFolder, EditorChangesOnlyItsListAndSavesIt)
@@ -165,6 +169,10 @@ TEST_F(TintboxFolder, EditorChangesOnlyItsListAndSavesIt)
     editor.Button(tintbox::IDC_CHANGE_COLOR)->click();
     EXPECT_EQ(editor.RowTexts(9), (std::vector<std::string>{"10", "255", "0", "0", ""}));
     EXPECT_EQ(palette[9].rgbRed, 9); // the palette in memory stays
+    editor.show();
+    list->scrollToItem(list->topLevelItem(9));
+    if (const QString shot = qEnvironmentVariable("TINTBOX_SCREENSHOT"); !shot.isEmpty())
+        editor.grab().save(shot + "-editor.png");
 
     const QString saved = Path("saved.pal");
     PickerAnswers pickers({saved});
