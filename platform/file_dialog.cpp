@@ -1,5 +1,8 @@
 #include "platform/file_dialog.h"
 
+#include "platform/template_dialog.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -71,6 +74,18 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return WithDefaultExtension(dialog.selectedFiles().first(), request.defaultExtension);
+}
+
+std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request)
+{
+    if (request.initialPath.isEmpty())
+        request.initialPath = dialog.GetDlgItemText(id);
+    const std::optional<QString> chosen = RunFileDialog(request, &dialog);
+    if (!chosen)
+        return std::nullopt;
+    const QString native = QDir::toNativeSeparators(*chosen);
+    dialog.SetDlgItemText(id, native);
+    return native;
 }
 
 } // namespace platform

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace platform {
 
+class TemplateDialog;
+
 struct FileDialogRequest {
     bool open = true;            // false: a save picker
     QString defaultExtension;    // "shp": appended to a name typed without an extension
@@ -26,6 +28,11 @@ struct FileDialogRequest {
 
 // The chosen path, nullopt when the user cancelled.
 std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* owner = nullptr);
+
+// A picker for the edit box `id` of the dialog: it starts on the box's text
+// (unless the request names a start) and puts the choice there in the
+// platform's separators. The choice as put there; nullopt when cancelled.
+std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request);
 
 // The resource filter in Qt's form ("Shapeファイル (*.shp);;全てのファイル(*.*) (*.*)").
 QString QtFileFilter(const std::string& filter);

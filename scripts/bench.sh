@@ -188,6 +188,38 @@ theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
+# NMEA reading: a 50 MB receiver log (GGA GSA GSV RMC VTG each second) opened
+# as a track layer, against gpsbabel reading it into CSV.
+cmake --build "$build" --target nmea_open_bench >/dev/null
+python3 - "$work/big.log" <<'PY'
+import sys
+def line(body):
+    s = 0
+    for c in body.encode():
+        s ^= c
+    return "$%s*%02X\r\n" % (body, s)
+with open(sys.argv[1], "w", newline="") as out:
+    i = 0
+    while out.tell() < 50_000_000:
+        t = "%02d%02d%02d.00" % (i // 3600 % 24, i // 60 % 60, i % 60)
+        lat = "%02d%07.4f" % (35, (i * 0.0001) % 60)
+        lon = "%03d%07.4f" % (139, (i * 0.0002) % 60)
+        out.write(line("GPGGA,%s,%s,N,%s,E,1,08,0.9,%.1f,M,39.4,M,," % (t, lat, lon, i % 500))
+                  + line("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")
+                  + line("GPGSV,3,1,10,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")
+                  + line("GPRMC,%s,A,%s,N,%s,E,0.5,54.7,%02d0124,,,A" % (t, lat, lon, 1 + i // 86400 % 28))
+                  + line("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K"))
+        i += 1
+PY
+start=$(seconds)
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/nmea_open_bench" "$work/big.log" >/dev/null
+ours=$(echo "$(seconds) - $start" | bc -l)
+start=$(seconds)
+gpsbabel -t -i nmea -f "$work/big.log" -o unicsv -F /dev/null
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'NMEA open 50 MB vs gpsbabel -t -i nmea -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
 # --- Contours and overviews: a 4000 x 4000 Int16 DEM with no data at one
 # corner to contours every 10 m, ours against gdal_contour; a 6000 x 6000
 # tiled image to its overviews (AVERAGE, the same factors), ours against gdaladdo.

@@ -28,6 +28,7 @@ asan_suites=(
   "platform_tests NmeaParser.*"
   "datatools_tests RoutecastGpxToShape.Failures*:RoutecastShapeToGpx.Refuses*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
+  "gps_tests NmeaLogDamaged.*:NmeaLog.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
 )

@@ -20,8 +20,6 @@ namespace geofilter {
 
 namespace {
 
-const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
-
 QString Native(const std::string& path)
 {
     return QDir::toNativeSeparators(QString::fromStdString(path));
@@ -57,42 +55,20 @@ bool CGeofilterDlg::OnInitDialog()
 
 void CGeofilterDlg::OnBrowseArea()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_AREA);
-    const auto chosen = platform::RunFileDialog(request, this);
+    const auto chosen = platform::BrowseIntoEdit(*this, IDC_AREA, geometry::ShapeInputPicker());
     if (!chosen)
         return;
-    const QString path = QDir::toNativeSeparators(*chosen);
-    SetDlgItemText(IDC_AREA, path);
-    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
-    if (toolcommon::EndsWithNoCase(path.toStdString(), "shp"))
-        proposal += QStringLiteral("1.shp");
-    SetDlgItemText(IDC_RESULT, proposal);
+    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
 }
 
 void CGeofilterDlg::OnBrowseSearch()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_SEARCH);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_SEARCH, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_SEARCH, geometry::ShapeInputPicker());
 }
 
 void CGeofilterDlg::OnBrowseResult()
 {
-    platform::FileDialogRequest request;
-    request.open = false;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
-    request.initialPath = GetDlgItemText(IDC_RESULT);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_RESULT, geometry::ShapeResultPicker());
 }
 
 void CGeofilterDlg::OnRelation(int id, const char* proposal)

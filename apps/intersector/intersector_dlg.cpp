@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace intersector {
 
-namespace {
-
-const char kShapeFilter[] = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
-
-bool EndsWithShp(const std::string& path)
-{
-    return toolcommon::EndsWithNoCase(path, "shp");
-}
-
-} // namespace
-
 CConvert::CConvert(QWidget* parent) : ToolDialog(MainDialogTemplate(), intersector::ProgramIcon(), AboutInfo(), parent)
 {
     OnClicked(IDC_BROWSE_TARGET, [this] { OnBrowseTarget(); });
@@ -81,43 +70,21 @@ void CConvert::FillFieldList(const std::string& shapePath)
 
 void CConvert::OnBrowseTarget()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_TARGET);
-    const auto chosen = platform::RunFileDialog(request, this);
+    const auto chosen = platform::BrowseIntoEdit(*this, IDC_TARGET, geometry::ShapeInputPicker());
     if (!chosen)
         return;
-    const QString path = QDir::toNativeSeparators(*chosen);
-    SetDlgItemText(IDC_TARGET, path);
-    QString proposal = path.left(std::max<qsizetype>(0, path.size() - 4));
-    if (EndsWithShp(path.toStdString()))
-        proposal += QStringLiteral("1.shp");
-    SetDlgItemText(IDC_RESULT, proposal);
-    FillFieldList(QDir::fromNativeSeparators(path).toStdString());
+    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
+    FillFieldList(QDir::fromNativeSeparators(*chosen).toStdString());
 }
 
 void CConvert::OnBrowseOverlay()
 {
-    platform::FileDialogRequest request;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = kShapeFilter;
-    request.fileMustExist = true;
-    request.initialPath = GetDlgItemText(IDC_OVERLAY);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_OVERLAY, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_OVERLAY, geometry::ShapeInputPicker());
 }
 
 void CConvert::OnBrowseResult()
 {
-    platform::FileDialogRequest request;
-    request.open = false;
-    request.defaultExtension = QStringLiteral("shp");
-    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
-    request.initialPath = GetDlgItemText(IDC_RESULT);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(*chosen));
+    platform::BrowseIntoEdit(*this, IDC_RESULT, geometry::ShapeResultPicker());
 }
 
 void CConvert::OnMethod(int id)

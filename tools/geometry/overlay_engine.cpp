@@ -313,6 +313,23 @@ void CopyRecordValues(DBFHandle from, int record, DBFHandle to, int toRecord, co
         toolcommon::CopyFieldValue(from, record, f, to, toRecord, map ? (*map)[f] : f);
 }
 
+struct RecordValues {
+    DBFHandle table;
+    int record;
+    const toolcommon::OverlayFieldMap* map = nullptr;
+};
+
+// Writes the geometry's parts as shapes; each part's table record takes the
+// values of the given records in order (a later one wins a shared field).
+void WriteParts(GEOSContextHandle_t ctx, SHPHandle shp, DBFHandle dbf, int& next, const GEOSGeometry* geometry,
+                std::initializer_list<RecordValues> values)
+{
+    const int parts = toolcommon::WriteGeosGeometry(ctx, shp, geometry);
+    for (int n = 0; n < parts; ++n, ++next)
+        for (const RecordValues& v : values)
+            CopyRecordValues(v.table, v.record, dbf, next, v.map);
+}
+
 } // namespace
 
 bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const std::string& c,
@@ -408,13 +425,9 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
                 } else if (differences == 0) {
                     copyUnchanged(i, record.get());
                 } else if (g) {
-                    const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), g.get());
+                    WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, g.get(),
+                               {{sb.dbf.get(), lastOverlap, &map}, {sa.dbf.get(), i}});
                     ec.stage = 3;
-                    for (int n = 0; n < k; ++n) {
-                        CopyRecordValues(sb.dbf.get(), lastOverlap, out.dbf.get(), out.next, &map);
-                        CopyRecordValues(sa.dbf.get(), i, out.dbf.get(), out.next, nullptr);
-                        ++out.next;
-                    }
                 }
             } else if (geos_.ErrorCount() != errorsBefore) {
                 NoteBadSource(a, i);
@@ -491,13 +504,9 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
                     if (geos_.ErrorCount() != before) {
                         ++skipped_; // this pair only
                     } else if (x) {
-                        const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), x.get());
+                        WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, x.get(),
+                                   {{sb.dbf.get(), j, &map}, {sa.dbf.get(), index}});
                         ec.stage = 3;
-                        for (int n = 0; n < k; ++n) {
-                            CopyRecordValues(sb.dbf.get(), j, out.dbf.get(), out.next, &map);
-                            CopyRecordValues(sa.dbf.get(), index, out.dbf.get(), out.next, nullptr);
-                            ++out.next;
-                        }
                     }
                 } else if (geos_.ErrorCount() != before) {
                     ++skipped_;
@@ -531,6 +540,21 @@ int OverlayEngine::CheckPolygonPair(const std::string& a, const std::string& b)
     return kOverlayDone;
 }
 
+// The checks of the operations built from others, before their first step.
+int OverlayEngine::CheckComposedRun(const std::string& a, const std::string& b, const std::string& c, bool haveWorkFolder)
+{
+    if (RefuseSameFile(c, a, b))
+        return kOverlayFailed;
+    if (const int check = CheckPolygonPair(a, b); check != kOverlayDone)
+        return check;
+    if (!haveWorkFolder) {
+        reporter_.Message(QString::fromUtf8("作業フォルダを作成できません。処理中止になります。"), {},
+                          MB_OK | MB_ICONEXCLAMATION);
+        return kOverlayFailed;
+    }
+    return kOverlayDone;
+}
+
 namespace {
 
 // The private folder of one run's temporary files; gone when it goes.
@@ -552,16 +576,9 @@ int OverlayEngine::SymDifferenceShapes(const std::string& a, const std::string& 
 {
     RunScope scope(*this, a, b, c);
     Title(kSymDifferenceTitle);
-    if (RefuseSameFile(c, a, b))
-        return kOverlayFailed;
-    if (const int check = CheckPolygonPair(a, b); check != kOverlayDone)
-        return check;
     const TemporaryFolder work(temporaryRoot_);
-    if (!work.IsValid()) {
-        reporter_.Message(QString::fromUtf8("作業フォルダを作成できません。処理中止になります。"), {},
-                          MB_OK | MB_ICONEXCLAMATION);
-        return kOverlayFailed;
-    }
+    if (const int check = CheckComposedRun(a, b, c, work.IsValid()); check != kOverlayDone)
+        return check;
     const std::string t1 = work.File("Temp1.shp");
     const std::string t2 = work.File("Temp2.shp");
     int r = EraseShapes(a, b, t1);
@@ -578,16 +595,9 @@ int OverlayEngine::UnionShapes(const std::string& a, const std::string& b, const
 {
     RunScope scope(*this, a, b, c);
     Title(kUnionTitle);
-    if (RefuseSameFile(c, a, b))
-        return kOverlayFailed;
-    if (const int check = CheckPolygonPair(a, b); check != kOverlayDone)
-        return check;
     const TemporaryFolder work(temporaryRoot_);
-    if (!work.IsValid()) {
-        reporter_.Message(QString::fromUtf8("作業フォルダを作成できません。処理中止になります。"), {},
-                          MB_OK | MB_ICONEXCLAMATION);
-        return kOverlayFailed;
-    }
+    if (const int check = CheckComposedRun(a, b, c, work.IsValid()); check != kOverlayDone)
+        return check;
     const std::string t1 = work.File("Temp1.shp");
     const int r = MergeInto(a, b, t1);
     if (r != kOverlayDone)
@@ -759,10 +769,8 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
         GeosGeometryKeeper g = toolcommon::RepairAndSimplify(ctx, std::move(u), t, toolcommon::kRepairSimplifyPreserve);
         ec.stage = 2;
         if (g) {
-            const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), g.get());
+            WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, g.get(), {{src.dbf.get(), i}});
             ec.stage = 3;
-            for (int n = 0; n < k; ++n)
-                CopyRecordValues(src.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
         }
         Progress(taken + 1, src.count, text);
         if (reporter_.CancelRequested())
@@ -816,10 +824,8 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
             if (geos_.ErrorCount() != before) {
                 NoteBadSource(s, i);
             } else if (h) {
-                const int k = toolcommon::WriteGeosGeometry(ctx, out.shp.get(), h.get());
+                WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, h.get(), {{src.dbf.get(), i}});
                 ec.stage = 2;
-                for (int n = 0; n < k; ++n)
-                    CopyRecordValues(src.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
             }
         }
         Progress(i + 1, src.count, text);

@@ -119,6 +119,7 @@ private:
     void ShowRunSummary();
     int MergeInto(const std::string& a, const std::string& b, const std::string& c);
     int CheckPolygonPair(const std::string& a, const std::string& b);
+    int CheckComposedRun(const std::string& a, const std::string& b, const std::string& c, bool haveWorkFolder);
 
     toolcommon::JobReporter& reporter_;
     toolcommon::GeosSession geos_;

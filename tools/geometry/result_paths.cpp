@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -72,6 +73,32 @@ ResultOverlap FindResultOverlap(const std::string& result, const std::string& fi
             return ResultOverlap::File;
     }
     return ResultOverlap::None;
+}
+
+platform::FileDialogRequest ShapeInputPicker()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shapeファイル (*.shp)|*.shp|全てのファイル(*.*)|*.*||";
+    request.fileMustExist = true;
+    return request;
+}
+
+platform::FileDialogRequest ShapeResultPicker()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("shp");
+    request.filter = "shapeファイル (*.shp)|*.shp|tifファイル (*.tif)|*.tif|全てのファイル(*.*)|*.*||";
+    return request;
+}
+
+QString ProposedResultPath(const QString& input)
+{
+    QString proposal = input.left(std::max<qsizetype>(0, input.size() - 4));
+    if (IsShapePath(input.toStdString()))
+        proposal += QStringLiteral("1.shp");
+    return proposal;
 }
 
 ResultPlace PrepareResultPlace(const std::string& result, InputKind firstKind)

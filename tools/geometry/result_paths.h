@@ -2,6 +2,8 @@
 // The result path checks that Geofilter and Intersector make before a run:
 // the old result is deleted first, so it must never lie on an input.
 
+#include "platform/file_dialog.h"
+
 #include <QString>
 
 #include <string>
@@ -24,6 +26,13 @@ enum class ResultOverlap {
 // first is a folder or a file; second may be either or none.
 ResultOverlap FindResultOverlap(const std::string& result, const std::string& first, InputKind firstKind,
                                 const std::string& second, InputKind secondKind);
+
+// The pickers of an input Shape file and of a result.
+platform::FileDialogRequest ShapeInputPicker();
+platform::FileDialogRequest ShapeResultPicker();
+
+// The result first proposed for an input file: "a.shp" gives "a1.shp".
+QString ProposedResultPath(const QString& input);
 
 enum class ResultPlace { Ready, NeedsShapeFile, FolderNotCreated };
 

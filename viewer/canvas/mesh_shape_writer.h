@@ -1,6 +1,7 @@
 #pragma once
 // A polygon Shape set of mesh squares with a text field "MeshCode" (255) and
-// an integer number field (10), written beside its target under temporary
+// an integer number field (10), or a field list of the caller's, written
+// beside its target under temporary
 // names and moved into place only when every record was written and the set
 // reads back whole, so that a failure leaves neither a partial set nor a
 // damaged old one.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 class QWidget;
@@ -28,11 +30,25 @@ std::string ChooseShapeFile(QWidget* owner, const std::string& defaultName);
 
 enum class FieldOrder { CodeThenNumber, NumberThenCode };
 
+struct MeshShapeField {
+    const char* name;
+    DBFFieldType type; // FTString or FTInteger
+    int width;
+};
+using MeshShapeValue = std::variant<int, std::string>;
+
 class MeshShapeWriter {
 public:
     MeshShapeWriter(const std::string& target, FieldOrder order, const char* numberField)
-        : m_order(order)
-        , m_numberField(numberField)
+        : MeshShapeWriter(target, order == FieldOrder::CodeThenNumber
+                                      ? std::vector<MeshShapeField> {{"MeshCode", FTString, 255}, {numberField, FTInteger, 10}}
+                                      : std::vector<MeshShapeField> {{numberField, FTInteger, 10}, {"MeshCode", FTString, 255}})
+    {
+        m_codeField = order == FieldOrder::CodeThenNumber ? 0 : 1;
+    }
+
+    MeshShapeWriter(const std::string& target, std::vector<MeshShapeField> fields)
+        : m_fields(std::move(fields))
     {
         const std::filesystem::path path(target);
         m_targetBase = (path.parent_path() / path.stem()).string();
@@ -49,16 +65,26 @@ public:
         m_dbf.reset(DBFCreate((m_base + ".dbf").c_str()));
         if (!m_shp || !m_dbf)
             return false;
-        const bool codeFirst = m_order == FieldOrder::CodeThenNumber;
-        const int first = codeFirst ? DBFAddField(m_dbf.get(), "MeshCode", FTString, 255, 0)
-                                    : DBFAddField(m_dbf.get(), m_numberField, FTInteger, 10, 0);
-        const int second = codeFirst ? DBFAddField(m_dbf.get(), m_numberField, FTInteger, 10, 0)
-                                     : DBFAddField(m_dbf.get(), "MeshCode", FTString, 255, 0);
-        return first == 0 && second == 1;
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            const MeshShapeField& field = m_fields[i];
+            if (DBFAddField(m_dbf.get(), field.name, field.type, field.width, 0) != static_cast<int>(i))
+                return false;
+        }
+        return true;
     }
 
     bool Add(double left, double top, double right, double bottom, const std::string& code, int number)
     {
+        if (m_codeField == 0)
+            return Add(left, top, right, bottom, {code, number});
+        return Add(left, top, right, bottom, {number, code});
+    }
+
+    // One value per field, in the order of the field list.
+    bool Add(double left, double top, double right, double bottom, const std::vector<MeshShapeValue>& values)
+    {
+        if (values.size() != m_fields.size())
+            return false;
         double xs[5] = {left, right, right, left, left};
         double ys[5] = {top, top, bottom, bottom, top};
         SHPObject* shape = SHPCreateSimpleObject(SHPT_POLYGON, 5, xs, ys, nullptr);
@@ -68,10 +94,14 @@ public:
         SHPDestroyObject(shape);
         if (record != m_count)
             return false;
-        const int codeField = m_order == FieldOrder::CodeThenNumber ? 0 : 1;
-        if (!DBFWriteStringAttribute(m_dbf.get(), record, codeField, code.c_str())
-            || !DBFWriteIntegerAttribute(m_dbf.get(), record, 1 - codeField, number))
-            return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int field = static_cast<int>(i);
+            const bool ok = std::holds_alternative<int>(values[i])
+                ? DBFWriteIntegerAttribute(m_dbf.get(), record, field, std::get<int>(values[i]))
+                : DBFWriteStringAttribute(m_dbf.get(), record, field, std::get<std::string>(values[i]).c_str());
+            if (!ok)
+                return false;
+        }
         ++m_count;
         return true;
     }
@@ -114,8 +144,8 @@ public:
     }
 
 private:
-    FieldOrder m_order;
-    const char* m_numberField;
+    std::vector<MeshShapeField> m_fields;
+    int m_codeField = 0;
     std::string m_targetBase;
     std::string m_base;
     std::unique_ptr<QTemporaryDir> m_temporary;

@@ -76,6 +76,17 @@ std::string RegionalMeshCode(int level, double lat, double lon, double firstLeve
     return code;
 }
 
+bool RegionalMeshCellSize(int level, MeshCellSize* size)
+{
+    switch (level) {
+    case kMeshLevelFirst: *size = {2.0 / 3.0, 1.0}; return true;
+    case kMeshLevelSecond: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
+    case kMeshLevelFiveTimes: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
+    case kMeshLevelThird: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
+    default: return false;
+    }
+}
+
 std::optional<MeshBounds> RegionalMeshBounds(std::string_view code, int level)
 {
     if (!IsKnownLevel(level))

@@ -36,6 +36,14 @@ struct MeshBounds {
     double south = 0;
 };
 
+struct MeshCellSize {
+    double height = 0; // degrees of latitude
+    double width = 0;  // degrees of longitude
+};
+
+// The size of a mesh of the level; false for a level other than 1, 2, 25, 3.
+bool RegionalMeshCellSize(int level, MeshCellSize* size);
+
 // Empty for a level other than 1, 2, 25 and 3.
 std::string RegionalMeshCode(int level, double lat, double lon, double firstLevelTolerance = kFirstLevelTolerance);
 

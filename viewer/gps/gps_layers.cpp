@@ -3,11 +3,15 @@
 #include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_text.h"
+#include "viewer/gps/nmea_point.h"
+#include "viewer/gps/nmea_polyline.h"
 #include "viewer/workspace/layer_factory.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {
     factory.RegisterFileLayer(151, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPoint>(); });
     factory.RegisterFileLayer(152, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxPolyline>(); });
+    factory.RegisterFileLayer(153, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNMEAPolyline>(); });
+    factory.RegisterFileLayer(154, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNmeaPoint>(); });
     factory.RegisterFileLayer(157, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGpxText>(); });
 }

@@ -1,4 +1,4 @@
 #pragma once
-// The GPS layer classes (GPX tracks) join the layer factory.
+// The GPS layer classes (GPX and NMEA log layers) join the layer factory.
 class LayerFactory;
 void RegisterGpsLayers(LayerFactory& factory);

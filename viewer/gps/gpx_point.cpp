@@ -177,18 +177,19 @@ void CGpxPoint::WidenBounds(double x, double y)
 
 // --- Drawing ----------------------------------------------------------------
 
-int CGpxPoint::Draw(CDrawCtrl* view)
+int CGpsPointLayer::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 0;
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     view->GetWorldRect(&left, &top, &right, &bottom);
-    if (Points.empty() || left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
+    if (GpsPointCount() == 0 || left > Bounds.right || Bounds.left > right || bottom > Bounds.top
+        || Bounds.bottom > top)
         return 0;
     return CShpPoint::Draw(view);
 }
 
-std::vector<POINT> CGpxPoint::DevicePointsInView(bool) const
+std::vector<POINT> CGpsPointLayer::DevicePointsInView(bool) const
 {
     std::vector<POINT> points;
     if (!TargetView)
@@ -197,10 +198,13 @@ std::vector<POINT> CGpxPoint::DevicePointsInView(bool) const
     TargetView->GetWorldRect(&left, &top, &right, &bottom);
     if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
         return points;
-    points.reserve(Points.size());
-    for (const GpxPointRecord& record : Points) {
+    const std::size_t count = GpsPointCount();
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        double x = 0.0, y = 0.0;
+        GpsPointWorld(i, &x, &y);
         POINT point{};
-        TargetView->WorldToDevice(record.x, record.y, &point.x, &point.y);
+        TargetView->WorldToDevice(x, y, &point.x, &point.y);
         points.push_back(point);
     }
     return points;

@@ -72,15 +72,27 @@ struct GpxPointSet {
     void PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellText) const;
 };
 
-class CGpxPoint : public CShpPoint, public GpxPointSet {
+// The frame of the GPS point layers, which keep their points in memory: the
+// Shape point passes draw every point in order at its world position, with
+// no index query and no per-point visibility test.
+class CGpsPointLayer : public CShpPoint {
+public:
+    // 0 when there is no point or the layer lies outside the view, else 1.
+    int Draw(CDrawCtrl* view) override;
+
+protected:
+    virtual std::size_t GpsPointCount() const = 0;
+    virtual void GpsPointWorld(std::size_t point, double* x, double* y) const = 0;
+    std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const final;
+};
+
+class CGpxPoint : public CGpsPointLayer, public GpxPointSet {
 public:
     CGpxPoint();
     ~CGpxPoint() override;
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
-    // 0 when the layer lies outside the view, else 1.
-    int Draw(CDrawCtrl* view) override;
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
     BOOL LoadAttributeGrid(CGridView* grid) override;
     void GetAttributeText(GV_DISPINFO* info) override;
@@ -105,7 +117,12 @@ public:
     void AddPointObject(CDrawCtrl* view, double x, double y, int* object) override;
 
 protected:
-    std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const override;
+    std::size_t GpsPointCount() const override { return Points.size(); }
+    void GpsPointWorld(std::size_t point, double* x, double* y) const override
+    {
+        *x = Points[point].x;
+        *y = Points[point].y;
+    }
 
 private:
     void WidenBounds(double x, double y);

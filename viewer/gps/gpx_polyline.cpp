@@ -330,9 +330,9 @@ int CGpxPolyline::GetVertexCount(int part)
 
 // --- Drawing ---------------------------------------------------------------
 
-int CGpxPolyline::Draw(CDrawCtrl* view)
+int CGpsTrackLayer::Draw(CDrawCtrl* view)
 {
-    if (!view || Parts.empty())
+    if (!view || !HasTrackPoints())
         return 0;
     double left = 0, top = 0, right = 0, bottom = 0;
     view->GetWorldRect(&left, &top, &right, &bottom);
@@ -364,7 +364,7 @@ std::vector<POINT> CGpxPolyline::DevicePoints(CDrawCtrl* view, const TrackPart& 
     return points;
 }
 
-std::vector<CShpPolyline::DevicePart> CGpxPolyline::PartsOnDevice() const
+std::vector<CShpPolyline::DevicePart> CGpxPolyline::TrackLinesOnDevice() const
 {
     std::vector<DevicePart> parts;
     for (std::size_t k = 0; k < Parts.size(); ++k) {
@@ -404,25 +404,25 @@ QPainter* PainterOf(DeviceContext* dc)
 
 } // namespace
 
-int CGpxPolyline::DrawPlainLines()
+int CGpsTrackLayer::DrawPlainLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
-    for (const DevicePart& part : PartsOnDevice())
+    for (const DevicePart& part : TrackLinesOnDevice())
         Polyline(painter, Pens.first, part.points);
     painter->restore();
     return 1;
 }
 
-int CGpxPolyline::DrawDashedCoreLines()
+int CGpsTrackLayer::DrawDashedCoreLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
-    for (const DevicePart& part : PartsOnDevice()) {
+    for (const DevicePart& part : TrackLinesOnDevice()) {
         Polyline(painter, Pens.first, part.points);
         Polyline(painter, Pens.second, part.points);
     }
@@ -430,18 +430,18 @@ int CGpxPolyline::DrawDashedCoreLines()
     return 1;
 }
 
-int CGpxPolyline::DrawTwoPenLines()
+int CGpsTrackLayer::DrawTwoPenLines()
 {
     return DrawDashedCoreLines();
 }
 
-int CGpxPolyline::DrawThreePenLines()
+int CGpsTrackLayer::DrawThreePenLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
-    for (const DevicePart& part : PartsOnDevice()) {
+    for (const DevicePart& part : TrackLinesOnDevice()) {
         Polyline(painter, Pens.first, part.points);
         Polyline(painter, Pens.second, part.points);
         Polyline(painter, Pens.third, part.points);
@@ -450,14 +450,14 @@ int CGpxPolyline::DrawThreePenLines()
     return 1;
 }
 
-int CGpxPolyline::DrawDecoratedLines()
+int CGpsTrackLayer::DrawDecoratedLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
     const int style = Style.StyleID;
-    for (const DevicePart& part : PartsOnDevice()) {
+    for (const DevicePart& part : TrackLinesOnDevice()) {
         for (std::size_t i = 1; i < part.points.size(); ++i) {
             const POINT p = part.points[i - 1];
             const POINT c = part.points[i];
@@ -476,13 +476,13 @@ int CGpxPolyline::DrawDecoratedLines()
     return 1;
 }
 
-int CGpxPolyline::DrawArrowLines()
+int CGpsTrackLayer::DrawArrowLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
-    for (const DevicePart& part : PartsOnDevice()) {
+    for (const DevicePart& part : TrackLinesOnDevice()) {
         const int m = ArrowSegmentStart(static_cast<int>(part.points.size()), Style.PenOption);
         if (m >= 0 && m + 1 < static_cast<int>(part.points.size()))
             DrawSegmentArrows(OutputDC, part.points[m].x, part.points[m].y, part.points[m + 1].x,
@@ -493,7 +493,7 @@ int CGpxPolyline::DrawArrowLines()
     return 1;
 }
 
-int CGpxPolyline::DrawOffsetLines()
+int CGpsTrackLayer::DrawOffsetLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
@@ -501,19 +501,19 @@ int CGpxPolyline::DrawOffsetLines()
     painter->save();
     painter->setPen(ToQPen(Pens.first));
     painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
-    for (const DevicePart& part : PartsOnDevice())
+    for (const DevicePart& part : TrackLinesOnDevice())
         DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));
     painter->restore();
     return 1;
 }
 
-int CGpxPolyline::DrawFilledDoubleLines()
+int CGpsTrackLayer::DrawFilledDoubleLines()
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
-    for (const DevicePart& part : PartsOnDevice()) {
+    for (const DevicePart& part : TrackLinesOnDevice()) {
         painter->setPen(ToQPen(Pens.second));
         painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
         DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));

@@ -109,7 +109,32 @@ BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::
 BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::string& path,
                           const std::vector<std::string>& headers);
 
-class CGpxPolyline : public CShpPolyline {
+// The frame and the eight line passes of the GPS track layers, which keep
+// their lines in memory: Draw tests the layer's bounds against the view,
+// and every pass draws each line TrackLinesOnDevice gives as a line of its
+// own, in the layer's style.
+class CGpsTrackLayer : public CShpPolyline {
+public:
+    // 0 when there is nothing to draw, the view misses the layer or the
+    // layer is smaller than MinObjectSize on the device; else 1.
+    int Draw(CDrawCtrl* view) override;
+
+    int DrawPlainLines() override;
+    int DrawDashedCoreLines() override;
+    int DrawOffsetLines() override;
+    int DrawThreePenLines() override;
+    int DrawTwoPenLines() override;
+    int DrawFilledDoubleLines() override;
+    int DrawArrowLines() override;
+    int DrawDecoratedLines() override;
+
+protected:
+    virtual bool HasTrackPoints() const = 0;
+    // The lines of two points or more in TargetView's device points.
+    virtual std::vector<DevicePart> TrackLinesOnDevice() const = 0;
+};
+
+class CGpxPolyline : public CGpsTrackLayer {
 public:
     CGpxPolyline();
     ~CGpxPolyline() override;
@@ -129,7 +154,6 @@ public:
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
-    int Draw(CDrawCtrl* view) override;
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
     BOOL LoadAttributeGrid(CGridView* grid) override;
     void GetAttributeText(GV_DISPINFO* info) override;
@@ -172,19 +196,12 @@ public:
     void AddRectangleObject(CDrawCtrl* view, double x1, double y1, double x2, double y2, int* object) override;
     void AddPolylineObject(CDrawCtrl* view, const std::vector<TrackPoint>& points, int* object) override;
 
-    // The passes draw the parts in memory, each part a line of its own.
-    int DrawPlainLines() override;
-    int DrawDashedCoreLines() override;
-    int DrawOffsetLines() override;
-    int DrawThreePenLines() override;
-    int DrawTwoPenLines() override;
-    int DrawFilledDoubleLines() override;
-    int DrawArrowLines() override;
-    int DrawDecoratedLines() override;
+protected:
+    bool HasTrackPoints() const override { return !Parts.empty(); }
+    // Each part of two points or more is a line.
+    std::vector<DevicePart> TrackLinesOnDevice() const override;
 
 private:
-    // Device points of the parts of two points or more.
-    std::vector<DevicePart> PartsOnDevice() const;
     std::vector<POINT> DevicePoints(CDrawCtrl* view, const TrackPart& part) const;
     double PickTolerance() const { return 4.0 * ScreenScale; }
     void Recount();

@@ -15,22 +15,6 @@
 
 namespace {
 
-struct CellSize {
-    double height;
-    double width;
-};
-
-bool CellSizeOf(int level, CellSize* size)
-{
-    switch (level) {
-    case 1: *size = {2.0 / 3.0, 1.0}; return true;
-    case 2: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
-    case 25: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
-    case 3: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
-    default: return false;
-    }
-}
-
 bool AllDigits(const std::string& key, std::size_t count)
 {
     if (key.size() < count)
@@ -137,8 +121,8 @@ template <class Visit>
 int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
                     Visit visit) const
 {
-    CellSize cell;
-    if (!view || !CellSizeOf(MeshLevel, &cell))
+    MeshCellSize cell;
+    if (!view || !RegionalMeshCellSize(MeshLevel, &cell))
         return 0;
     TilePathFinder finder;
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -189,44 +173,79 @@ int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& root, con
     return count;
 }
 
-// --- ECW ------------------------------------------------------------------------------
+// --- Both ----------------------------------------------------------------------------
 
-CECWViewM2::CECWViewM2(int meshLevel)
-    : MeshLevel(meshLevel)
-{
-    Name = "ECW Image M2";
-    Index = 222;
-    LayerKind = 222;
-}
-
-std::string CECWViewM2::GetMeshKeyAt(double x, double y)
+template <class Base>
+std::string MeshCellLayer<Base>::GetMeshKeyAt(double x, double y)
 {
     return MeshCells(MeshLevel).KeyAt(x, y);
 }
 
-std::string CECWViewM2::GetMeshGroupKey(double lat, double lon)
+template <class Base>
+std::string MeshCellLayer<Base>::GetMeshGroupKey(double lat, double lon)
 {
     return CTIFImageM2::FirstLevelCode(lat, lon);
 }
 
-std::string CECWViewM2::GetMeshKey(double lat, double lon)
+template <class Base>
+std::string MeshCellLayer<Base>::GetMeshKey(double lat, double lon)
 {
     return CTIFImageM2::SecondLevelCode(lat, lon);
 }
 
-BOOL CECWViewM2::SelectMesh(const std::string& key)
+template <class Base>
+BOOL MeshCellLayer<Base>::SelectMesh(const std::string& key)
 {
-    return MeshCells(MeshLevel).Bounds(key, &MeshLeft, &MeshTop, &MeshRight, &MeshBottom) ? TRUE : FALSE;
+    return MeshCells(MeshLevel).Bounds(key, &this->MeshLeft, &this->MeshTop, &this->MeshRight, &this->MeshBottom)
+        ? TRUE
+        : FALSE;
 }
 
-BOOL CECWViewM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+template <class Base>
+BOOL MeshCellLayer<Base>::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
+                                        double* bottom)
 {
     const BOOL result = SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
+    *left = this->MeshLeft;
+    *top = this->MeshTop;
+    *right = this->MeshRight;
+    *bottom = this->MeshBottom;
     return result;
+}
+
+template <class Base>
+int MeshCellLayer<Base>::Draw(CDrawCtrl* view)
+{
+    if (!view)
+        return 0;
+    this->AttachedView = view;
+    return MeshCells(MeshLevel).Walk(view, this->MinMeshPixels, this->SavePath, Extension,
+                                     [&](const std::string& path, const std::string& key) {
+                                         this->CurrentFile = path;
+                                         if (!OpenTile(path, key))
+                                             return false;
+                                         DrawTile(view);
+                                         return true;
+                                     });
+}
+
+template <class Base>
+void MeshCellLayer<Base>::ReadXml(CXmlNode layer)
+{
+    ReadMeshElement(*this, &MeshLevel, layer);
+}
+
+template class MeshCellLayer<CECWView>;
+template class MeshCellLayer<CMrSidView>;
+
+// --- ECW ------------------------------------------------------------------------------
+
+CECWViewM2::CECWViewM2(int meshLevel)
+    : MeshCellLayer(meshLevel, ".ecw")
+{
+    Name = "ECW Image M2";
+    Index = 222;
+    LayerKind = 222;
 }
 
 bool CECWViewM2::CannotBeShown() const
@@ -274,31 +293,6 @@ bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
     return true;
 }
 
-int CECWViewM2::DrawTile(CDrawCtrl* view)
-{
-    return DrawExtent(view);
-}
-
-int CECWViewM2::Draw(CDrawCtrl* view)
-{
-    if (!view)
-        return 0;
-    AttachedView = view;
-    return MeshCells(MeshLevel).Walk(view, MinMeshPixels, SavePath, ".ecw", [&](const std::string& path,
-                                                                                 const std::string& key) {
-        CurrentFile = path;
-        if (!OpenTile(path, key))
-            return false;
-        DrawTile(view);
-        return true;
-    });
-}
-
-void CECWViewM2::ReadXml(CXmlNode layer)
-{
-    ReadMeshElement(*this, &MeshLevel, layer);
-}
-
 void CECWViewM2::WriteXml(CXml* document, CXmlNode parent)
 {
     RequireXmlTarget(document, parent);
@@ -308,41 +302,11 @@ void CECWViewM2::WriteXml(CXml* document, CXmlNode parent)
 // --- MrSID ----------------------------------------------------------------------------
 
 CMrSidViewM2::CMrSidViewM2(int meshLevel)
-    : MeshLevel(meshLevel)
+    : MeshCellLayer(meshLevel, ".sid")
 {
     Name = "MrSid Image M2";
     Index = 223;
     LayerKind = 223;
-}
-
-std::string CMrSidViewM2::GetMeshKeyAt(double x, double y)
-{
-    return MeshCells(MeshLevel).KeyAt(x, y);
-}
-
-std::string CMrSidViewM2::GetMeshGroupKey(double lat, double lon)
-{
-    return CTIFImageM2::FirstLevelCode(lat, lon);
-}
-
-std::string CMrSidViewM2::GetMeshKey(double lat, double lon)
-{
-    return CTIFImageM2::SecondLevelCode(lat, lon);
-}
-
-BOOL CMrSidViewM2::SelectMesh(const std::string& key)
-{
-    return MeshCells(MeshLevel).Bounds(key, &MeshLeft, &MeshTop, &MeshRight, &MeshBottom) ? TRUE : FALSE;
-}
-
-BOOL CMrSidViewM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
-{
-    const BOOL result = SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
-    return result;
 }
 
 bool CMrSidViewM2::CannotBeShown() const
@@ -384,31 +348,6 @@ bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
     PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
     m_opened = true;
     return true;
-}
-
-int CMrSidViewM2::DrawTile(CDrawCtrl* view)
-{
-    return DrawExtent(view);
-}
-
-int CMrSidViewM2::Draw(CDrawCtrl* view)
-{
-    if (!view)
-        return 0;
-    AttachedView = view;
-    return MeshCells(MeshLevel).Walk(view, MinMeshPixels, SavePath, ".sid", [&](const std::string& path,
-                                                                                    const std::string& key) {
-        CurrentFile = path;
-        if (!OpenTile(path, key))
-            return false;
-        DrawTile(view);
-        return true;
-    });
-}
-
-void CMrSidViewM2::ReadXml(CXmlNode layer)
-{
-    ReadMeshElement(*this, &MeshLevel, layer);
 }
 
 void CMrSidViewM2::WriteXml(CXml* document, CXmlNode parent)

@@ -29,43 +29,45 @@ public:
              Visit visit) const;
 };
 
-class CECWViewM2 : public CECWView {
+// The cell keys, bounds, walk and settings element of both layers.
+template <class Base>
+class MeshCellLayer : public Base {
 public:
-    explicit CECWViewM2(int meshLevel);
+    MeshCellLayer(int meshLevel, const char* extension) : MeshLevel(meshLevel), Extension(extension) {}
     int MeshLevel = 0;
 
     int Draw(CDrawCtrl* view) override;
     void ReadXml(CXmlNode layer) override;
-    void WriteXml(CXml* document, CXmlNode parent) override;
     BOOL SelectMesh(const std::string& key) override;
     BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
     std::string GetMeshKeyAt(double x, double y) override;
     std::string GetMeshGroupKey(double lat, double lon) override;
     std::string GetMeshKey(double lat, double lon) override;
-    std::string LegendText() const override { return "EM" + std::to_string(MeshLevel); }
-    bool CannotBeShown() const override;
 
     // Makes the cell file the current image on the cell of `key`.
-    bool OpenTile(const std::string& path, const std::string& key);
-    int DrawTile(CDrawCtrl* view);
+    virtual bool OpenTile(const std::string& path, const std::string& key) = 0;
+    int DrawTile(CDrawCtrl* view) { return this->DrawExtent(view); }
+
+private:
+    const char* Extension;
 };
 
-class CMrSidViewM2 : public CMrSidView {
+class CECWViewM2 : public MeshCellLayer<CECWView> {
+public:
+    explicit CECWViewM2(int meshLevel);
+
+    void WriteXml(CXml* document, CXmlNode parent) override;
+    std::string LegendText() const override { return "EM" + std::to_string(MeshLevel); }
+    bool CannotBeShown() const override;
+    bool OpenTile(const std::string& path, const std::string& key) override;
+};
+
+class CMrSidViewM2 : public MeshCellLayer<CMrSidView> {
 public:
     explicit CMrSidViewM2(int meshLevel);
-    int MeshLevel = 0;
 
-    int Draw(CDrawCtrl* view) override;
-    void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
-    BOOL SelectMesh(const std::string& key) override;
-    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
-    std::string GetMeshKeyAt(double x, double y) override;
-    std::string GetMeshGroupKey(double lat, double lon) override;
-    std::string GetMeshKey(double lat, double lon) override;
     std::string LegendText() const override { return "SM" + std::to_string(MeshLevel); }
     bool CannotBeShown() const override;
-
-    bool OpenTile(const std::string& path, const std::string& key);
-    int DrawTile(CDrawCtrl* view);
+    bool OpenTile(const std::string& path, const std::string& key) override;
 };

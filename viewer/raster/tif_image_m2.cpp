@@ -8,22 +8,6 @@
 
 namespace {
 
-struct CellSize {
-    double height;
-    double width;
-};
-
-bool CellSizeOf(int level, CellSize* size)
-{
-    switch (level) {
-    case 1: *size = {2.0 / 3.0, 1.0}; return true;
-    case 2: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
-    case 25: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
-    case 3: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
-    default: return false;
-    }
-}
-
 bool InDomain(double lat, double lon)
 {
     return std::isfinite(lat) && std::isfinite(lon) && lat >= 20.0 / 3.0 && lat < 200.0 / 3.0 && lon >= 100.0
@@ -135,8 +119,8 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
         return 0;
     AttachedView = view;
     const TranslateColorScope key = HandOverTranslateColor(view);
-    CellSize cell;
-    if (!CellSizeOf(MeshLevel, &cell))
+    MeshCellSize cell;
+    if (!RegionalMeshCellSize(MeshLevel, &cell))
         return 0;
     m_finder = TilePathFinder();
 

@@ -9,22 +9,6 @@
 
 namespace {
 
-struct CellSize {
-    double height = 0.0;
-    double width = 0.0;
-};
-
-bool CellSizeOf(int level, CellSize* size)
-{
-    switch (level) {
-    case kMeshLevelFirst: *size = {2.0 / 3.0, 1.0}; return true;
-    case kMeshLevelSecond: *size = {1.0 / 12.0, 1.0 / 8.0}; return true;
-    case kMeshLevelFiveTimes: *size = {1.0 / 24.0, 1.0 / 16.0}; return true;
-    case kMeshLevelThird: *size = {1.0 / 120.0, 1.0 / 80.0}; return true;
-    default: return false;
-    }
-}
-
 std::size_t CodeLength(int level)
 {
     switch (level) {
@@ -107,8 +91,8 @@ ShpMeshWalkResult WalkShpMeshCells(CDrawCtrl* view, int level, int pixelLimit, c
                                    MeshBounds* meshRect, const std::function<bool(const std::string& path)>& drawCell)
 {
     ShpMeshWalkResult result;
-    CellSize cell;
-    if (!view || !meshRect || !CellSizeOf(level, &cell))
+    MeshCellSize cell;
+    if (!view || !meshRect || !RegionalMeshCellSize(level, &cell))
         return result;
 
     double west = 0, north = 0, east = 0, south = 0;

@@ -325,23 +325,23 @@ TEST(TablewrightSeries, FillsTheColumnWhereTheSelectionBegan)
         SeriesRequest request;
         std::vector<std::string> expected; // the target column, all rows
     } cases[] = {
-        {"increment from 10", 3, 6, 2, "10", {false, SeriesKind::Increment, false, "5"},
+        {"increment from 10", 3, 6, 2, "10", {false, SeriesKind::Increment, false, "5", "", "", "", ""},
          {"3", "10", "10", "15", "20", "25", "1", "1"}},
-        {"increment from empty", 3, 6, 2, "", {false, SeriesKind::Increment, false, "5"},
+        {"increment from empty", 3, 6, 2, "", {false, SeriesKind::Increment, false, "5", "", "", "", ""},
          {"3", "10", "1", "6", "11", "16", "1", "1"}},
-        {"whole column from the selection's start", 4, 4, 2, "100", {true, SeriesKind::Increment, false, "1"},
+        {"whole column from the selection's start", 4, 4, 2, "100", {true, SeriesKind::Increment, false, "1", "", "", "", ""},
          {"100", "101", "102", "103", "104", "105", "106", "107"}},
-        {"dragged upwards writes nothing", 6, 3, 2, "9", {false, SeriesKind::Fixed, false, "x"},
+        {"dragged upwards writes nothing", 6, 3, 2, "9", {false, SeriesKind::Fixed, false, "x", "", "", "", ""},
          {"3", "10", "5", "", "1", "9", "1", "1"}},
-        {"integer plus value", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "3", "NUM"},
+        {"integer plus value", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "3", "NUM", "", ""},
          {"ab", "cd", "8", "東京都", "e", "f", "g", "h"}},
-        {"integer plus negative joins", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "-3", "NUM"},
+        {"integer plus negative joins", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "-3", "NUM", "", ""},
          {"ab", "cd", "5-3", "東京都", "e", "f", "g", "h"}},
-        {"integer plus 0 joins", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "0", "NUM"},
+        {"integer plus 0 joins", 3, 3, 1, "x", {false, SeriesKind::ColumnPlusValue, false, "", "0", "NUM", "", ""},
          {"ab", "cd", "50", "東京都", "e", "f", "g", "h"}},
-        {"double plus value", 1, 1, 1, "ab", {false, SeriesKind::ColumnPlusValue, false, "", "2", "RATE"},
+        {"double plus value", 1, 1, 1, "ab", {false, SeriesKind::ColumnPlusValue, false, "", "2", "RATE", "", ""},
          {"3.500000", "cd", "x", "東京都", "e", "f", "g", "h"}},
-        {"two text columns", 1, 2, 1, "ab", {false, SeriesKind::ColumnPlusColumn, false, "", "", "NAME", "NAME"},
+        {"two text columns", 1, 2, 1, "ab", {false, SeriesKind::ColumnPlusColumn, false, "", "", "NAME", "NAME", ""},
          {"abab", "cdcd", "x", "東京都", "e", "f", "g", "h"}},
         {"Left 2", 4, 4, 1, "東京都", {false, SeriesKind::Function, false, "", "2", "NAME", "", "Left"},
          {"ab", "cd", "x", "東京", "e", "f", "g", "h"}},
@@ -370,7 +370,7 @@ TEST(TablewrightSeries, FillsTheColumnWhereTheSelectionBegan)
     f.Data().SetItemText(1, 3, "cd");
     f.Fields().SetItemText(3, 2, "Character");
     Select(f.Data(), 1, 1, 1, 1);
-    SeriesRequest join {false, SeriesKind::ColumnPlusColumn, false, "", "", "NAME", "RATE"};
+    SeriesRequest join {false, SeriesKind::ColumnPlusColumn, false, "", "", "NAME", "RATE", ""};
     ASSERT_TRUE(tablewright::ApplySeries(view, join));
     EXPECT_EQ(f.Data().GetItemText(1, 1), "abcd");
     f.Data().SetItemText(1, 1, "ab");

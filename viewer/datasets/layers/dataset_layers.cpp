@@ -1,15 +1,22 @@
 #include "viewer/datasets/layers/dataset_layers.h"
 
+#include "viewer/datasets/layers/map_cd_sheet_layers.h"
 #include "viewer/datasets/layers/mesh_image_layers.h"
+#include "viewer/datasets/layers/world_dem_layers.h"
 #include "viewer/workspace/layer_factory.h"
 
 namespace {
 
 template <typename Layer>
+void Register(LayerFactory& factory, int index)
+{
+    factory.RegisterDefinedLayer(index, [](int) -> std::unique_ptr<CImageObj> { return std::make_unique<Layer>(); });
+}
+
+template <typename Layer>
 void Register(LayerFactory& factory)
 {
-    factory.RegisterDefinedLayer(Layer::MemberTraits().index,
-                                 [](int) -> std::unique_ptr<CImageObj> { return std::make_unique<Layer>(); });
+    Register<Layer>(factory, Layer::MemberTraits().index);
 }
 
 } // namespace
@@ -24,4 +31,16 @@ void RegisterDatasetLayers(LayerFactory& factory)
     Register<CGSICD250MDEM>(factory);
     Register<CGSICD1KMDEM>(factory);
     Register<LandsatETM>(factory);
+    Register<GSI200CDKC>(factory);
+    Register<GSI50CDKC>(factory);
+    Register<GSI25CDKC>(factory);
+    Register<GSI200CDKM>(factory);
+    Register<GSI50CDKM>(factory);
+    Register<GSI25CDKM>(factory);
+    Register<GSI200CDKS>(factory);
+    Register<GSI50CDKS>(factory);
+    Register<GSI25CDKS>(factory);
+    Register<CSrtm90mDem>(factory, 17);
+    Register<CEtopo1Dem>(factory, 36);
+    Register<CAlos30mDem>(factory, 37);
 }

@@ -83,7 +83,14 @@ TEST(RegionalMeshBounds, KnownCodes)
         EXPECT_NEAR(bounds->north, row.expected.north, 1e-12);
         EXPECT_NEAR(bounds->east, row.expected.east, 1e-12);
         EXPECT_NEAR(bounds->south, row.expected.south, 1e-12);
+        // The layers' walks step by the cell size: it must be the bounds' size.
+        MeshCellSize size;
+        ASSERT_TRUE(RegionalMeshCellSize(row.level, &size));
+        EXPECT_NEAR(size.width, bounds->east - bounds->west, 1e-12);
+        EXPECT_NEAR(size.height, bounds->north - bounds->south, 1e-12);
     }
+    MeshCellSize size;
+    EXPECT_FALSE(RegionalMeshCellSize(4, &size));
 }
 
 // The code of five-times mesh PPQQrcRC in the JIS numbering, PPQQrc and a

@@ -86,6 +86,13 @@ protected:
     bool MakeMeshImage(const QString& path, double west, double north, double east, double south, QRgb left,
                        QRgb right, int width = 112, int height = 75)
     {
+        return MakeImage(path, "EPSG:6668", west, north, east, south, left, right, width, height);
+    }
+
+    // The same in another system (corners in its units).
+    bool MakeImage(const QString& path, const QString& srs, double west, double north, double east, double south,
+                   QRgb left, QRgb right, int width = 112, int height = 75)
+    {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QImage picture(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y)
@@ -97,7 +104,7 @@ protected:
         QString error;
         bool ok = false;
         testtools::RunCapture("gdal_translate",
-                   {"-q", "-a_srs", "EPSG:6668", "-a_ullr", QString::number(west, 'f', 12), QString::number(north, 'f', 12),
+                   {"-q", "-a_srs", srs, "-a_ullr", QString::number(west, 'f', 12), QString::number(north, 'f', 12),
                     QString::number(east, 'f', 12), QString::number(south, 'f', 12), source, path},
                    &ok, &error);
         return ok && QFileInfo::exists(path);
