@@ -270,6 +270,23 @@ TEST_F(TintboxFolder, CreatesPaletteTiffsFromZippedMeshes)
     EXPECT_EQ(dlg.GetDlgItemText(tintbox::IDC_TOTAL_TEXT), QStringLiteral("変換状況: 3/3 変換完了"));
 }
 
+TEST_F(TintboxFolder, CancelStopsACreateRunAfterTheArchiveInWork)
+{
+    const QByteArray mesh = land_use_test::MeshXml(3, 3, [](int, int) { return 100; });
+    MakeZip(Path("zips/1/a.zip"), {{"L03-b-14_1111.xml", mesh}});
+    MakeZip(Path("zips/2/b.zip"), {{"L03-b-14_2222.xml", mesh}});
+    Dialog dlg;
+    dlg.SetDlgItemText(tintbox::IDC_SOURCE, Path("zips"));
+    dlg.SetDlgItemText(tintbox::IDC_SAVE, Path("out"));
+    // The click waits in the queue until the first archive is done.
+    QTimer::singleShot(0, &dlg, [&dlg] { dlg.Button(IDCANCEL)->click(); });
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg.Button(IDOK)->click();
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(dlg.m_runFlag, -1);
+    EXPECT_EQ(QDir(Path("out")).entryList({"*.tif"}).size(), 1);
+}
+
 TEST_F(TintboxFolder, CreateRefusesAndReportsFailures)
 {
     Dialog dlg;
