@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xtiffio.h>
+
 namespace {
 
 using conversion_test::GdalBounds;
@@ -240,6 +242,34 @@ TEST_F(ReplacePaletteFiles, KeepsIndicesStripsAndGeoreferencing)
     const QJsonObject after = GdalInfo(target.toStdString());
     EXPECT_EQ(after["geoTransform"], before["geoTransform"]);
     EXPECT_TRUE(after["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
+}
+
+TEST_F(ReplacePaletteFiles, TiePointAtAnyRasterPositionKeepsTheExtent)
+{
+    // 4 x 2 pixels of 0.5 degrees whose tie names raster (2, 1) at (140, 36).
+    const QByteArray name = QFile::encodeName(Path("tied.tif"));
+    TIFF* tif = XTIFFOpen(name.constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    const double scale[3] = {0.5, 0.5, 0};
+    const double tie[6] = {2, 1, 0, 140, 36, 0};
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    std::uint8_t pixels[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, pixels, 8), 0);
+    XTIFFClose(tif);
+
+    ASSERT_TRUE(converter.ReplacePalette(Path("tied.tif"), Path("out.tif")));
+    const QJsonArray gt = GdalInfo(Path("out.tif").toStdString())["geoTransform"].toArray();
+    EXPECT_NEAR(gt[0].toDouble(), 139.0, 1e-9);
+    EXPECT_NEAR(gt[3].toDouble(), 36.5, 1e-9);
+    EXPECT_NEAR(gt[1].toDouble(), 0.5, 1e-9);
+    EXPECT_EQ(At(Path("out.tif"), 3, 1), "7");
 }
 
 TEST_F(ReplacePaletteFiles, RefusesItsOwnSourceAndOtherLayouts)
