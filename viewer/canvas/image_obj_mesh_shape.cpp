@@ -56,7 +56,8 @@ std::string MeshKey(int column, int row)
     return std::to_string(column) + "_" + std::to_string(row);
 }
 
-// Column and row of a "column_row" key.
+// Column and row of a "column_row" key. A key may carry more after a
+// further "_" (the server zoom of some layers), as SelectMesh reads it.
 bool ParseMeshKey(const std::string& key, int* column, int* row)
 {
     const std::size_t bar = key.find('_');
@@ -67,15 +68,14 @@ bool ParseMeshKey(const std::string& key, int* column, int* row)
         *column = std::stoi(key.substr(0, bar), &used);
         if (used != bar)
             return false;
-        const std::string tail = key.substr(bar + 1);
+        const std::size_t end = key.find('_', bar + 1);
+        const std::string tail = key.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
         *row = std::stoi(tail, &used);
         return used == tail.size();
     } catch (const std::exception&) {
         return false;
     }
 }
-
-
 
 void ShowWriteFailure(const std::string& path)
 {

@@ -1,7 +1,8 @@
 #include "viewer/gps/gpx_time.h"
 
+#include "platform/gps_time.h"
+
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 std::string UtcFieldsToLocalText(int year, int month, int day, int hour, int minute, int second)
@@ -21,25 +22,8 @@ std::string GpxTimeToLocalText(std::string_view raw)
     const QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).trimmed();
     if (text.isEmpty() || text == QLatin1String("(null)"))
         return kNoTimeText;
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d+)?(Z|([+-])(\d{2}):?(\d{2}))?$)"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    platform::CivilTime utc;
+    if (!platform::ParseIsoTime(text.toStdString(), utc))
         return kBadTimeText;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return kBadTimeText;
-    int offset = 0;
-    if (!m.captured(8).isEmpty()) {
-        const int hours = m.captured(9).toInt();
-        const int minutes = m.captured(10).toInt();
-        if (hours > 23 || minutes > 59)
-            return kBadTimeText;
-        offset = (hours * 60 + minutes) * 60 * (m.captured(8) == QLatin1String("-") ? -1 : 1);
-    }
-    const QDateTime stated(date, time, Qt::OffsetFromUTC, offset);
-    if (!stated.isValid())
-        return kBadTimeText;
-    return stated.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")).toStdString();
+    return UtcFieldsToLocalText(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second);
 }

@@ -23,6 +23,18 @@ void LonLatToTilePixel(double lat, double lon, int zoom, const LonLatClamp& clam
     *py = static_cast<int>(std::clamp(y, 0.0, size - 1.0));
 }
 
+void LonLatToEquatorPixel(double lat, double lon, int zoom, int* px, int* py)
+{
+    lat = std::clamp(lat, kMercatorClamp.minLat, kMercatorClamp.maxLat);
+    lon = std::clamp(lon, kMercatorClamp.minLon, kMercatorClamp.maxLon);
+    const double size = MapSizeAt(zoom);
+    const double s = std::sin(lat * 3.14159265358979 / 180.0);
+    const double x = (lon + 180.0) / 360.0 * size + 0.5;
+    const double y = std::log((1.0 + s) / (1.0 - s)) / 12.56637061435916 * size + 0.5;
+    *px = static_cast<int>(std::clamp(x, 0.0, size - 1.0));
+    *py = static_cast<int>(std::clamp(y, 0.0, size - 1.0));
+}
+
 std::string TileKey(int column, int row)
 {
     return std::to_string(column) + "_" + std::to_string(row);

@@ -30,6 +30,11 @@ double MapSizeAt(int zoom);
 // Global pixel column and row of a point, clamped into the level.
 void LonLatToTilePixel(double lat, double lon, int zoom, const LonLatClamp& clamp, int* px, int* py);
 
+// The same with the pixel row counted northwards from the equator, as
+// services that number their rows from it do; every point south of the
+// equator gives row pixel 0.
+void LonLatToEquatorPixel(double lat, double lon, int zoom, int* px, int* py);
+
 std::string TileKey(int column, int row);
 std::string FolderKey(int column, int row);
 // "column_row" as two decimal numbers; false for any other text.

@@ -4,11 +4,15 @@
 #include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
 #include "viewer/tiles/def_map_set_dlg.h"
+#include "viewer/tiles/ecl_tile.h"
 #include "viewer/tiles/gaode_vector.h"
+#include "viewer/tiles/google_map.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/gsi_ort.h"
 #include "viewer/tiles/map_index.h"
 #include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/yahoo_world.h"
 #include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/layer_factory.h"
 
@@ -35,6 +39,16 @@ void RegisterTileLayers(LayerFactory& factory)
     Register<CBingHybrid>(factory);
     Register<CGaodeVector>(factory);
     Register<CBaiduVector>(factory);
+    Register<CGooglePhoto>(factory);
+    Register<CGoogleVector>(factory);
+    Register<CYahooPhoto>(factory);
+    Register<CYahooVector>(factory);
+    Register<CYahooHybrid>(factory);
+    Register<CYahooWorldRaster>(factory);
+    Register<CYahooWorldVector>(factory);
+    Register<CYahooWorldHybrid>(factory);
+    factory.RegisterDefinedLayer(CEclTile::kIndex,
+                                 [](int level) -> std::unique_ptr<CImageObj> { return std::make_unique<CEclTile>(level); });
     factory.RegisterDefinedLayer(0, [](int) -> std::unique_ptr<CImageObj> { return std::make_unique<MapIndex>(); });
     // The frame's defined-layer commands choose through this module's dialog.
     SetDefinedLayerChooser([] {

@@ -48,8 +48,8 @@ CWebTileLayer::CWebTileLayer(const WebTileTraits& traits, int level, const std::
     HasDefaultCentre = 0;
     LevelScales.clear();
     LevelCount = traits.levelCount;
-    ImageWidth = tiles::kTileSize;
-    ImageHeight = tiles::kTileSize;
+    ImageWidth = traits.imageWidth;
+    ImageHeight = traits.imageHeight;
     WrapAround = traits.wrapAround;
 
     ProjModel = 1;
@@ -120,12 +120,20 @@ void CWebTileLayer::ApplyLevel(int level)
         MaxCol = last;
         MinRow = 0;
         MaxRow = last;
+        if (m_traits.numbering == TileNumbering::Equator) {
+            MinRow = static_cast<int>(-PowerOfTwo(ZoomLevel) * 0.5);
+            MaxRow = static_cast<int>(PowerOfTwo(ZoomLevel) * 0.5 - 1);
+        }
     }
 
     if (FromOrigin()) {
         int column = 0, row = 0;
         OriginTileIndex(CentreX, CentreY, ServerZoom(), &column, &row);
         MeshuCode = tiles::TileKey(column, row);
+    } else if (m_traits.numbering == TileNumbering::Equator) {
+        int px = 0, py = 0;
+        tiles::LonLatToEquatorPixel(CentreY, CentreX, ZoomLevel, &px, &py);
+        MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
     } else {
         int px = 0, py = 0;
         tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, m_traits.clamp, &px, &py);
@@ -142,6 +150,8 @@ void CWebTileLayer::ApplyLevel(int level)
     case TileFileTypeRule::FromIni:
         break;
     }
+    if (m_traits.levelMinScales)
+        MinObjectSize = m_traits.levelMinScales[level - 1];
     if (m_traits.minScaleFollowsLevel)
         MinScale = MinObjectSize;
 }
@@ -163,10 +173,10 @@ void CWebTileLayer::TileAt(double x, double y, TileKeyRounding rounding, int* co
 {
     double px = x / GroundResolution;
     double py = y / GroundResolution;
-    if (!FromOrigin()) {
+    if (!FromOrigin())
         px += MapSize / 2;
+    if (!RowsNorthward())
         py = MapSize / 2 - py;
-    }
     if (rounding == TileKeyRounding::WorldEdge) {
         const double sx = x > 0 ? -0.0001 : 0.0001;
         const double sy = y > 0 ? -0.0001 : 0.0001;
@@ -206,15 +216,16 @@ BOOL CWebTileLayer::SelectMesh(const std::string& key)
     int column = 0, row = 0;
     if (!tiles::ParseTileKey(key, &column, &row))
         return FALSE;
-    if (FromOrigin()) {
-        const double side = tiles::kTileSize * GroundResolution;
-        MeshLeft = column * side;
-        MeshRight = (static_cast<double>(column) + 1) * side;
+    const double side = tiles::kTileSize * GroundResolution;
+    const double half = MapSize / 2;
+    if (RowsNorthward()) {
+        const double west = FromOrigin() ? 0.0 : half * GroundResolution;
+        MeshLeft = column * side - west;
+        MeshRight = (static_cast<double>(column) + 1) * side - west;
         MeshBottom = row * side;
         MeshTop = (static_cast<double>(row) + 1) * side;
         return TRUE;
     }
-    const double half = MapSize / 2;
     MeshLeft = (static_cast<double>(column) * tiles::kTileSize - half) * GroundResolution;
     MeshTop = (half - static_cast<double>(row) * tiles::kTileSize) * GroundResolution;
     MeshRight = ((static_cast<double>(column) + 1) * tiles::kTileSize - half) * GroundResolution;
@@ -275,9 +286,9 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
     // North to south, within the rows that exist; rows counted from the
     // equator grow northwards. Numbered from the origin, columns beyond the
     // fixed range have no tiles either.
-    const int step = FromOrigin() ? -1 : 1;
-    const int firstRow = FromOrigin() ? std::min(r1, MaxRow) : std::max(r1, MinRow);
-    const int lastRow = FromOrigin() ? std::max(r2, MinRow) : std::min(r2, MaxRow);
+    const int step = RowsNorthward() ? -1 : 1;
+    const int firstRow = RowsNorthward() ? std::min(r1, MaxRow) : std::max(r1, MinRow);
+    const int lastRow = RowsNorthward() ? std::max(r2, MinRow) : std::min(r2, MaxRow);
     if (FromOrigin()) {
         c1 = std::max(c1, MinCol);
         c2 = std::min(c2, MaxCol);
@@ -288,7 +299,7 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
             const int wrapped = FromOrigin() ? column : tiles::WrapColumn(column, ZoomLevel);
             CurrentFile = CachePath(wrapped, row);
             TileUrl = MakeTileUrl(column, wrapped, row);
-            if (!DrawCachedTile(m_traits.minimumBytes) && fetch)
+            if (!DrawCachedTile(m_traits.minimumBytes) && fetch && !TileUrl.empty())
                 QueueTileDownload();
         }
     }
@@ -303,6 +314,8 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
 
 void CWebTileLayer::BuildLevelScales(CDrawCtrl* view)
 {
+    if (!m_traits.levelScaleTable)
+        return;
     DeviceContext* dc = view ? view->GetOutputDC() : nullptr;
     if (!dc || dc->LogicalDpiX() < 1)
         return;
@@ -359,11 +372,15 @@ int CWebTileLayer::FitLevelToScale(double scale)
 
 int CWebTileLayer::GetMaxScale()
 {
+    if (!m_traits.levelScaleTable)
+        return -1;
     return LevelScales.empty() ? 0 : static_cast<int>(LevelScales.front());
 }
 
 int CWebTileLayer::GetMinScale()
 {
+    if (!m_traits.levelScaleTable)
+        return -1;
     return LevelScales.empty() ? 0 : static_cast<int>(LevelScales.back());
 }
 
@@ -424,13 +441,13 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
     do {
         ++*rows;
         // A row is found by its top edge, which the rounding puts into it.
-        // Numbered from the origin, an edge of a tile west of the meridian
+        // Rows counted from the equator: an edge of a tile west of the meridian
         // or south of the equator rounds into its neighbour, so the middle
         // of the tile finds it there.
-        const double y = FromOrigin() ? (*rows - 0.5) * h + b0 : *rows * h + b0;
+        const double y = RowsNorthward() ? (*rows - 0.5) * h + b0 : *rows * h + b0;
         *columns = 0;
         do {
-            const double x = FromOrigin() ? (*columns + 0.5) * w + l0 : *columns * w + l0;
+            const double x = RowsNorthward() ? (*columns + 0.5) * w + l0 : *columns * w + l0;
             ++*columns;
             int column = 0, row = 0;
             TileAt(x, y, m_traits.rounding, &column, &row);
@@ -457,6 +474,26 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
 std::int64_t CWebTileLayer::MaxShapeRecords()
 {
     return std::min((kShapeFileLimit - kShpHeader) / kShpRecord, (kShapeFileLimit - kDbfHeader) / kDbfRecord);
+}
+
+bool CWebTileLayer::AcceptMeshCount(std::int64_t count, bool ask, QWidget* owner)
+{
+    if (count > MaxShapeRecords()) {
+        platform::MessageBox(QStringLiteral("作成メッシュ数は%1 個。\nShapeファイルの上限（2GB）を超えるため、作成できません。"
+                                            "\nレベルを下げるか、表示範囲メッシュを作成してください。")
+                                 .arg(count),
+                             QStringLiteral("メッシュファイル作成"), MB_OK | MB_ICONEXCLAMATION, owner);
+        return false;
+    }
+    if (ask && count > kAskAbove) {
+        const int answer = platform::MessageBox(
+            QStringLiteral("作成メッシュ数は%1 個。\nファイル作成時間がかがり、エラー発生の可能性もあります。\n続いて作成しますか。")
+                .arg(count),
+            QStringLiteral("メッシュファイル作成"), MB_OKCANCEL | MB_ICONQUESTION, owner);
+        if (answer != IDOK)
+            return false;
+    }
+    return true;
 }
 
 void CWebTileLayer::WriteAllMeshShape()
@@ -493,21 +530,8 @@ void CWebTileLayer::WriteMeshShape(int firstColumn, int lastColumn, int firstRow
     const std::int64_t count = lastRow < firstRow || lastColumn < firstColumn
         ? 0
         : (static_cast<std::int64_t>(lastRow) - firstRow + 1) * (static_cast<std::int64_t>(lastColumn) - firstColumn + 1);
-    if (count > MaxShapeRecords()) {
-        platform::MessageBox(QStringLiteral("作成メッシュ数は%1 個。\nShapeファイルの上限（2GB）を超えるため、作成できません。"
-                                            "\nレベルを下げるか、表示範囲メッシュを作成してください。")
-                                 .arg(count),
-                             QStringLiteral("メッシュファイル作成"), MB_OK | MB_ICONEXCLAMATION, AttachedView);
+    if (!AcceptMeshCount(count, ask, AttachedView))
         return;
-    }
-    if (ask && count > kAskAbove) {
-        const int answer = platform::MessageBox(
-            QStringLiteral("作成メッシュ数は%1 個。\nファイル作成時間がかがり、エラー発生の可能性もあります。\n続いて作成しますか。")
-                .arg(count),
-            QStringLiteral("メッシュファイル作成"), MB_OKCANCEL | MB_ICONQUESTION, AttachedView);
-        if (answer != IDOK)
-            return;
-    }
     const std::string path =
         ChooseShapeFile(AttachedView, LastFolderName(SavePath) + std::to_string(ZoomLevel) + ".shp");
     if (path.empty())

@@ -1,9 +1,9 @@
 #pragma once
 // CWebTileLayer: what the web tile background layers share. Each member
-// (COSMVector, CGSIMap, CGSIOrt, the Bing, Gaode and Baidu layers) is this
-// class with its own
-// WebTileTraits: pyramid levels over a zoom range, the tile numbering, the
-// tile keys and their rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
+// (COSMVector, CGSIMap, CGSIOrt, the Bing, Gaode, Baidu, Yahoo and Google
+// layers) is this class with its own WebTileTraits: pyramid levels over a
+// zoom range (or fixed zooms), the tile numbering, the tile keys and their
+// rounding, the folder cache (<SavePath>/<letter><zoom>/<folder key>/<tile
 // key>.<type>), the drawing of cached tiles with the download of the
 // missing ones, the level-scale bands that follow the view's scale, the
 // listing of cache files for image export and the tile grid as a Shape set.
@@ -17,6 +17,8 @@
 
 #include "viewer/canvas/image_obj.h"
 #include "viewer/tiles/tile_keys.h"
+
+class QWidget;
 
 #include <cstdint>
 #include <string>
@@ -54,6 +56,7 @@ enum class TileUrlForm {
 enum class TileNumbering {
     NorthWest, // columns east from longitude -180, rows south from the north edge; columns wrap round the world
     Origin,    // columns east from longitude 0, rows north from the equator; tiles outside the ranges are left out
+    Equator,   // columns east from longitude -180 and wrapping, rows north from the equator (row -1 just south of it)
 };
 
 enum class TileRangeRule {
@@ -105,6 +108,14 @@ struct WebTileTraits {
     TileRangeRule rangeRule = TileRangeRule::Pyramid;
     tiles::LonLatClamp rangeBox {}; // for TileRangeRule::CornerBox
     bool fetchDuringMovie = false;  // missing tiles are fetched also while a route movie runs
+    // Members whose levels jump between fixed zooms: levelCount zooms, and
+    // the level minimum scale of each level (metres per screen centimetre).
+    const int* levelZooms = nullptr;
+    const double* levelMinScales = nullptr;
+    // Without the table the level never follows the view's scale.
+    bool levelScaleTable = true;
+    int imageWidth = tiles::kTileSize; // the tile size the work file records
+    int imageHeight = tiles::kTileSize;
 };
 
 class CWebTileLayer : public CImageObj {
@@ -144,6 +155,10 @@ public:
     std::string CachePath(int column, int row) const;
     // Most records a mesh Shape set can hold.
     static std::int64_t MaxShapeRecords();
+    // Whether a mesh Shape set of `count` records is to be written: above
+    // MaxShapeRecords it is refused with a message, above 100000 the user is
+    // asked first when `ask` is set.
+    static bool AcceptMeshCount(std::int64_t count, bool ask, QWidget* owner);
 
 protected:
     // A non-empty `defaultUrl` stands for the traits' one (a member whose
@@ -151,7 +166,8 @@ protected:
     CWebTileLayer(const WebTileTraits& traits, int level, const std::string& defaultUrl = {});
 
     // Download address of the tile at column `wrapped`, row `row` of the
-    // current zoom; `column` is the column as the view shows it.
+    // current zoom; `column` is the column as the view shows it. Empty when
+    // the service is not set up: the tile is then not asked for.
     virtual std::string MakeTileUrl(int column, int wrapped, int row);
     // The two world points half a screen centimetre (`half` pixels) either
     // side of the default centre at `zoom` whose ground distance is that
@@ -164,13 +180,17 @@ protected:
 
 private:
     void ApplyLevel(int level);
-    int ZoomFor(int level) const { return level + m_traits.zoomOffset; }
+    int ZoomFor(int level) const
+    {
+        return m_traits.levelZooms ? m_traits.levelZooms[level - 1] : level + m_traits.zoomOffset;
+    }
     void TileAt(double x, double y, TileKeyRounding rounding, int* column, int* row) const;
     int ListByRange(double left, double top, double right, double bottom, std::vector<std::string>& files,
                     int* columns, int* rows);
     int ListByWalk(double left, double top, double right, double bottom, std::vector<std::string>& files,
                    int* columns, int* rows);
     bool FromOrigin() const { return m_traits.numbering == TileNumbering::Origin; }
+    bool RowsNorthward() const { return m_traits.numbering != TileNumbering::NorthWest; }
     // Writes the tiles of the column and row ranges; `wrapCodes` names each
     // tile by the tile that is really there.
     void WriteMeshShape(int firstColumn, int lastColumn, int firstRow, int lastRow, bool ask, bool wrapCodes);

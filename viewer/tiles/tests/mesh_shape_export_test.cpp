@@ -4,8 +4,10 @@
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/tiles/baidu_vector.h"
+#include "viewer/tiles/ecl_tile.h"
 #include "viewer/tiles/gsi_map.h"
 #include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/yahoo_japan.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
 #include <QApplication>
@@ -86,6 +88,28 @@ protected:
         EXPECT_TRUE(ogrinfo.waitForFinished(60000)) << "ogrinfo (gdal-bin) is needed";
         EXPECT_EQ(ogrinfo.exitCode(), 0) << ogrinfo.readAllStandardError().toStdString();
         return QString::fromUtf8(ogrinfo.readAllStandardOutput());
+    }
+
+    // The records of a DBF as dbfdump lists them, without the field names.
+    static QList<QByteArray> DbfRows(const QString& dbf)
+    {
+        QProcess dbfdump;
+        dbfdump.start("dbfdump", {dbf});
+        EXPECT_TRUE(dbfdump.waitForFinished(30000)) << "dbfdump (shapelib) is needed";
+        QList<QByteArray> lines = dbfdump.readAllStandardOutput().trimmed().split('\n');
+        if (!lines.isEmpty())
+            lines.removeFirst();
+        for (QByteArray& line : lines)
+            line = line.simplified();
+        return lines;
+    }
+
+    // Shows the rectangle in degrees on a geographic layer.
+    void ShowDegrees(CImageObj& layer, double west, double north, double east, double south)
+    {
+        layer.AttachView(&canvas_);
+        canvas_.SetDeviceRect(0, 0, 512, 512);
+        canvas_.SetWorldRect(west, north, east, south);
     }
 
     static std::int64_t TileCount(CWebTileLayer& layer)
@@ -206,6 +230,65 @@ TEST_F(MeshShapeExportTest, BaiduWholeLevelIsNumberedInWritingOrder)
     }
     EXPECT_EQ(lines.front().simplified(), "-8_-2 0");
     EXPECT_EQ(lines.back().simplified(), "7_5 127");
+}
+
+// The land tiles are named without "-img", numbered in writing order from
+// the south-west tile.
+TEST_F(MeshShapeExportTest, LandTilesOfTheViewAreNamedByTheirCorners)
+{
+    platform::testing::ScriptedMessageBoxes boxes({IDOK});
+    CEclTile ecl(1);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    ecl.GetMeshBounds("50304000-12768000-img", &left, &top, &right, &bottom);
+    const double s = right - left;
+    ShowDegrees(ecl, left + 0.2 * s, top + 0.5 * s, right + 0.5 * s, bottom + 0.2 * s);
+    SaveDialogAnswer save(Output("ecl.shp"));
+    ecl.WriteViewMeshShape();
+    ASSERT_TRUE(save.Opened());
+    EXPECT_EQ(save.Offered(), "EclTile960.shp");
+    EXPECT_EQ(boxes.Texts(), QStringList {"作成が完了しました"});
+    EXPECT_EQ(DbfRows(Output("ecl.dbf")), (QList<QByteArray> {"50304000-12768000 0", "50400000-12768000 1",
+                                                               "50304000-12864000 2", "50400000-12864000 3"}));
+    EXPECT_TRUE(OgrInfo(Output("ecl.shp"), 0).contains("POLYGON ((139.733333")) << "ring of the first tile";
+}
+
+TEST_F(MeshShapeExportTest, LandTilesBeyondWhatAShapeSetHoldsAreRefusedAndManyAreAskedFor)
+{
+    {
+        platform::testing::ScriptedMessageBoxes boxes({IDOK});
+        CEclTile ecl(4); // 15" tiles over the whole extent: about 48 million
+        ShowDegrees(ecl, 122, 46, 154, 20);
+        SaveDialogAnswer save(Output("all.shp"));
+        ecl.WriteViewMeshShape();
+        EXPECT_FALSE(save.Opened());
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("上限"))) << boxes.Texts()[0].toStdString();
+    }
+    {
+        platform::testing::ScriptedMessageBoxes boxes({IDCANCEL});
+        CEclTile ecl(4); // 3 x 3 degrees: 518400 tiles
+        ShowDegrees(ecl, 138, 37, 141, 34);
+        SaveDialogAnswer save(Output("many.shp"));
+        ecl.WriteViewMeshShape();
+        EXPECT_FALSE(save.Opened());
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("続いて作成しますか"))) << boxes.Texts()[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Output("many.shp")));
+    }
+}
+
+// The map layer's keys carry the server zoom after the row; the export
+// reads the column and row before it.
+TEST_F(MeshShapeExportTest, YahooVectorViewGridIsWrittenFromItsZoomedKeys)
+{
+    platform::testing::ScriptedMessageBoxes boxes({IDOK});
+    CYahooVector vector(10);
+    ShowInsideTile(vector, 7275, 869);
+    SaveDialogAnswer save(Output("yahoo.shp"));
+    vector.WriteViewMeshShape();
+    ASSERT_TRUE(save.Opened());
+    EXPECT_EQ(boxes.Texts(), QStringList {"作成が完了しました"});
+    EXPECT_EQ(DbfRows(Output("yahoo.dbf")), QList<QByteArray> {"7275_869 0"});
 }
 
 } // namespace
