@@ -333,10 +333,16 @@ void NmeaEpochReader::OnSentence(NmeaSentence kind, const NmeaInfo& info)
     if (timed && epochTimed_) {
         const bool sameTime = info.hour == epoch_.hour && info.minute == epoch_.minute
             && info.second == epoch_.second && info.hundredths == epoch_.hundredths;
-        if (!sameTime && onEpoch_)
-            onEpoch_(epoch_);
+        if (!sameTime) {
+            if (onEpoch_)
+                onEpoch_(epoch_);
+            epochFix_ = false;
+        }
     }
+    epochFix_ = epochFix_ || (kind == NmeaSentence::Gga && info.quality > 0)
+        || (kind == NmeaSentence::Rmc && info.rmcValid);
     epoch_ = info;
+    epoch_.epochFix = epochFix_;
     epochTimed_ = epochTimed_ || timed;
 }
 
@@ -347,6 +353,7 @@ void NmeaEpochReader::Finish()
     if (epochTimed_ && onEpoch_)
         onEpoch_(epoch_);
     epochTimed_ = false;
+    epochFix_ = false;
 }
 
 bool ReadNmeaLogFile(const std::string& path, const NmeaEpochReader::EpochHandler& onEpoch)

@@ -31,6 +31,9 @@ struct NmeaInfo {
     double speedKmh = 0.0;
     double direction = 0.0;  // true course, degrees
     bool rmcValid = false;   // RMC status A
+    // Set by NmeaEpochReader: a GGA with a fix or an RMC with status A came
+    // in this epoch (the position above may be an older epoch's otherwise).
+    bool epochFix = false;
 };
 
 // A zeroed record holding the machine's current UTC date and time.
@@ -90,6 +93,7 @@ private:
     NmeaInfo info_;
     NmeaInfo epoch_;
     bool epochTimed_ = false;
+    bool epochFix_ = false;
 };
 
 // Reads a log file through an NmeaEpochReader; false when it cannot be read.

@@ -98,6 +98,7 @@ QIcon ProgramIcon()
 CColorSetDlg::CColorSetDlg(QWidget* parent) : raster::CColorSetDlg(parent)
 {
     setWindowTitle(QStringLiteral("数値・彩色の設定"));
+    m_fileFilter = "数値段階定義ファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
     resize(width() + width() / 12, height());
 }
 

@@ -73,13 +73,19 @@ bool CPointforgeDlg::OnInitDialog()
     Progress(IDC_PROGRESS)->setValue(0);
     dbfPage_ = std::make_unique<CDbfToShapeDlg>();
     csvPage_ = std::make_unique<CCsvToShapeDlg>();
+    nmeaPage_ = std::make_unique<CGenToShapeDlg>();
+    gpxPage_ = std::make_unique<CGpxToShapeDlg>();
     meshPage_ = std::make_unique<MeshuToShapeDlg>();
     degreePage_ = std::make_unique<DMesuToShapeDlg>();
+    jpegPage_ = std::make_unique<CJpgToShapeDlg>();
     pages_ = {
         {PageKind::Dbf, "DBF", dbfPage_.get()},
         {PageKind::Csv, "CSV", csvPage_.get()},
+        {PageKind::Nmea, "NMEA", nmeaPage_.get()},
+        {PageKind::Gpx, "GPX", gpxPage_.get()},
         {PageKind::Mesh, "Mesh", meshPage_.get()},
         {PageKind::DegreeMesh, "DMesh", degreePage_.get()},
+        {PageKind::Jpeg, "JPG", jpegPage_.get()},
     };
     platform::TabControl* tabs = Tabs();
     for (std::size_t i = 0; i < pages_.size(); ++i)
@@ -127,6 +133,12 @@ std::function<void(toolcommon::JobReporter&)> CPointforgeDlg::CollectJob() const
         return [request = dbfPage_->Collect()](toolcommon::JobReporter& r) { ConvertDbfToShape(request, r); };
     case PageKind::Csv:
         return [request = csvPage_->Collect()](toolcommon::JobReporter& r) { ConvertCsvToShape(request, r); };
+    case PageKind::Nmea:
+        return [request = nmeaPage_->Collect()](toolcommon::JobReporter& r) { ConvertNmeaToShape(request, r); };
+    case PageKind::Gpx:
+        return [request = gpxPage_->Collect()](toolcommon::JobReporter& r) { ConvertGpxToShape(request, r); };
+    case PageKind::Jpeg:
+        return [request = jpegPage_->Collect()](toolcommon::JobReporter& r) { ConvertJpegFolderToShape(request, r); };
     case PageKind::Mesh:
         return [request = meshPage_->Collect()](toolcommon::JobReporter& r) { ConvertMeshListToShape(request, r); };
     case PageKind::DegreeMesh:

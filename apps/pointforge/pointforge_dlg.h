@@ -24,6 +24,9 @@ namespace pointforge {
 
 class CDbfToShapeDlg;
 class CCsvToShapeDlg;
+class CGenToShapeDlg;
+class CGpxToShapeDlg;
+class CJpgToShapeDlg;
 class MeshuToShapeDlg;
 class DMesuToShapeDlg;
 
@@ -38,8 +41,11 @@ public:
 
     CDbfToShapeDlg& DbfPage() const { return *dbfPage_; }
     CCsvToShapeDlg& CsvPage() const { return *csvPage_; }
+    CGenToShapeDlg& NmeaPage() const { return *nmeaPage_; }
+    CGpxToShapeDlg& GpxPage() const { return *gpxPage_; }
     MeshuToShapeDlg& MeshPage() const { return *meshPage_; }
     DMesuToShapeDlg& DegreeMeshPage() const { return *degreePage_; }
+    CJpgToShapeDlg& JpegPage() const { return *jpegPage_; }
     platform::TabControl* Tabs() const;
 
     // The kind of the visible page.
@@ -68,8 +74,11 @@ private:
 
     std::unique_ptr<CDbfToShapeDlg> dbfPage_;
     std::unique_ptr<CCsvToShapeDlg> csvPage_;
+    std::unique_ptr<CGenToShapeDlg> nmeaPage_;
+    std::unique_ptr<CGpxToShapeDlg> gpxPage_;
     std::unique_ptr<MeshuToShapeDlg> meshPage_;
     std::unique_ptr<DMesuToShapeDlg> degreePage_;
+    std::unique_ptr<CJpgToShapeDlg> jpegPage_;
     std::vector<Page> pages_;
     int currentTab_ = 0;
     std::thread worker_;

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
+#include "tools/common/browse_for_folder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,6 +305,120 @@ CsvToShapeRequest CCsvToShapeDlg::Collect() const
     request.groupSeparators = platform::Cp932FromQString(GetDlgItemText(IDC_CSV_GROUP_SEPARATORS));
     request.itemSeparators = platform::Cp932FromQString(GetDlgItemText(IDC_CSV_ITEM_SEPARATORS));
     request.fields = fieldSetup_->Rows();
+    return request;
+}
+
+// --- NMEA log page -------------------------------------------------------------------
+
+namespace {
+
+// The NMEA and GPX pages: a source picker that proposes the output, an
+// output picker and the shape type radios.
+void ConnectSourcePage(platform::TemplateDialog& page, int browse, int outputBrowse, int output, const char* extension,
+                       const char* filter, std::function<void(const std::string&)> pick)
+{
+    page.OnClicked(browse, [&page, extension, filter, pick = std::move(pick)] {
+        platform::FileDialogRequest request;
+        request.open = true;
+        request.defaultExtension = QString::fromUtf8(extension);
+        request.filter = filter;
+        request.fileMustExist = true;
+        if (const std::optional<QString> path = platform::RunFileDialog(request, &page))
+            pick(path->toStdString());
+    });
+    page.OnClicked(outputBrowse, [&page, output] {
+        if (const std::optional<std::string> path = PickSavePath(&page, page.GetDlgItemText(output)))
+            page.SetDlgItemText(output, QString::fromStdString(*path));
+    });
+}
+
+} // namespace
+
+CGenToShapeDlg::CGenToShapeDlg(QWidget* parent) : platform::TemplateDialog(NmeaPageTemplate(), parent) {}
+
+bool CGenToShapeDlg::OnInitDialog()
+{
+    RadioButton(IDC_NMEA_POINT)->setChecked(true);
+    OnToggled(RadioButton(IDC_NMEA_POINT), [this] { kind_ = ShapeKind::Point; });
+    OnToggled(RadioButton(IDC_NMEA_POLYLINE), [this] { kind_ = ShapeKind::Polyline; });
+    OnToggled(RadioButton(IDC_NMEA_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
+    ConnectSourcePage(*this, IDC_NMEA_BROWSE, IDC_NMEA_OUTPUT_BROWSE, IDC_NMEA_OUTPUT, "log",
+                      "Logファイル (*.log)|*.log|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    return true;
+}
+
+void CGenToShapeDlg::PickInput(const std::string& path)
+{
+    SetDlgItemText(IDC_NMEA_INPUT, QString::fromStdString(path));
+    SetDlgItemText(IDC_NMEA_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+}
+
+NmeaToShapeRequest CGenToShapeDlg::Collect() const
+{
+    return {Text(*this, IDC_NMEA_INPUT), Text(*this, IDC_NMEA_OUTPUT), kind_};
+}
+
+// --- GPX page ------------------------------------------------------------------------
+
+CGpxToShapeDlg::CGpxToShapeDlg(QWidget* parent) : platform::TemplateDialog(GpxPageTemplate(), parent) {}
+
+bool CGpxToShapeDlg::OnInitDialog()
+{
+    RadioButton(IDC_GPX_POINT)->setChecked(true);
+    OnToggled(RadioButton(IDC_GPX_POINT), [this] { kind_ = ShapeKind::Point; });
+    OnToggled(RadioButton(IDC_GPX_POLYLINE), [this] { kind_ = ShapeKind::Polyline; });
+    OnToggled(RadioButton(IDC_GPX_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
+    ConnectSourcePage(*this, IDC_GPX_BROWSE, IDC_GPX_OUTPUT_BROWSE, IDC_GPX_OUTPUT, "gpx",
+                      "Gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    return true;
+}
+
+void CGpxToShapeDlg::PickInput(const std::string& path)
+{
+    SetDlgItemText(IDC_GPX_INPUT, QString::fromStdString(path));
+    SetDlgItemText(IDC_GPX_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+}
+
+GpxToShapeRequest CGpxToShapeDlg::Collect() const
+{
+    return {Text(*this, IDC_GPX_INPUT), Text(*this, IDC_GPX_OUTPUT), kind_};
+}
+
+// --- Photo folder page ---------------------------------------------------------------
+
+CJpgToShapeDlg::CJpgToShapeDlg(QWidget* parent) : platform::TemplateDialog(JpegPageTemplate(), parent) {}
+
+bool CJpgToShapeDlg::OnInitDialog()
+{
+    RadioButton(IDC_JPG_POINT)->setChecked(true);
+    CheckDlgButton(IDC_JPG_THUMBNAILS, 0);
+    OnClicked(IDC_JPG_BROWSE, [this] {
+        toolcommon::CBrowseForFolder picker;
+        picker.owner = this;
+        picker.title = "フォルダーを選択してください。";
+        std::string folder;
+        if (picker.SelectFolder(folder))
+            PickFolder(folder);
+    });
+    OnClicked(IDC_JPG_OUTPUT_BROWSE, [this] {
+        if (const std::optional<std::string> path = PickSavePath(this, GetDlgItemText(IDC_JPG_OUTPUT)))
+            SetDlgItemText(IDC_JPG_OUTPUT, QString::fromStdString(*path));
+    });
+    return true;
+}
+
+void CJpgToShapeDlg::PickFolder(const std::string& folder)
+{
+    SetDlgItemText(IDC_JPG_FOLDER, QString::fromStdString(folder));
+}
+
+JpegFolderRequest CJpgToShapeDlg::Collect() const
+{
+    JpegFolderRequest request;
+    request.folder = Text(*this, IDC_JPG_FOLDER);
+    request.outputPath = Text(*this, IDC_JPG_OUTPUT);
+    request.points = IsDlgButtonChecked(IDC_JPG_POINT) != 0;
+    request.thumbnails = IsDlgButtonChecked(IDC_JPG_THUMBNAILS) != 0;
     return request;
 }
 

@@ -7,7 +7,10 @@
 #include "platform/template_dialog.h"
 #include "tools/data/pointforge_csv.h"
 #include "tools/data/pointforge_dbf.h"
+#include "tools/data/pointforge_gpx.h"
+#include "tools/data/pointforge_jpeg.h"
 #include "tools/data/pointforge_mesh.h"
+#include "tools/data/pointforge_nmea.h"
 
 #include <memory>
 #include <string>
@@ -90,6 +93,53 @@ private:
     CoordForm form_ = CoordForm::Dms;
     std::unique_ptr<CFieldSetupDlg> fieldSetup_;
     bool filling_ = false;
+};
+
+// The NMEA log page. Point output is chosen when the page opens.
+class CGenToShapeDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CGenToShapeDlg(QWidget* parent = nullptr);
+
+    // The log chosen with the "..." picker, and the output it proposes.
+    void PickInput(const std::string& path);
+    NmeaToShapeRequest Collect() const;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    ShapeKind kind_ = ShapeKind::Point;
+};
+
+// The GPX page. Point output is chosen when the page opens.
+class CGpxToShapeDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CGpxToShapeDlg(QWidget* parent = nullptr);
+
+    void PickInput(const std::string& path);
+    GpxToShapeRequest Collect() const;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    ShapeKind kind_ = ShapeKind::Point;
+};
+
+// The photo folder page.
+class CJpgToShapeDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CJpgToShapeDlg(QWidget* parent = nullptr);
+
+    // The folder chosen with the folder picker.
+    void PickFolder(const std::string& folder);
+    JpegFolderRequest Collect() const;
+
+protected:
+    bool OnInitDialog() override;
 };
 
 class MeshuToShapeDlg : public platform::TemplateDialog {

@@ -88,6 +88,62 @@ const platform::DialogControl kFieldControls[] = {
 };
 const platform::DialogTemplate kFieldSetup{136, "インポート属性項目の設定", 245, 183, "MS Shell Dlg", 8, kFieldControls};
 
+const platform::DialogControl kNmeaControls[] = {
+    {IDC_STATIC, ControlKind::Static, "変換元LOGファイル名：", 7, 7, 120, 8},
+    {IDC_NMEA_INPUT, ControlKind::Edit, "", 7, 17, 206, 13},
+    {IDC_NMEA_BROWSE, ControlKind::PushButton, "...", 217, 17, 22, 13},
+    {IDC_STATIC, ControlKind::Static, "保存Shapeファイル名：", 7, 35, 120, 8},
+    {IDC_NMEA_OUTPUT, ControlKind::Edit, "", 7, 45, 206, 13},
+    {IDC_NMEA_OUTPUT_BROWSE, ControlKind::PushButton, "...", 217, 45, 22, 13},
+    {IDC_STATIC, ControlKind::GroupBox, "Shapeタイプ指定", 7, 63, 232, 25},
+    {IDC_NMEA_POINT, ControlKind::RadioButton, "ﾎﾟｲﾝﾄ", 15, 74, 60, 10, style::Group},
+    {IDC_NMEA_POLYLINE, ControlKind::RadioButton, "ﾎﾟﾘﾗﾝ", 85, 74, 60, 10},
+    {IDC_NMEA_POLYGON, ControlKind::RadioButton, "ﾎﾟﾘｺﾞﾝ", 155, 74, 60, 10, style::Disabled},
+    {IDC_STATIC, ControlKind::Static,
+     "○元データはGPS LOGファイルが必要。ポイントデータを選択した場合、緯度、経度、高度、日付、時間は属性DBFファイルへ書き込む。",
+     7, 96, 232, 28},
+    {IDC_STATIC, ControlKind::Static, "○ポイント或いはポリランを作成する。1つのファイルデータは1つポリランはを作成する。", 7, 128,
+     232, 20},
+};
+const platform::DialogTemplate kNmeaPage{131, "", 247, 206, "ＭＳ Ｐゴシック", 9, kNmeaControls, true};
+
+const platform::DialogControl kGpxControls[] = {
+    {IDC_STATIC, ControlKind::Static, "変換元GPXファイル名：", 7, 7, 120, 8},
+    {IDC_GPX_INPUT, ControlKind::Edit, "", 7, 17, 206, 13},
+    {IDC_GPX_BROWSE, ControlKind::PushButton, "...", 217, 17, 22, 13},
+    {IDC_STATIC, ControlKind::Static, "保存Shapeファイル名：", 7, 35, 120, 8},
+    {IDC_GPX_OUTPUT, ControlKind::Edit, "", 7, 45, 206, 13},
+    {IDC_GPX_OUTPUT_BROWSE, ControlKind::PushButton, "...", 217, 45, 22, 13},
+    {IDC_STATIC, ControlKind::GroupBox, "Shapeタイプ指定", 7, 63, 232, 25},
+    {IDC_GPX_POINT, ControlKind::RadioButton, "ﾎﾟｲﾝﾄ", 15, 74, 60, 10, style::Group},
+    {IDC_GPX_POLYLINE, ControlKind::RadioButton, "ﾎﾟﾘﾗﾝ", 85, 74, 60, 10},
+    {IDC_GPX_POLYGON, ControlKind::RadioButton, "ﾎﾟﾘｺﾞﾝ", 155, 74, 60, 10, style::Disabled},
+    {IDC_STATIC, ControlKind::Static,
+     "○元データはGPS GPXファイルが必要。ポイントデータを作成する場合、緯度、経度、高度、日付、時間は属性DBFファイルへ書き込む。",
+     7, 96, 232, 28},
+    {IDC_STATIC, ControlKind::Static, "○ポリランを作成する場合、1つのファイルデータは1つポリランはを作成する。属性データがない。", 7,
+     128, 232, 20},
+};
+const platform::DialogTemplate kGpxPage{134, "", 247, 206, "ＭＳ Ｐゴシック", 9, kGpxControls, true};
+
+const platform::DialogControl kJpegControls[] = {
+    {IDC_STATIC, ControlKind::Static, "変換元JPGパス名：", 7, 7, 120, 8},
+    {IDC_JPG_FOLDER, ControlKind::Edit, "", 7, 17, 206, 13},
+    {IDC_JPG_BROWSE, ControlKind::PushButton, "...", 217, 17, 22, 13},
+    {IDC_STATIC, ControlKind::Static, "保存Shapeファイル名：", 7, 35, 120, 8},
+    {IDC_JPG_OUTPUT, ControlKind::Edit, "", 7, 45, 206, 13},
+    {IDC_JPG_OUTPUT_BROWSE, ControlKind::PushButton, "...", 217, 45, 22, 13},
+    {IDC_STATIC, ControlKind::GroupBox, "ファイル作成オプション", 7, 63, 232, 25},
+    {IDC_JPG_POINT, ControlKind::RadioButton, "ポイント", 15, 74, 60, 10, style::Group},
+    {IDC_JPG_POLYLINE, ControlKind::RadioButton, "ポリラン", 85, 74, 60, 10},
+    {IDC_JPG_THUMBNAILS, ControlKind::CheckBox, "サムネイル", 155, 74, 70, 10},
+    {IDC_STATIC, ControlKind::Static,
+     "○元データは位置情報付きJPG画像が必要である。JPGファイルのフォルターを指定し、ポイントとポリランを作成する。ポイントデータは、緯度、経度、高度、日付、時間は属性DBFファイルへ書き込む。ポリランも作成する場合、ID番号のみを属性へ記録する",
+     7, 96, 232, 46},
+    {IDC_STATIC, ControlKind::Static, "○縮小写真のサムネイルも作成し、同じフォルターに保存する。", 7, 146, 232, 20},
+};
+const platform::DialogTemplate kJpegPage{138, "", 247, 206, "ＭＳ Ｐゴシック", 9, kJpegControls, true};
+
 const platform::DialogControl kMeshControls[] = {
     {IDC_STATIC, ControlKind::Static, "変換元ﾒｯｼｭﾌｧｲﾙ名：", 7, 7, 120, 8},
     {IDC_MESH_INPUT, ControlKind::Edit, "", 7, 17, 206, 13},
@@ -175,6 +231,18 @@ const platform::DialogTemplate& CsvPageTemplate()
 const platform::DialogTemplate& FieldSetupTemplate()
 {
     return kFieldSetup;
+}
+const platform::DialogTemplate& NmeaPageTemplate()
+{
+    return kNmeaPage;
+}
+const platform::DialogTemplate& GpxPageTemplate()
+{
+    return kGpxPage;
+}
+const platform::DialogTemplate& JpegPageTemplate()
+{
+    return kJpegPage;
 }
 const platform::DialogTemplate& MeshPageTemplate()
 {

@@ -44,6 +44,33 @@ inline constexpr int IDC_CSV_GROUP_SEPARATORS = 1043;
 // Field grid dialog 136.
 inline constexpr int IDC_FIELD_GRID = 1042;
 
+// NMEA log page 131.
+inline constexpr int IDC_NMEA_INPUT = 1001;
+inline constexpr int IDC_NMEA_BROWSE = 1002;
+inline constexpr int IDC_NMEA_OUTPUT = 1003;
+inline constexpr int IDC_NMEA_OUTPUT_BROWSE = 1004;
+inline constexpr int IDC_NMEA_POINT = 1005;
+inline constexpr int IDC_NMEA_POLYLINE = 1006;
+inline constexpr int IDC_NMEA_POLYGON = 1007;
+
+// GPX page 134.
+inline constexpr int IDC_GPX_INPUT = 1035;
+inline constexpr int IDC_GPX_BROWSE = 1033;
+inline constexpr int IDC_GPX_OUTPUT = 1036;
+inline constexpr int IDC_GPX_OUTPUT_BROWSE = 1034;
+inline constexpr int IDC_GPX_POINT = 1005;
+inline constexpr int IDC_GPX_POLYLINE = 1006;
+inline constexpr int IDC_GPX_POLYGON = 1007;
+
+// Photo folder page 138.
+inline constexpr int IDC_JPG_FOLDER = 1056;
+inline constexpr int IDC_JPG_BROWSE = 1058;
+inline constexpr int IDC_JPG_OUTPUT = 1057;
+inline constexpr int IDC_JPG_OUTPUT_BROWSE = 1059;
+inline constexpr int IDC_JPG_POINT = 1005;
+inline constexpr int IDC_JPG_POLYLINE = 1006;
+inline constexpr int IDC_JPG_THUMBNAILS = 1052;
+
 // Mesh code list page 137.
 inline constexpr int IDC_MESH_INPUT = 1044;
 inline constexpr int IDC_MESH_BROWSE = 1045;
@@ -76,6 +103,9 @@ const platform::DialogTemplate& MainDialogTemplate();
 const platform::DialogTemplate& DbfPageTemplate();
 const platform::DialogTemplate& CsvPageTemplate();
 const platform::DialogTemplate& FieldSetupTemplate();
+const platform::DialogTemplate& NmeaPageTemplate();
+const platform::DialogTemplate& GpxPageTemplate();
+const platform::DialogTemplate& JpegPageTemplate();
 const platform::DialogTemplate& MeshPageTemplate();
 const platform::DialogTemplate& DegreeMeshPageTemplate();
 const toolcommon::ToolAboutInfo& AboutInfo();

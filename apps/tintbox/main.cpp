@@ -1,8 +1,8 @@
-#include "apps/common/tool_shell.h"
+#include "apps/tintbox/tintbox_dlg.h"
 #include "tools/common/tool_app.h"
 
 int main(int argc, char** argv)
 {
-    toolcommon::CToolApp app("Tintbox", [] { return apps::CreateToolShellDialog("Tintbox"); });
+    toolcommon::CToolApp app("Tintbox", [] { return std::make_unique<tintbox::CTintboxDlg>(); });
     return toolcommon::RunToolApp(argc, argv, app);
 }

@@ -10,6 +10,9 @@
                            in 16 colours
   icon16/*.ico             the default icon files, each a 16 x 16 and a
                            32 x 32 image
+  bmp/Airplane3.bmp        the position marker of the GPS receiver and the
+                           route movie: an arrow pointing up (north) on the
+                           key colour 0x806040, 64 x 64, 24-bit
 
 Every picture is computed here from simple geometry; nothing is read.
 Each file is written beside its target and renamed into place.
@@ -365,6 +368,32 @@ def build_icon_file(frame, mark, ink, paper):
     return ico_bytes([icon_entry_32(raster(size, frame, mark, (ink, paper, key)), key) for size in (16, 32)])
 
 
+# Red 0x40, green 0x60, blue 0x80: the colour the layers key out.
+MARKER_KEY = (0x40, 0x60, 0x80)
+MARKER_ARROW = [(0.0, 0.92), (0.62, -0.78), (0.0, -0.38), (-0.62, -0.78)]
+
+
+def build_marker():
+    """A dark red arrow with a white rim, pointing up; the layers turn it
+    to the heading."""
+    size = 64
+    inner = scaled(MARKER_ARROW, 0.82)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            u = (x + 0.5) / size * 2 - 1
+            v = 1 - (y + 0.5) / size * 2
+            if inside(inner, u, v + 0.06):
+                row.append((200, 0, 0))
+            elif inside(MARKER_ARROW, u, v):
+                row.append(WHITE)
+            else:
+                row.append(MARKER_KEY)
+        rows.append(row)
+    return bmp_bytes(size, size, rows)
+
+
 # --- output -----------------------------------------------------------------
 
 
@@ -391,6 +420,7 @@ def main():
     write_bytes(os.path.join(folder, "resources", "icon179.ico"), build_feedback_icon())
     for name, frame, mark, ink, paper in ICON_FILES:
         write_bytes(os.path.join(folder, "icon16", name), build_icon_file(frame, mark, ink, paper))
+    write_bytes(os.path.join(folder, "bmp", "Airplane3.bmp"), build_marker())
 
 
 if __name__ == "__main__":

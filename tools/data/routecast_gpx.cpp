@@ -1,6 +1,6 @@
 #include "tools/data/routecast_gpx.h"
 
-#include "platform/xml.h"
+#include "tools/data/gpx_track.h"
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/handles.h"
@@ -30,32 +30,9 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool NameIs(const CXmlNode& node, const char* name)
-{
-    // Prefixed names (gpx:trk) count by their local part.
-    std::string own = node.Name();
-    const auto colon = own.rfind(':');
-    if (colon != std::string::npos)
-        own.erase(0, colon + 1);
-    return Lower(own) == name;
-}
-
-CXmlNode FirstChildNamed(const CXmlNode& parent, const char* name)
-{
-    for (const CXmlNode& child : parent.Children()) {
-        if (NameIs(child, name))
-            return child;
-    }
-    return {};
-}
-
-// A decimal number or 0, as the reading kit reads absent and broken values.
-double Number(const std::string& text)
-{
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? 0.0 : value;
-}
+using gpxtrack::FirstChildNamed;
+using gpxtrack::NameIs;
+using gpxtrack::Number;
 
 std::string Ending(const std::string& path)
 {
@@ -259,23 +236,13 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         return {RunResult::CannotCreate, {}};
     DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
 
-    CXmlNode track;
-    for (const CXmlNode& child : document.GetRoot().Children()) {
-        if (NameIs(child, "trk"))
-            track = child;
-    }
-    if (!track)
-        return {RunResult::MissingTag, "trk"};
-    const std::vector<CXmlNode> trackChildren = track.Children();
-    std::size_t first = 0;
-    while (first < trackChildren.size() && !NameIs(trackChildren[first], "trkseg"))
-        ++first;
-    if (first == trackChildren.size())
-        return {RunResult::MissingTag, "trkseg"};
+    const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
+    if (!track.missingTag.empty())
+        return {RunResult::MissingTag, track.missingTag};
 
     int eleField = -1;
     int timeField = -1;
-    const std::vector<CXmlNode> firstPoints = trackChildren[first].Children();
+    const std::vector<CXmlNode>& firstPoints = track.segments.front();
     if (!firstPoints.empty()) {
         for (const CXmlNode& child : firstPoints.front().Children()) {
             if (NameIs(child, "ele") && eleField < 0)
@@ -287,19 +254,10 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
 
     int counter = 0;
     int segment = 0;
-    for (std::size_t i = first; i < trackChildren.size(); ++i) {
-        // Only segments: an extensions element after them is no track.
-        if (!NameIs(trackChildren[i], "trkseg"))
-            continue;
-        const std::vector<CXmlNode> trackPoints = trackChildren[i].Children();
-        std::vector<CXmlNode> pointsOnly;
-        for (const CXmlNode& p : trackPoints) {
-            if (NameIs(p, "trkpt"))
-                pointsOnly.push_back(p);
-        }
-        WriteTrackLineShape(lines.get(), lineTable.get(), pointsOnly, segment++);
-        WriteTrackPointShapes(points.get(), pointTable.get(), pointsOnly, counter, eleField, timeField);
-        counter += static_cast<int>(pointsOnly.size());
+    for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
+        WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++);
+        WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
+        counter += static_cast<int>(segmentPoints.size());
     }
     return {};
 }

@@ -22,7 +22,6 @@ namespace style = platform::style;
 
 constexpr int IDC_STATIC = -1;
 constexpr int kColumns = 5;
-constexpr const char* kClassFileFilter = "段階区分定義ファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
 constexpr std::uint32_t kSpinStyle = style::AutoBuddy | style::SetBuddyInt | style::ArrowKeys | style::AlignRight;
 
 const platform::DialogControl kControls[] = {
@@ -61,34 +60,28 @@ COLORREF ItemColour(const QTreeWidgetItem* item)
     return RGB(CellNumber(item, 1) & 0xFF, CellNumber(item, 2) & 0xFF, CellNumber(item, 3) & 0xFF);
 }
 
-// Black text on white; the colour column shows the row's colour from the
-// low 8 bits of its red, green and blue texts.
-class ClassRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QColor background = Qt::white;
-        if (index.column() == 4) {
-            auto number = [&](int column) {
-                return ClassNumber(index.siblingAtColumn(column).data().toString().toStdString()) & 0xFF;
-            };
-            background = QColor(number(1), number(2), number(3));
-        }
-        painter->fillRect(option.rect, background);
-        painter->setPen(Qt::black);
-        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data().toString());
-        if (option.state & QStyle::State_Selected) {
-            painter->setPen(QPen(option.palette.highlight(), 2));
-            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-            painter->drawLine(option.rect.topLeft(), option.rect.topRight());
-        }
-    }
-};
-
 } // namespace
+
+const char* const kClassFileFilter = "段階区分定義ファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
+
+void ColourRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QColor background = Qt::white;
+    if (index.column() == 4) {
+        auto number = [&](int column) {
+            return ClassNumber(index.siblingAtColumn(column).data().toString().toStdString()) & 0xFF;
+        };
+        background = QColor(number(1), number(2), number(3));
+    }
+    painter->fillRect(option.rect, background);
+    painter->setPen(Qt::black);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(QPen(option.palette.highlight(), 2));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+    }
+}
 
 const platform::DialogTemplate& ColorSetTemplate()
 {
@@ -105,7 +98,7 @@ CColorSetDlg::CColorSetDlg(QWidget* parent) : platform::TemplateDialog(ColorSetT
     ReplaceDlgItem(IDC_CLASS_PREVIEW, m_preview);
 
     m_list->viewport()->installEventFilter(this);
-    m_list->setItemDelegate(new ClassRowDelegate(m_list));
+    m_list->setItemDelegate(new ColourRowDelegate(m_list));
     OnClicked(IDC_ADD_ABOVE, [this] { OnAddAbove(); });
     OnClicked(IDC_ADD_BELOW, [this] { OnAddBelow(); });
     OnClicked(IDC_UPDATE_ROW, [this] { OnUpdateRow(); });
@@ -279,7 +272,7 @@ void CColorSetDlg::OpenClassFile()
     platform::FileDialogRequest request;
     request.open = true;
     request.defaultExtension = QStringLiteral("txt");
-    request.filter = kClassFileFilter;
+    request.filter = m_fileFilter;
     request.fileMustExist = true;
     const auto path = platform::RunFileDialog(request, this);
     if (!path)
@@ -301,7 +294,7 @@ void CColorSetDlg::SaveClassFile()
     platform::FileDialogRequest request;
     request.open = false;
     request.defaultExtension = QStringLiteral("txt");
-    request.filter = kClassFileFilter;
+    request.filter = m_fileFilter;
     request.promptOverwrite = true;
     const auto path = platform::RunFileDialog(request, this);
     if (!path)

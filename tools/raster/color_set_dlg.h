@@ -9,6 +9,7 @@
 #include "tools/raster/color_class.h"
 
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ inline constexpr int IDC_CLASS_LIST = 1056;
 
 const platform::DialogTemplate& ColorSetTemplate();
 
+// The open and save pickers' filter of the class editor.
+extern const char* const kClassFileFilter;
+
+// Rows of a colour list: black text on white; column 4 shows the row's colour
+// from the low 8 bits of its red, green and blue texts (columns 1 to 3).
+class ColourRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 class CColorSetDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
@@ -75,6 +87,9 @@ public:
     std::vector<std::string> RowTexts(int row) const;
 
 protected:
+    // The class files' picker filter; programs name their files their own way.
+    std::string m_fileFilter = kClassFileFilter;
+
     bool OnInitDialog() override;
     void OnOK() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -45,22 +45,12 @@ ValueColour LookupIn(const ColorClassTable& classes, Above above, AtOrBelow atOr
     return {upper->red, upper->green, upper->blue};
 }
 
-struct Palette {
-    std::vector<std::uint16_t> red, green, blue;
-};
-
-Palette BuildPalette(const ColorClassTable& classes, std::size_t entries)
+TiffColourMap ClassColourMap(const ColorClassTable& classes, std::size_t entries)
 {
-    Palette p{std::vector<std::uint16_t>(entries, 65535), std::vector<std::uint16_t>(entries, 65535),
-              std::vector<std::uint16_t>(entries, 65535)};
-    for (std::size_t k = 0; k < classes.size() && k < entries; ++k) {
-        // Channels outside a byte are clipped rather than wrapped into another colour.
-        auto widen = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255) * 257); };
-        p.red[k] = widen(classes[k]->red);
-        p.green[k] = widen(classes[k]->green);
-        p.blue[k] = widen(classes[k]->blue);
-    }
-    return p;
+    std::vector<ValueColour> colours;
+    for (const auto& c : classes)
+        colours.push_back({c->red, c->green, c->blue});
+    return BuildTiffColourMap(colours, entries, 65535);
 }
 
 // Samples before lookup: negatives fold to a just-below-zero value (float) or
@@ -173,6 +163,41 @@ int ColorizeContext::PaletteIndex(std::int16_t value) const
     return index;
 }
 
+TiffColourMap BuildTiffColourMap(const std::vector<ValueColour>& colours, std::size_t entries, std::uint16_t fill)
+{
+    TiffColourMap map{std::vector<std::uint16_t>(entries, fill), std::vector<std::uint16_t>(entries, fill),
+                      std::vector<std::uint16_t>(entries, fill)};
+    // Channels outside a byte are clipped rather than wrapped into another colour.
+    auto widen = [](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255) * 257); };
+    for (std::size_t k = 0; k < colours.size() && k < entries; ++k) {
+        map.red[k] = widen(colours[k].red);
+        map.green[k] = widen(colours[k].green);
+        map.blue[k] = widen(colours[k].blue);
+    }
+    return map;
+}
+
+bool SetColourImageTags(TIFF* output, std::uint32_t width, std::uint32_t height, int bitsPerSample,
+                        const TiffColourMap* map, const char* software, const char* artist)
+{
+    TIFFSetField(output, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(output, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(output, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(output, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(output, TIFFTAG_SAMPLESPERPIXEL, map ? 1 : 3);
+    TIFFSetField(output, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(output, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(output, TIFFTAG_PHOTOMETRIC, map ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    TIFFSetField(output, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(output, TIFFTAG_SOFTWARE, software);
+    TIFFSetField(output, TIFFTAG_ARTIST, artist);
+    if (!map)
+        return true;
+    if (map->red.size() != (std::size_t{1} << bitsPerSample))
+        return false;
+    return TIFFSetField(output, TIFFTAG_COLORMAP, map->red.data(), map->green.data(), map->blue.data()) == 1;
+}
+
 void ColorizeContext::ReadGeoExtent(TIFF* input)
 {
     hasGeoExtent = false;
@@ -241,11 +266,88 @@ int ColorizeContext::Fail(QString* error, const QString& text)
     return 0;
 }
 
+bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, std::uint32_t tileWidth, std::uint32_t tileLength,
+                                   QString* error)
+{
+    const std::uint32_t outWidth = width / 4 + 1;
+    const std::uint32_t outHeight = height / 4 + 1;
+    const std::uint32_t cellsWide = tileWidth / 4;
+    const std::uint32_t cellsHigh = tileLength / 4;
+    if (!SetColourImageTags(o, outWidth, outHeight, 8, nullptr, "Hueramp 1.0.0", "Quillmere Works"))
+        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
+    TIFFSetField(o, TIFFTAG_TILEWIDTH, cellsWide);
+    TIFFSetField(o, TIFFTAG_TILELENGTH, cellsHigh);
+    const tmsize_t inSize = TIFFTileSize(in);
+    const tmsize_t outSize = TIFFTileSize(o);
+    if (inSize <= 0 || outSize <= 0 || static_cast<std::size_t>(inSize) < std::size_t{tileWidth} * tileLength * 4 ||
+        static_cast<std::size_t>(outSize) < std::size_t{cellsWide} * cellsHigh * 3)
+        return Fail(error, QStringLiteral("変換用のメモリを確保できません。"));
+    std::vector<std::uint8_t> inBuf, outBuf;
+    std::vector<double> count, sum;
+    try {
+        inBuf.assign(static_cast<std::size_t>(inSize), 0);
+        outBuf.assign(static_cast<std::size_t>(outSize), 255);
+        // Sized by the tile, whatever its size.
+        count.assign(std::size_t{cellsWide} * cellsHigh, 0);
+        sum.assign(count.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return Fail(error, QStringLiteral("変換用のメモリを確保できません。"));
+    }
+    Progress progress{reporter, static_cast<int>(height / tileLength + 1)};
+    int tileRow = 0;
+    for (std::uint32_t y = 0; y < height; y += tileLength) {
+        for (std::uint32_t x = 0; x < width; x += tileWidth) {
+            if (TIFFReadTile(in, inBuf.data(), x, y, 0, 0) < 0)
+                return Fail(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
+            std::fill(count.begin(), count.end(), 0.0);
+            std::fill(sum.begin(), sum.end(), 0.0);
+            const std::uint32_t rows = std::min(tileLength, height - y);
+            const std::uint32_t cols = std::min(tileWidth, width - x);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                for (std::uint32_t c = 0; c < cols; ++c) {
+                    float v;
+                    std::memcpy(&v, inBuf.data() + (std::size_t{r} * tileWidth + c) * 4, 4);
+                    const std::size_t cell = std::size_t{r / 4} * cellsWide + c / 4;
+                    // Negatives are left out of the mean but pull it just below its value.
+                    if (v < 0) {
+                        sum[cell] += -0.001;
+                    } else {
+                        sum[cell] += v;
+                        count[cell] += 1;
+                    }
+                }
+            }
+            std::fill(outBuf.begin(), outBuf.end(), 255);
+            for (std::size_t cell = 0; cell < count.size(); ++cell) {
+                const double mean = count[cell] > 0 ? sum[cell] / count[cell] : 0.0;
+                const ValueColour colour = LookupValueColor(static_cast<float>(mean));
+                outBuf[cell * 3] = static_cast<std::uint8_t>(colour.red);
+                outBuf[cell * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+                outBuf[cell * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+            }
+            if (TIFFWriteTile(o, outBuf.data(), x / 4, y / 4, 0, 0) < 0)
+                return Fail(error, QStringLiteral("出力ファイルを書き込めません。"));
+        }
+        progress.Report(++tileRow);
+    }
+    if (hasGeoExtent) {
+        // Widened to whole 4-pixel blocks.
+        const double wideRight = right + (right - left) / width * (4.0 * outWidth - width);
+        const double wideBottom = bottom - (top - bottom) / height * (4.0 * outHeight - height);
+        const double scale[3] = {std::fabs((wideRight - left) / outWidth), std::fabs((top - wideBottom) / outHeight), 0};
+        const double tie[6] = {0, 0, 0, left, top, 0};
+        TIFFSetField(o, TIFFTAG_GEOPIXELSCALE, 3, scale);
+        TIFFSetField(o, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    }
+    return true;
+}
+
 int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString& sourcePath,
                                     const QString& outputPath, QString* error)
 {
-    if (outputKind < kOutputRgb || outputKind > kOutputPalette16)
+    if (outputKind < kOutputReducedRgb || outputKind > kOutputPalette16)
         return Fail(error, QStringLiteral("この出力形式には対応していません。"));
+    const bool reduced = outputKind == kOutputReducedRgb;
     if (inputKind != kInputInt16 && inputKind != kInputFloat32)
         return Fail(error, QStringLiteral("入力データの形式が正しくありません。"));
     const bool palette = outputKind != kOutputRgb;
@@ -267,7 +369,8 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_PLANARCONFIG, &planar);
-    const bool isFloat = inputKind == kInputFloat32;
+    // The reduced output reads every file as floats.
+    const bool isFloat = reduced || inputKind == kInputFloat32;
     if (spp != 1 || bits != (isFloat ? 32 : 16) || format != (isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT))
         return Fail(error, isFloat ? QStringLiteral("変換元ファイルは32ビット浮動小数点の1バンド画像ではありません。")
                                    : QStringLiteral("変換元ファイルは16ビット整数の1バンド画像ではありません。"));
@@ -290,6 +393,9 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         TIFFGetFieldDefaulted(in.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::min(std::max<std::uint32_t>(rowsPerStrip, 1), height);
     }
+    // Output tiles are a quarter of the input's and must stay multiples of 16.
+    if (reduced && (!tiled || tileWidth % 64 != 0 || tileLength % 64 != 0))
+        return Fail(error, QStringLiteral("縮小出力の変換元ファイルは64の倍数のタイルの画像でなければなりません。"));
     ReadGeoExtent(in.get());
     definition = GTIFDefn{};
     GTIFGetDefn(inGtif.get(), &definition);
@@ -309,29 +415,31 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         return abandon(QStringLiteral("出力ファイルを作成できません。"));
 
     TIFF* o = out.get();
-    TIFFSetField(o, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(o, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(o, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(o, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(o, TIFFTAG_SAMPLESPERPIXEL, palette ? 1 : 3);
-    TIFFSetField(o, TIFFTAG_BITSPERSAMPLE, outputKind == kOutputPalette16 ? 4 : 8);
-    TIFFSetField(o, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(o, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+    if (reduced) {
+        QString reason;
+        if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
+            return abandon(reason);
+        CopyGeoTiffKeys(inGtif.get(), outGtif.get());
+        outGtif.reset();
+        inGtif.reset();
+        if (!TIFFFlush(o))
+            return abandon(QStringLiteral("出力ファイルを書き込めません。"));
+        return 1;
+    }
+    TiffColourMap map;
+    if (palette) {
+        static const ColorClassTable kNoClasses;
+        map = ClassColourMap(classes ? *classes : kNoClasses, paletteSize);
+    }
+    const char* software = tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0";
+    if (!SetColourImageTags(o, width, height, outputKind == kOutputPalette16 ? 4 : 8, palette ? &map : nullptr,
+                            software, "Quillmere Works"))
+        return abandon(QStringLiteral("出力ファイルのカラーマップを設定できません。"));
     if (tiled) {
         TIFFSetField(o, TIFFTAG_TILEWIDTH, tileWidth);
         TIFFSetField(o, TIFFTAG_TILELENGTH, tileLength);
     } else {
         TIFFSetField(o, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    }
-    TIFFSetField(o, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(o, TIFFTAG_SOFTWARE,
-                 tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0");
-    TIFFSetField(o, TIFFTAG_ARTIST, "Quillmere Works");
-    Palette map;
-    if (palette) {
-        static const ColorClassTable kNoClasses;
-        map = BuildPalette(classes ? *classes : kNoClasses, paletteSize);
-        TIFFSetField(o, TIFFTAG_COLORMAP, map.red.data(), map.green.data(), map.blue.data());
     }
 
     const std::size_t sampleBytes = isFloat ? 4 : 2;

@@ -57,6 +57,19 @@ private:
     std::vector<Entry> uppers_;
 };
 
+// A palette TIFF's 16-bit colour map of `entries` colours: channels clipped
+// to 0-255 and widened x 257 (full scale), entries past `colours` at `fill`.
+struct TiffColourMap {
+    std::vector<std::uint16_t> red, green, blue;
+};
+TiffColourMap BuildTiffColourMap(const std::vector<ValueColour>& colours, std::size_t entries, std::uint16_t fill);
+
+// The tags of the colouring programs' PackBits output: RGB when `map` is
+// null, else a palette image whose map holds 2^bitsPerSample entries. The
+// caller sets the strip or tile layout. False when the map is not taken.
+bool SetColourImageTags(TIFF* output, std::uint32_t width, std::uint32_t height, int bitsPerSample,
+                        const TiffColourMap* map, const char* software, const char* artist);
+
 // Writes the output's GeoKeys from the input's normalised definition and
 // raster type (pixel-is-area when the input has none). Shared by the palette
 // writers of both colouring programs.
@@ -91,6 +104,8 @@ public:
 
 private:
     int Fail(QString* error, const QString& text);
+    // The reduced RGB output: the mean of each 4 x 4 block, one pixel each.
+    bool WriteReduced(TIFF* input, TIFF* output, std::uint32_t tileWidth, std::uint32_t tileLength, QString* error);
 };
 
 } // namespace raster

@@ -18,5 +18,11 @@ inline constexpr const char* kBadTimeText = "0000-00-00 00-00-00";
 // kNoTimeText; anything else that does not parse gives kBadTimeText.
 std::string GpxTimeToLocalText(std::string_view raw);
 
+// Local date and time as six numbers; all 0 for an impossible date.
+struct LocalTimeFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+LocalTimeFields UtcFieldsToLocal(int year, int month, int day, int hour, int minute, int second);
+
 // UTC fields to the local time text; kBadTimeText for an impossible date.
 std::string UtcFieldsToLocalText(int year, int month, int day, int hour, int minute, int second);

@@ -257,7 +257,7 @@ void CLegendView::OnAddSerialGpsLayer()
     std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(156);
     if (!layer)
         return;
-    layer->LayerAlias = layer->Name;
+    layer->LayerAlias = layer->FileName;
     InsertLayerAtTop(std::move(layer));
 }
 

@@ -62,7 +62,15 @@ LegendItem::LegendItem(std::unique_ptr<CBaseObj> layer)
 {
 }
 
-LegendItem::~LegendItem() = default;
+LegendItem::~LegendItem()
+{
+    // Leave the tree while still a LegendItem: the removal repaints, and the
+    // delegate takes every item of this type for one.
+    if (QTreeWidgetItem* owner = parent())
+        owner->removeChild(this);
+    else if (QTreeWidget* tree = treeWidget())
+        tree->takeTopLevelItem(tree->indexOfTopLevelItem(this));
+}
 
 CLegendView::CLegendView(QWidget* parent) : QTreeWidget(parent)
 {

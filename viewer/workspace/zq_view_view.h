@@ -31,6 +31,7 @@
 #include <QFont>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -227,6 +228,10 @@ public:
     void OnMapSettings();       // 62025
     void OnProjectionInfo();    // 62026
     void OnSetScale();          // 62184
+    void OnStartMovie();        // 62043
+    // Starts the run of one route movie layer; set by the module that has them.
+    using MovieStarter = std::function<void(CBaseObj* layer, CZqViewView* view)>;
+    static void SetMovieStarter(MovieStarter starter);
     // The save dialog of the two image exports; an empty path on cancel.
     QString AskImagePath();
     // The save dialog of a print without a printer; an empty path on cancel.

@@ -8,6 +8,7 @@
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/crs/view_select_area_dlg.h"
+#include "viewer/workspace/gps_com_command.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/map_setup_attitube.h"
 #include "viewer/workspace/mesh_image_batch.h"
@@ -37,6 +38,22 @@ QString Pair(const char* format, double a, double b)
     return QString::asprintf(format, a, b);
 }
 
+// Every serial receiver layer, from the last root item up, starts or stops.
+void ToggleGpsReceivers(CZqViewView* view)
+{
+    view->setFocus();
+    const GpsReceiveToggle& toggle = GetGpsReceiveToggle();
+    if (!view->Legend || !toggle)
+        return;
+    for (int row = view->Legend->topLevelItemCount() - 1; row >= 0; --row) {
+        CBaseObj* layer = CLegendView::LayerOf(view->Legend->topLevelItem(row));
+        if (!layer)
+            break;
+        if (layer->LayerKind == 156)
+            toggle(*layer, view);
+    }
+}
+
 } // namespace
 
 std::span<const UINT> CZqViewView::MapCommandIds()
@@ -59,7 +76,9 @@ void CZqViewView::OnMapCommand(UINT id)
     case 62025: OnMapSettings(); break;
     case 62026: OnProjectionInfo(); break;
     case 62184: OnSetScale(); break;
-    default: break; // 62043 and 62118 start subsystems not built yet
+    case 62043: OnStartMovie(); break;
+    case 62118: ToggleGpsReceivers(this); break;
+    default: break;
     }
 }
 
@@ -67,14 +86,42 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
 {
     switch (ui.Id()) {
     case 62043:
-        // Route movies and serial receivers are layers of a later module.
         ui.SetCheck(MouseMode == MouseTool::MovieRunning ? 1 : 0);
-        ui.Enable(false);
+        ui.Enable(true);
         break;
-    case 62118: ui.Enable(false); break;
+    case 62118: ui.Enable(true); break;
     case 62144: ui.Enable(static_cast<bool>(GetViewClipDialog())); break;
     default: break;
     }
+}
+
+namespace {
+CZqViewView::MovieStarter& Starter()
+{
+    static CZqViewView::MovieStarter starter;
+    return starter;
+}
+} // namespace
+
+void CZqViewView::SetMovieStarter(MovieStarter starter)
+{
+    Starter() = std::move(starter);
+}
+
+void CZqViewView::OnStartMovie()
+{
+    MouseMode = MouseTool::MovieRunning;
+    bool started = false;
+    for (int i = Legend && Starter() ? Legend->topLevelItemCount() - 1 : -1; i >= 0; --i) {
+        CBaseObj* layer = CLegendView::LayerOf(Legend->topLevelItem(i));
+        if (layer && layer->LayerKind == 155) {
+            Starter()(layer, this);
+            started = true;
+        }
+    }
+    // Each run gives the pan tool back at its end; without one, nothing would.
+    if (!started)
+        MouseMode = MouseTool::Pan;
 }
 
 void CZqViewView::OnEditCopy()

@@ -1,5 +1,6 @@
 #include "apps/hueramp/hueramp_dlg.h"
 
+#include "platform/file_dialog.h"
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/tool_app.h"
@@ -77,6 +78,15 @@ TEST_F(HuerampFolder, StartsWithKindsAndClassesFromScaleTxt)
         QTimer::singleShot(0, &editor, [&editor] {
             EXPECT_EQ(editor.windowTitle(), QStringLiteral("数値・彩色の設定"));
             EXPECT_EQ(editor.List()->headerItem()->text(0), QStringLiteral("数値"));
+            EXPECT_EQ(editor.List()->topLevelItemCount(), 3);
+            std::string filter;
+            const auto previous = platform::SetFileDialogHook([&filter](const platform::FileDialogRequest& request) {
+                filter = request.filter;
+                return std::optional<QString>();
+            });
+            editor.Button(raster::IDC_CLASS_OPEN)->click();
+            platform::SetFileDialogHook(previous);
+            EXPECT_EQ(filter, "数値段階定義ファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||");
             EXPECT_EQ(editor.List()->topLevelItemCount(), 3);
             editor.Button(IDCANCEL)->click();
         });

@@ -2,6 +2,7 @@
 
 #include "apps/pointforge/pointforge_pages.h"
 #include "apps/pointforge/pointforge_templates.h"
+#include "platform/file_dialog.h"
 #include "platform/grid_ctrl.h"
 #include "platform/tab_control.h"
 #include "platform/testing/test_hooks.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -77,7 +79,7 @@ TEST(CPointforgeDlg, EachPageConvertsItsSourceThroughConvert)
     WriteFile(dir.filePath("codes.txt"), "5339\n533945\n");
 
     Dialog dlg;
-    ASSERT_EQ(dlg.Tabs()->Bar()->count(), 4);
+    ASSERT_EQ(dlg.Tabs()->Bar()->count(), 7);
     EXPECT_EQ(dlg.windowTitle(), "外部データよりShapeファイルへ変換");
     platform::testing::ScriptedMessageBoxes boxes;
 
@@ -132,6 +134,80 @@ TEST(CPointforgeDlg, EachPageConvertsItsSourceThroughConvert)
     EXPECT_EQ(boxes.Texts(), QStringList(4, "Shapeファイルが作成しました。"));
     EXPECT_EQ(dlg.Progress(pointforge::IDC_PROGRESS)->value(), 100);
     dlg.Close();
+}
+
+// The GPS and photo pages: their pickers fill the paths, and "変換" runs
+// their converters on the worker.
+TEST(CPointforgeDlg, GpsAndPhotoPagesConvertThroughConvert)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("track.log"),
+              "$GPGGA,143000.00,3540.8742,N,13946.0275,E,1,08,0.9,40.5,M,39.4,M,,*56\r\n"
+              "$GPGGA,143001.00,3540.8800,N,13946.0400,E,1,08,0.9,1234.56,M,39.4,M,,*6C\r\n");
+    WriteFile(dir.filePath("track.gpx"),
+              "<gpx><trk><trkseg><trkpt lat=\"35\" lon=\"139\"/><trkpt lat=\"36\" lon=\"140\"/></trkseg>"
+              "<trkseg><trkpt lat=\"37\" lon=\"141\"/><trkpt lat=\"38\" lon=\"142\"/></trkseg></trk></gpx>");
+    QDir().mkpath(dir.filePath("photos"));
+    QProcess make;
+    make.start("convert", {"-size", "64x48", "xc:gray", dir.filePath("photos/p.jpg")});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0) << "ImageMagick's convert is needed";
+    QProcess tag;
+    tag.start("exiftool", {"-q", "-overwrite_original", "-GPSLatitude=35 40 0", "-GPSLatitudeRef=N",
+                           "-GPSLongitude=139 46 0", "-GPSLongitudeRef=E", dir.filePath("photos/p.jpg")});
+    ASSERT_TRUE(tag.waitForFinished(60000) && tag.exitCode() == 0) << "exiftool is needed";
+
+    Dialog dlg;
+    platform::testing::ScriptedMessageBoxes boxes;
+    std::vector<platform::FileDialogRequest> pickers;
+    QString answer;
+    const platform::FileDialogHook previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest& r) {
+        pickers.push_back(r);
+        return std::optional<QString>(answer);
+    });
+
+    ChooseTab(dlg, pointforge::PageKind::Nmea);
+    pointforge::CGenToShapeDlg& nmea = dlg.NmeaPage();
+    EXPECT_TRUE(nmea.IsDlgButtonChecked(pointforge::IDC_NMEA_POINT));
+    EXPECT_FALSE(nmea.GetDlgItem(pointforge::IDC_NMEA_POLYGON)->isEnabled());
+    answer = dir.filePath("track.log");
+    nmea.Button(pointforge::IDC_NMEA_BROWSE)->click();
+    EXPECT_EQ(nmea.GetDlgItemText(pointforge::IDC_NMEA_OUTPUT), dir.filePath("track.shp"));
+    answer = dir.filePath("nmea.shp");
+    nmea.Button(pointforge::IDC_NMEA_OUTPUT_BROWSE)->click();
+    EXPECT_EQ(nmea.GetDlgItemText(pointforge::IDC_NMEA_OUTPUT), dir.filePath("nmea.shp"));
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("nmea.shp")), 2);
+
+    ChooseTab(dlg, pointforge::PageKind::Gpx);
+    pointforge::CGpxToShapeDlg& gpx = dlg.GpxPage();
+    answer = dir.filePath("track.gpx");
+    gpx.Button(pointforge::IDC_GPX_BROWSE)->click();
+    EXPECT_EQ(gpx.GetDlgItemText(pointforge::IDC_GPX_OUTPUT), dir.filePath("track.shp"));
+    gpx.RadioButton(pointforge::IDC_GPX_POLYLINE)->setChecked(true);
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("track.shp")), 2);
+
+    ChooseTab(dlg, pointforge::PageKind::Jpeg);
+    pointforge::CJpgToShapeDlg& jpg = dlg.JpegPage();
+    EXPECT_TRUE(jpg.IsDlgButtonChecked(pointforge::IDC_JPG_POINT));
+    EXPECT_FALSE(jpg.IsDlgButtonChecked(pointforge::IDC_JPG_THUMBNAILS));
+    jpg.PickFolder(dir.filePath("photos").toStdString());
+    answer = dir.filePath("photos.shp");
+    jpg.Button(pointforge::IDC_JPG_OUTPUT_BROWSE)->click();
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("photos.shp")), 1);
+    platform::SetFileDialogHook(previous);
+
+    ASSERT_EQ(pickers.size(), 4u);
+    EXPECT_EQ(pickers[0].filter, "Logファイル (*.log)|*.log|全てのファイル(*.*)|*.*||");
+    EXPECT_EQ(pickers[0].defaultExtension, "log");
+    EXPECT_EQ(pickers[2].filter, "Gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||");
+    EXPECT_EQ(pickers[3].defaultExtension, "shp");
+    EXPECT_EQ(boxes.Texts(), (QStringList{"Shapeファイルが作成しました。", "Shapeファイルが作成しました。",
+                                          dir.filePath("photos.shp") + " Shapeファイルが作成しました。"}));
 }
 
 TEST(CPointforgeDlg, PagesKeepTypedValuesAcrossTabs)
@@ -243,21 +319,29 @@ TEST(PointforgeProgram, RunsAConversionAndEndsWhenClosed)
 {
     QTemporaryDir dir;
     const QString shp = dir.filePath("globe.shp");
+    const QString log = dir.filePath("gps.log");
+    WriteFile(log, "$GPGGA,143000.00,3540.8742,N,13946.0275,E,1,08,0.9,40.5,M,39.4,M,,*56\r\n");
     bool converted = false;
     toolcommon::CToolApp app("Pointforge", [] { return std::make_unique<pointforge::CPointforgeDlg>(); });
     platform::testing::ScriptedMessageBoxes boxes;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<pointforge::CPointforgeDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        dlg->Tabs()->Bar()->setCurrentIndex(3);
+        dlg->Tabs()->Bar()->setCurrentIndex(5);
         dlg->DegreeMeshPage().SetDlgItemText(pointforge::IDC_DMESH_OUTPUT, shp);
         dlg->Button(IDOK)->click();
         dlg->WaitForRun();
-        converted = QFile::exists(shp);
+        // And a GPS log through the NMEA tab.
+        dlg->Tabs()->Bar()->setCurrentIndex(2);
+        dlg->NmeaPage().PickInput(log.toStdString());
+        dlg->Button(IDOK)->click();
+        dlg->WaitForRun();
+        converted = QFile::exists(shp) && QFile::exists(dir.filePath("gps.shp"));
         dlg->Button(IDCANCEL)->click();
     });
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(converted);
     EXPECT_EQ(FeatureCount(shp), 2592);
-    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルが作成しました。"});
+    EXPECT_EQ(FeatureCount(dir.filePath("gps.shp")), 1);
+    EXPECT_EQ(boxes.Texts(), QStringList(2, "Shapeファイルが作成しました。"));
 }

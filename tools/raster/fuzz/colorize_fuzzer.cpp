@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     raster::ColorizeContext context;
     context.classes = &classes;
-    for (int output_kind : {raster::kOutputRgb, raster::kOutputPalette256, raster::kOutputPalette16})
+    for (int output_kind : {raster::kOutputReducedRgb, raster::kOutputRgb, raster::kOutputPalette256, raster::kOutputPalette16})
         for (int input_kind : {raster::kInputInt16, raster::kInputFloat32})
             context.ColorizeRaster(output_kind, input_kind, source, output);
     return 0;

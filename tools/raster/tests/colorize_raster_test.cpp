@@ -258,3 +258,93 @@ TEST(ColorizeDamaged, TruncatedAndFlippedSources)
 }
 
 } // namespace
+
+namespace {
+
+// 70 x 66 Float32 in 64 x 64 tiles: the last tile column and row hold 6 and 2 samples.
+class ReducedOutput : public ColorizeFiles {
+protected:
+    std::string MakeGrid(const QStringList& creation, const char* type = "Float32")
+    {
+        {
+            std::ofstream asc(Path("grid.asc"));
+            asc << "ncols 70\nnrows 66\nxllcorner 139\nyllcorner 35\ncellsize 0.25\n";
+            for (int r = 0; r < 66; ++r) {
+                for (int c = 0; c < 70; ++c) {
+                    double v = 0;
+                    if (r < 4 && c < 4)
+                        v = 150;
+                    else if (r < 4 && c < 8)
+                        v = (r + c) % 2 ? 150 : -500; // half negative
+                    else if (r < 4 && c < 12)
+                        v = -1;
+                    else if (r >= 64 && c >= 64 && c < 68)
+                        v = 250;
+                    else if (r >= 64 && c >= 68)
+                        v = 150;
+                    asc << v << (c == 69 ? "\n" : " ");
+                }
+            }
+        }
+        const std::string out = Path((std::string("grid_") + type + ".tif").c_str());
+        QStringList args{"-q", "-ot", type, "-a_srs", "EPSG:6668"};
+        args << creation << QString::fromStdString(Path("grid.asc")) << QString::fromStdString(out);
+        RunTool("gdal_translate", args);
+        return out;
+    }
+};
+
+TEST_F(ReducedOutput, ColoursTheMeanOfEachFourByFourBlock)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const std::string src = MakeGrid({"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=64"});
+    const std::string out = Path("reduced.tif");
+    QString error;
+    // The input kind does not matter: the file is read as floats.
+    ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputReducedRgb, raster::kInputInt16, QString::fromStdString(src),
+                                 QString::fromStdString(out), &error),
+              1)
+        << error.toStdString();
+    const QJsonObject info = GdalInfo(out);
+    EXPECT_EQ(info["size"].toArray(), (QJsonArray{18, 17}));
+    EXPECT_EQ(At(out, 0, 0), "0 255 0");   // 150
+    EXPECT_EQ(At(out, 1, 0), "0 255 0");   // negatives left out of the mean
+    EXPECT_EQ(At(out, 2, 0), "0 0 255");   // no sample counted: the colour of 0
+    EXPECT_EQ(At(out, 5, 5), "0 0 255");   // 0
+    EXPECT_EQ(At(out, 16, 16), "255 0 0"); // 250 in the last tile row and column
+    EXPECT_EQ(At(out, 17, 16), "0 255 0");
+    const QJsonArray gt = info["geoTransform"].toArray();
+    EXPECT_NEAR(gt[0].toDouble(), 139.0, 1e-9);
+    EXPECT_NEAR(gt[1].toDouble(), 1.0, 1e-9);
+    EXPECT_NEAR(gt[3].toDouble(), 35.0 + 66 * 0.25, 1e-9);
+    EXPECT_NEAR(gt[5].toDouble(), -1.0, 1e-9);
+    EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
+    const QString tags = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(out)}));
+    EXPECT_TRUE(tags.contains("Tile Width: 16 Tile Length: 16")) << tags.toStdString();
+}
+
+TEST_F(ReducedOutput, RefusesStripsOddTilesAndIntegerFiles)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const std::string sources[] = {
+        MakeGrid({}),
+        MakeGrid({"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}, "Float32"),
+    };
+    const std::string shorts = MakeGrid({"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=64"}, "Int16");
+    for (const std::string& src : {sources[0], sources[1], shorts}) {
+        const std::string out = Path("refused.tif");
+        QString error;
+        EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputReducedRgb, raster::kInputFloat32, QString::fromStdString(src),
+                                     QString::fromStdString(out), &error),
+                  0)
+            << src;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+}
+
+} // namespace

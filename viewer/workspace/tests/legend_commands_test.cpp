@@ -23,6 +23,8 @@ public:
             Name = row->typeName;
             LayerKind = row->kind;
         }
+        if (code == 156)
+            FileName = "GPS Layer"; // as the receiver layer names itself
     }
     int EditStyle() override
     {
@@ -288,7 +290,7 @@ TEST_F(LegendCommandTest, MovieAndSerialGpsLayers)
     Run(62126);
     ASSERT_EQ(legend_->topLevelItemCount(), 2);
     EXPECT_EQ(Layer(0)->Index, 156);
-    EXPECT_EQ(Layer(0)->LayerAlias, "Serial GPS Rout");
+    EXPECT_EQ(Layer(0)->LayerAlias, "GPS Layer");
     EXPECT_EQ(host_.redraws, redraws);
     EXPECT_TRUE(host_.filters.size() == 2u) << "the serial layer asks for no file";
 }

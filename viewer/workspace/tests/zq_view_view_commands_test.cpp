@@ -374,7 +374,7 @@ TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
     }
 }
 
-TEST_F(ScaleCommandTest, MovieAndReceiverStayDisabledAndTheBatchNeedsItsDialog)
+TEST_F(ScaleCommandTest, MovieStaysDisabledAndTheBatchNeedsItsDialog)
 {
     static const struct {
         const char* name;
@@ -382,8 +382,8 @@ TEST_F(ScaleCommandTest, MovieAndReceiverStayDisabledAndTheBatchNeedsItsDialog)
         bool dialog;
         bool enabled;
     } cases[] = {
-        {"route_movie", 62043, true, false},
-        {"gps_receiver", 62118, true, false},
+        {"route_movie", 62043, true, true},
+        {"gps_receiver", 62118, true, true},
         {"batch_without_dialog", 62144, false, false},
         {"batch_with_dialog", 62144, true, true},
         {"print", 57607, false, true},

@@ -1,0 +1,270 @@
+#include "apps/tintbox/tintbox_dlg.h"
+
+#include "DibLib/dib_stream.h"
+#include "DibLib/jpeg_codec.h"
+#include "DibLib/png_codec.h"
+#include "DibLib/tiff_codec.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/spin_button.h"
+#include "tools/raster/color_class.h"
+#include "tools/raster/color_set_dlg.h"
+#include "tools/raster/colour_picker.h"
+#include "tools/raster/jasc_palette.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace tintbox {
+
+namespace {
+
+using platform::ControlKind;
+namespace style = platform::style;
+
+constexpr int IDC_STATIC = -1;
+constexpr int kColumns = 5;
+constexpr std::uint32_t kSpinStyle = style::AutoBuddy | style::SetBuddyInt | style::ArrowKeys | style::AlignRight;
+
+const platform::DialogControl kControls[] = {
+    {IDC_COLOR_LIST, ControlKind::ListView, "", 7, 7, 186, 200, style::SingleSel},
+    {IDC_STATIC, ControlKind::Static, "パレットNo：", 200, 9, 46, 8},
+    {IDC_PALETTE_NO, ControlKind::Edit, "", 248, 7, 40, 12, style::ReadOnly},
+    {IDC_STATIC, ControlKind::Static, "カラー：", 200, 27, 46, 8},
+    {IDC_PICKER, ControlKind::Custom, "", 248, 24, 40, 14},
+    {IDC_STATIC, ControlKind::GroupBox, "選択カラーの変更", 198, 46, 100, 62},
+    {IDC_STATIC, ControlKind::Static, "RGB:", 204, 60, 20, 8},
+    {IDC_RED, ControlKind::Edit, "", 204, 72, 29, 12, style::Number},
+    {IDC_RED_SPIN, ControlKind::Spin, "", 0, 0, 10, 12, kSpinStyle},
+    {IDC_GREEN, ControlKind::Edit, "", 235, 72, 29, 12, style::Number},
+    {IDC_GREEN_SPIN, ControlKind::Spin, "", 0, 0, 10, 12, kSpinStyle},
+    {IDC_BLUE, ControlKind::Edit, "", 266, 72, 29, 12, style::Number},
+    {IDC_BLUE_SPIN, ControlKind::Spin, "", 0, 0, 10, 12, kSpinStyle},
+    {IDC_CHANGE_COLOR, ControlKind::PushButton, "カラー変更", 204, 89, 88, 14},
+    {IDC_SAVE_PALETTE, ControlKind::PushButton, "パレット保存", 200, 120, 96, 14},
+    {IDC_LOAD_PALETTE, ControlKind::PushButton, "パレット取得", 200, 138, 96, 14},
+    {IDOK, ControlKind::DefPushButton, "OK", 200, 175, 96, 14},
+    {IDCANCEL, ControlKind::PushButton, "キャンセル", 200, 193, 96, 14},
+};
+const platform::DialogTemplate kColorSet{IDD_COLOR_SET, "カラー設定", 304, 214, nullptr, 0, kControls};
+
+bool EndsWithNoCase(const QString& path, const char* ending)
+{
+    return path.right(3).compare(QLatin1String(ending), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+const platform::DialogTemplate& ColorSetTemplate()
+{
+    return kColorSet;
+}
+
+bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner)
+{
+    std::vector<raster::PaletteColour> entries;
+    switch (raster::ReadJascPaletteFile(path, entries)) {
+    case raster::PaletteFileStatus::Missing:
+        platform::MessageBox(QStringLiteral("変換用パレットファイルがありません。"), QString(), MB_OK, owner);
+        return false;
+    case raster::PaletteFileStatus::Unreadable:
+        platform::MessageBox(QStringLiteral("変換用パレットファイルが存在しません。"), QString(), MB_OK, owner);
+        return false;
+    case raster::PaletteFileStatus::Read:
+        break;
+    }
+    palette.clear();
+    for (const raster::PaletteColour& c : entries)
+        palette.push_back(RGBQUAD{c.blue, c.green, c.red, 0});
+    return true;
+}
+
+CColorSetDlg::CColorSetDlg(QWidget* parent) : platform::TemplateDialog(kColorSet, parent)
+{
+    m_list = ListView(IDC_COLOR_LIST);
+    m_picker = new raster::CColourPicker(this);
+    ReplaceDlgItem(IDC_PICKER, m_picker);
+    m_list->setItemDelegate(new raster::ColourRowDelegate(m_list));
+    m_list->viewport()->installEventFilter(this);
+    OnClicked(IDC_CHANGE_COLOR, [this] { OnChangeColor(); });
+    OnClicked(IDC_SAVE_PALETTE, [this] { SavePalette(); });
+    OnClicked(IDC_LOAD_PALETTE, [this] { LoadPalette(); });
+    for (int id : {IDC_RED, IDC_GREEN, IDC_BLUE})
+        connect(Edit(id), &QLineEdit::textChanged, this, [this] { OnRgbEditChange(); });
+    connect(m_picker, &raster::CColourPicker::SelEndOk, this, [this](COLORREF colour) { OnColourChanged(colour); });
+}
+
+bool CColorSetDlg::OnInitDialog()
+{
+    m_list->setColumnCount(kColumns);
+    m_list->setHeaderLabels({QStringLiteral("No"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+                             QStringLiteral("色")});
+    const int widths[kColumns] = {40, 30, 30, 30, 40};
+    for (int c = 0; c < kColumns; ++c) {
+        m_list->setColumnWidth(c, widths[c]);
+        m_list->headerItem()->setTextAlignment(c, Qt::AlignLeft);
+    }
+    SetDlgItemText(IDC_PALETTE_NO, QStringLiteral(" "));
+    for (int id : {IDC_RED_SPIN, IDC_GREEN_SPIN, IDC_BLUE_SPIN}) {
+        Spin(id)->SetRange(0, 255);
+        Spin(id)->SetPos(255);
+    }
+    FillList();
+    if (m_palettePath)
+        m_path = *m_palettePath;
+    return true;
+}
+
+void CColorSetDlg::FillList()
+{
+    m_list->clear();
+    if (!m_palette)
+        return;
+    for (std::size_t i = 0; i < m_palette->size(); ++i) {
+        const RGBQUAD& entry = (*m_palette)[i];
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, QString::number(i + 1));
+        item->setText(1, QString::number(entry.rgbRed));
+        item->setText(2, QString::number(entry.rgbGreen));
+        item->setText(3, QString::number(entry.rgbBlue));
+    }
+}
+
+bool CColorSetDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] { OnClickList(); });
+    return platform::TemplateDialog::eventFilter(watched, event);
+}
+
+int CColorSetDlg::SpinPos(int id) const
+{
+    return Spin(id)->GetPos();
+}
+
+std::vector<std::string> CColorSetDlg::RowTexts(int row) const
+{
+    std::vector<std::string> texts;
+    if (const QTreeWidgetItem* item = m_list->topLevelItem(row))
+        for (int c = 0; c < kColumns; ++c)
+            texts.push_back(item->text(c).toStdString());
+    return texts;
+}
+
+void CColorSetDlg::OnClickList()
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.front();
+    m_row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    SetDlgItemText(IDC_PALETTE_NO, item ? item->text(0) : QString());
+    auto number = [item](int column) { return item ? raster::ClassNumber(item->text(column).toStdString()) : 0; };
+    Spin(IDC_RED_SPIN)->SetPos(number(1));
+    Spin(IDC_GREEN_SPIN)->SetPos(number(2));
+    Spin(IDC_BLUE_SPIN)->SetPos(number(3));
+}
+
+void CColorSetDlg::OnRgbEditChange()
+{
+    if (m_picker)
+        m_picker->SetColour(RGB(SpinPos(IDC_RED_SPIN) & 0xFF, SpinPos(IDC_GREEN_SPIN) & 0xFF,
+                                SpinPos(IDC_BLUE_SPIN) & 0xFF));
+}
+
+void CColorSetDlg::OnColourChanged(COLORREF colour)
+{
+    Spin(IDC_RED_SPIN)->SetPos(colour & 0xFF);
+    Spin(IDC_GREEN_SPIN)->SetPos((colour >> 8) & 0xFF);
+    Spin(IDC_BLUE_SPIN)->SetPos((colour >> 16) & 0xFF);
+}
+
+void CColorSetDlg::OnChangeColor()
+{
+    QTreeWidgetItem* item = m_row >= 0 ? m_list->topLevelItem(m_row) : nullptr;
+    if (!item)
+        return;
+    const QString number = GetDlgItemText(IDC_PALETTE_NO);
+    if (!number.isEmpty())
+        item->setText(0, number);
+    item->setText(1, QString::number(SpinPos(IDC_RED_SPIN)));
+    item->setText(2, QString::number(SpinPos(IDC_GREEN_SPIN)));
+    item->setText(3, QString::number(SpinPos(IDC_BLUE_SPIN)));
+    m_list->viewport()->update();
+}
+
+void CColorSetDlg::SavePalette()
+{
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.defaultExtension = QStringLiteral("txt");
+    request.promptOverwrite = true;
+    request.filter = "Pallette File (*.pal)|*.pal|全てのファイル(*.*)|*.*||";
+    const auto path = platform::RunFileDialog(request, this);
+    if (!path)
+        return;
+    m_path = *path;
+    std::vector<std::array<std::string, 3>> rows;
+    for (int r = 0; r < m_list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = m_list->topLevelItem(r);
+        rows.push_back({item->text(1).toStdString(), item->text(2).toStdString(), item->text(3).toStdString()});
+    }
+    // A palette the user thinks saved must not vanish unnoticed.
+    if (!raster::WriteJascPalette(m_path, rows))
+        platform::MessageBox(QStringLiteral("パレットファイルを保存できません。"), QStringLiteral("エラーメセージ"),
+                             MB_OK | MB_ICONERROR, this);
+    if (m_palettePath)
+        *m_palettePath = m_path;
+}
+
+void CColorSetDlg::LoadPalette()
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = QStringLiteral("Pal");
+    request.fileMustExist = true;
+    request.filter = "Palette File (*.pal)|*.pal|PNG File (*.png)|*.png|JPG File (*.jpg)|*.jpg|"
+                     "TIF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
+    const auto path = platform::RunFileDialog(request, this);
+    if (!path)
+        return;
+    if (m_palette) {
+        if (EndsWithNoCase(*path, "pal"))
+            LoadJascPalette(*path, *m_palette, this);
+        else
+            LoadImagePalette(*path);
+    }
+    FillList();
+    m_row = -1;
+}
+
+bool CColorSetDlg::LoadImagePalette(const QString& path)
+{
+    if (!m_palette)
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    DibStream dib;
+    BOOL read = FALSE;
+    if (EndsWithNoCase(path, "png"))
+        read = ReadPngDib(name.constData(), &dib, nullptr, 0);
+    else if (EndsWithNoCase(path, "tif"))
+        read = ReadTiffDib(name.constData(), &dib, nullptr, 0, 0);
+    else if (EndsWithNoCase(path, "jpg"))
+        read = ReadJpegDib(name.constData(), &dib, nullptr, 0);
+    else if (EndsWithNoCase(path, "bmp"))
+        read = dib.LoadBmp(name.constData(), 63);
+    if (!read || !dib.GetHeader())
+        return false;
+    const BITMAPINFOHEADER& header = *dib.GetHeader();
+    std::size_t count = header.biClrUsed;
+    if (count == 0 && header.biBitCount <= 8)
+        count = std::size_t{1} << header.biBitCount;
+    if (header.biBitCount > 8)
+        count = 0;
+    count = std::min<std::size_t>(count, 256);
+    const RGBQUAD* colours = dib.GetColors();
+    m_palette->assign(colours ? colours : nullptr, colours ? colours + count : nullptr);
+    return true;
+}
+
+} // namespace tintbox

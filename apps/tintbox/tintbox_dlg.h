@@ -1,0 +1,143 @@
+#pragma once
+// Tintbox's main dialog (102): land-use mesh archives to palette GeoTIFFs
+// (mode 1) or palettes of existing 8-bit TIFFs replaced (mode 2), with the
+// colours of a JASC-PAL file that the palette editor (130) edits. Runs work
+// on the dialog's thread; OK stays open.
+
+#include "platform/bitmap_info.h"
+#include "platform/template_dialog.h"
+#include "platform/win_types.h"
+#include "tools/common/gsi_code.h"
+#include "tools/common/tool_dialog.h"
+#include "tools/raster/land_use_converter.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+
+namespace raster {
+class CColourPicker;
+}
+
+namespace tintbox {
+
+inline constexpr int IDD_TINTBOX = 102;
+inline constexpr int IDC_SOURCE = 1001;
+inline constexpr int IDC_BROWSE_SOURCE = 1002;
+inline constexpr int IDC_PALETTE_FILE = 1003;
+inline constexpr int IDC_BROWSE_PALETTE = 1004;
+inline constexpr int IDC_SAVE = 1007;
+inline constexpr int IDC_BROWSE_SAVE = 1008;
+inline constexpr int IDC_EDIT_PALETTE = 1000;
+inline constexpr int IDC_TOTAL_BAR = 1018;
+inline constexpr int IDC_FILE_BAR = 1020;
+inline constexpr int IDC_FILE_TEXT = 1029;
+inline constexpr int IDC_TOTAL_TEXT = 1030;
+inline constexpr int IDC_CREATE_MODE = 1025;
+inline constexpr int IDC_REPLACE_MODE = 1026;
+
+inline constexpr int IDD_COLOR_SET = 130;
+inline constexpr int IDC_SAVE_PALETTE = 3;
+inline constexpr int IDC_LOAD_PALETTE = 4;
+inline constexpr int IDC_COLOR_LIST = 1006;
+inline constexpr int IDC_PICKER = 1007;
+inline constexpr int IDC_PALETTE_NO = 1008;
+inline constexpr int IDC_RED = 1009;
+inline constexpr int IDC_GREEN = 1010;
+inline constexpr int IDC_BLUE = 1011;
+inline constexpr int IDC_RED_SPIN = 1012;
+inline constexpr int IDC_CHANGE_COLOR = 1013;
+inline constexpr int IDC_GREEN_SPIN = 1014;
+inline constexpr int IDC_BLUE_SPIN = 1015;
+
+using Palette = std::vector<RGBQUAD>;
+
+const platform::DialogTemplate& MainDialogTemplate();
+const platform::DialogTemplate& ColorSetTemplate();
+QIcon ProgramIcon();
+
+// Reads a JASC-PAL file into `palette` (replaced only when read); says why
+// not in a message box owned by `owner`.
+bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner);
+
+// The palette editor: the owner's palette as rows of a list that the user
+// changes (the list only), saves to a file and replaces from a file.
+class CColorSetDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    explicit CColorSetDlg(QWidget* parent = nullptr);
+
+    // Given by the owner before DoModal.
+    Palette* m_palette = nullptr;
+    QString* m_palettePath = nullptr;
+
+    void OnClickList();
+    void OnRgbEditChange();
+    void OnColourChanged(COLORREF colour);
+    void OnChangeColor();
+    void SavePalette();
+    void LoadPalette();
+    bool LoadImagePalette(const QString& path);
+
+    QTreeWidget* List() const { return m_list; }
+    raster::CColourPicker* Picker() const { return m_picker; }
+    int RememberedRow() const { return m_row; }
+    const QString& PathCopy() const { return m_path; }
+    std::vector<std::string> RowTexts(int row) const;
+
+protected:
+    bool OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillList();
+    int SpinPos(int id) const;
+
+    QString m_path;
+    QTreeWidget* m_list = nullptr;
+    raster::CColourPicker* m_picker = nullptr;
+    int m_row = -1;
+};
+
+class CTintboxDlg : public toolcommon::ToolDialog {
+    Q_OBJECT
+public:
+    explicit CTintboxDlg(QWidget* parent = nullptr);
+
+    int m_mode = 1;
+    int m_runFlag = 0;
+    QString m_workFolder, m_sourceFolder, m_saveFolder, m_paletteFile;
+    toolcommon::GsiCodeArray m_found;
+    Palette m_palette;
+    QString m_palettePath;
+    raster::LandUseConverter m_converter;
+
+    void OnCreateMode();
+    void OnReplaceMode();
+    void OnBrowseSource();
+    void OnBrowseSave();
+    void OnBrowsePalette();
+    void OnEditPalette();
+
+    // 1 when every archive converted; failures' reasons go to `errors`.
+    int CreateFromZips(QStringList& errors);
+    // 1 when every file's palette was replaced.
+    int ReplacePalettes(QStringList& errors);
+
+    std::function<int(CColorSetDlg&)> runEditor = [](CColorSetDlg& dlg) { return dlg.DoModal(); };
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void ReadEdits();
+    void SetProgress(int barId, int textId, int position, const QString& text);
+};
+
+} // namespace tintbox

@@ -1,0 +1,169 @@
+#include "tools/data/pointforge_gpx.h"
+
+#include "tools/data/gpx_track.h"
+// after the XML kit: the Shape header defines TRUE and FALSE as macros
+#include "platform/gps_time.h"
+#include "platform/handles.h"
+#include "tools/common/shape_files.h"
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pointforge {
+
+namespace {
+
+using gpxtrack::FirstChildNamed;
+using gpxtrack::NameIs;
+using gpxtrack::Number;
+
+struct PointFields {
+    int lon = -1, lat = -1, ele = -1, utc = -1, date = -1, time = -1;
+};
+
+std::string DbfPathOf(const std::string& shapePath)
+{
+    return shapePath.size() < 3 ? shapePath : shapePath.substr(0, shapePath.size() - 3) + "dbf";
+}
+
+std::string Format(const char* pattern, int a, int b, int c)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+// Fields from the first track point's children, in their order.
+PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Track& track)
+{
+    PointFields fields;
+    fields.lon = DBFAddField(dbf, "lon", FTDouble, 11, 3);
+    fields.lat = DBFAddField(dbf, "lat", FTDouble, 11, 3);
+    const std::vector<CXmlNode>& first = track.segments.front();
+    if (first.empty())
+        return fields;
+    // Wide enough for the longest time text, so that none is cut.
+    std::size_t longest = 25;
+    for (const std::vector<CXmlNode>& segment : track.segments)
+        for (const CXmlNode& point : segment)
+            longest = std::max(longest, FirstChildNamed(point, "time").Text().size());
+    for (const CXmlNode& child : first.front().Children()) {
+        if (NameIs(child, "ele") && fields.ele < 0) {
+            fields.ele = DBFAddField(dbf, "ele", FTDouble, 11, 3);
+        } else if (NameIs(child, "time") && fields.utc < 0) {
+            fields.utc = DBFAddField(dbf, "UTCtime", FTString, static_cast<int>(std::min<std::size_t>(longest, 254)), 0);
+            fields.date = DBFAddField(dbf, "Localdate", FTString, 15, 0);
+            fields.time = DBFAddField(dbf, "Localtime", FTString, 15, 0);
+        }
+    }
+    return fields;
+}
+
+void WriteGpxSegment(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& points, bool asPoints,
+                     const PointFields& fields)
+{
+    std::vector<double> xs, ys;
+    int record = DBFGetRecordCount(dbf);
+    for (const CXmlNode& point : points) {
+        double x = Number(point.Attribute("lon"));
+        double y = Number(point.Attribute("lat"));
+        if (!asPoints) {
+            xs.push_back(x);
+            ys.push_back(y);
+            continue;
+        }
+        DBFWriteDoubleAttribute(dbf, record, fields.lon, x);
+        DBFWriteDoubleAttribute(dbf, record, fields.lat, y);
+        if (fields.ele >= 0)
+            DBFWriteDoubleAttribute(dbf, record, fields.ele, Number(FirstChildNamed(point, "ele").Text()));
+        if (fields.utc >= 0) {
+            const std::string text = FirstChildNamed(point, "time").Text();
+            std::string date, time;
+            GpxTimeToLocalFields(text, date, time);
+            DBFWriteStringAttribute(dbf, record, fields.utc, TableText(text).c_str());
+            DBFWriteStringAttribute(dbf, record, fields.date, date.c_str());
+            DBFWriteStringAttribute(dbf, record, fields.time, time.c_str());
+        }
+        SHPObject* shape = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, shape);
+        SHPDestroyObject(shape);
+        ++record;
+    }
+    if (!asPoints) {
+        SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
+        const int written = SHPWriteObject(shp, -1, line);
+        SHPDestroyObject(line);
+        // A record per line keeps the set readable by tools that pair them.
+        DBFWriteIntegerAttribute(dbf, written >= 0 ? written : record, 0, (written >= 0 ? written : record) + 1);
+    }
+}
+
+} // namespace
+
+bool GpxTimeToLocalFields(std::string_view text, std::string& date, std::string& time)
+{
+    date.clear();
+    time.clear();
+    platform::CivilTime utc, local;
+    if (!platform::ParseIsoTime(text, utc) || !platform::UtcToLocal(utc, local))
+        return false;
+    date = Format("%04d-%02d-%02d", local.year, local.month, local.day);
+    time = Format("%02d-%02d-%02d", local.hour, local.minute, local.second);
+    return true;
+}
+
+bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter& reporter)
+{
+    if (request.inputPath.empty() || request.outputPath.empty()) {
+        Inform(reporter, kNoPathsText);
+        return false;
+    }
+    if (!ConfirmReplace(reporter, request.outputPath))
+        return false;
+    toolcommon::DeleteShapeFileSet(request.outputPath);
+    if (request.kind != ShapeKind::Point && request.kind != ShapeKind::Polyline) {
+        Inform(reporter, "出力ファイルタイプは違います");
+        return false;
+    }
+    CXml document;
+    if (!document.Open(request.inputPath) || document.GetRoot().IsNull()) {
+        Inform(reporter, "入力ファイルは開くことができません");
+        return false;
+    }
+    const bool asPoints = request.kind == ShapeKind::Point;
+    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), asPoints ? SHPT_POINT : SHPT_ARC));
+    if (!shp) {
+        Inform(reporter, "Shpファイルは作成できません");
+        return false;
+    }
+    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
+    if (!dbf) {
+        shp.reset();
+        Inform(reporter, "DBFファイルは作成できません");
+        return false;
+    }
+    const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
+    if (!track.missingTag.empty()) {
+        Inform(reporter, (track.missingTag + " タグがありません").c_str());
+        return false;
+    }
+    PointFields fields;
+    if (asPoints)
+        fields = AddPointFields(dbf.get(), track);
+    else
+        DBFAddField(dbf.get(), "ID", FTInteger, 10, 0);
+    for (const std::vector<CXmlNode>& segment : track.segments) {
+        if (reporter.CancelRequested())
+            return false;
+        WriteGpxSegment(shp.get(), dbf.get(), segment, asPoints, fields);
+    }
+    shp.reset();
+    dbf.reset();
+    toolcommon::BuildQixIndex(request.outputPath);
+    Inform(reporter, kCompletedText);
+    return true;
+}
+
+} // namespace pointforge

@@ -1,0 +1,558 @@
+#include "viewer/gps/gps_com.h"
+
+#include "platform/comm_port.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
+#include "platform/nmea_parser.h"
+#include "platform/profile.h"
+#include "platform/ui_thread_call.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/work_file_context.h"
+#include "viewer/gps/gps_com_dlg.h"
+#include "viewer/gps/gps_com_wait.h"
+#include "viewer/gps/gpx_file.h"
+#include "viewer/gps/gpx_polyline.h"
+#include "viewer/shape/shp_text.h"
+#include "viewer/workspace/decoration_units.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/zq_view_view.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+constexpr double kHalfPi = 1.570796326794895;
+constexpr double kPi = 3.14159265358979;
+constexpr double kThreeHalfPi = 4.712388980384685;
+constexpr int kEdgePixels = 10;
+// A pass drains at most this much, so that a flood cannot hold the thread.
+constexpr int kMostBytesPerPass = 64 * 1024;
+
+const QString kSection = QStringLiteral("GPSCom");
+
+std::mutex& AcceptedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& AcceptedTargets()
+{
+    static std::set<std::string> targets;
+    return targets;
+}
+
+std::string CanonicalTarget(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    return info.absoluteFilePath().toStdString();
+}
+
+QString DefaultGpxPath()
+{
+    return platform::UserDataFolder() + QStringLiteral("/temp.gpx");
+}
+
+bool EndsWithGpx(const std::string& path)
+{
+    return QString::fromStdString(path).endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive);
+}
+
+// Epochs of the receive: the sentences of one UTC time, handed on when a
+// GGA or RMC of another time begins, or when the receiver falls silent
+// (so that the last fix shows without waiting for the next).
+class EpochStream {
+public:
+    template <typename Handler>
+    void Feed(std::string_view bytes, Handler&& handler)
+    {
+        m_parser.Parse(bytes, m_info, [&](platform::NmeaSentence kind, const platform::NmeaInfo& info) {
+            const bool timed = kind == platform::NmeaSentence::Gga || kind == platform::NmeaSentence::Rmc;
+            if (timed) {
+                const long key = ((info.hour * 60L + info.minute) * 60L + info.second) * 100L + info.hundredths;
+                if (!m_hasKey || key != m_key) {
+                    if (m_open)
+                        handler(m_epoch);
+                    m_key = key;
+                    m_hasKey = true;
+                    m_open = true;
+                }
+            }
+            if (m_open)
+                m_epoch = info;
+        });
+    }
+
+    template <typename Handler>
+    void Flush(Handler&& handler)
+    {
+        if (m_open)
+            handler(m_epoch);
+        m_open = false;
+    }
+
+private:
+    platform::NmeaParser m_parser;
+    platform::NmeaInfo m_info = platform::NmeaZeroInfo();
+    platform::NmeaInfo m_epoch;
+    long m_key = 0;
+    bool m_hasKey = false;
+    bool m_open = false;
+};
+
+void SplitDegrees(double value, int* degrees, int* minutes, double* seconds)
+{
+    const double a = std::fabs(value);
+    *degrees = static_cast<int>(a);
+    *minutes = static_cast<int>((a - *degrees) * 60.0);
+    *seconds = (a - (*minutes / 60.0 + *degrees)) * 3600.0;
+}
+
+} // namespace
+
+struct CGPSCom::Snapshot {
+    int portNumber = 0;
+    int baudRate = 0;
+    int saveInterval = 0;
+    std::string iconFile;
+    int iconWidth = 32;
+    int iconHeight = 32;
+    COLORREF iconKey = 0;
+};
+
+CGPSCom::CGPSCom()
+{
+    Name = "Serial GPS Rout";
+    FileName = "GPS Layer";
+    Index = 156;
+    LayerKind = 156;
+    const QString port = platform::GetProfileString(kSection, QStringLiteral("PortNo"), QStringLiteral("COM3"));
+    PortNumber = std::atoi(port.mid(3).toLatin1().constData());
+    BaudRate = std::atoi(
+        platform::GetProfileString(kSection, QStringLiteral("Baudrate"), QStringLiteral("9600")).toLatin1().constData());
+    SaveName = DefaultGpxPath().toStdString();
+    AcceptGpxTarget(SaveName);
+    const QString folder = platform::UserDataFolder();
+    if (!folder.isEmpty()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        LogFilePath = (folder + QStringLiteral("/Rout") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                       QStringLiteral(".txt"))
+                          .toStdString();
+    }
+    IconFileName = (platform::ProgramFolder() + QStringLiteral("/bmp/Airplane3.bmp")).toStdString();
+}
+
+CGPSCom::~CGPSCom()
+{
+    StopReceiving();
+}
+
+BOOL CGPSCom::Open(const std::string&)
+{
+    FileName = "GPS Layer";
+    return TRUE;
+}
+
+void CGPSCom::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
+{
+    QPainter* painter = dc ? dc->Painter() : nullptr;
+    if (!painter)
+        return;
+    // The inset and the text offset follow the screen's scale, as the text
+    // layer's "TXT" does.
+    const int inset = TruncToInt(2 * ScreenScale);
+    const int middle = (rect.top + rect.bottom) / 2;
+    painter->save();
+    painter->setPen(QPen(ColorFromRef(PenColor), 2, PenStyle == 0 ? Qt::SolidLine : QtPenStyle(PenStyle), Qt::FlatCap));
+    painter->drawLine(rect.left + inset, middle, rect.right - inset, middle);
+    decoration::EnsureFontSubstitutes();
+    LOGFONT font;
+    font.lfHeight = 10;
+    font.lfWeight = 400;
+    font.lfFaceName = "Arial";
+    DrawAlignedText(*painter, QFontOfLogFont(font, dc->Device()), 0, TruncToInt(rect.left - 2 * ScreenScale),
+                    TruncToInt(rect.top + 4 * ScreenScale), QStringLiteral("GPS"), 0, false, 0, RGB(0, 0, 0));
+    painter->restore();
+}
+
+int CGPSCom::EditStyle()
+{
+    CGPSComDlg dialog;
+    GpsComSettings& s = dialog.Settings;
+    s.portNumber = PortNumber;
+    s.baudRate = BaudRate;
+    s.saveFlag = SaveFlag;
+    s.saveInterval = SaveInterval;
+    s.saveName = SaveName;
+    s.iconFile = IconFileName;
+    s.iconSize = IconWidth;
+    s.transparentColor = IconTrColor;
+    s.penStyle = PenStyle;
+    s.penWidth = PenWidth;
+    s.penColor = PenColor;
+    if (dialog.DoModal() == IDCANCEL) {
+        // The port and rate went to the profile when chosen; the layer takes
+        // them at its next construction only.
+        return FALSE;
+    }
+    PortNumber = s.portNumber;
+    BaudRate = s.baudRate;
+    SaveFlag = s.saveFlag;
+    SaveInterval = s.saveInterval;
+    SaveName = s.saveName;
+    AcceptGpxTarget(SaveName);
+    IconFileName = s.iconFile;
+    IconWidth = s.iconSize;
+    IconHeight = s.iconSize;
+    IconTrColor = s.transparentColor;
+    PenStyle = s.penStyle;
+    PenWidth = s.penWidth;
+    PenColor = s.penColor;
+    return TRUE;
+}
+
+void CGPSCom::ReadXml(CXmlNode layer)
+{
+    View = ReadXmlInt(layer, "View");
+    FileName = ReadXmlText(layer, "FileName");
+    LayerAlias = ReadXmlText(layer, "LayerAlias");
+    MinScale = ReadXmlDecimal(layer, "MinScale");
+    MaxScale = ReadXmlDecimal(layer, "MaxScale");
+    PortNumber = ReadXmlInt(layer, "ComPort");
+    BaudRate = static_cast<int>(ReadXmlDecimal(layer, "ComBaudrate"));
+    SaveFlag = ReadXmlInt(layer, "GPSSaveFlag");
+    SaveName = ReadXmlText(layer, "GPSSaveName");
+    SaveInterval = ReadXmlInt(layer, "GPSSaveInterval");
+    IconFileName = WorkFileContext::ResolvePath(ReadXmlText(layer, "GPSIconFileName"));
+    IconWidth = ReadXmlInt(layer, "GPSIconWidth");
+    IconHeight = ReadXmlInt(layer, "GPSIconHeight");
+    IconTrColor = ReadXmlColor(layer, "GPSIconTrColor");
+    PenStyle = ReadXmlInt(layer, "PenStyle");
+    PenWidth = ReadXmlInt(layer, "PenWidth");
+    PenColor = ReadXmlColor(layer, "PenColor");
+}
+
+void CGPSCom::WriteXml(CXml* document, CXmlNode parent)
+{
+    RequireXmlTarget(document, parent);
+    CXmlNode layer = parent.AppendElement("Layer");
+    AppendXmlText(layer, "Name", Name);
+    AppendXmlInt(layer, "View", View);
+    AppendXmlInt(layer, "Index", 156);
+    AppendXmlText(layer, "FileName", "GPS Layer");
+    AppendXmlText(layer, "LayerAlias", LayerAlias);
+    AppendXmlDecimal(layer, "MinScale", MinScale, 2);
+    AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
+    AppendXmlInt(layer, "ComPort", PortNumber);
+    AppendXmlInt(layer, "ComBaudrate", BaudRate);
+    AppendXmlInt(layer, "GPSSaveFlag", SaveFlag);
+    AppendXmlText(layer, "GPSSaveName", SaveName);
+    AppendXmlInt(layer, "GPSSaveInterval", SaveInterval);
+    AppendXmlText(layer, "GPSIconFileName", WorkFileContext::StoredPath(IconFileName));
+    AppendXmlInt(layer, "GPSIconWidth", IconWidth);
+    AppendXmlInt(layer, "GPSIconHeight", IconHeight);
+    AppendXmlColor(layer, "GPSIconTrColor", IconTrColor);
+    AppendXmlInt(layer, "PenStyle", PenStyle);
+    AppendXmlInt(layer, "PenWidth", PenWidth);
+    AppendXmlColor(layer, "PenColor", PenColor);
+}
+
+// --- Receiving ---------------------------------------------------------------
+
+void CGPSCom::ToggleReceiving(CZqViewView* view)
+{
+    m_view = view;
+    if (!m_finished) {
+        m_running = false;
+        return;
+    }
+    if (m_thread.joinable())
+        m_thread.join(); // it has returned already
+    m_running = true;
+    m_finished = false;
+    m_thread = std::thread([this, view] {
+        ReceiveLoop(view);
+        m_finished = true;
+    });
+}
+
+void CGPSCom::StopReceiving()
+{
+    m_running = false;
+    gpscom::JoinDispatching(m_thread, m_finished);
+}
+
+CGPSCom::Snapshot CGPSCom::TakeSnapshot() const
+{
+    Snapshot snapshot;
+    platform::RunOnUiThread([&] {
+        snapshot.portNumber = PortNumber;
+        snapshot.baudRate = BaudRate;
+        snapshot.saveInterval = SaveInterval;
+        snapshot.iconFile = IconFileName;
+        snapshot.iconWidth = IconWidth;
+        snapshot.iconHeight = IconHeight;
+        snapshot.iconKey = IconTrColor;
+    });
+    return snapshot;
+}
+
+int CGPSCom::ReceiveLoop(CZqViewView* view)
+{
+    const Snapshot start = TakeSnapshot();
+    CommPort port;
+    if (!port.Open(start.portNumber, start.baudRate)) {
+        platform::RunOnUiThread([] { platform::AfxMessageBox(QStringLiteral("Can't Open Port!")); });
+        return 0;
+    }
+    const QImage icon = PrepareIcon(start.iconFile, start.iconKey, start.iconWidth, start.iconHeight);
+    platform::RunOnUiThread([this, view] {
+        m_view = view;
+        m_hasPrevious = false;
+        if (view)
+            view->GetDeviceRect(&m_deviceLeft, &m_deviceTop, &m_deviceRight, &m_deviceBottom);
+    });
+
+    EpochStream epochs;
+    int counter = 0;
+    char buffer[256];
+    while (m_running) {
+        const Snapshot settings = TakeSnapshot();
+        Fix newest;
+        bool fresh = false;
+        auto onEpoch = [&](const platform::NmeaInfo& epoch) {
+            fresh = HandleEpoch(epoch, settings, &counter, &newest) || fresh;
+        };
+        int total = 0;
+        for (int count; total < kMostBytesPerPass && (count = port.Read(buffer, sizeof buffer)) > 0;) {
+            total += count;
+            epochs.Feed(std::string_view(buffer, static_cast<size_t>(count)), onEpoch);
+        }
+        if (total == 0)
+            epochs.Flush(onEpoch);
+        if (fresh) {
+            platform::RunOnUiThread([&] { ShowFix(newest, icon); });
+            gpscom::SleepWhile(m_running, gpscom::PassInterval());
+        } else {
+            gpscom::SleepWhile(m_running, gpscom::PassInterval() / 10);
+        }
+    }
+    port.Close();
+
+    bool convert = false;
+    platform::RunOnUiThread([&] { convert = SaveFlag == 1; });
+    if (convert)
+        ConvertLogToGpx();
+    return 1;
+}
+
+bool CGPSCom::HandleEpoch(const platform::NmeaInfo& epoch, const Snapshot& settings, int* counter, Fix* newest)
+{
+    if (!platform::NmeaFixUsable(epoch))
+        return false;
+    ++*counter;
+    Fix fix;
+    fix.lon = platform::NmeaToDegrees(epoch.lon);
+    fix.lat = platform::NmeaToDegrees(epoch.lat);
+    fix.elevation = epoch.elevation;
+    if (settings.saveInterval > 0 && *counter % settings.saveInterval == 0) {
+        const GpsLogTime time {true, epoch.year, epoch.month, epoch.day, epoch.hour, epoch.minute, epoch.second};
+        AppendLogLine(*counter, fix.lon, fix.lat, fix.elevation, time);
+    }
+    *newest = fix;
+    return true;
+}
+
+void CGPSCom::ShowFix(const Fix& fix, const QImage& icon)
+{
+    CZqViewView* view = m_view;
+    const QString position = FormatPositionText(fix.lon, fix.lat, fix.elevation);
+    if (!view || !view->HasBackBuffer()) {
+        SetStatus(position);
+        return;
+    }
+    double x = 0.0, y = 0.0;
+    GpxMapPosition(view, fix.lat, fix.lon, &x, &y);
+    int px = 0, py = 0;
+    view->WorldToDevice(x, y, &px, &py);
+    if (px < kEdgePixels || py < kEdgePixels || px > m_deviceRight - kEdgePixels ||
+        py > m_deviceBottom - kEdgePixels) {
+        double cx = 0.0, cy = 0.0;
+        view->DeviceToWorld(px, py, &cx, &cy);
+        view->SetWorldCenter(cx, cy);
+        view->RedrawAll = 1;
+        view->RedrawNow();
+        view->SetOutputDC(view->GetWindowDC());
+        view->BlitBuffer();
+        view->WorldToDevice(x, y, &px, &py);
+    }
+    // After a recentring, whose redraw writes the status texts afresh.
+    SetStatus(position);
+    if (m_hasPrevious) {
+        // Both ends from the view as it is now, so that a recentred map
+        // still joins the track to the new position.
+        double prevX = 0.0, prevY = 0.0;
+        GpxMapPosition(view, m_previous.lat, m_previous.lon, &prevX, &prevY);
+        int fromX = 0, fromY = 0;
+        view->WorldToDevice(prevX, prevY, &fromX, &fromY);
+        DeviceContext* back = view->GetBackBufferDC();
+        const bool wasPainting = back->IsPainting();
+        if (QPainter* painter = back->Painter()) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(ColorFromRef(PenColor), std::max(PenWidth, 1), QtPenStyle(PenStyle), Qt::FlatCap));
+            painter->drawLine(fromX, fromY, px, py);
+            painter->restore();
+            if (!wasPainting)
+                back->EndPainting();
+        }
+        view->SetOutputDC(view->GetWindowDC());
+        view->BlitBuffer();
+        const double heading = Heading(fix.lon - m_previous.lon, fix.lat - m_previous.lat);
+        DeviceContext* window = view->GetWindowDC();
+        const bool windowPainting = window->IsPainting();
+        if (QPainter* painter = window->Painter(); painter && !icon.isNull()) {
+            painter->save();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter->translate(px, py);
+            painter->rotate(heading * 180.0 / kPi);
+            painter->drawImage(QPointF(-icon.width() / 2.0, -icon.height() / 2.0), icon);
+            painter->restore();
+            if (!windowPainting)
+                window->EndPainting();
+        }
+        view->update();
+    }
+    m_previous = fix;
+    m_hasPrevious = true;
+}
+
+void CGPSCom::SetStatus(const QString& text) const
+{
+    if (m_view && m_view->ProgStatusBar)
+        m_view->ProgStatusBar->SetPaneText(0, text);
+}
+
+QString CGPSCom::FormatPositionText(double lon, double lat, double elevation)
+{
+    int lonD = 0, lonM = 0, latD = 0, latM = 0;
+    double lonS = 0.0, latS = 0.0;
+    SplitDegrees(lon, &lonD, &lonM, &lonS);
+    SplitDegrees(lat, &latD, &latM, &latS);
+    const QString east = lon > 0.0 ? QStringLiteral("E") : QStringLiteral("W");
+    const QString north = lat > 0.0 ? QStringLiteral("N") : QStringLiteral("S");
+    const QString degree = QString(QChar(0xFF9F));
+    return east + QString::asprintf("%3d", lonD) + degree + QString::asprintf("%2d'%5.2f\" ", lonM, lonS) + north +
+           QString::asprintf("%2d", latD) + degree + QString::asprintf("%2d'%5.2f\" %0.2fm", latM, latS, elevation);
+}
+
+double CGPSCom::Heading(double dx, double dy)
+{
+    if (dx == 0.0)
+        return dy < 0.0 ? kPi : 0.0;
+    if (dy == 0.0)
+        return dx > 0.0 ? kHalfPi : kThreeHalfPi;
+    if (dx > 0.0)
+        return dy > 0.0 ? std::atan(dx / dy) : std::atan(-dy / dx) + kHalfPi;
+    return dy < 0.0 ? std::atan(dx / dy) + kPi : std::atan(dy / -dx) + kThreeHalfPi;
+}
+
+QImage CGPSCom::PrepareIcon(const std::string& path, COLORREF key, int width, int height)
+{
+    width = std::clamp(width, 1, 512);
+    height = std::clamp(height, 1, 512);
+    QImage loaded(QString::fromStdString(path));
+    if (loaded.isNull()) {
+        // A missing or unreadable file still shows where the receiver is.
+        QImage arrow(width, height, QImage::Format_ARGB32_Premultiplied);
+        arrow.fill(Qt::transparent);
+        QPainter painter(&arrow);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(QColor(200, 0, 0));
+        painter.drawPolygon(QPolygonF({QPointF(width * 0.5, height * 0.04), QPointF(width * 0.81, height * 0.89),
+                                       QPointF(width * 0.5, height * 0.69), QPointF(width * 0.19, height * 0.89)}));
+        return arrow;
+    }
+    QImage keyed = loaded.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyColour = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
+    for (int row = 0; row < keyed.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(row));
+        for (int column = 0; column < keyed.width(); ++column) {
+            if ((line[column] & 0xFFFFFF) == (keyColour & 0xFFFFFF))
+                line[column] = 0;
+        }
+    }
+    return keyed.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// --- Log ---------------------------------------------------------------------
+
+int CGPSCom::AppendLogLine(int counter, double lon, double lat, double elevation, const GpsLogTime& time)
+{
+    // A log that cannot be written loses the line; the receive goes on.
+    AppendGpsLogFile(LogFilePath, GpsLogLine(counter, lon, lat, elevation, time));
+    return 1;
+}
+
+void CGPSCom::AcceptGpxTarget(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::lock_guard lock(AcceptedMutex());
+    AcceptedTargets().insert(CanonicalTarget(path));
+}
+
+bool CGPSCom::IsAcceptedGpxTarget(const std::string& path)
+{
+    std::lock_guard lock(AcceptedMutex());
+    return AcceptedTargets().count(CanonicalTarget(path)) > 0;
+}
+
+void CGPSCom::ConvertLogToGpx()
+{
+    std::string target;
+    platform::RunOnUiThread([&] { target = SaveName; });
+    const QString shown = QString::fromStdString(target);
+    if (!QFileInfo::exists(QString::fromStdString(LogFilePath)))
+        return;
+    // A work file from elsewhere names the file replaced: only a GPX, and a
+    // file the user did not name here is replaced only when they agree.
+    if (!EndsWithGpx(target)) {
+        platform::RunOnUiThread([&] {
+            SetStatus(QStringLiteral("GPXファイル名ではないため、受信ログを変換しませんでした：") + shown);
+        });
+        return;
+    }
+    if (QFileInfo::exists(shown) && !IsAcceptedGpxTarget(target)) {
+        int answer = IDNO;
+        platform::RunOnUiThread([&] {
+            answer = platform::AfxMessageBox(
+                QStringLiteral("「") + shown + QStringLiteral("」を受信ログのGPXで置き換えますか？"), MB_YESNO);
+        });
+        if (answer != IDYES) {
+            platform::RunOnUiThread([&] { SetStatus(QStringLiteral("受信ログのGPX変換を取り消しました。")); });
+            return;
+        }
+        AcceptGpxTarget(target);
+    }
+    const GpsLogConversion result = ConvertGpsLogFile(LogFilePath, target);
+    QString text;
+    switch (result) {
+    case GpsLogConversion::Written: text = QStringLiteral("受信ログをGPXに保存しました：") + shown; break;
+    case GpsLogConversion::NoLog: return;
+    case GpsLogConversion::Unreadable:
+        text = QStringLiteral("受信ログを読み込めませんでした：") + QString::fromStdString(LogFilePath);
+        break;
+    case GpsLogConversion::WriteFailed: text = QStringLiteral("GPXファイルを書き込めませんでした：") + shown; break;
+    }
+    platform::RunOnUiThread([&] { SetStatus(text); });
+}

@@ -1,0 +1,370 @@
+// The serial receiver layer: its texts and heading, its work-file element,
+// and a receive in Chartwise from a pseudo-terminal standing in for the
+// receiver, through the map view's command.
+#include "viewer/gps/gps_com.h"
+
+#include "viewer/gps/gps_com_wait.h"
+#include "viewer/gps/gps_layers.h"
+#include "viewer/gps/tests/gps_test_tools.h"
+
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "platform/testing/comm_port_pty.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/xml.h"
+#include "viewer/canvas/work_file_context.h"
+#include "viewer/shape/shape_layers.h"
+#include "viewer/workspace/layer_factory.h"
+#include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/main_frame.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/zq_view_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+using namespace gpstest;
+using platform::testing::PtyPair;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// A sentence with its checksum and line end.
+std::string Sentence(const std::string& body)
+{
+    unsigned char sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+std::string NmeaDegrees(double degrees, int width)
+{
+    const double a = std::fabs(degrees);
+    const int d = static_cast<int>(a);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (a - d) * 60.0);
+    return text;
+}
+
+struct Epoch {
+    double lon, lat, ele;
+    int second; // of 2024-01-05 00:30
+};
+
+// RMC, GGA and VTG of one epoch, as a receiver sends them.
+std::string EpochText(const Epoch& e)
+{
+    char time[16];
+    std::snprintf(time, sizeof time, "0030%02d.00", e.second);
+    const std::string lat = NmeaDegrees(e.lat, 2) + ",N";
+    const std::string lon = NmeaDegrees(e.lon, 3) + ",E";
+    char ele[16];
+    std::snprintf(ele, sizeof ele, "%.1f", e.ele);
+    return Sentence("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
+           Sentence("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
+           Sentence("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
+}
+
+// Runs events until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class ShortPass {
+public:
+    ShortPass() { gpscom::SetPassInterval(std::chrono::milliseconds(40)); }
+    ~ShortPass() { gpscom::SetPassInterval(std::chrono::milliseconds(0)); }
+};
+
+} // namespace
+
+TEST(CGPSCom, PositionTextByQuadrant)
+{
+    static const struct {
+        const char* name;
+        double lon, lat, ele;
+        const char* text;
+    } cases[] = {
+        {"north east, cut not rounded", 139.7583334, 35.67, 25.5, "E139ﾟ45'30.00\" N35ﾟ40'12.00\" 25.50m"},
+        {"west", -122.5, 37.75, 10.0, "W122ﾟ30' 0.00\" N37ﾟ45' 0.00\" 10.00m"},
+        {"south", 151.25, -33.5, -2.0, "E151ﾟ15' 0.00\" S33ﾟ30' 0.00\" -2.00m"},
+        {"south west", -58.5, -34.75, 0.0, "W 58ﾟ30' 0.00\" S34ﾟ45' 0.00\" 0.00m"},
+        {"zero is west and south", 0.0, 0.0, 1.0, "W  0ﾟ 0' 0.00\" S 0ﾟ 0' 0.00\" 1.00m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGPSCom::FormatPositionText(c.lon, c.lat, c.ele).toStdString(), c.text) << c.name;
+}
+
+TEST(CGPSCom, HeadingClockwiseFromNorth)
+{
+    static const struct {
+        const char* name;
+        double dx, dy, heading;
+    } cases[] = {
+        {"standing still", 0, 0, 0},
+        {"north", 0, 1, 0},
+        {"east", 1, 0, kPi / 2},
+        {"south", 0, -1, kPi},
+        {"west", -1, 0, 3 * kPi / 2},
+        {"north east", 1, 1, kPi / 4},
+        {"south east", 1, -1, 3 * kPi / 4},
+        {"south west", -1, -1, 5 * kPi / 4},
+        {"north west", -1, 1, 7 * kPi / 4},
+        {"steep north east", 1, 3, std::atan(1.0 / 3.0)},
+        {"shallow south east", 3, -1, kPi / 2 + std::atan(1.0 / 3.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CGPSCom::Heading(c.dx, c.dy), c.heading, 1e-12) << c.name;
+}
+
+TEST(CGPSCom, WorkFileElementRoundTrips)
+{
+    QTemporaryDir dir;
+    WorkFileContext::SetFolder(dir.path().toStdString() + "/");
+    CGPSCom written;
+    written.LayerAlias = "受信";
+    written.PortNumber = 4;
+    written.BaudRate = 4800;
+    written.SaveFlag = 1;
+    written.SaveName = "/data/out.gpx";
+    written.SaveInterval = 3;
+    written.IconFileName = WorkFileContext::ResolvePath("icons/car.png");
+    written.IconWidth = 48;
+    written.IconHeight = 48;
+    written.IconTrColor = 0;
+    written.PenStyle = 2;
+    written.PenWidth = 3;
+    written.PenColor = 0x0000FF;
+    CXml document;
+    CXmlNode layers = document.CreateRoot("Layers");
+    {
+        WorkFileContext::WriteScope scope(dir.path().toStdString());
+        written.WriteXml(&document, layers);
+    }
+    const std::string text = document.ToText();
+    EXPECT_NE(text.find("<Index>156</Index>"), std::string::npos);
+    EXPECT_NE(text.find("<GPSIconFileName>icons/car.png</GPSIconFileName>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<GPSIconTrColor>0</GPSIconTrColor>"), std::string::npos);
+    EXPECT_NE(text.find("<PenColor>0xff</PenColor>"), std::string::npos) << text;
+
+    CGPSCom read;
+    read.ReadXml(layers.Children().front());
+    EXPECT_EQ(read.LayerAlias, "受信");
+    EXPECT_EQ(read.PortNumber, 4);
+    EXPECT_EQ(read.BaudRate, 4800);
+    EXPECT_EQ(read.SaveFlag, 1);
+    EXPECT_EQ(read.SaveName, "/data/out.gpx");
+    EXPECT_EQ(read.SaveInterval, 3);
+    EXPECT_EQ(read.IconFileName, dir.path().toStdString() + "/icons/car.png");
+    EXPECT_EQ(read.IconWidth, 48);
+    EXPECT_EQ(read.IconHeight, 48);
+    EXPECT_EQ(read.IconTrColor, 0u);
+    EXPECT_EQ(read.PenStyle, 2);
+    EXPECT_EQ(read.PenWidth, 3);
+    EXPECT_EQ(read.PenColor, 0x0000FFu);
+    EXPECT_NE(read.LogFilePath, "");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(read.LogFilePath)).fileName().left(4), "Rout");
+}
+
+TEST(CGPSCom, DefaultMarkerKeysOutItsBackground)
+{
+    const QImage icon = CGPSCom::PrepareIcon(
+        (platform::ProgramFolder() + "/bmp/Airplane3.bmp").toStdString(), 0x806040, 32, 32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(icon.pixel(1, 1)), 0) << "the key colour is transparent";
+    const QColor middle = icon.pixelColor(16, 16);
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.green(), 80);
+    const QImage fallback = CGPSCom::PrepareIcon("/no/such/marker.bmp", 0x806040, 24, 24);
+    ASSERT_EQ(fallback.size(), QSize(24, 24));
+    EXPECT_GT(fallback.pixelColor(12, 12).red(), 150) << "an arrow is drawn instead";
+}
+
+class ReceiveInChartwise : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::SetProfileFolder(profile.path());
+        platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
+        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
+        ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
+        WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
+        RegisterShapeLayers(factory);
+        RegisterGpsLayers(factory);
+        frame = std::make_unique<CMainFrame>(nullptr, QSize(1000, 800));
+        frame->Legend()->SetLayerFactory(&factory);
+        frame->resize(900, 700);
+        frame->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
+        view = frame->View();
+        view->SetWorldRect(139.745, 35.676, 139.765, 35.660);
+        view->RedrawAll = 1;
+        view->Invalidate();
+        view->repaint();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
+    }
+
+    CGPSCom* AddReceiver(int port)
+    {
+        // "新規シリアルGPSレイヤー追加"
+        EXPECT_TRUE(frame->Commands().Execute(62126));
+        auto* layer = dynamic_cast<CGPSCom*>(CLegendView::LayerOf(frame->Legend()->topLevelItem(0)));
+        EXPECT_NE(layer, nullptr);
+        if (!layer)
+            return nullptr;
+        EXPECT_EQ(layer->LayerAlias, "GPS Layer");
+        layer->PortNumber = port;
+        layer->LogFilePath = dir.path().toStdString() + "/Rout.txt";
+        layer->SaveName = dir.path().toStdString() + "/out.gpx";
+        CGPSCom::AcceptGpxTarget(layer->SaveName);
+        return layer;
+    }
+
+    QString Status() const { return view->ProgStatusBar ? view->ProgStatusBar->GetPaneText(0) : QString(); }
+
+    QTemporaryDir profile;
+    QTemporaryDir dir;
+    LayerFactory factory;
+    std::unique_ptr<CMainFrame> frame;
+    CZqViewView* view = nullptr;
+    ShortPass pass;
+};
+
+TEST_F(ReceiveInChartwise, DrawsTheNewestFixLogsEveryFifthAndWritesTheGpx)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(9);
+    CGPSCom* layer = AddReceiver(9);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 1;
+    layer->SaveInterval = 5;
+    layer->IconWidth = layer->IconHeight = 32;
+
+    std::vector<Epoch> epochs;
+    for (int i = 1; i <= 12; ++i)
+        epochs.push_back({139.7583334 - (12 - i) * 0.0005, 35.67 - (12 - i) * 0.0003, 20.0 + i, i});
+    epochs.back().ele = 25.5;
+    std::string log;
+    for (const Epoch& e : epochs)
+        log += EpochText(e);
+    ASSERT_GT(log.size(), 2000u) << "much more than one read of 256 bytes";
+
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    ASSERT_TRUE(pty.Send(log));
+    const QString last = QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 25.50m");
+    ASSERT_TRUE(WaitFor([&] { return Status() == last; })) << Status().toStdString();
+
+    // The marker sits on the last fix in the window, not in the back buffer.
+    double x = 139.7583334, y = 35.67;
+    view->LonLatToWorld(&x, &y);
+    int px = 0, py = 0;
+    view->WorldToDevice(x, y, &px, &py);
+    QApplication::processEvents();
+    const QColor shown = view->WindowImage().pixelColor(px, py);
+    EXPECT_GT(shown.red(), 150) << "marker at " << px << "," << py;
+    EXPECT_LT(shown.green(), 80);
+    EXPECT_NE(view->BackBuffer().pixelColor(px, py), shown);
+    if (const char* folder = std::getenv("CHARTWISE_SCREENSHOTS"))
+        frame->grab().save(QString::fromLocal8Bit(folder) + "/gps_receive.png");
+
+    ASSERT_TRUE(frame->Commands().Execute(62118)); // stops
+    ASSERT_TRUE(WaitFor([&] { return !layer->IsReceiving(); }));
+    const std::string logged = ReadFile(layer->LogFilePath);
+    EXPECT_EQ(logged, "5,139.754833,35.667900,25.00,2024-01-05T00:30:05Z\n"
+                      "10,139.757333,35.669400,30.00,2024-01-05T00:30:10Z\n");
+    const std::string gpx = layer->SaveName;
+    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    EXPECT_NE(RunTool("xmllint --noout --schema " + Quote(xsd) + " " + Quote(gpx) + " 2>&1").find("validates"),
+              std::string::npos);
+    const std::string listed = RunTool("gpsbabel -t -i gpx -f " + Quote(gpx) + " -o unicsv,utc=0 -F - 2>&1");
+    EXPECT_NE(listed.find("35.667900,139.754833,25.0,2024/01/05,00:30:05"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("35.669400,139.757333,30.0,2024/01/05,00:30:10"), std::string::npos) << listed;
+    EXPECT_NE(Status().indexOf(QString::fromUtf8("GPXに保存しました")), -1) << Status().toStdString();
+
+    // Another receive appends to the same log; the port is free again.
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(WaitFor([&] { return layer->IsReceiving(); }));
+    layer->StopReceiving();
+    EXPECT_FALSE(layer->IsReceiving());
+}
+
+TEST_F(ReceiveInChartwise, MissingDeviceSaysSoAndTheCommandWorksAgain)
+{
+    platform::WriteProfileString("GPSCom", "Device11", "/dev/no-such-receiver");
+    CGPSCom* layer = AddReceiver(11);
+    ASSERT_NE(layer, nullptr);
+    platform::testing::ScriptedMessageBoxes boxes;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ASSERT_TRUE(frame->Commands().Execute(62118));
+        ASSERT_TRUE(WaitFor([&] { return !layer->IsReceiving(); }));
+        ASSERT_EQ(boxes.Texts().size(), static_cast<size_t>(attempt));
+        EXPECT_EQ(boxes.Texts().back(), "Can't Open Port!");
+    }
+
+    // A conversion that cannot write says so in the status bar.
+    WriteFile(layer->LogFilePath, "5,139.700000,35.600000,25.50,2024-01-05T00:30:00Z\n");
+    layer->SaveName = dir.path().toStdString() + "/no/such/folder/out.gpx";
+    CGPSCom::AcceptGpxTarget(layer->SaveName);
+    layer->ConvertLogToGpx();
+    EXPECT_NE(Status().indexOf(QString::fromUtf8("GPXファイルを書き込めませんでした")), -1) << Status().toStdString();
+}
+
+TEST_F(ReceiveInChartwise, GpxTargetIsOnlyAGpxAndAForeignFileIsAskedFor)
+{
+    CGPSCom* layer = AddReceiver(12);
+    ASSERT_NE(layer, nullptr);
+    WriteFile(layer->LogFilePath, "5,139.700000,35.600000,25.50,2024-01-05T00:30:00Z\n");
+    const std::string notGpx = dir.path().toStdString() + "/keep.txt";
+    WriteFile(notGpx, "precious");
+    layer->SaveName = notGpx;
+    layer->ConvertLogToGpx();
+    EXPECT_EQ(ReadFile(notGpx), "precious");
+
+    const std::string foreign = dir.path().toStdString() + "/foreign.gpx";
+    WriteFile(foreign, "<gpx/>");
+    layer->SaveName = foreign;
+    {
+        platform::testing::ScriptedMessageBoxes boxes {IDNO};
+        layer->ConvertLogToGpx();
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(ReadFile(foreign), "<gpx/>");
+    }
+    {
+        platform::testing::ScriptedMessageBoxes boxes {IDYES};
+        layer->ConvertLogToGpx();
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_NE(ReadFile(foreign).find("<trkpt"), std::string::npos);
+    }
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        layer->ConvertLogToGpx();
+        EXPECT_TRUE(boxes.Texts().empty()) << "accepted once, replaced without asking";
+    }
+}
