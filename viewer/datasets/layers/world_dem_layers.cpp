@@ -5,6 +5,7 @@
 #include "viewer/canvas/mesh_shape_writer.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/datasets/alos_tile_names.h"
+#include "viewer/datasets/layers/mesh_shape_export.h"
 
 #include <QString>
 
@@ -156,28 +157,12 @@ BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double*
 
 void CWorldDemLayer::WriteAllMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteAllTiles(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QString::fromUtf8(DoneMessage()), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteAllTiles(path); }, DoneMessage());
 }
 
 void CWorldDemLayer::WriteViewMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteViewTiles(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QString::fromUtf8(DoneMessage()), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteViewTiles(path); }, DoneMessage());
 }
 
 // --- ALOS ----------------------------------------------------------------------------
