@@ -82,6 +82,25 @@ void CWorldDemLayer::SetWebMercator()
     GCJ = 0;
 }
 
+void CWorldDemLayer::SetWorldBounds(double latitude)
+{
+    // The view wraps the world by these bounds: degrees in a Mercator view
+    // would repeat it every 360 metres.
+    double x = -180, y = latitude;
+    LonLatToProj(Proj4.c_str(), &x, &y);
+    WorldMinX = x;
+    WorldMaxX = -x; // 180 itself may come back as -180
+}
+
+void CWorldDemLayer::ApplyMapIniProjection(double edgeLatitude)
+{
+    if (EPSG == 3857)
+        SetWebMercator();
+    else if (EPSG == 4326)
+        SetWgs84();
+    SetWorldBounds(edgeLatitude);
+}
+
 double CWorldDemLayer::WorldPeriod() const
 {
     double x = -180.0, y = 0.0;
@@ -202,7 +221,7 @@ CAlos30mDem::CAlos30mDem()
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniSection();
-    ApplyMapIniSettings();
+    ApplyMapIniProjection(85);
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
     SelectMesh(MeshuCode);
 
@@ -221,18 +240,6 @@ CAlos30mDem::CAlos30mDem()
                                     .arg(QString::fromStdString(found)));
     }
     m_finder = TilePathFinder();
-}
-
-void CAlos30mDem::ApplyMapIniSettings()
-{
-    if (EPSG == 3857)
-        SetWebMercator();
-    else if (EPSG == 4326)
-        SetWgs84();
-    double x = -180, y = 85;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x; // 180 itself may come back as -180
 }
 
 std::string CAlos30mDem::GetGroupName(double lat, double lon)
@@ -499,7 +506,7 @@ CSrtm90mDem::CSrtm90mDem()
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniSection();
-    ApplyMapIniSettings();
+    ApplyMapIniProjection(60);
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
     SelectMesh(MeshuCode);
     const std::string file = MeshuCode + "." + FileType;
@@ -513,20 +520,6 @@ CSrtm90mDem::CSrtm90mDem()
                                     .arg(QString::fromStdString(found)));
     }
     m_finder = TilePathFinder();
-}
-
-void CSrtm90mDem::ApplyMapIniSettings()
-{
-    if (EPSG == 3857)
-        SetWebMercator();
-    else if (EPSG == 4326)
-        SetWgs84();
-    // The view wraps the world by these bounds: degrees in a Mercator view
-    // would repeat it every 360 metres.
-    double x = -180, y = 60;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x;
 }
 
 std::string CSrtm90mDem::GetMeshGroupKey(double lat, double lon)
@@ -546,10 +539,7 @@ CEtopo1Dem::CEtopo1Dem()
     MaxScale = 1000000;
     MaxRow = 36;
     SetWebMercator();
-    double x = -180, y = 89.9999999;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x;
+    SetWorldBounds(kPoleLatitude);
     CentreX = 139.741354;
     CentreY = 35.658099;
     MeshuCode = GetMeshGroupKey(CentreX, CentreY);

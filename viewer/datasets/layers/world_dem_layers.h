@@ -30,6 +30,12 @@ public:
 protected:
     void SetWgs84();
     void SetWebMercator();
+    // WorldMinX/WorldMaxX: the x of 180 W and 180 E at that latitude.
+    void SetWorldBounds(double latitude);
+    // The projection a map-definition file chose by EPSG (3857 or 4326;
+    // another keeps the built-in one), with the world bounds at the tiles'
+    // northern edge in it.
+    void ApplyMapIniProjection(double edgeLatitude);
     // Makes the current mesh the lon/lat rectangle, at the place a view that
     // goes on past 180 degrees shows it (longitudes may lie beyond +-180).
     void PlaceLonLat(double west, double north, double east, double south);
@@ -59,7 +65,6 @@ public:
     // (latitude, longitude) -> the tile name.
     std::string GetMeshGroupKey(double lat, double lon) override;
     static std::string GetGroupName(double lat, double lon);
-    void ApplyMapIniSettings();
 
     int WriteAllTiles(const std::string& path) override;
     int WriteViewTiles(const std::string& path) override;
@@ -107,7 +112,6 @@ public:
     CSrtm90mDem();
     // (latitude, longitude) -> the key.
     std::string GetMeshGroupKey(double lat, double lon) override;
-    void ApplyMapIniSettings();
 };
 
 class CEtopo1Dem : public CFiveDegreeDem {
