@@ -163,6 +163,18 @@ bool CWorldDemLayer::ReadDefaultTile(const std::string& path, bool* unreadable)
     return true;
 }
 
+void CWorldDemLayer::CheckDefaultTile(const std::string& found, const std::string& built)
+{
+    bool unreadable = false;
+    if (found.empty()) {
+        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
+                                    .arg(QString::fromStdString(built)));
+    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
+        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
+                                    .arg(QString::fromStdString(found)));
+    }
+}
+
 BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
                                    double* bottom)
 {
@@ -227,17 +239,12 @@ CAlos30mDem::CAlos30mDem()
 
     const std::string built = TilePath(CentreY, CentreX);
     const std::string found = m_finder.Find(SavePath, {GetGroupName(CentreY, CentreX), MeshuCode + "." + FileType});
-    bool unreadable = false;
-    if (found.empty()) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
-                                    .arg(QString::fromStdString(built)));
-    } else if (IsEcw(FileType)) {
+    if (!found.empty() && IsEcw(FileType)) {
         // Present but undecodable here: saying "missing" would send the user looking for it.
         platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\n%2")
                                     .arg(QString::fromStdString(found), kAlosGeoTiffHint));
-    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
-                                    .arg(QString::fromStdString(found)));
+    } else {
+        CheckDefaultTile(found, built);
     }
     m_finder = TilePathFinder();
 }
@@ -510,15 +517,7 @@ CSrtm90mDem::CSrtm90mDem()
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
     SelectMesh(MeshuCode);
     const std::string file = MeshuCode + "." + FileType;
-    const std::string found = m_finder.Find(SavePath, {file});
-    bool unreadable = false;
-    if (found.empty()) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
-                                    .arg(QString::fromStdString(TilePathFinder::Join(SavePath, {file}))));
-    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
-                                    .arg(QString::fromStdString(found)));
-    }
+    CheckDefaultTile(m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
     m_finder = TilePathFinder();
 }
 

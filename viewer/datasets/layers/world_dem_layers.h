@@ -50,6 +50,9 @@ protected:
     // Image size and density from the default tile; false when it is missing.
     // `unreadable` tells that the file exists but cannot be measured.
     bool ReadDefaultTile(const std::string& path, bool* unreadable);
+    // ReadDefaultTile on `found`, telling the user when it is missing (named
+    // by `built`, where it was looked for) or cannot be measured.
+    void CheckDefaultTile(const std::string& found, const std::string& built);
     virtual const char* DoneMessage() const { return "作成が完了しました"; }
 
     TilePathFinder m_finder; // renewed by every walk
