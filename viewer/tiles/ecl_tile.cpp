@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/tiles/mesh_walk.h"
 #include "viewer/tiles/web_tile_layer.h"
 
 #include <QString>
@@ -250,30 +251,19 @@ int CEclTile::FitLevelToScale(double scale)
 int CEclTile::ListMeshFiles(double left, double top, double right, double bottom, std::vector<std::string>& files,
                             int* columns, int* rows)
 {
-    int columnCount = 0, rowCount = 0, count = 0;
+    tiles::MeshWalk walk;
     if (right >= left && top >= bottom) {
         double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
         GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
         const double s = Side();
-        do {
-            ++rowCount;
-            columnCount = 0;
-            const double lat = b0 + (rowCount - 1) * s;
-            do {
-                ++columnCount;
-                const double lon = l0 + (columnCount - 1) * s;
-                CurrentFile = CachePath(lon, lat);
-                files.push_back(CurrentFile);
-                SelectMesh(GetMeshKey(lon, lat));
-                ++count;
-            } while (right > MeshRight);
-        } while (top > MeshTop);
+        walk = tiles::WalkMeshes(*this, right, top, [&](int column, int row) {
+            const double lon = l0 + column * s, lat = b0 + row * s;
+            CurrentFile = CachePath(lon, lat);
+            files.push_back(CurrentFile);
+            SelectMesh(GetMeshKey(lon, lat));
+        });
     }
-    if (columns)
-        *columns = columnCount;
-    if (rows)
-        *rows = rowCount;
-    return count;
+    return walk.Report(columns, rows);
 }
 
 void CEclTile::WriteViewMeshShape()

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/tiles/mesh_walk.h"
 
 #include <QString>
 
@@ -177,24 +178,12 @@ int MapIndex::ListMeshFiles(double left, double top, double right, double bottom
 {
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
-    int rowCount = 0, columnCount = 0, count = 0;
-    do {
-        ++rowCount;
-        columnCount = 0;
-        const double lat = b0 + (rowCount - 1) * 2.0 / 3.0;
-        do {
-            ++columnCount;
-            const std::string key = GetMeshGroupKey(l0 + (columnCount - 1), lat);
-            files.push_back(ImagePath(key));
-            SelectMesh(key);
-            ++count;
-        } while (right > MeshRight);
-    } while (top > MeshTop);
-    if (columns)
-        *columns = columnCount;
-    if (rows)
-        *rows = rowCount;
-    return count;
+    const tiles::MeshWalk walk = tiles::WalkMeshes(*this, right, top, [&](int column, int row) {
+        const std::string key = GetMeshGroupKey(l0 + column, b0 + row * 2.0 / 3.0);
+        files.push_back(ImagePath(key));
+        SelectMesh(key);
+    });
+    return walk.Report(columns, rows);
 }
 
 int MapIndex::WriteViewMeshes(const std::string& path)

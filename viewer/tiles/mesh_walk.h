@@ -1,0 +1,44 @@
+#pragma once
+// The walk that lists the meshes over an area: rows from the south-west
+// mesh northward, each row eastward. The visitor makes the (column, row)th
+// mesh, both counted from 0, the layer's current one; a row ends with the
+// first mesh whose MeshRight reaches `right`, the walk with the first row
+// whose MeshTop reaches `top`. At least one mesh is visited.
+
+#include "viewer/canvas/image_obj.h"
+
+namespace tiles {
+
+struct MeshWalk {
+    int columns = 0; // of the last row
+    int rows = 0;
+    int count = 0;
+
+    // Hands the counts to optional out-parameters; the number of meshes.
+    int Report(int* columnsOut, int* rowsOut) const
+    {
+        if (columnsOut)
+            *columnsOut = columns;
+        if (rowsOut)
+            *rowsOut = rows;
+        return count;
+    }
+};
+
+template <typename Visit>
+MeshWalk WalkMeshes(const CImageObj& layer, double right, double top, Visit&& visit)
+{
+    MeshWalk walk;
+    do {
+        ++walk.rows;
+        walk.columns = 0;
+        do {
+            visit(walk.columns, walk.rows - 1);
+            ++walk.columns;
+            ++walk.count;
+        } while (right > layer.MeshRight);
+    } while (top > layer.MeshTop);
+    return walk;
+}
+
+} // namespace tiles
