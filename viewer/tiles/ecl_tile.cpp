@@ -195,18 +195,11 @@ int CEclTile::Draw(CDrawCtrl* view)
     AttachedView = view;
     if (!view)
         return 0;
+    // A view zoomed far out would otherwise ask for millions of squares
+    // that do not exist.
     double west = 0, north = 0, east = 0, south = 0;
-    view->GetWorldRect(&west, &north, &east, &south);
-    view->WorldToLonLat(&west, &north);
-    view->WorldToLonLat(&east, &south);
-    if (east < kWest || west > kEast || north < kSouth || south > kNorth)
+    if (!tiles::ViewWithinExtent(*view, kWest, kNorth, kEast, kSouth, &west, &north, &east, &south))
         return 0;
-    // No tile lies outside the extent; a view zoomed far out would
-    // otherwise walk (and ask for) millions of squares that do not exist.
-    west = std::max(west, kWest);
-    east = std::min(east, kEast);
-    north = std::min(north, kNorth);
-    south = std::max(south, kSouth);
 
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(west, north), &l0, &t0, &r0, &b0);

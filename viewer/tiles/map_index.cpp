@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -134,16 +133,8 @@ int MapIndex::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     double left = 0, top = 0, right = 0, bottom = 0;
-    view->GetWorldRect(&left, &top, &right, &bottom);
-    view->WorldToLonLat(&left, &top);
-    view->WorldToLonLat(&right, &bottom);
-    if (right < 122 || left > 154 || top < 20 || bottom > 46)
+    if (!tiles::ViewWithinExtent(*view, 122, 46, 154, 20, &left, &top, &right, &bottom))
         return 0;
-    // No image lies outside the extent; a wider view walks only that.
-    left = std::max(left, 122.0);
-    right = std::min(right, 154.0);
-    top = std::min(top, 46.0);
-    bottom = std::max(bottom, 20.0);
 
     double t0 = 0, l0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshGroupKey(left, top), &l0, &t0, &r0, &b0);

@@ -7,7 +7,15 @@
 
 #include "viewer/canvas/image_obj.h"
 
+class CDrawCtrl;
+
 namespace tiles {
+
+// The view's corners in longitude and latitude, cut to the layer's extent
+// so that a view zoomed far out walks only the meshes that can exist; false
+// when the view lies wholly outside the extent.
+bool ViewWithinExtent(CDrawCtrl& view, double west, double north, double east, double south, double* left,
+                      double* top, double* right, double* bottom);
 
 struct MeshWalk {
     int columns = 0; // of the last row
