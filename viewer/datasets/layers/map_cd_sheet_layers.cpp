@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
 
@@ -443,15 +444,7 @@ int CMapCdSheetLayer::Draw(CDrawCtrl* view)
             MeshTop = t;
             MeshRight = r;
             MeshBottom = bt;
-            view->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-            if (found.empty()) {
-                view->ClearImageArea();
-            } else {
-                // An unreadable file still counts: the view reports it itself.
-                view->DrawImage();
-                FileName = CurrentFile;
-                ++DrawnCount;
-            }
+            DrawCurrentMesh(*this, *view, !found.empty());
             if (!(right > MeshRight))
                 break;
         }

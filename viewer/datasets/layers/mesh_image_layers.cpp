@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
 
@@ -267,16 +268,7 @@ bool CMeshImageLayer::DrawMesh(double lon, double lat)
     const std::string found = FindMeshFile(lon, lat);
     if (!found.empty())
         CurrentFile = found;
-    AttachedView->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-    if (found.empty()) {
-        AttachedView->ClearImageArea();
-        return false;
-    }
-    // An unreadable file still counts: the view reports it itself.
-    AttachedView->DrawImage();
-    FileName = CurrentFile;
-    ++DrawnCount;
-    return true;
+    return DrawCurrentMesh(*this, *AttachedView, !found.empty());
 }
 
 int CMeshImageLayer::Draw(CDrawCtrl* view)

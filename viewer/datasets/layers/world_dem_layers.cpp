@@ -5,6 +5,7 @@
 #include "viewer/canvas/mesh_shape_writer.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/datasets/alos_tile_names.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 
 #include <QString>
@@ -135,15 +136,7 @@ void CWorldDemLayer::ContinuousLonLat(double x, double y, double* lon, double* l
 bool CWorldDemLayer::DrawTile(CDrawCtrl* view, const std::string& found, const std::string& built)
 {
     CurrentFile = found.empty() ? built : found;
-    view->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-    if (found.empty()) {
-        view->ClearImageArea();
-        return false;
-    }
-    view->DrawImage();
-    FileName = CurrentFile;
-    ++DrawnCount;
-    return true;
+    return DrawCurrentMesh(*this, *view, !found.empty());
 }
 
 bool CWorldDemLayer::ReadDefaultTile(const std::string& path, bool* unreadable)
