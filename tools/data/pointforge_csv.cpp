@@ -5,6 +5,7 @@
 #include "platform/number_text.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -219,11 +220,6 @@ void WriteAttributes(DBFHandle dbf, int record, const std::vector<WrittenRow>& w
             break;
         }
     }
-}
-
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.substr(0, shapePath.size() - 3) + "dbf";
 }
 
 void WriteShape(SHPHandle shp, int type, const std::vector<double>& xs, const std::vector<double>& ys)

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "tools/common/shape_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -71,11 +72,6 @@ void WriteNull(SHPHandle shp)
     SHPObject* object = SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr);
     SHPWriteObject(shp, -1, object);
     SHPDestroyObject(object);
-}
-
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.substr(0, shapePath.size() - 3) + "dbf";
 }
 
 int ShapeTypeOf(ShapeKind kind)
