@@ -274,9 +274,7 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
         }
         progress.Set(static_cast<double>(line), static_cast<double>(count - 1));
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(target);
+    CloseAndIndex(target, shp, dbf);
     return FileResult::Done;
 }
 
@@ -396,9 +394,7 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         ys.push_back(swap ? a : b);
     }
     flush(true);
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }

@@ -189,9 +189,7 @@ bool ConvertMeshListToShape(const MeshListRequest& request, toolcommon::JobRepor
         DBFWriteStringAttribute(dbf.get(), record, 1, code.c_str());
         ++record;
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     if (unrecognised == 0) {
         Inform(reporter, kCompletedText);
     } else {
@@ -310,9 +308,7 @@ bool BuildDegreeMeshShape(const DegreeMeshRequest& request, toolcommon::JobRepor
             progress.Set(n, static_cast<double>(cells));
         }
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }
