@@ -102,6 +102,17 @@ void CWorldDemLayer::ApplyMapIniProjection(double edgeLatitude)
     SetWorldBounds(edgeLatitude);
 }
 
+bool CWorldDemLayer::ViewLonLat(double* west, double* north, double* east, double* south) const
+{
+    if (!AttachedView)
+        return false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
+    ContinuousLonLat(left, top, west, north);
+    ContinuousLonLat(right, bottom, east, south);
+    return true;
+}
+
 double CWorldDemLayer::WorldPeriod() const
 {
     double x = -180.0, y = 0.0;
@@ -281,13 +292,9 @@ BOOL CAlos30mDem::SelectMesh(const std::string& key)
 
 bool CAlos30mDem::ViewTiles(int* north, int* south, int* west, int* east) const
 {
-    if (!AttachedView)
-        return false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
     double lonW = 0, latN = 0, lonE = 0, latS = 0;
-    ContinuousLonLat(left, top, &lonW, &latN);
-    ContinuousLonLat(right, bottom, &lonE, &latS);
+    if (!ViewLonLat(&lonW, &latN, &lonE, &latS))
+        return false;
     *north = static_cast<int>(std::floor(std::min(latN, 84.5)));
     *south = static_cast<int>(std::floor(std::max(latS, -85.0)));
     *west = static_cast<int>(std::floor(lonW));
@@ -424,13 +431,9 @@ std::string CFiveDegreeDem::GetMeshKeyAt(double x, double y)
 
 bool CFiveDegreeDem::ViewTiles(int* startColumn, int* endColumn, int* startRow, int* endRow) const
 {
-    if (!AttachedView)
-        return false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
     double lonW = 0, latN = 0, lonE = 0, latS = 0;
-    ContinuousLonLat(left, top, &lonW, &latN);
-    ContinuousLonLat(right, bottom, &lonE, &latS);
+    if (!ViewLonLat(&lonW, &latN, &lonE, &latS))
+        return false;
     *startColumn = ColumnOf(lonW);
     *endColumn = std::min(ColumnOf(lonE), *startColumn + 71);
     *startRow = std::max(RowOf(latN), MinRow);

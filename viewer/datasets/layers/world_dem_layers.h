@@ -42,6 +42,8 @@ protected:
     // Longitude and latitude of a layer point; x beyond the world gives a
     // longitude beyond +-180, continuous with the view.
     void ContinuousLonLat(double x, double y, double* lon, double* lat) const;
+    // The attached view's corners so; false without a view.
+    bool ViewLonLat(double* west, double* north, double* east, double* south) const;
     // Width of the world in layer units.
     double WorldPeriod() const;
     // Hands the current mesh to the view and draws `found` (empty: missing,
