@@ -6,6 +6,7 @@
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/gps/gps_layers.h"
 #include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/tests/nmea_test_log.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -21,7 +22,6 @@
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -35,17 +35,6 @@ using platform::testing::PtyPair;
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-
-// A sentence with its checksum and line end.
-std::string Sentence(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 std::string NmeaDegrees(double degrees, int width)
 {
@@ -70,22 +59,9 @@ std::string EpochText(const Epoch& e)
     const std::string lon = NmeaDegrees(e.lon, 3) + ",E";
     char ele[16];
     std::snprintf(ele, sizeof ele, "%.1f", e.ele);
-    return Sentence("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
-           Sentence("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
-           Sentence("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
-}
-
-// Runs events until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return NmeaLine("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
+           NmeaLine("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
+           NmeaLine("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
 }
 
 class ShortPass {
