@@ -44,6 +44,15 @@ BOOL NmeaFixSet::ReadLog(const std::string& path, CDrawCtrl* view)
     return TRUE;
 }
 
+BOOL NmeaFixSet::ReadLayerLog(CVectorObj& layer, const std::string& path)
+{
+    CDrawCtrl* view = GpsApplicationView();
+    layer.AttachedView = view;
+    const BOOL read = ReadLog(path, view);
+    layer.Bounds = WorldBox;
+    return read;
+}
+
 void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)
 {
     if (!platform::NmeaFixUsable(epoch))
