@@ -4,26 +4,19 @@
 #include "viewer/gps/gps_com.h"
 
 #include "viewer/gps/gps_com_wait.h"
-#include "viewer/gps/gps_layers.h"
-#include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/tests/sample_map_fixture.h"
 #include "viewer/gps/tests/nmea_test_log.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/testing/comm_port_pty.h"
-#include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
 #include "viewer/canvas/work_file_context.h"
-#include "viewer/shape/shape_layers.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame.h"
 #include "viewer/workspace/prog_status_bar.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -174,35 +167,20 @@ TEST(CGPSCom, DefaultMarkerKeysOutItsBackground)
     EXPECT_GT(fallback.pixelColor(12, 12).red(), 150) << "an arrow is drawn instead";
 }
 
-class ReceiveInChartwise : public ::testing::Test {
+class ReceiveInChartwise : public SampleMapTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetProfileFolder(profile.path());
-        platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-        ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
-        WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
-        RegisterShapeLayers(factory);
-        RegisterGpsLayers(factory);
-        frame = std::make_unique<CMainFrame>(nullptr, QSize(1000, 800));
-        frame->Legend()->SetLayerFactory(&factory);
-        frame->resize(900, 700);
-        frame->show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frame->ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
+        ASSERT_NO_FATAL_FAILURE(SampleMapTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleMap(QSize(1000, 800), QSize(900, 700)));
+        frame = window.get();
         view = frame->View();
         view->SetWorldRect(139.745, 35.676, 139.765, 35.660);
         view->RedrawAll = 1;
         view->Invalidate();
         view->repaint();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
     }
 
     CGPSCom* AddReceiver(int port)
@@ -223,10 +201,7 @@ protected:
 
     QString Status() const { return view->ProgStatusBar ? view->ProgStatusBar->GetPaneText(0) : QString(); }
 
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    LayerFactory factory;
-    std::unique_ptr<CMainFrame> frame;
+    CMainFrame* frame = nullptr;
     CZqViewView* view = nullptr;
     ShortPass pass;
 };

@@ -73,11 +73,11 @@ protected:
     }
 
     // The main window shown, with the sample map read.
-    void OpenSampleMap()
+    void OpenSampleMap(QSize made = QSize(1200, 900), QSize shown = QSize(1000, 700))
     {
-        window = std::make_unique<CMainFrame>(nullptr, QSize(1200, 900));
+        window = std::make_unique<CMainFrame>(nullptr, made);
         window->Legend()->SetLayerFactory(&factory);
-        window->resize(1000, 700);
+        window->resize(shown);
         window->show();
         QApplication::processEvents();
         ASSERT_TRUE(window->ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
