@@ -265,3 +265,35 @@ gdal_translate -q -srcwin 0 0 8000 8000 -outsize 1000 1000 "$work/big.jp2" "$wor
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'JPEG 2000 view 1000x1000 of 8000x8000 vs gdal_translate -srcwin -outsize: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+
+# Polygon drawing at four zooms: a full redraw of a 1600 x 1329 back buffer
+# from a 10-million-vertex world of filled outlines (or the polygon Shape
+# file in BENCH_POLYGONS, in degrees), ours with and without clipping to
+# the view against the peer renderer (python3-qgis) on the same file, view
+# and size. Each side's best of three; the file is opened outside the timing.
+cmake --build "$build" --target shape_draw_bench >/dev/null
+polygons=${BENCH_POLYGONS:-$work/world.shp}
+if [ -z "${BENCH_POLYGONS:-}" ]; then
+  QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$polygons" 10000000 2>/dev/null
+fi
+peer_python=/usr/bin/python3
+peer_ready=1
+"$peer_python" -c 'import qgis.core' 2>/dev/null || peer_ready=0
+[ "$peer_ready" = 1 ] || echo 'polygon drawing: python3-qgis is not installed; the peer rows are skipped'
+while read -r name left bottom right top; do
+  read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" draw "$polygons" \
+    1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null)
+  if [ "$peer_ready" = 1 ]; then
+    theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$polygons" \
+      1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
+    printf 'polygons %s vs QgsMapRendererSequentialJob: ours %.1fms (unclipped %.1fms) theirs %.1fms ratio %.2f\n' \
+      "$name" "$clipped" "$whole" "$theirs" "$(echo "$clipped / $theirs" | bc -l)"
+  else
+    printf 'polygons %s: ours %.1fms (unclipped %.1fms)\n' "$name" "$clipped" "$whole"
+  fi
+done <<'VIEWS'
+world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85
+VIEWS

@@ -70,17 +70,31 @@ public:
         return ViewWidth == 0 || ViewHeight == 0 || WorldRight == WorldLeft || WorldTop == WorldBottom;
     }
 
-    void WorldToDevice(double x, double y, int* px, int* py) const
+    // WorldToDevice with its divisors worked out once, for the vertex loops
+    // of the drawing passes; the same formula, so the same pixels.
+    struct DeviceMapping {
+        double left = 0.0, top = 0.0, ux = 0.0, uy = 0.0;
+        int viewLeft = 0, viewTop = 0;
+        bool degenerate = true;
+        void operator()(double x, double y, int* px, int* py) const
+        {
+            if (degenerate)
+                return;
+            // Differences are taken in double so that a far point saturates
+            // instead of overflowing.
+            *px = TruncToInt(viewLeft - std::trunc((left - x) / ux));
+            *py = TruncToInt(viewTop - std::trunc((y - top) / uy));
+        }
+    };
+    DeviceMapping WorldToDeviceMapping() const
     {
         if (IsDegenerate())
-            return;
-        const double ux = (WorldRight - WorldLeft) / ViewWidth;
-        const double uy = (WorldTop - WorldBottom) / ViewHeight;
-        // Differences are taken in double so that a far point saturates
-        // instead of overflowing.
-        *px = TruncToInt(ViewLeft - std::trunc((WorldLeft - x) / ux));
-        *py = TruncToInt(ViewTop - std::trunc((y - WorldTop) / uy));
+            return {};
+        return {WorldLeft, WorldTop, (WorldRight - WorldLeft) / ViewWidth, (WorldTop - WorldBottom) / ViewHeight,
+                ViewLeft, ViewTop, false};
     }
+
+    void WorldToDevice(double x, double y, int* px, int* py) const { WorldToDeviceMapping()(x, y, px, py); }
 
     void DeviceToWorld(int px, int py, double* x, double* y) const
     {

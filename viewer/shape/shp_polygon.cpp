@@ -5,6 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/style/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
@@ -38,14 +39,17 @@ bool IsRasterDevice(DeviceContext* dc)
     return device && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap);
 }
 
-QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view)
+QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view, bool drop)
 {
-    QPolygon ring(span.count);
+    const CanvasGeometry::DeviceMapping toDevice = view->WorldToDeviceMapping();
+    QPolygon ring;
+    ring.reserve(span.count);
     for (int i = 0; i < span.count; ++i) {
         int x = 0, y = 0;
-        view->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
-        ring.setPoint(i, x, y);
+        toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
+        AppendDevicePoint(ring, x, y, drop);
     }
+    KeepDegenerate(ring, span.count);
     return ring;
 }
 
@@ -179,19 +183,23 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
     if (spans.empty())
         return;
-    if (spans.size() == 1) {
-        painter->drawPolygon(RingPolygon(shape, spans[0], TargetView), Qt::OddEvenFill);
-        return;
-    }
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const ShapePartSpan& span : spans) {
-        if (span.count == 0)
+    // Of a record many times the view, only the rings that reach it are
+    // converted; the others stay empty, so that the record keeps its form.
+    const QRectF box = PaintableBox(*painter, PenReach(*painter));
+    const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
+                                            shape->dfYMax, box);
+    const bool drop = DropsRepeatedPixels(*painter, true);
+    std::vector<QPolygon> rings(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const ShapePartSpan& span = spans[k];
+        if (span.count == 0
+            || (testParts
+                && !PartMeetsBox(*TargetView, shape->padfX + span.start, shape->padfY + span.start, span.count,
+                                 box)))
             continue;
-        path.addPolygon(RingPolygon(shape, span, TargetView));
-        path.closeSubpath();
+        rings[k] = RingPolygon(shape, span, TargetView, drop);
     }
-    painter->drawPath(path);
+    DrawRingsClipped(*painter, rings, spans.size() == 1 ? Qt::OddEvenFill : Qt::WindingFill);
 }
 
 int CShpPolygon::DrawPolygons()

@@ -5,7 +5,11 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/point_in_polygon.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shape_parts.h"
+
+#include <QPainter>
+#include <QRectF>
 
 #include <cmath>
 #include <numbers>
@@ -110,7 +114,7 @@ void CShpPolyline::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlInt(layer, "PenOption", Style.PenOption);
 }
 
-std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape) const
+std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape, const QRectF* box) const
 {
     std::vector<DevicePart> parts;
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
@@ -119,13 +123,15 @@ std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject*
         // A part of one point has no segment; it is not drawn.
         if (span.count < 2)
             continue;
+        if (box && !PartMeetsBox(*TargetView, shape->padfX + span.start, shape->padfY + span.start, span.count, *box))
+            continue;
         DevicePart part;
         part.partIndex = static_cast<int>(k);
         part.shape = shape;
         part.points.resize(static_cast<std::size_t>(span.count));
+        const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
         for (int i = 0; i < span.count; ++i)
-            TargetView->WorldToDevice(shape->padfX[span.start + i], shape->padfY[span.start + i],
-                                      &part.points[i].x, &part.points[i].y);
+            toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &part.points[i].x, &part.points[i].y);
         const int last = span.start + span.count - 1;
         part.closed = shape->padfX[span.start] == shape->padfX[last] && shape->padfY[span.start] == shape->padfY[last];
         parts.push_back(std::move(part));
@@ -147,6 +153,10 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
             return 0;
         ids = QueryShapeIds(left, bottom, right, top);
     }
+    // Parts are tested against the view grown by all that a style draws
+    // beside its line: bands, ticks, semicircles, arrowheads.
+    QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
+    const QRectF box = painter ? PaintableBox(*painter, 64.0 + 2.0 * (ScaledPenWidth + ScaledBackPenWidth)) : QRectF();
     for (const int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)
@@ -157,7 +167,9 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
         if (std::abs(static_cast<long long>(x2) - x1) < MinObjectSize
             && std::abs(static_cast<long long>(y2) - y1) < MinObjectSize)
             continue;
-        drawShape(shape.get(), DeviceParts(shape.get()));
+        const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
+                                                shape->dfYMax, box);
+        drawShape(shape.get(), DeviceParts(shape.get(), testParts ? &box : nullptr));
     }
     return 1;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QPainter;
+class QRectF;
 
 class CShpPolyline : public CShpFile {
 public:
@@ -100,7 +101,8 @@ protected:
     // While set, the passes draw these records instead of the view's (the
     // classified layer's classes), without testing the layer's bounds.
     const std::vector<int>* PassRecords = nullptr;
-    std::vector<DevicePart> DeviceParts(const SHPObject* shape) const;
+    // With `box`, the parts whose box misses it are left out unconverted.
+    std::vector<DevicePart> DeviceParts(const SHPObject* shape, const QRectF* box = nullptr) const;
     // The decoration size of k screen pixels on the device drawn on.
     int Unit(DeviceContext* dc, int k) const;
     void DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices);

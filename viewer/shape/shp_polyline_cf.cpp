@@ -2,6 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/style/polyline_classfy_dlg.h"
 
 #include <QPainter>
@@ -221,7 +222,7 @@ BOOL CShpPolylineCF::DrawClassBandLines(const std::vector<int>& ids)
             QPolygon polygon(static_cast<int>(band.size()));
             for (int i = 0; i < polygon.size(); ++i)
                 polygon.setPoint(i, band[static_cast<std::size_t>(i)].x, band[static_cast<std::size_t>(i)].y);
-            painter->drawPolygon(polygon);
+            DrawRingsClipped(*painter, {polygon}, Qt::OddEvenFill);
         }
     });
     painter->restore();

@@ -7,6 +7,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shape_parts.h"
 
 #include <QPainter>
@@ -70,7 +71,13 @@ void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& 
 {
     painter->setPen(ToQPen(pen));
     painter->setBrush(Qt::NoBrush);
-    painter->drawPolyline(ToQPolygon(points));
+    const bool drop = DropsRepeatedPixels(*painter, false);
+    QPolygon line;
+    line.reserve(static_cast<int>(points.size()));
+    for (const POINT& p : points)
+        AppendDevicePoint(line, p.x, p.y, drop);
+    KeepDegenerate(line, static_cast<int>(points.size()));
+    DrawPolylineClipped(*painter, line);
 }
 
 // The painter's angle (degrees, counter-clockwise on the screen from 3
@@ -203,19 +210,17 @@ void CShpPolyline::DrawOffsetBand(QPainter* painter, const DevicePart& part, int
     if (rings.empty())
         return;
     if (rings.counts.size() == 1) {
-        painter->drawPolygon(ToQPolygon(rings.points));
+        DrawRingsClipped(*painter, {ToQPolygon(rings.points)}, Qt::OddEvenFill);
         return;
     }
     // The ring between the outlines is filled and the inside stays empty.
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    std::vector<QPolygon> polygons;
     int start = 0;
     for (const int count : rings.counts) {
-        path.addPolygon(ToQPolygon(rings.points.data() + start, count));
-        path.closeSubpath();
+        polygons.push_back(ToQPolygon(rings.points.data() + start, count));
         start += count;
     }
-    painter->drawPath(path);
+    DrawRingsClipped(*painter, polygons, Qt::WindingFill);
 }
 
 int CShpPolyline::DrawOffsetLines()

@@ -2,8 +2,8 @@
 // The batch image export over a polygon Shape file (command 62144): one
 // image per polygon of its bounding rectangle, named from the polygon's
 // attribute record. The settings come from the batch dialog of the raster
-// layers, which a later module registers with SetViewClipDialog; until
-// then the command is disabled.
+// layers, which the raster module registers with SetViewClipDialog; without
+// it the command is disabled.
 //
 // Each attribute value becomes exactly one path component below the chosen
 // folder: an empty value, ".", "..", or one holding a separator or a NUL is

@@ -3,6 +3,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/canvas/view_clip.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QFontMetrics>
@@ -86,7 +87,7 @@ void PolyLineRect::Draw(SketchDrawContext& context)
     const std::vector<QPoint> points = DevicePoints(context);
     painter->save();
     SelectSketchPenBrush(*painter, context, m_type);
-    painter->drawPolyline(points.data(), static_cast<int>(points.size()));
+    DrawPolylineClipped(*painter, QPolygon(QList<QPoint>(points.begin(), points.end())));
     painter->restore();
 }
 
@@ -98,6 +99,6 @@ void PolyGonRect::Draw(SketchDrawContext& context)
     const std::vector<QPoint> points = DevicePoints(context);
     painter->save();
     SelectSketchPenBrush(*painter, context, m_type);
-    painter->drawPolygon(points.data(), static_cast<int>(points.size()), Qt::OddEvenFill);
+    DrawRingsClipped(*painter, {QPolygon(QList<QPoint>(points.begin(), points.end()))}, Qt::OddEvenFill);
     painter->restore();
 }

@@ -1,0 +1,307 @@
+#include "viewer/canvas/view_clip.h"
+
+#include "viewer/canvas/canvas_geometry.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QRectF BoundsOf(const QPolygon& points)
+{
+    if (points.isEmpty())
+        return {};
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (const QPoint& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool Inside(const QRectF& inner, const QRectF& box)
+{
+    return inner.left() >= box.left() && inner.right() <= box.right() && inner.top() >= box.top()
+        && inner.bottom() <= box.bottom();
+}
+
+bool Misses(const QRectF& inner, const QRectF& box)
+{
+    return inner.right() < box.left() || inner.left() > box.right() || inner.bottom() < box.top()
+        || inner.top() > box.bottom();
+}
+
+// One half-plane of the box: x >= v, x <= v, y >= v or y <= v.
+enum class Edge { Left, Right, Top, Bottom };
+
+bool In(const QPoint& p, Edge edge, double v)
+{
+    switch (edge) {
+    case Edge::Left: return p.x() >= v;
+    case Edge::Right: return p.x() <= v;
+    case Edge::Top: return p.y() >= v;
+    case Edge::Bottom: return p.y() <= v;
+    }
+    return false;
+}
+
+// One step of Sutherland-Hodgman on a closed ring, with a twist: where the
+// classic step puts the crossing with the edge, this keeps the first and
+// the last vertex of each run outside the half-plane. Between them runs a
+// straight edge that stays outside (the half-plane is convex), so the
+// winding number of every point inside is the same as before; and the
+// edges that cross into the half-plane are the ring's own, so the painter
+// sets exactly the pixels it set for the whole ring.
+void ReduceOutside(const QPolygon& in, QPolygon& out, Edge edge, double v)
+{
+    out.clear();
+    const qsizetype n = in.size();
+    qsizetype start = 0;
+    while (start < n && !In(in[start], edge, v))
+        ++start;
+    if (start == n)
+        return; // all outside: winds around no point inside
+    for (qsizetype k = 0; k < n;) {
+        const QPoint& p = in[(start + k) % n];
+        if (In(p, edge, v)) {
+            out.append(p);
+            ++k;
+            continue;
+        }
+        out.append(p);
+        qsizetype last = k;
+        while (last + 1 < n && !In(in[(start + last + 1) % n], edge, v))
+            ++last;
+        if (last > k)
+            out.append(in[(start + last) % n]);
+        k = last + 1;
+    }
+}
+
+// Whether the segment a-b meets the box (Liang-Barsky).
+bool SegmentMeets(const QPoint& a, const QPoint& b, const QRectF& box)
+{
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double dx = static_cast<double>(b.x()) - a.x();
+    const double dy = static_cast<double>(b.y()) - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// A pen pattern is laid along the whole line: cut, each run would start it
+// anew.
+bool PenHasPattern(const QPen& pen)
+{
+    return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
+}
+
+bool g_clipping = true;
+
+QRectF DeviceBox(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY)
+{
+    // The transform is monotonic in each axis: the corners bound every vertex.
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view.WorldToDevice(minX, minY, &x1, &y1);
+    view.WorldToDevice(maxX, maxY, &x2, &y2);
+    return QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
+}
+
+} // namespace
+
+void SetViewClipping(bool on)
+{
+    g_clipping = on;
+}
+
+bool ViewClipping()
+{
+    return g_clipping;
+}
+
+bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys, int count, const QRectF& box)
+{
+    if (count <= 0 || !xs || !ys)
+        return false;
+    double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, xs[i]);
+        maxX = std::max(maxX, xs[i]);
+        minY = std::min(minY, ys[i]);
+        maxY = std::max(maxY, ys[i]);
+    }
+    return !Misses(DeviceBox(view, minX, minY, maxX, maxY), box);
+}
+
+bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
+                      const QRectF& box)
+{
+    if (!g_clipping || box.isNull())
+        return false;
+    const QRectF record = DeviceBox(view, minX, minY, maxX, maxY);
+    return record.width() > 4 * box.width() || record.height() > 4 * box.height();
+}
+
+QRectF PaintableBox(const QPainter& painter, double reach)
+{
+    const QPaintDevice* device = painter.device();
+    // A picture records what it is given and grows to hold it: it has no
+    // box to clip to.
+    if (!device || !painter.isActive() || device->devType() == QInternal::Picture || device->width() <= 0
+        || device->height() <= 0)
+        return {};
+    const QTransform transform = painter.combinedTransform();
+    if (transform.type() > QTransform::TxScale)
+        return {};
+    QRectF box(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        box = box.intersected(transform.mapRect(painter.clipBoundingRect()));
+    box.adjust(-reach, -reach, reach, reach);
+    bool invertible = false;
+    const QTransform back = transform.inverted(&invertible);
+    if (!invertible)
+        return {};
+    return back.mapRect(box);
+}
+
+bool DropsRepeatedPixels(const QPainter& painter, bool ring)
+{
+    const QPen pen = painter.pen();
+    return g_clipping
+        && (pen.style() == Qt::NoPen || pen.widthF() > 1.0 || (ring && pen.style() == Qt::SolidLine));
+}
+
+double PenReach(const QPainter& painter)
+{
+    const QPen pen = painter.pen();
+    if (pen.style() == Qt::NoPen)
+        return 2.0;
+    double width = std::max(pen.widthF(), 1.0);
+    if (!pen.isCosmetic()) {
+        const QTransform t = painter.combinedTransform();
+        width *= std::max({std::abs(t.m11()), std::abs(t.m22()), 1.0});
+    }
+    // Joins and caps reach half the width; the rest is margin.
+    return 2.0 * width + 4.0;
+}
+
+std::vector<QPolygon> ClipRingsToBox(const std::vector<QPolygon>& rings, const QRectF& box)
+{
+    std::vector<QPolygon> clipped;
+    clipped.reserve(rings.size());
+    QPolygon a, b;
+    for (const QPolygon& ring : rings) {
+        const QRectF bounds = BoundsOf(ring);
+        if (ring.isEmpty() || Misses(bounds, box))
+            continue;
+        if (Inside(bounds, box)) {
+            clipped.push_back(ring);
+            continue;
+        }
+        ReduceOutside(ring, a, Edge::Left, box.left());
+        ReduceOutside(a, b, Edge::Right, box.right());
+        ReduceOutside(b, a, Edge::Top, box.top());
+        ReduceOutside(a, b, Edge::Bottom, box.bottom());
+        if (!b.isEmpty())
+            clipped.push_back(b);
+    }
+    return clipped;
+}
+
+std::vector<QPolygon> ClipLineToBox(const QPolygon& line, const QRectF& box)
+{
+    std::vector<QPolygon> runs;
+    QPolygon run;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (!SegmentMeets(line[i - 1], line[i], box)) {
+            if (!run.isEmpty())
+                runs.push_back(std::move(run));
+            run = QPolygon();
+            continue;
+        }
+        if (run.isEmpty())
+            run.append(line[i - 1]);
+        run.append(line[i]);
+    }
+    if (!run.isEmpty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
+void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt::FillRule rule)
+{
+    const auto drawRings = [&](const auto& shapes) {
+        if (rings.size() == 1) {
+            if (!shapes.empty())
+                painter.drawPolygon(shapes.front(), rule);
+            return;
+        }
+        QPainterPath path;
+        path.setFillRule(rule);
+        for (const auto& shape : shapes) {
+            if (shape.isEmpty())
+                continue;
+            path.addPolygon(shape);
+            path.closeSubpath();
+        }
+        painter.drawPath(path);
+    };
+
+    const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
+    bool inside = !box.isNull();
+    for (std::size_t i = 0; inside && i < rings.size(); ++i)
+        inside = Inside(BoundsOf(rings[i]), box);
+    if (box.isNull() || inside) {
+        drawRings(rings);
+        return;
+    }
+    const std::vector<QPolygon> clipped = ClipRingsToBox(rings, box);
+    const QPen pen = painter.pen();
+    if (!PenHasPattern(pen)) {
+        if (!clipped.empty())
+            drawRings(clipped);
+        return;
+    }
+    // The fill is clipped; the patterned outline goes round the whole rings.
+    painter.setPen(Qt::NoPen);
+    if (!clipped.empty())
+        drawRings(clipped);
+    painter.setPen(pen);
+    const QBrush brush = painter.brush();
+    painter.setBrush(Qt::NoBrush);
+    drawRings(rings);
+    painter.setBrush(brush);
+}
+
+void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
+{
+    const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
+    if (box.isNull() || PenHasPattern(painter.pen()) || Inside(BoundsOf(line), box)) {
+        painter.drawPolyline(line);
+        return;
+    }
+    for (const QPolygon& run : ClipLineToBox(line, box))
+        painter.drawPolyline(run);
+}

@@ -1,0 +1,130 @@
+// Draws a polygon layer into a back buffer at one view and prints the best
+// of three times in milliseconds, with the clipping step and without;
+// scripts/bench.sh times a peer renderer on the same file and view.
+//   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
+//   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
+// (PNG: the clipped drawing is saved there, to look at)
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/view_clip.h"
+#include "viewer/shape/shp_polygon.h"
+#include "platform/handles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BenchView : public CDrawCtrl {
+public:
+    BenchView(int width, int height)
+    {
+        resize(width, height);
+        UpPlus = 1;
+        CreateBackBuffer(GetWindowDC(), RECT{0, 0, width, height});
+    }
+
+protected:
+    void OnDraw(DeviceContext*) override {}
+};
+
+// Countries on a 10 x 10 degree grid over the world, one coast running
+// near 139.7 E 35.7 N; each a wobbly outline of a share of `vertices`,
+// every third with a lake.
+int Make(const std::string& path, long vertices)
+{
+    const std::string base = path.substr(0, path.size() - 4);
+    platform::ShpKeeper shp(SHPCreate(base.c_str(), SHPT_POLYGON));
+    DBFHandle dbf = DBFCreate(base.c_str());
+    DBFAddField(dbf, "n", FTInteger, 6, 0);
+    std::mt19937 random(68);
+    std::uniform_real_distribution<double> wobble(-0.4, 0.4);
+    const int cells = 36 * 17;
+    const int perRing = static_cast<int>(vertices / cells);
+    int record = 0;
+    for (int row = 0; row < 17; ++row) {
+        for (int column = 0; column < 36; ++column) {
+            const double cx = -175 + column * 10, cy = -74.3 + row * 10;
+            std::vector<int> starts = {0};
+            std::vector<double> xs, ys;
+            const auto ring = [&](double radius, int count, int direction) {
+                const std::size_t first = xs.size();
+                for (int i = 0; i < count; ++i) {
+                    const double a = direction * 2 * M_PI * i / count;
+                    const double r = radius * (1 + 0.08 * std::sin(a * 37) + 0.01 * wobble(random));
+                    xs.push_back(cx + r * std::cos(a));
+                    ys.push_back(cy + r * std::sin(a));
+                }
+                xs.push_back(xs[first]);
+                ys.push_back(ys[first]);
+            };
+            ring(5.2, perRing, -1);
+            if (record % 3 == 0) {
+                starts.push_back(static_cast<int>(xs.size()));
+                ring(1.5, perRing / 10, 1);
+            }
+            SHPObject* object = SHPCreateObject(SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(),
+                                                nullptr, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr,
+                                                nullptr);
+            const int id = SHPWriteObject(shp.get(), -1, object);
+            SHPDestroyObject(object);
+            DBFWriteIntegerAttribute(dbf, id, 0, record++);
+        }
+    }
+    DBFClose(dbf);
+    return 0;
+}
+
+double BestOfThree(BenchView& view, CShpPolygon& layer)
+{
+    double best = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        view.GetBackBufferDC()->Painter()->fillRect(0, 0, view.ViewWidth, view.ViewHeight, Qt::white);
+        layer.Draw(&view);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "make")
+        return Make(argv[2], std::atol(argv[3]));
+    if ((argc != 9 && argc != 10) || std::string(argv[1]) != "draw")
+        return 2;
+    BenchView view(std::atoi(argv[3]), std::atoi(argv[4]));
+    view.SetWorldRect(std::atof(argv[5]), std::atof(argv[8]), std::atof(argv[7]), std::atof(argv[6]));
+    CShpPolygon layer;
+    if (!layer.Open(argv[2]))
+        return 1;
+    VectorStyle style = PolygonLayerStyle();
+    style.StyleID = 0;
+    style.Brush.lbColor = RGB(200, 160, 40);
+    style.PenStyle = 0;
+    style.PenWidth = 1;
+    ApplyFillStyle(style);
+    layer.Style = style;
+    SetViewClipping(true);
+    const double clipped = BestOfThree(view, layer);
+    if (argc == 10) {
+        view.GetBackBufferDC()->EndPainting();
+        view.BackBuffer().save(argv[9]);
+    }
+    SetViewClipping(false);
+    const double whole = BestOfThree(view, layer);
+    std::printf("%.1f %.1f\n", clipped, whole);
+    return 0;
+}
