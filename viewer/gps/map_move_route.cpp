@@ -200,7 +200,9 @@ MoveSegment MoveSegmentOf(double dx, double dy)
 std::vector<MoveFrame> MoveFrameSchedule(const std::vector<MovePoint>& route, double routeLength, int frames)
 {
     std::vector<MoveFrame> out;
-    if (route.size() < 2 || frames <= 0 || !(routeLength > 0))
+    // A route file may hold coordinates whose lengths overflow or are not
+    // numbers: such a route has no frames.
+    if (route.size() < 2 || frames <= 0 || !(routeLength > 0) || !std::isfinite(routeLength))
         return out;
     const double w = routeLength / frames;
     double budget = 0.0;
@@ -212,7 +214,10 @@ std::vector<MoveFrame> MoveFrameSchedule(const std::vector<MovePoint>& route, do
         budget += point.length;
         // 0.9999, not 1: the last segment's remainder of at least a ten
         // thousandth of a frame still gets its frame, on the last point.
-        const int count = static_cast<int>(budget / w + (i == last ? 0.9999 : 0.0));
+        const double due = budget / w + (i == last ? 0.9999 : 0.0);
+        if (!(due >= 0.0) || due > frames + 1.0)
+            return {};
+        const int count = static_cast<int>(due);
         for (int c = 0; c < count; ++c) {
             budget -= w;
             px += w * std::cos(point.direction);

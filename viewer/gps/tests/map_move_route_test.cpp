@@ -304,6 +304,15 @@ TEST(MapMoveFrames, ExactlyTheFrameCountWithTheLastOnTheLastPoint)
     std::vector<MovePoint> still(2);
     EXPECT_TRUE(MoveFrameSchedule(still, 0.0, 300).empty());
     EXPECT_TRUE(MoveFrameSchedule(route, length, 0).empty());
+
+    // A Shape route's coordinates may overflow or be no numbers: no frames,
+    // and no frame count taken from a NaN.
+    std::vector<MovePoint> broken = route;
+    broken[2].length = std::nan("");
+    EXPECT_TRUE(MoveFrameSchedule(broken, length, 30).empty());
+    broken[2].length = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(MoveFrameSchedule(broken, broken[2].length, 30).empty());
+    EXPECT_TRUE(MoveFrameSchedule(broken, length, 30).empty());
 }
 
 TEST(MapMoveFrames, ZoomScalesAreLogSpaced)
