@@ -8,14 +8,9 @@
 #include "platform/message_box.h"
 #include "platform/spin_button.h"
 #include "tools/raster/color_class.h"
-#include "tools/raster/color_set_dlg.h"
-#include "tools/raster/colour_picker.h"
 #include "tools/raster/jasc_palette.h"
 
-#include <QEvent>
 #include <QFile>
-#include <QLineEdit>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace tintbox {
@@ -26,7 +21,6 @@ using platform::ControlKind;
 namespace style = platform::style;
 
 constexpr int IDC_STATIC = -1;
-constexpr int kColumns = 5;
 constexpr std::uint32_t kSpinStyle = style::AutoBuddy | style::SetBuddyInt | style::ArrowKeys | style::AlignRight;
 
 const platform::DialogControl kControls[] = {
@@ -82,36 +76,22 @@ bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner)
     return true;
 }
 
-CColorSetDlg::CColorSetDlg(QWidget* parent) : platform::TemplateDialog(kColorSet, parent)
+CColorSetDlg::CColorSetDlg(QWidget* parent)
+    : raster::ColourRowsDlg(kColorSet,
+                            {IDC_COLOR_LIST, IDC_PICKER, IDC_RED, IDC_GREEN, IDC_BLUE, IDC_RED_SPIN, IDC_GREEN_SPIN,
+                             IDC_BLUE_SPIN},
+                            parent)
 {
-    m_list = ListView(IDC_COLOR_LIST);
-    m_picker = new raster::CColourPicker(this);
-    ReplaceDlgItem(IDC_PICKER, m_picker);
-    m_list->setItemDelegate(new raster::ColourRowDelegate(m_list));
-    m_list->viewport()->installEventFilter(this);
     OnClicked(IDC_CHANGE_COLOR, [this] { OnChangeColor(); });
     OnClicked(IDC_SAVE_PALETTE, [this] { SavePalette(); });
     OnClicked(IDC_LOAD_PALETTE, [this] { LoadPalette(); });
-    for (int id : {IDC_RED, IDC_GREEN, IDC_BLUE})
-        connect(Edit(id), &QLineEdit::textChanged, this, [this] { OnRgbEditChange(); });
-    connect(m_picker, &raster::CColourPicker::SelEndOk, this, [this](COLORREF colour) { OnColourChanged(colour); });
 }
 
 bool CColorSetDlg::OnInitDialog()
 {
-    m_list->setColumnCount(kColumns);
-    m_list->setHeaderLabels({QStringLiteral("No"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
-                             QStringLiteral("色")});
-    const int widths[kColumns] = {40, 30, 30, 30, 40};
-    for (int c = 0; c < kColumns; ++c) {
-        m_list->setColumnWidth(c, widths[c]);
-        m_list->headerItem()->setTextAlignment(c, Qt::AlignLeft);
-    }
+    SetUpRows({QStringLiteral("No"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+               QStringLiteral("色")});
     SetDlgItemText(IDC_PALETTE_NO, QStringLiteral(" "));
-    for (int id : {IDC_RED_SPIN, IDC_GREEN_SPIN, IDC_BLUE_SPIN}) {
-        Spin(id)->SetRange(0, 255);
-        Spin(id)->SetPos(255);
-    }
     FillList();
     if (m_palettePath)
         m_path = *m_palettePath;
@@ -133,27 +113,6 @@ void CColorSetDlg::FillList()
     }
 }
 
-bool CColorSetDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
-        QTimer::singleShot(0, this, [this] { OnClickList(); });
-    return platform::TemplateDialog::eventFilter(watched, event);
-}
-
-int CColorSetDlg::SpinPos(int id) const
-{
-    return Spin(id)->GetPos();
-}
-
-std::vector<std::string> CColorSetDlg::RowTexts(int row) const
-{
-    std::vector<std::string> texts;
-    if (const QTreeWidgetItem* item = m_list->topLevelItem(row))
-        for (int c = 0; c < kColumns; ++c)
-            texts.push_back(item->text(c).toStdString());
-    return texts;
-}
-
 void CColorSetDlg::OnClickList()
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
@@ -166,32 +125,9 @@ void CColorSetDlg::OnClickList()
     Spin(IDC_BLUE_SPIN)->SetPos(number(3));
 }
 
-void CColorSetDlg::OnRgbEditChange()
-{
-    if (m_picker)
-        m_picker->SetColour(RGB(SpinPos(IDC_RED_SPIN) & 0xFF, SpinPos(IDC_GREEN_SPIN) & 0xFF,
-                                SpinPos(IDC_BLUE_SPIN) & 0xFF));
-}
-
-void CColorSetDlg::OnColourChanged(COLORREF colour)
-{
-    Spin(IDC_RED_SPIN)->SetPos(colour & 0xFF);
-    Spin(IDC_GREEN_SPIN)->SetPos((colour >> 8) & 0xFF);
-    Spin(IDC_BLUE_SPIN)->SetPos((colour >> 16) & 0xFF);
-}
-
 void CColorSetDlg::OnChangeColor()
 {
-    QTreeWidgetItem* item = m_row >= 0 ? m_list->topLevelItem(m_row) : nullptr;
-    if (!item)
-        return;
-    const QString number = GetDlgItemText(IDC_PALETTE_NO);
-    if (!number.isEmpty())
-        item->setText(0, number);
-    item->setText(1, QString::number(SpinPos(IDC_RED_SPIN)));
-    item->setText(2, QString::number(SpinPos(IDC_GREEN_SPIN)));
-    item->setText(3, QString::number(SpinPos(IDC_BLUE_SPIN)));
-    m_list->viewport()->update();
+    UpdateRememberedRow(GetDlgItemText(IDC_PALETTE_NO));
 }
 
 void CColorSetDlg::SavePalette()

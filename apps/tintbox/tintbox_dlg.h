@@ -9,6 +9,7 @@
 #include "platform/win_types.h"
 #include "tools/common/gsi_code.h"
 #include "tools/common/tool_dialog.h"
+#include "tools/raster/colour_rows_dlg.h"
 #include "tools/raster/land_use_converter.h"
 
 #include <QString>
@@ -16,12 +17,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-class QTreeWidget;
-
-namespace raster {
-class CColourPicker;
-}
 
 namespace tintbox {
 
@@ -66,7 +61,7 @@ bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner);
 
 // The palette editor: the owner's palette as rows of a list that the user
 // changes (the list only), saves to a file and replaces from a file.
-class CColorSetDlg : public platform::TemplateDialog {
+class CColorSetDlg : public raster::ColourRowsDlg {
     Q_OBJECT
 public:
     explicit CColorSetDlg(QWidget* parent = nullptr);
@@ -75,32 +70,17 @@ public:
     Palette* m_palette = nullptr;
     QString* m_palettePath = nullptr;
 
-    void OnClickList();
-    void OnRgbEditChange();
-    void OnColourChanged(COLORREF colour);
+    void OnClickList() override;
     void OnChangeColor();
     void SavePalette();
     void LoadPalette();
     bool LoadImagePalette(const QString& path);
 
-    QTreeWidget* List() const { return m_list; }
-    raster::CColourPicker* Picker() const { return m_picker; }
-    int RememberedRow() const { return m_row; }
-    const QString& PathCopy() const { return m_path; }
-    std::vector<std::string> RowTexts(int row) const;
-
 protected:
     bool OnInitDialog() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillList();
-    int SpinPos(int id) const;
-
-    QString m_path;
-    QTreeWidget* m_list = nullptr;
-    raster::CColourPicker* m_picker = nullptr;
-    int m_row = -1;
 };
 
 class CTintboxDlg : public toolcommon::ToolDialog {

@@ -5,6 +5,7 @@
 #include "platform/number_text.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -221,11 +222,6 @@ void WriteAttributes(DBFHandle dbf, int record, const std::vector<WrittenRow>& w
     }
 }
 
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.substr(0, shapePath.size() - 3) + "dbf";
-}
-
 void WriteShape(SHPHandle shp, int type, const std::vector<double>& xs, const std::vector<double>& ys)
 {
     SHPObject* object = xs.empty()
@@ -278,9 +274,7 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
         }
         progress.Set(static_cast<double>(line), static_cast<double>(count - 1));
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(target);
+    CloseAndIndex(target, shp, dbf);
     return FileResult::Done;
 }
 
@@ -400,9 +394,7 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         ys.push_back(swap ? a : b);
     }
     flush(true);
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }

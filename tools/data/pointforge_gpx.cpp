@@ -5,6 +5,7 @@
 #include "platform/gps_time.h"
 #include "platform/handles.h"
 #include "tools/common/shape_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -22,11 +23,6 @@ using gpxtrack::Number;
 struct PointFields {
     int lon = -1, lat = -1, ele = -1, utc = -1, date = -1, time = -1;
 };
-
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.size() < 3 ? shapePath : shapePath.substr(0, shapePath.size() - 3) + "dbf";
-}
 
 std::string Format(const char* pattern, int a, int b, int c)
 {
@@ -133,17 +129,10 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
         return false;
     }
     const bool asPoints = request.kind == ShapeKind::Point;
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), asPoints ? SHPT_POINT : SHPT_ARC));
-    if (!shp) {
-        Inform(reporter, "Shpファイルは作成できません");
+    platform::ShpKeeper shp;
+    platform::DbfKeeper dbf;
+    if (!CreateShapePair(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC, shp, dbf))
         return false;
-    }
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!dbf) {
-        shp.reset();
-        Inform(reporter, "DBFファイルは作成できません");
-        return false;
-    }
     const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
     if (!track.missingTag.empty()) {
         Inform(reporter, (track.missingTag + " タグがありません").c_str());
@@ -159,9 +148,7 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
             return false;
         WriteGpxSegment(shp.get(), dbf.get(), segment, asPoints, fields);
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "tools/common/shape_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <libexif/exif-data.h>
 
@@ -320,11 +321,6 @@ void AddPointFields(DBFHandle table)
     DBFAddField(table, "JQuality", FTInteger, 10, 0);
 }
 
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.size() < 3 ? shapePath : shapePath.substr(0, shapePath.size() - 3) + "dbf";
-}
-
 } // namespace
 
 int EstimateJpegQuality(const std::vector<int>& table)
@@ -418,17 +414,10 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         Inform(reporter, "選択されたフォルターにはJPGファイルがありません");
         return false;
     }
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), request.points ? SHPT_POINT : SHPT_ARC));
-    if (!shp) {
-        Inform(reporter, "Shpファイルは作成できません");
+    platform::ShpKeeper shp;
+    platform::DbfKeeper dbf;
+    if (!CreateShapePair(reporter, request.outputPath, request.points ? SHPT_POINT : SHPT_ARC, shp, dbf))
         return false;
-    }
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!dbf) {
-        shp.reset();
-        Inform(reporter, "DBFファイルは作成できません");
-        return false;
-    }
     if (request.points)
         AddPointFields(dbf.get());
     else
@@ -463,9 +452,7 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         SHPDestroyObject(line);
         DBFWriteIntegerAttribute(dbf.get(), 0, 0, static_cast<int>(xs.size()));
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     std::string message = request.outputPath + " Shapeファイルが作成しました。";
     if (run.thumbnailsKept > 0)
         message += "\n既にあるサムネイル " + std::to_string(run.thumbnailsKept) + " 件はそのまま残しました。";

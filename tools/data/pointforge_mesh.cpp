@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "tools/common/shape_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -71,11 +72,6 @@ void WriteNull(SHPHandle shp)
     SHPObject* object = SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr);
     SHPWriteObject(shp, -1, object);
     SHPDestroyObject(object);
-}
-
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.substr(0, shapePath.size() - 3) + "dbf";
 }
 
 int ShapeTypeOf(ShapeKind kind)
@@ -193,9 +189,7 @@ bool ConvertMeshListToShape(const MeshListRequest& request, toolcommon::JobRepor
         DBFWriteStringAttribute(dbf.get(), record, 1, code.c_str());
         ++record;
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     if (unrecognised == 0) {
         Inform(reporter, kCompletedText);
     } else {
@@ -314,9 +308,7 @@ bool BuildDegreeMeshShape(const DegreeMeshRequest& request, toolcommon::JobRepor
             progress.Set(n, static_cast<double>(cells));
         }
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/handles.h"
 #include "platform/nmea_parser.h"
 #include "tools/common/shape_files.h"
+#include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
 
@@ -18,11 +19,6 @@ namespace {
 
 const char kLogUnreadableText[] = "入力ファイルは開くことができません";
 const char kTooFewText[] = "ファイルのデータが少ないため、作成できません。";
-
-std::string DbfPathOf(const std::string& shapePath)
-{
-    return shapePath.size() < 3 ? shapePath : shapePath.substr(0, shapePath.size() - 3) + "dbf";
-}
 
 // A fix of the epoch itself: the parser keeps the last position when a
 // receiver loses its fix, which must not become another point.
@@ -133,17 +129,10 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         return false;
     }
     const bool points = request.kind == ShapeKind::Point;
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), points ? SHPT_POINT : SHPT_ARC));
-    if (!shp) {
-        Inform(reporter, "Shpファイルは作成できません");
+    platform::ShpKeeper shp;
+    platform::DbfKeeper dbf;
+    if (!CreateShapePair(reporter, request.outputPath, points ? SHPT_POINT : SHPT_ARC, shp, dbf))
         return false;
-    }
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!dbf) {
-        shp.reset();
-        Inform(reporter, "DBFファイルは作成できません");
-        return false;
-    }
     const std::uintmax_t size = std::filesystem::file_size(request.inputPath, error);
     std::vector<Fix> fixes;
     if (!ReadFixes(in, error ? 0 : size, reporter, fixes)) {
@@ -169,9 +158,7 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         SHPDestroyObject(line);
         DBFWriteIntegerAttribute(dbf.get(), 0, no, static_cast<int>(xs.size()));
     }
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(request.outputPath);
+    CloseAndIndex(request.outputPath, shp, dbf);
     Inform(reporter, kCompletedText);
     return true;
 }

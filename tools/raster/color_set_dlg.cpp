@@ -3,14 +3,8 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/spin_button.h"
-#include "tools/raster/colour_picker.h"
 #include "tools/raster/gradient_bar.h"
 
-#include <QEvent>
-#include <QLineEdit>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace raster {
@@ -21,7 +15,6 @@ using platform::ControlKind;
 namespace style = platform::style;
 
 constexpr int IDC_STATIC = -1;
-constexpr int kColumns = 5;
 constexpr std::uint32_t kSpinStyle = style::AutoBuddy | style::SetBuddyInt | style::ArrowKeys | style::AlignRight;
 
 const platform::DialogControl kControls[] = {
@@ -64,67 +57,34 @@ COLORREF ItemColour(const QTreeWidgetItem* item)
 
 const char* const kClassFileFilter = "段階区分定義ファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
 
-void ColourRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QColor background = Qt::white;
-    if (index.column() == 4) {
-        auto number = [&](int column) {
-            return ClassNumber(index.siblingAtColumn(column).data().toString().toStdString()) & 0xFF;
-        };
-        background = QColor(number(1), number(2), number(3));
-    }
-    painter->fillRect(option.rect, background);
-    painter->setPen(Qt::black);
-    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-    if (option.state & QStyle::State_Selected) {
-        painter->setPen(QPen(option.palette.highlight(), 2));
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
-    }
-}
-
 const platform::DialogTemplate& ColorSetTemplate()
 {
     static const platform::DialogTemplate dialog{IDD_COLOR_SET, "標高・彩色の設定", 300, 230, nullptr, 0, kControls};
     return dialog;
 }
 
-CColorSetDlg::CColorSetDlg(QWidget* parent) : platform::TemplateDialog(ColorSetTemplate(), parent)
+CColorSetDlg::CColorSetDlg(QWidget* parent)
+    : ColourRowsDlg(ColorSetTemplate(),
+                    {IDC_CLASS_LIST, IDC_CLASS_COLOUR, IDC_RED, IDC_GREEN, IDC_BLUE, IDC_RED_SPIN, IDC_GREEN_SPIN,
+                     IDC_BLUE_SPIN},
+                    parent)
 {
-    m_list = ListView(IDC_CLASS_LIST);
-    m_picker = new CColourPicker(this);
-    ReplaceDlgItem(IDC_CLASS_COLOUR, m_picker);
     m_preview = new CGradientStatic(this);
     ReplaceDlgItem(IDC_CLASS_PREVIEW, m_preview);
 
-    m_list->viewport()->installEventFilter(this);
-    m_list->setItemDelegate(new ColourRowDelegate(m_list));
     OnClicked(IDC_ADD_ABOVE, [this] { OnAddAbove(); });
     OnClicked(IDC_ADD_BELOW, [this] { OnAddBelow(); });
     OnClicked(IDC_UPDATE_ROW, [this] { OnUpdateRow(); });
     OnClicked(IDC_DELETE_ROW, [this] { OnDeleteRow(); });
     OnClicked(IDC_CLASS_OPEN, [this] { OpenClassFile(); });
     OnClicked(IDC_CLASS_SAVE, [this] { SaveClassFile(); });
-    for (int id : {IDC_RED, IDC_GREEN, IDC_BLUE})
-        connect(Edit(id), &QLineEdit::textChanged, this, [this] { OnRgbEditChange(); });
-    connect(m_picker, &CColourPicker::SelEndOk, this, [this](COLORREF colour) { OnColourChanged(colour); });
 }
 
 bool CColorSetDlg::OnInitDialog()
 {
     SetDlgItemText(IDC_CLASS_VALUE, QStringLiteral("0"));
-    m_list->setColumnCount(kColumns);
-    m_list->setHeaderLabels({QStringLiteral("標高"), QStringLiteral("R"), QStringLiteral("G"),
-                             QStringLiteral("B"), QStringLiteral("色")});
-    const int widths[kColumns] = {40, 30, 30, 30, 40};
-    for (int c = 0; c < kColumns; ++c) {
-        m_list->setColumnWidth(c, widths[c]);
-        m_list->headerItem()->setTextAlignment(c, Qt::AlignLeft);
-    }
-    for (int id : {IDC_RED_SPIN, IDC_GREEN_SPIN, IDC_BLUE_SPIN}) {
-        Spin(id)->SetRange(0, 255);
-        Spin(id)->SetPos(255);
-    }
+    SetUpRows({QStringLiteral("標高"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+               QStringLiteral("色")});
     m_list->clear();
     if (m_classes) {
         for (const auto& c : *m_classes) {
@@ -141,32 +101,10 @@ bool CColorSetDlg::OnInitDialog()
     return true;
 }
 
-bool CColorSetDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only a mouse click loads a row into the fields, not keyboard moves.
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
-        QTimer::singleShot(0, this, [this] { OnClickList(); });
-    return platform::TemplateDialog::eventFilter(watched, event);
-}
-
 int CColorSetDlg::SelectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.front());
-}
-
-int CColorSetDlg::SpinPos(int id) const
-{
-    return Spin(id)->GetPos();
-}
-
-std::vector<std::string> CColorSetDlg::RowTexts(int row) const
-{
-    std::vector<std::string> texts;
-    if (const QTreeWidgetItem* item = m_list->topLevelItem(row))
-        for (int c = 0; c < kColumns; ++c)
-            texts.push_back(item->text(c).toStdString());
-    return texts;
 }
 
 COLORREF CColorSetDlg::RowColour(int row) const
@@ -231,17 +169,8 @@ void CColorSetDlg::AddRow(bool below)
 
 void CColorSetDlg::OnUpdateRow()
 {
-    QTreeWidgetItem* item = m_row >= 0 ? m_list->topLevelItem(m_row) : nullptr;
-    if (!item)
-        return;
-    const QString value = GetDlgItemText(IDC_CLASS_VALUE);
-    if (!value.isEmpty())
-        item->setText(0, value);
-    item->setText(1, QString::number(SpinPos(IDC_RED_SPIN)));
-    item->setText(2, QString::number(SpinPos(IDC_GREEN_SPIN)));
-    item->setText(3, QString::number(SpinPos(IDC_BLUE_SPIN)));
-    m_list->viewport()->update();
-    UpdatePreview();
+    if (UpdateRememberedRow(GetDlgItemText(IDC_CLASS_VALUE)))
+        UpdatePreview();
 }
 
 void CColorSetDlg::OnDeleteRow()
@@ -250,21 +179,6 @@ void CColorSetDlg::OnDeleteRow()
     if (row >= 0)
         delete m_list->takeTopLevelItem(row);
     UpdatePreview();
-}
-
-void CColorSetDlg::OnRgbEditChange()
-{
-    if (!m_picker)
-        return;
-    m_picker->SetColour(RGB(SpinPos(IDC_RED_SPIN) & 0xFF, SpinPos(IDC_GREEN_SPIN) & 0xFF,
-                            SpinPos(IDC_BLUE_SPIN) & 0xFF));
-}
-
-void CColorSetDlg::OnColourChanged(COLORREF colour)
-{
-    Spin(IDC_RED_SPIN)->SetPos(colour & 0xFF);
-    Spin(IDC_GREEN_SPIN)->SetPos((colour >> 8) & 0xFF);
-    Spin(IDC_BLUE_SPIN)->SetPos((colour >> 16) & 0xFF);
 }
 
 void CColorSetDlg::OpenClassFile()

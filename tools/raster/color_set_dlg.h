@@ -4,25 +4,15 @@
 // files, with a colour bar previewing the rows. The holder's table and path
 // change only when OK closes it; OK needs at least one row.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
 #include "tools/raster/color_class.h"
+#include "tools/raster/colour_rows_dlg.h"
 
 #include <QString>
-#include <QStyledItemDelegate>
 
 #include <string>
-#include <vector>
-
-class QTreeWidget;
-
-namespace platform {
-class SpinButton;
-}
 
 namespace raster {
 
-class CColourPicker;
 class CGradientStatic;
 
 inline constexpr int IDD_COLOR_SET = 131;
@@ -48,15 +38,7 @@ const platform::DialogTemplate& ColorSetTemplate();
 // The open and save pickers' filter of the class editor.
 extern const char* const kClassFileFilter;
 
-// Rows of a colour list: black text on white; column 4 shows the row's colour
-// from the low 8 bits of its red, green and blue texts (columns 1 to 3).
-class ColourRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-class CColorSetDlg : public platform::TemplateDialog {
+class CColorSetDlg : public ColourRowsDlg {
     Q_OBJECT
 public:
     explicit CColorSetDlg(QWidget* parent = nullptr);
@@ -66,25 +48,17 @@ public:
     ColorClassTable* m_classes = nullptr;
 
     // The handlers, public so that tests drive them as the controls do.
-    void OnClickList();
+    void OnClickList() override;
     void OnAddAbove() { AddRow(false); }
     void OnAddBelow() { AddRow(true); }
     void OnUpdateRow();
     void OnDeleteRow();
     void OpenClassFile();
     void SaveClassFile();
-    void OnRgbEditChange();
-    void OnColourChanged(COLORREF colour);
     void UpdatePreview();
     bool ClearClasses();
 
-    QTreeWidget* List() const { return m_list; }
     CGradientStatic* Preview() const { return m_preview; }
-    CColourPicker* Picker() const { return m_picker; }
-    int RememberedRow() const { return m_row; }
-    const QString& PathCopy() const { return m_path; }
-    // The row's cell texts, columns 0 to 4.
-    std::vector<std::string> RowTexts(int row) const;
 
 protected:
     // The class files' picker filter; programs name their files their own way.
@@ -92,18 +66,12 @@ protected:
 
     bool OnInitDialog() override;
     void OnOK() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddRow(bool below);
     int SelectedRow() const;
     COLORREF RowColour(int row) const;
-    int SpinPos(int id) const;
 
-    QString m_path;
-    QTreeWidget* m_list = nullptr;
-    int m_row = -1;
-    CColourPicker* m_picker = nullptr;
     CGradientStatic* m_preview = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/raster/colorize_raster.h"
 
 #include "platform/handles.h"
+#include "tools/raster/geotiff_output.h"
 #include "tools/common/job_reporter.h"
 
 #include <QFile>
@@ -400,31 +401,18 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     definition = GTIFDefn{};
     GTIFGetDefn(inGtif.get(), &definition);
 
-    const QByteArray outName = QFile::encodeName(outputPath);
-    platform::TiffKeeper out(XTIFFOpen(outName.constData(), "w"));
-    if (!out)
-        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
-    platform::GtifKeeper outGtif(GTIFNew(out.get()));
-    auto abandon = [&](const QString& text) {
-        outGtif.reset();
-        out.reset();
-        QFile::remove(outputPath);
-        return Fail(error, text);
-    };
-    if (!outGtif)
-        return abandon(QStringLiteral("出力ファイルを作成できません。"));
+    GeoTiffOutput output;
+    if (!output.Create(outputPath, error))
+        return 0;
 
-    TIFF* o = out.get();
+    TIFF* o = output.Tiff();
     if (reduced) {
         QString reason;
         if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
-            return abandon(reason);
-        CopyGeoTiffKeys(inGtif.get(), outGtif.get());
-        outGtif.reset();
+            return output.Abandon(error, reason);
+        CopyGeoTiffKeys(inGtif.get(), output.Gtif());
         inGtif.reset();
-        if (!TIFFFlush(o))
-            return abandon(QStringLiteral("出力ファイルを書き込めません。"));
-        return 1;
+        return output.Finish(error) ? 1 : 0;
     }
     TiffColourMap map;
     if (palette) {
@@ -434,7 +422,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     const char* software = tiled && outputKind == kOutputPalette16 ? "Hueramp 1.1.0" : "Hueramp 1.0.0";
     if (!SetColourImageTags(o, width, height, outputKind == kOutputPalette16 ? 4 : 8, palette ? &map : nullptr,
                             software, "Quillmere Works"))
-        return abandon(QStringLiteral("出力ファイルのカラーマップを設定できません。"));
+        return output.Abandon(error, QStringLiteral("出力ファイルのカラーマップを設定できません。"));
     if (tiled) {
         TIFFSetField(o, TIFFTAG_TILEWIDTH, tileWidth);
         TIFFSetField(o, TIFFTAG_TILELENGTH, tileLength);
@@ -448,13 +436,13 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     const std::size_t blockWidth = tiled ? tileWidth : width;
     const std::size_t blockRows = tiled ? tileLength : rowsPerStrip;
     if (inSize <= 0 || outSize <= 0 || static_cast<std::size_t>(inSize) < blockWidth * blockRows * sampleBytes)
-        return abandon(QStringLiteral("変換用のメモリを確保できません。"));
+        return output.Abandon(error, QStringLiteral("変換用のメモリを確保できません。"));
     std::vector<std::uint8_t> inBuf, outBuf;
     try {
         inBuf.assign(static_cast<std::size_t>(inSize), 0);
         outBuf.assign(static_cast<std::size_t>(outSize), 255);
     } catch (const std::bad_alloc&) {
-        return abandon(QStringLiteral("変換用のメモリを確保できません。"));
+        return output.Abandon(error, QStringLiteral("変換用のメモリを確保できません。"));
     }
     const std::size_t outRowBytes = tiled ? static_cast<std::size_t>(TIFFTileRowSize(o))
                                           : static_cast<std::size_t>(TIFFScanlineSize(o));
@@ -539,15 +527,12 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
         }
     }
     if (readFailed)
-        return abandon(QStringLiteral("変換元ファイルの画像データを読めません。"));
+        return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
 
     WriteGeoTransformTags(o);
-    CopyGeoTiffKeys(inGtif.get(), outGtif.get());
-    outGtif.reset();
+    CopyGeoTiffKeys(inGtif.get(), output.Gtif());
     inGtif.reset();
-    if (!TIFFFlush(o))
-        return abandon(QStringLiteral("出力ファイルを書き込めません。"));
-    return 1;
+    return output.Finish(error) ? 1 : 0;
 }
 
 } // namespace raster

@@ -3,6 +3,7 @@
 #include "tools/raster/colorize_raster.h"
 #include "platform/handles.h"
 #include "tools/raster/geotiff_epsg_keys.h"
+#include "tools/raster/geotiff_output.h"
 #include "tools/raster/jasc_palette.h"
 
 #include <QFile>
@@ -259,41 +260,29 @@ bool LandUseConverter::ConvertLandUseXmlToTiff(const QString& xmlPath, const QSt
         return false;
     if (red.empty())
         return Fail(error, QStringLiteral("変換用パレットがありません。"));
-    platform::TiffKeeper out(XTIFFOpen(QFile::encodeName(outputPath).constData(), "w"));
-    if (!out)
-        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
-    platform::GtifKeeper gtif(GTIFNew(out.get()));
-    auto abandon = [&](const QString& text) {
-        gtif.reset();
-        out.reset();
-        QFile::remove(outputPath);
-        return Fail(error, text);
-    };
-    if (!gtif)
-        return abandon(QStringLiteral("出力ファイルを作成できません。"));
+    GeoTiffOutput output;
+    if (!output.Create(outputPath, error))
+        return false;
     QString reason;
-    if (!SetOutputTags(out.get(), width, height, kLandUseRowsPerStrip, "Tintbox 1.0.0", &reason))
-        return abandon(reason);
+    if (!SetOutputTags(output.Tiff(), width, height, kLandUseRowsPerStrip, "Tintbox 1.0.0", &reason))
+        return output.Abandon(error, reason);
     int shown = 0;
     const tstrip_t strips = (height + kLandUseRowsPerStrip - 1) / kLandUseRowsPerStrip;
     for (tstrip_t s = 0; s < strips; ++s) {
         const int first = static_cast<int>(s * kLandUseRowsPerStrip);
         const int rows = std::min<int>(kLandUseRowsPerStrip, height - first);
-        if (TIFFWriteEncodedStrip(out.get(), s, pixels.data() + static_cast<std::size_t>(first) * width,
+        if (TIFFWriteEncodedStrip(output.Tiff(), s, pixels.data() + static_cast<std::size_t>(first) * width,
                                   static_cast<tmsize_t>(rows) * width) < 0)
-            return abandon(QStringLiteral("出力ファイルを書き込めません。"));
+            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
         Report(first + rows, height, QStringLiteral("完了..."), shown);
     }
     if (hasCorners)
-        WriteTiePointAndScale(out.get());
+        WriteTiePointAndScale(output.Tiff());
     if (epsg != -1) {
         GTIFDefn defn{};
-        SetGeoTiffDefinitionFromEpsg(&defn, gtif.get(), epsg);
+        SetGeoTiffDefinitionFromEpsg(&defn, output.Gtif(), epsg);
     }
-    gtif.reset();
-    if (!TIFFFlush(out.get()))
-        return abandon(QStringLiteral("出力ファイルを書き込めません。"));
-    return true;
+    return output.Finish(error);
 }
 
 bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& targetPath, QString* error)
@@ -325,27 +314,18 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
     TIFFGetFieldDefaulted(in.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, imageHeight);
 
-    platform::TiffKeeper out(XTIFFOpen(QFile::encodeName(targetPath).constData(), "w"));
-    if (!out)
-        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
-    platform::GtifKeeper outGtif(GTIFNew(out.get()));
-    auto abandon = [&](const QString& text) {
-        outGtif.reset();
-        out.reset();
-        QFile::remove(targetPath);
-        return Fail(error, text);
-    };
-    if (!outGtif)
-        return abandon(QStringLiteral("出力ファイルを作成できません。"));
+    GeoTiffOutput output;
+    if (!output.Create(targetPath, error))
+        return false;
     QString reason;
-    if (!SetOutputTags(out.get(), imageWidth, imageHeight, rowsPerStrip, "Tintbox 2.0.0", &reason))
-        return abandon(reason);
+    if (!SetOutputTags(output.Tiff(), imageWidth, imageHeight, rowsPerStrip, "Tintbox 2.0.0", &reason))
+        return output.Abandon(error, reason);
 
     std::vector<std::uint8_t> buffer;
     try {
         buffer.assign(static_cast<std::size_t>(imageWidth) * rowsPerStrip, 0);
     } catch (const std::bad_alloc&) {
-        return abandon(QStringLiteral("変換用のメモリを確保できません。"));
+        return output.Abandon(error, QStringLiteral("変換用のメモリを確保できません。"));
     }
     int shown = 0;
     const std::uint64_t strips = (static_cast<std::uint64_t>(imageHeight) + rowsPerStrip - 1) / rowsPerStrip;
@@ -355,9 +335,9 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
                                static_cast<tmsize_t>(imageWidth);
         // A short strip would leave the rest of the copy as stale bytes.
         if (TIFFReadEncodedStrip(in.get(), static_cast<tstrip_t>(s), buffer.data(), bytes) != bytes)
-            return abandon(QStringLiteral("変換元ファイルの画像データを読めません。"));
-        if (TIFFWriteEncodedStrip(out.get(), static_cast<tstrip_t>(s), buffer.data(), bytes) < 0)
-            return abandon(QStringLiteral("出力ファイルを書き込めません。"));
+            return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
+        if (TIFFWriteEncodedStrip(output.Tiff(), static_cast<tstrip_t>(s), buffer.data(), bytes) < 0)
+            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
         Report(static_cast<int>(std::min<std::uint64_t>(imageHeight, first + rowsPerStrip)),
                static_cast<int>(imageHeight), QStringLiteral("完了..."), shown);
     }
@@ -365,13 +345,10 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
     width = static_cast<int>(imageWidth);
     height = static_cast<int>(imageHeight);
     if (ReadTiePointAndScale(in.get(), imageWidth, imageHeight))
-        WriteTiePointAndScale(out.get());
-    CopyGeoTiffKeys(inGtif.get(), outGtif.get());
-    outGtif.reset();
+        WriteTiePointAndScale(output.Tiff());
+    CopyGeoTiffKeys(inGtif.get(), output.Gtif());
     inGtif.reset();
-    if (!TIFFFlush(out.get()))
-        return abandon(QStringLiteral("出力ファイルを書き込めません。"));
-    return true;
+    return output.Finish(error);
 }
 
 } // namespace raster

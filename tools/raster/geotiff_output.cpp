@@ -1,0 +1,42 @@
+#include "tools/raster/geotiff_output.h"
+
+#include <QFile>
+
+#include <xtiffio.h>
+
+namespace raster {
+
+bool GeoTiffOutput::Create(const QString& path, QString* error)
+{
+    path_ = path;
+    tiff_.reset(XTIFFOpen(QFile::encodeName(path).constData(), "w"));
+    if (!tiff_) {
+        if (error)
+            *error = QStringLiteral("出力ファイルを作成できません。");
+        return false;
+    }
+    gtif_.reset(GTIFNew(tiff_.get()));
+    if (!gtif_)
+        return Abandon(error, QStringLiteral("出力ファイルを作成できません。"));
+    return true;
+}
+
+bool GeoTiffOutput::Finish(QString* error)
+{
+    gtif_.reset();
+    if (!TIFFFlush(tiff_.get()))
+        return Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+    return true;
+}
+
+bool GeoTiffOutput::Abandon(QString* error, const QString& text)
+{
+    gtif_.reset();
+    tiff_.reset();
+    QFile::remove(path_);
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace raster
