@@ -9,6 +9,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/canvas/work_file_context.h"
+#include "viewer/gps/accepted_paths.h"
 #include "viewer/gps/gps_com_dlg.h"
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/gps/gpx_file.h"
@@ -25,7 +26,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 namespace {
 
@@ -38,22 +38,10 @@ constexpr int kMostBytesPerPass = 64 * 1024;
 
 const QString kSection = QStringLiteral("GPSCom");
 
-std::mutex& AcceptedMutex()
+AcceptedPaths& AcceptedTargets()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::set<std::string>& AcceptedTargets()
-{
-    static std::set<std::string> targets;
+    static AcceptedPaths targets;
     return targets;
-}
-
-std::string CanonicalTarget(const std::string& path)
-{
-    const QFileInfo info(QString::fromStdString(path));
-    return info.absoluteFilePath().toStdString();
 }
 
 QString DefaultGpxPath()
@@ -505,16 +493,12 @@ int CGPSCom::AppendLogLine(int counter, double lon, double lat, double elevation
 
 void CGPSCom::AcceptGpxTarget(const std::string& path)
 {
-    if (path.empty())
-        return;
-    std::lock_guard lock(AcceptedMutex());
-    AcceptedTargets().insert(CanonicalTarget(path));
+    AcceptedTargets().Accept(path);
 }
 
 bool CGPSCom::IsAcceptedGpxTarget(const std::string& path)
 {
-    std::lock_guard lock(AcceptedMutex());
-    return AcceptedTargets().count(CanonicalTarget(path)) > 0;
+    return AcceptedTargets().Accepted(path);
 }
 
 void CGPSCom::ConvertLogToGpx()

@@ -7,9 +7,8 @@
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/nmea_point.h"
 #include "viewer/gps/nmea_polyline.h"
-#include "viewer/workspace/gps_com_command.h"
+#include "viewer/workspace/layer_command.h"
 #include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/zq_view_view.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {
@@ -18,12 +17,12 @@ void RegisterGpsLayers(LayerFactory& factory)
     factory.RegisterFileLayer(153, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNMEAPolyline>(); });
     factory.RegisterFileLayer(154, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNmeaPoint>(); });
     factory.RegisterFileLayer(155, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CMapMove>(); });
-    CZqViewView::SetMovieStarter([](CBaseObj* layer, CZqViewView* view) {
-        if (auto* movie = dynamic_cast<CMapMove*>(layer))
+    SetLayerCommand(62043, 155, [](CBaseObj& layer, CZqViewView* view) {
+        if (auto* movie = dynamic_cast<CMapMove*>(&layer))
             movie->StartMovie(view);
     });
     factory.RegisterFileLayer(156, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGPSCom>(); });
-    SetGpsReceiveToggle([](CBaseObj& layer, CZqViewView* view) {
+    SetLayerCommand(62118, 156, [](CBaseObj& layer, CZqViewView* view) {
         if (auto* receiver = dynamic_cast<CGPSCom*>(&layer))
             receiver->ToggleReceiving(view);
     });

@@ -93,6 +93,12 @@ void GpxPointSet::WidenLonLat(double lon, double lat)
     LatBottom = std::min(LatBottom, lat);
 }
 
+PointFileFacts GpxPointSet::PointFacts(int index, int fieldCount) const
+{
+    return {"GPX File:", "gpx", index, GpxTypeText(index), fieldCount, DataCount, LonLeft, LonRight,
+            LatTop, LatBottom, EleLow, EleHigh, Distance};
+}
+
 double GpxPointSet::PathDistance() const
 {
     double total = 0.0;
@@ -214,22 +220,7 @@ std::vector<POINT> CGpsPointLayer::DevicePointsInView(bool) const
 
 BOOL CGpxPoint::FillInfoList(QTreeWidget* list, QDialog* owner)
 {
-    BeginGpxInfoList(list, owner, FileName);
-    if (!list)
-        return TRUE;
-    AddGpxInfoRow(list, {"GPX File:"});
-    AddGpxInfoRow(list, {"1", "拡張子", "Extension", "gpx", ""});
-    AddGpxInfoRow(list, {"2", "ファイルタイプ", "Type", QString::number(Index), GpxTypeText(Index)});
-    AddGpxInfoRow(list, {"3", "フィルド数", "Field Count", QString::number(FieldCount), ""});
-    AddGpxInfoRow(list, {"4", "データ数", "Data Count", QString::number(DataCount), ""});
-    AddGpxInfoRow(list, {"5", "左端", "Left", Fixed("%f", LonLeft), ""});
-    AddGpxInfoRow(list, {"6", "右端", "Right", Fixed("%f", LonRight), ""});
-    AddGpxInfoRow(list, {"7", "上端", "Top", Fixed("%f", LatTop), ""});
-    AddGpxInfoRow(list, {"8", "下端", "Bottom", Fixed("%f", LatBottom), ""});
-    AddGpxInfoRow(list, {"9", "最小標高 m", "Low Ele m", Fixed("%4.1f", EleLow), ""});
-    AddGpxInfoRow(list, {"10", "最大標高 m", "High Ele m", Fixed("%4.1f", EleHigh), ""});
-    AddGpxInfoRow(list, {"11", "距離 m", "Distance m", Fixed("%4.1f", Distance), ""});
-    EndGpxInfoList(list);
+    FillPointFileInfoList(list, owner, FileName, PointFacts(Index, FieldCount));
     return TRUE;
 }
 

@@ -60,6 +60,8 @@ struct GpxPointSet {
     std::vector<GpxElevationSlot> ElevationTargets();
     // The length of the line through all points in list order.
     double PathDistance() const;
+    // The file facts list of a GPX layer of kind `index`.
+    PointFileFacts PointFacts(int index, int fieldCount) const;
     void WidenLonLat(double lon, double lat);
     bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
 

@@ -561,6 +561,26 @@ QString GpxTypeText(int index)
     return index == 152 ? "GPX POLYLINE" : index == 151 ? "GPX POINT" : index == 157 ? "GPX TEXT" : " ";
 }
 
+void FillPointFileInfoList(QTreeWidget* list, QDialog* owner, const std::string& path, const PointFileFacts& facts)
+{
+    BeginGpxInfoList(list, owner, path);
+    if (!list)
+        return;
+    AddRow(list, {facts.heading});
+    AddRow(list, {"1", "拡張子", "Extension", facts.extension, ""});
+    AddRow(list, {"2", "ファイルタイプ", "Type", QString::number(facts.type), facts.typeText});
+    AddRow(list, {"3", "フィルド数", "Field Count", QString::number(facts.fieldCount), ""});
+    AddRow(list, {"4", "データ数", "Data Count", QString::number(facts.dataCount), ""});
+    AddRow(list, {"5", "左端", "Left", Fixed("%f", facts.lonLeft), ""});
+    AddRow(list, {"6", "右端", "Right", Fixed("%f", facts.lonRight), ""});
+    AddRow(list, {"7", "上端", "Top", Fixed("%f", facts.latTop), ""});
+    AddRow(list, {"8", "下端", "Bottom", Fixed("%f", facts.latBottom), ""});
+    AddRow(list, {"9", "最小標高 m", "Low Ele m", Fixed("%4.1f", facts.eleLow), ""});
+    AddRow(list, {"10", "最大標高 m", "High Ele m", Fixed("%4.1f", facts.eleHigh), ""});
+    AddRow(list, {"11", "距離 m", "Distance m", Fixed("%4.1f", facts.distance), ""});
+    EndGpxInfoList(list);
+}
+
 BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
 {
     BeginGpxInfoList(list, owner, FileName);

@@ -99,6 +99,24 @@ void BeginGpxInfoList(QTreeWidget* list, QDialog* owner, const std::string& path
 void AddGpxInfoRow(QTreeWidget* list, const QStringList& cells);
 void EndGpxInfoList(QTreeWidget* list);
 QString GpxTypeText(int index);
+// The whole list of a file of points (GPX waypoints or labels, an NMEA log):
+// its kind, count, extent, elevation range and path length.
+struct PointFileFacts {
+    const char* heading = "GPX File:";
+    const char* extension = "gpx";
+    int type = 0;
+    QString typeText;
+    int fieldCount = 0;
+    int dataCount = 0;
+    double lonLeft = 0.0;
+    double lonRight = 0.0;
+    double latTop = 0.0;
+    double latBottom = 0.0;
+    double eleLow = 0.0;
+    double eleHigh = 0.0;
+    double distance = 0.0;
+};
+void FillPointFileInfoList(QTreeWidget* list, QDialog* owner, const std::string& path, const PointFileFacts& facts);
 
 // The attribute table of a GPX layer: virtual, one header row, one fixed
 // column; widths as stored in the view or measured from the headers and

@@ -6,6 +6,7 @@
 #include "viewer/canvas/hidden_process.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/canvas/work_file_context.h"
+#include "viewer/gps/accepted_paths.h"
 #include "viewer/gps/map_move_dlg.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/zq_view_view.h"
@@ -21,8 +22,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -34,21 +33,10 @@ MovieEncoderLocator& EncoderLocator()
     return locator;
 }
 
-std::mutex& ChosenMutex()
+AcceptedPaths& ChosenPaths()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::set<std::string>& ChosenPaths()
-{
-    static std::set<std::string> paths;
+    static AcceptedPaths paths;
     return paths;
-}
-
-std::string Canonical(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
 }
 
 std::string Lower3(const std::string& path)
@@ -111,16 +99,12 @@ bool MovieTargetAcceptable(const std::string& path)
 
 void NoteChosenMoviePath(const std::string& path)
 {
-    if (path.empty())
-        return;
-    std::lock_guard lock(ChosenMutex());
-    ChosenPaths().insert(Canonical(path));
+    ChosenPaths().Accept(path);
 }
 
 bool MoviePathChosen(const std::string& path)
 {
-    std::lock_guard lock(ChosenMutex());
-    return ChosenPaths().count(Canonical(path)) > 0;
+    return ChosenPaths().Accepted(path);
 }
 
 QString EncodeMovieFrames(const QString& encoder, const QString& frameFolder, int fps, const std::string& target)

@@ -8,17 +8,10 @@
 #include "viewer/gps/gpx_time.h"
 #include "viewer/style/vector_style.h"
 
-#include <QDialog>
-#include <QTreeWidget>
 
 #include <algorithm>
 
 namespace {
-
-QString Fixed(const char* format, double value)
-{
-    return QString::asprintf(format, value);
-}
 
 QString NmeaTypeText(int index)
 {
@@ -49,6 +42,15 @@ BOOL NmeaFixSet::ReadLog(const std::string& path, CDrawCtrl* view)
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL NmeaFixSet::ReadLayerLog(CVectorObj& layer, const std::string& path)
+{
+    CDrawCtrl* view = GpsApplicationView();
+    layer.AttachedView = view;
+    const BOOL read = ReadLog(path, view);
+    layer.Bounds = WorldBox;
+    return read;
 }
 
 void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)
@@ -89,22 +91,9 @@ void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)
 BOOL NmeaFixSet::FillLogInfoList(QTreeWidget* list, QDialog* owner, const std::string& path, int index,
                                  int fieldCount) const
 {
-    BeginGpxInfoList(list, owner, path);
-    if (!list)
-        return TRUE;
-    AddGpxInfoRow(list, {"NMEA File:"});
-    AddGpxInfoRow(list, {"1", "拡張子", "Extension", "log", ""});
-    AddGpxInfoRow(list, {"2", "ファイルタイプ", "Type", QString::number(index), NmeaTypeText(index)});
-    AddGpxInfoRow(list, {"3", "フィルド数", "Field Count", QString::number(fieldCount), ""});
-    AddGpxInfoRow(list, {"4", "データ数", "Data Count", QString::number(DataCount), ""});
-    AddGpxInfoRow(list, {"5", "左端", "Left", Fixed("%f", LonLeft), ""});
-    AddGpxInfoRow(list, {"6", "右端", "Right", Fixed("%f", LonRight), ""});
-    AddGpxInfoRow(list, {"7", "上端", "Top", Fixed("%f", LatTop), ""});
-    AddGpxInfoRow(list, {"8", "下端", "Bottom", Fixed("%f", LatBottom), ""});
-    AddGpxInfoRow(list, {"9", "最小標高 m", "Low Ele m", Fixed("%4.1f", EleLow), ""});
-    AddGpxInfoRow(list, {"10", "最大標高 m", "High Ele m", Fixed("%4.1f", EleHigh), ""});
-    AddGpxInfoRow(list, {"11", "距離 m", "Distance m", Fixed("%4.1f", Distance), ""});
-    EndGpxInfoList(list);
+    FillPointFileInfoList(list, owner, path,
+                          {"NMEA File:", "log", index, NmeaTypeText(index), fieldCount, DataCount, LonLeft, LonRight,
+                           LatTop, LatBottom, EleLow, EleHigh, Distance});
     return TRUE;
 }
 

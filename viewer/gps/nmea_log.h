@@ -48,6 +48,9 @@ struct NmeaFixSet {
     // Replaces the fixes by those of the log, placed in `view` (the degrees
     // without one). FALSE, with a message, when the file cannot be read.
     BOOL ReadLog(const std::string& path, CDrawCtrl* view);
+    // ReadLog into the application's view for `layer`, which keeps that view
+    // and the fixes' extent.
+    BOOL ReadLayerLog(CVectorObj& layer, const std::string& path);
     // Starts an empty set.
     void Clear();
     // Keeps the epoch when its position is usable; the ranges, the count and

@@ -35,11 +35,7 @@ BOOL CNmeaPoint::Open(const std::string& path)
 
 BOOL CNmeaPoint::ReadNmeaLog(const std::string& path)
 {
-    CDrawCtrl* view = GpsApplicationView();
-    AttachedView = view;
-    const BOOL read = ReadLog(path, view);
-    Bounds = WorldBox;
-    return read;
+    return ReadLayerLog(*this, path);
 }
 
 BOOL CNmeaPoint::FillInfoList(QTreeWidget* list, QDialog* owner)

@@ -38,11 +38,7 @@ BOOL CNMEAPolyline::Open(const std::string& path)
 
 BOOL CNMEAPolyline::ReadNmeaLog(const std::string& path)
 {
-    CDrawCtrl* view = GpsApplicationView();
-    AttachedView = view;
-    const BOOL read = ReadLog(path, view);
-    Bounds = WorldBox;
-    return read;
+    return ReadLayerLog(*this, path);
 }
 
 std::vector<CShpPolyline::DevicePart> CNMEAPolyline::TrackLinesOnDevice() const

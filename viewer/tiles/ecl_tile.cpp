@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/tiles/mesh_walk.h"
 #include "viewer/tiles/web_tile_layer.h"
 
 #include <QString>
@@ -194,18 +195,11 @@ int CEclTile::Draw(CDrawCtrl* view)
     AttachedView = view;
     if (!view)
         return 0;
+    // A view zoomed far out would otherwise ask for millions of squares
+    // that do not exist.
     double west = 0, north = 0, east = 0, south = 0;
-    view->GetWorldRect(&west, &north, &east, &south);
-    view->WorldToLonLat(&west, &north);
-    view->WorldToLonLat(&east, &south);
-    if (east < kWest || west > kEast || north < kSouth || south > kNorth)
+    if (!tiles::ViewWithinExtent(*view, kWest, kNorth, kEast, kSouth, &west, &north, &east, &south))
         return 0;
-    // No tile lies outside the extent; a view zoomed far out would
-    // otherwise walk (and ask for) millions of squares that do not exist.
-    west = std::max(west, kWest);
-    east = std::min(east, kEast);
-    north = std::min(north, kNorth);
-    south = std::max(south, kSouth);
 
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(west, north), &l0, &t0, &r0, &b0);
@@ -250,30 +244,19 @@ int CEclTile::FitLevelToScale(double scale)
 int CEclTile::ListMeshFiles(double left, double top, double right, double bottom, std::vector<std::string>& files,
                             int* columns, int* rows)
 {
-    int columnCount = 0, rowCount = 0, count = 0;
+    tiles::MeshWalk walk;
     if (right >= left && top >= bottom) {
         double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
         GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
         const double s = Side();
-        do {
-            ++rowCount;
-            columnCount = 0;
-            const double lat = b0 + (rowCount - 1) * s;
-            do {
-                ++columnCount;
-                const double lon = l0 + (columnCount - 1) * s;
-                CurrentFile = CachePath(lon, lat);
-                files.push_back(CurrentFile);
-                SelectMesh(GetMeshKey(lon, lat));
-                ++count;
-            } while (right > MeshRight);
-        } while (top > MeshTop);
+        walk = tiles::WalkMeshes(*this, right, top, [&](int column, int row) {
+            const double lon = l0 + column * s, lat = b0 + row * s;
+            CurrentFile = CachePath(lon, lat);
+            files.push_back(CurrentFile);
+            SelectMesh(GetMeshKey(lon, lat));
+        });
     }
-    if (columns)
-        *columns = columnCount;
-    if (rows)
-        *rows = rowCount;
-    return count;
+    return walk.Report(columns, rows);
 }
 
 void CEclTile::WriteViewMeshShape()

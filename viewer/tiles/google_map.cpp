@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/hidden_process.h"
+#include "viewer/tiles/mesh_walk.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,33 +260,21 @@ int CGoogleLayer::Draw(CDrawCtrl* view)
 int CGoogleLayer::ListMeshFiles(double left, double top, double right, double bottom,
                                 std::vector<std::string>& files, int* columns, int* rows)
 {
-    int columnCount = 0, rowCount = 0, count = 0;
+    tiles::MeshWalk walk;
     if (GroundResolution > 0 && right >= left && top >= bottom) {
         double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
         GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
         const double w = kBlockSize * GroundResolution;
         const double h = kBlockSize * GroundResolution;
-        do {
-            ++rowCount;
-            columnCount = 0;
-            const double y = b0 + rowCount * h;
-            do {
-                ++columnCount;
-                const double x = l0 + (columnCount - 1) * w;
-                int column = 0, row = 0;
-                BlockAt(x, y, &column, &row);
-                CurrentFile = BlockCachePath(column, row);
-                files.push_back(CurrentFile);
-                SelectMesh(tiles::TileKey(column, row));
-                ++count;
-            } while (right > MeshRight);
-        } while (top > MeshTop);
+        walk = tiles::WalkMeshes(*this, right, top, [&](int across, int up) {
+            int column = 0, row = 0;
+            BlockAt(l0 + across * w, b0 + (up + 1) * h, &column, &row);
+            CurrentFile = BlockCachePath(column, row);
+            files.push_back(CurrentFile);
+            SelectMesh(tiles::TileKey(column, row));
+        });
     }
-    if (columns)
-        *columns = columnCount;
-    if (rows)
-        *rows = rowCount;
-    return count;
+    return walk.Report(columns, rows);
 }
 
 const WebTileTraits& CGooglePhoto::MemberTraits()

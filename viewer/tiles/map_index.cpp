@@ -3,10 +3,10 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/tiles/mesh_walk.h"
 
 #include <QString>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -133,16 +133,8 @@ int MapIndex::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     double left = 0, top = 0, right = 0, bottom = 0;
-    view->GetWorldRect(&left, &top, &right, &bottom);
-    view->WorldToLonLat(&left, &top);
-    view->WorldToLonLat(&right, &bottom);
-    if (right < 122 || left > 154 || top < 20 || bottom > 46)
+    if (!tiles::ViewWithinExtent(*view, 122, 46, 154, 20, &left, &top, &right, &bottom))
         return 0;
-    // No image lies outside the extent; a wider view walks only that.
-    left = std::max(left, 122.0);
-    right = std::min(right, 154.0);
-    top = std::min(top, 46.0);
-    bottom = std::max(bottom, 20.0);
 
     double t0 = 0, l0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshGroupKey(left, top), &l0, &t0, &r0, &b0);
@@ -177,24 +169,12 @@ int MapIndex::ListMeshFiles(double left, double top, double right, double bottom
 {
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
-    int rowCount = 0, columnCount = 0, count = 0;
-    do {
-        ++rowCount;
-        columnCount = 0;
-        const double lat = b0 + (rowCount - 1) * 2.0 / 3.0;
-        do {
-            ++columnCount;
-            const std::string key = GetMeshGroupKey(l0 + (columnCount - 1), lat);
-            files.push_back(ImagePath(key));
-            SelectMesh(key);
-            ++count;
-        } while (right > MeshRight);
-    } while (top > MeshTop);
-    if (columns)
-        *columns = columnCount;
-    if (rows)
-        *rows = rowCount;
-    return count;
+    const tiles::MeshWalk walk = tiles::WalkMeshes(*this, right, top, [&](int column, int row) {
+        const std::string key = GetMeshGroupKey(l0 + column, b0 + row * 2.0 / 3.0);
+        files.push_back(ImagePath(key));
+        SelectMesh(key);
+    });
+    return walk.Report(columns, rows);
 }
 
 int MapIndex::WriteViewMeshes(const std::string& path)

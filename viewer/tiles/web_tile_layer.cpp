@@ -5,6 +5,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/tiles/mesh_walk.h"
 
 #include <QFileDialog>
 #include <QProgressBar>
@@ -437,36 +438,28 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
     GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
     const double w = tiles::kTileSize / PixesPerUnitX;
     const double h = tiles::kTileSize / PixesPerUnitY;
-    int count = 0;
-    do {
-        ++*rows;
+    return tiles::WalkMeshes(*this, right, top, [&](int across, int up) {
         // A row is found by its top edge, which the rounding puts into it.
         // Rows counted from the equator: an edge of a tile west of the meridian
         // or south of the equator rounds into its neighbour, so the middle
         // of the tile finds it there.
-        const double y = RowsNorthward() ? (*rows - 0.5) * h + b0 : *rows * h + b0;
-        *columns = 0;
-        do {
-            const double x = RowsNorthward() ? (*columns + 0.5) * w + l0 : *columns * w + l0;
-            ++*columns;
-            int column = 0, row = 0;
-            TileAt(x, y, m_traits.rounding, &column, &row);
-            SelectMesh(tiles::TileKey(column, row));
-            ++count;
-            row = std::clamp(row, MinRow, MaxRow);
-            if (FromOrigin()) {
-                // Beyond the fixed columns there is no tile; moving the
-                // column into the range would name one elsewhere.
-                if (column < MinCol || column > MaxCol)
-                    continue;
-            } else {
-                column = tiles::WrapColumn(column, ZoomLevel);
-            }
-            CurrentFile = CachePath(column, row);
-            files.push_back(CurrentFile);
-        } while (right > MeshRight);
-    } while (top > MeshTop);
-    return count;
+        const double y = RowsNorthward() ? (up + 0.5) * h + b0 : (up + 1) * h + b0;
+        const double x = RowsNorthward() ? (across + 0.5) * w + l0 : across * w + l0;
+        int column = 0, row = 0;
+        TileAt(x, y, m_traits.rounding, &column, &row);
+        SelectMesh(tiles::TileKey(column, row));
+        row = std::clamp(row, MinRow, MaxRow);
+        if (FromOrigin()) {
+            // Beyond the fixed columns there is no tile; moving the
+            // column into the range would name one elsewhere.
+            if (column < MinCol || column > MaxCol)
+                return;
+        } else {
+            column = tiles::WrapColumn(column, ZoomLevel);
+        }
+        CurrentFile = CachePath(column, row);
+        files.push_back(CurrentFile);
+    }).Report(columns, rows);
 }
 
 // --- Mesh Shape export ----------------------------------------------------------

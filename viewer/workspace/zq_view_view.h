@@ -229,9 +229,6 @@ public:
     void OnProjectionInfo();    // 62026
     void OnSetScale();          // 62184
     void OnStartMovie();        // 62043
-    // Starts the run of one route movie layer; set by the module that has them.
-    using MovieStarter = std::function<void(CBaseObj* layer, CZqViewView* view)>;
-    static void SetMovieStarter(MovieStarter starter);
     // The save dialog of the two image exports; an empty path on cancel.
     QString AskImagePath();
     // The save dialog of a print without a printer; an empty path on cancel.

@@ -8,7 +8,7 @@
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/crs/view_select_area_dlg.h"
-#include "viewer/workspace/gps_com_command.h"
+#include "viewer/workspace/layer_command.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/map_setup_attitube.h"
 #include "viewer/workspace/mesh_image_batch.h"
@@ -38,22 +38,6 @@ QString Pair(const char* format, double a, double b)
     return QString::asprintf(format, a, b);
 }
 
-// Every serial receiver layer, from the last root item up, starts or stops.
-void ToggleGpsReceivers(CZqViewView* view)
-{
-    view->setFocus();
-    const GpsReceiveToggle& toggle = GetGpsReceiveToggle();
-    if (!view->Legend || !toggle)
-        return;
-    for (int row = view->Legend->topLevelItemCount() - 1; row >= 0; --row) {
-        CBaseObj* layer = CLegendView::LayerOf(view->Legend->topLevelItem(row));
-        if (!layer)
-            break;
-        if (layer->LayerKind == 156)
-            toggle(*layer, view);
-    }
-}
-
 } // namespace
 
 std::span<const UINT> CZqViewView::MapCommandIds()
@@ -77,7 +61,10 @@ void CZqViewView::OnMapCommand(UINT id)
     case 62026: OnProjectionInfo(); break;
     case 62184: OnSetScale(); break;
     case 62043: OnStartMovie(); break;
-    case 62118: ToggleGpsReceivers(this); break;
+    case 62118:
+        setFocus();
+        RunLayerCommand(62118, this);
+        break;
     default: break;
     }
 }
@@ -95,32 +82,11 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
     }
 }
 
-namespace {
-CZqViewView::MovieStarter& Starter()
-{
-    static CZqViewView::MovieStarter starter;
-    return starter;
-}
-} // namespace
-
-void CZqViewView::SetMovieStarter(MovieStarter starter)
-{
-    Starter() = std::move(starter);
-}
-
 void CZqViewView::OnStartMovie()
 {
     MouseMode = MouseTool::MovieRunning;
-    bool started = false;
-    for (int i = Legend && Starter() ? Legend->topLevelItemCount() - 1 : -1; i >= 0; --i) {
-        CBaseObj* layer = CLegendView::LayerOf(Legend->topLevelItem(i));
-        if (layer && layer->LayerKind == 155) {
-            Starter()(layer, this);
-            started = true;
-        }
-    }
     // Each run gives the pan tool back at its end; without one, nothing would.
-    if (!started)
+    if (RunLayerCommand(62043, this) == 0)
         MouseMode = MouseTool::Pan;
 }
 

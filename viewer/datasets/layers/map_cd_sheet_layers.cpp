@@ -3,6 +3,8 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
+#include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
 
 #include <QString>
@@ -442,15 +444,7 @@ int CMapCdSheetLayer::Draw(CDrawCtrl* view)
             MeshTop = t;
             MeshRight = r;
             MeshBottom = bt;
-            view->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-            if (found.empty()) {
-                view->ClearImageArea();
-            } else {
-                // An unreadable file still counts: the view reports it itself.
-                view->DrawImage();
-                FileName = CurrentFile;
-                ++DrawnCount;
-            }
+            DrawCurrentMesh(*this, *view, !found.empty());
             if (!(right > MeshRight))
                 break;
         }
@@ -505,15 +499,7 @@ int CMapCdSheetLayer::WriteViewSheets(const std::string& path)
 
 void CMapCdSheetLayer::WriteViewMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteViewSheets(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QStringLiteral("作成が完了しました"), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteViewSheets(path); });
 }
 
 // --- The members -----------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
+#include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
 
 #include <QString>
@@ -266,16 +268,7 @@ bool CMeshImageLayer::DrawMesh(double lon, double lat)
     const std::string found = FindMeshFile(lon, lat);
     if (!found.empty())
         CurrentFile = found;
-    AttachedView->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-    if (found.empty()) {
-        AttachedView->ClearImageArea();
-        return false;
-    }
-    // An unreadable file still counts: the view reports it itself.
-    AttachedView->DrawImage();
-    FileName = CurrentFile;
-    ++DrawnCount;
-    return true;
+    return DrawCurrentMesh(*this, *AttachedView, !found.empty());
 }
 
 int CMeshImageLayer::Draw(CDrawCtrl* view)
@@ -367,15 +360,7 @@ int CMeshImageLayer::WriteViewMeshes(const std::string& path)
 
 void CMeshImageLayer::WriteViewMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteViewMeshes(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QStringLiteral("作成が完了しました"), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteViewMeshes(path); });
 }
 
 void CMeshImageLayer::WriteAllMeshShape()

@@ -5,6 +5,8 @@
 #include "viewer/canvas/mesh_shape_writer.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/datasets/alos_tile_names.h"
+#include "viewer/datasets/layers/mesh_drawing.h"
+#include "viewer/datasets/layers/mesh_shape_export.h"
 
 #include <QString>
 
@@ -81,6 +83,36 @@ void CWorldDemLayer::SetWebMercator()
     GCJ = 0;
 }
 
+void CWorldDemLayer::SetWorldBounds(double latitude)
+{
+    // The view wraps the world by these bounds: degrees in a Mercator view
+    // would repeat it every 360 metres.
+    double x = -180, y = latitude;
+    LonLatToProj(Proj4.c_str(), &x, &y);
+    WorldMinX = x;
+    WorldMaxX = -x; // 180 itself may come back as -180
+}
+
+void CWorldDemLayer::ApplyMapIniProjection(double edgeLatitude)
+{
+    if (EPSG == 3857)
+        SetWebMercator();
+    else if (EPSG == 4326)
+        SetWgs84();
+    SetWorldBounds(edgeLatitude);
+}
+
+bool CWorldDemLayer::ViewLonLat(double* west, double* north, double* east, double* south) const
+{
+    if (!AttachedView)
+        return false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
+    ContinuousLonLat(left, top, west, north);
+    ContinuousLonLat(right, bottom, east, south);
+    return true;
+}
+
 double CWorldDemLayer::WorldPeriod() const
 {
     double x = -180.0, y = 0.0;
@@ -115,15 +147,7 @@ void CWorldDemLayer::ContinuousLonLat(double x, double y, double* lon, double* l
 bool CWorldDemLayer::DrawTile(CDrawCtrl* view, const std::string& found, const std::string& built)
 {
     CurrentFile = found.empty() ? built : found;
-    view->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
-    if (found.empty()) {
-        view->ClearImageArea();
-        return false;
-    }
-    view->DrawImage();
-    FileName = CurrentFile;
-    ++DrawnCount;
-    return true;
+    return DrawCurrentMesh(*this, *view, !found.empty());
 }
 
 bool CWorldDemLayer::ReadDefaultTile(const std::string& path, bool* unreadable)
@@ -143,6 +167,18 @@ bool CWorldDemLayer::ReadDefaultTile(const std::string& path, bool* unreadable)
     return true;
 }
 
+void CWorldDemLayer::CheckDefaultTile(const std::string& found, const std::string& built)
+{
+    bool unreadable = false;
+    if (found.empty()) {
+        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
+                                    .arg(QString::fromStdString(built)));
+    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
+        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
+                                    .arg(QString::fromStdString(found)));
+    }
+}
+
 BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
                                    double* bottom)
 {
@@ -156,28 +192,12 @@ BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double*
 
 void CWorldDemLayer::WriteAllMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteAllTiles(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QString::fromUtf8(DoneMessage()), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteAllTiles(path); }, DoneMessage());
 }
 
 void CWorldDemLayer::WriteViewMeshShape()
 {
-    const std::string path = ChooseShapeFile(AttachedView, LastFolderName(SavePath) + ".shp");
-    if (path.empty())
-        return;
-    std::remove(MakeQixPath(path).c_str());
-    if (WriteViewTiles(path) < 0) {
-        platform::AfxMessageBox(QStringLiteral("「%1」を作成できませんでした。").arg(QString::fromStdString(path)));
-        return;
-    }
-    platform::MessageBox(QString::fromUtf8(DoneMessage()), QStringLiteral("作成状況"), MB_OK);
+    ExportMeshShape(*this, [this](const std::string& path) { return WriteViewTiles(path); }, DoneMessage());
 }
 
 // --- ALOS ----------------------------------------------------------------------------
@@ -217,37 +237,20 @@ CAlos30mDem::CAlos30mDem()
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniSection();
-    ApplyMapIniSettings();
+    ApplyMapIniProjection(85);
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
     SelectMesh(MeshuCode);
 
     const std::string built = TilePath(CentreY, CentreX);
     const std::string found = m_finder.Find(SavePath, {GetGroupName(CentreY, CentreX), MeshuCode + "." + FileType});
-    bool unreadable = false;
-    if (found.empty()) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
-                                    .arg(QString::fromStdString(built)));
-    } else if (IsEcw(FileType)) {
+    if (!found.empty() && IsEcw(FileType)) {
         // Present but undecodable here: saying "missing" would send the user looking for it.
         platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\n%2")
                                     .arg(QString::fromStdString(found), kAlosGeoTiffHint));
-    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
-                                    .arg(QString::fromStdString(found)));
+    } else {
+        CheckDefaultTile(found, built);
     }
     m_finder = TilePathFinder();
-}
-
-void CAlos30mDem::ApplyMapIniSettings()
-{
-    if (EPSG == 3857)
-        SetWebMercator();
-    else if (EPSG == 4326)
-        SetWgs84();
-    double x = -180, y = 85;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x; // 180 itself may come back as -180
 }
 
 std::string CAlos30mDem::GetGroupName(double lat, double lon)
@@ -289,13 +292,9 @@ BOOL CAlos30mDem::SelectMesh(const std::string& key)
 
 bool CAlos30mDem::ViewTiles(int* north, int* south, int* west, int* east) const
 {
-    if (!AttachedView)
-        return false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
     double lonW = 0, latN = 0, lonE = 0, latS = 0;
-    ContinuousLonLat(left, top, &lonW, &latN);
-    ContinuousLonLat(right, bottom, &lonE, &latS);
+    if (!ViewLonLat(&lonW, &latN, &lonE, &latS))
+        return false;
     *north = static_cast<int>(std::floor(std::min(latN, 84.5)));
     *south = static_cast<int>(std::floor(std::max(latS, -85.0)));
     *west = static_cast<int>(std::floor(lonW));
@@ -432,13 +431,9 @@ std::string CFiveDegreeDem::GetMeshKeyAt(double x, double y)
 
 bool CFiveDegreeDem::ViewTiles(int* startColumn, int* endColumn, int* startRow, int* endRow) const
 {
-    if (!AttachedView)
-        return false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    AttachedView->GetWorldRect(&left, &top, &right, &bottom);
     double lonW = 0, latN = 0, lonE = 0, latS = 0;
-    ContinuousLonLat(left, top, &lonW, &latN);
-    ContinuousLonLat(right, bottom, &lonE, &latS);
+    if (!ViewLonLat(&lonW, &latN, &lonE, &latS))
+        return false;
     *startColumn = ColumnOf(lonW);
     *endColumn = std::min(ColumnOf(lonE), *startColumn + 71);
     *startRow = std::max(RowOf(latN), MinRow);
@@ -514,34 +509,12 @@ CSrtm90mDem::CSrtm90mDem()
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniSection();
-    ApplyMapIniSettings();
+    ApplyMapIniProjection(60);
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
     SelectMesh(MeshuCode);
     const std::string file = MeshuCode + "." + FileType;
-    const std::string found = m_finder.Find(SavePath, {file});
-    bool unreadable = false;
-    if (found.empty()) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 がありません。\n保存ディレクトリを確認ください。")
-                                    .arg(QString::fromStdString(TilePathFinder::Join(SavePath, {file}))));
-    } else if (!ReadDefaultTile(found, &unreadable) && unreadable) {
-        platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\nファイルを確認ください。")
-                                    .arg(QString::fromStdString(found)));
-    }
+    CheckDefaultTile(m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
     m_finder = TilePathFinder();
-}
-
-void CSrtm90mDem::ApplyMapIniSettings()
-{
-    if (EPSG == 3857)
-        SetWebMercator();
-    else if (EPSG == 4326)
-        SetWgs84();
-    // The view wraps the world by these bounds: degrees in a Mercator view
-    // would repeat it every 360 metres.
-    double x = -180, y = 60;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x;
 }
 
 std::string CSrtm90mDem::GetMeshGroupKey(double lat, double lon)
@@ -561,10 +534,7 @@ CEtopo1Dem::CEtopo1Dem()
     MaxScale = 1000000;
     MaxRow = 36;
     SetWebMercator();
-    double x = -180, y = 89.9999999;
-    LonLatToProj(Proj4.c_str(), &x, &y);
-    WorldMinX = x;
-    WorldMaxX = -x;
+    SetWorldBounds(kPoleLatitude);
     CentreX = 139.741354;
     CentreY = 35.658099;
     MeshuCode = GetMeshGroupKey(CentreX, CentreY);

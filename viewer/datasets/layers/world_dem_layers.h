@@ -30,12 +30,20 @@ public:
 protected:
     void SetWgs84();
     void SetWebMercator();
+    // WorldMinX/WorldMaxX: the x of 180 W and 180 E at that latitude.
+    void SetWorldBounds(double latitude);
+    // The projection a map-definition file chose by EPSG (3857 or 4326;
+    // another keeps the built-in one), with the world bounds at the tiles'
+    // northern edge in it.
+    void ApplyMapIniProjection(double edgeLatitude);
     // Makes the current mesh the lon/lat rectangle, at the place a view that
     // goes on past 180 degrees shows it (longitudes may lie beyond +-180).
     void PlaceLonLat(double west, double north, double east, double south);
     // Longitude and latitude of a layer point; x beyond the world gives a
     // longitude beyond +-180, continuous with the view.
     void ContinuousLonLat(double x, double y, double* lon, double* lat) const;
+    // The attached view's corners so; false without a view.
+    bool ViewLonLat(double* west, double* north, double* east, double* south) const;
     // Width of the world in layer units.
     double WorldPeriod() const;
     // Hands the current mesh to the view and draws `found` (empty: missing,
@@ -44,6 +52,9 @@ protected:
     // Image size and density from the default tile; false when it is missing.
     // `unreadable` tells that the file exists but cannot be measured.
     bool ReadDefaultTile(const std::string& path, bool* unreadable);
+    // ReadDefaultTile on `found`, telling the user when it is missing (named
+    // by `built`, where it was looked for) or cannot be measured.
+    void CheckDefaultTile(const std::string& found, const std::string& built);
     virtual const char* DoneMessage() const { return "作成が完了しました"; }
 
     TilePathFinder m_finder; // renewed by every walk
@@ -59,7 +70,6 @@ public:
     // (latitude, longitude) -> the tile name.
     std::string GetMeshGroupKey(double lat, double lon) override;
     static std::string GetGroupName(double lat, double lon);
-    void ApplyMapIniSettings();
 
     int WriteAllTiles(const std::string& path) override;
     int WriteViewTiles(const std::string& path) override;
@@ -107,7 +117,6 @@ public:
     CSrtm90mDem();
     // (latitude, longitude) -> the key.
     std::string GetMeshGroupKey(double lat, double lon) override;
-    void ApplyMapIniSettings();
 };
 
 class CEtopo1Dem : public CFiveDegreeDem {

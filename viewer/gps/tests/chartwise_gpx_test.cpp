@@ -1,24 +1,14 @@
 // Chartwise with the sample map: a GPX file added as a line layer, one
 // vertex dragged with the mouse and the layer saved under a new name.
-#include "viewer/gps/gps_layers.h"
 #include "viewer/gps/gpx_point.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_text.h"
-#include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/tests/sample_map_fixture.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
-#include "platform/testing/test_hooks.h"
-#include "viewer/shape/shape_layers.h"
 #include "platform/grid_ctrl.h"
 #include "viewer/workspace/grid_view.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame.h"
-#include "viewer/workspace/zq_view_view.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -29,199 +19,135 @@ using namespace gpstest;
 
 namespace {
 
-// Presses the button of that text in the modal dialog once it shows.
-void PressInNextDialog(const QString& text)
-{
-    QTimer::singleShot(0, [text] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return PressInNextDialog(text);
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == text)
-                return button->click();
-    });
-}
-
-// Pictures for a person to look at, when CHARTWISE_SCREENSHOTS names a folder.
-void Screenshot(QWidget& window, const char* name)
-{
-    if (const char* folder = std::getenv("CHARTWISE_SCREENSHOTS"))
-        window.grab().save(QString::fromLocal8Bit(folder) + "/" + name);
-}
+class ChartwiseGpx : public SampleMapTest {};
 
 } // namespace
 
-TEST(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
+TEST_F(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
 {
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
-    WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
-    LayerFactory factory;
-    RegisterShapeLayers(factory);
-    RegisterGpsLayers(factory);
     SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
-    {
-        platform::testing::ScriptedMessageBoxes boxes;
-        CMainFrame frame(nullptr, QSize(1200, 900));
-        frame.Legend()->SetLayerFactory(&factory);
-        frame.resize(1000, 700);
-        frame.show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frame.ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
-        CZqViewView& view = *frame.View();
+    ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
+    CMainFrame& frame = *window;
+    CZqViewView& view = *frame.View();
 
-        const std::string source = dir.path().toStdString() + "/walk.gpx";
-        WriteFile(source, ReadFile(DataPath("tracks.gpx")));
-        PressInNextDialog(QStringLiteral("GPX Polyline"));
-        auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
-        ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->LayerAlias, "walk");
-        ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
+    const std::string source = dir.path().toStdString() + "/walk.gpx";
+    WriteFile(source, ReadFile(DataPath("tracks.gpx")));
+    PressInNextDialog(QStringLiteral("GPX Polyline"));
+    auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->LayerAlias, "walk");
+    ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
 
-        // Show the first part large, then draw everything.
-        view.SetWorldRect(139.762, 35.688, 139.775, 35.677);
-        view.RedrawAll = 1;
-        view.Invalidate();
-        QApplication::processEvents();
-        view.repaint();
-        QApplication::processEvents();
-        Screenshot(frame, "gpx_track.png");
+    // Show the first part large, then draw everything.
+    view.SetWorldRect(139.762, 35.688, 139.775, 35.677);
+    view.RedrawAll = 1;
+    view.Invalidate();
+    QApplication::processEvents();
+    view.repaint();
+    QApplication::processEvents();
+    Screenshot(frame, "gpx_track.png");
 
-        ASSERT_TRUE(view.OnCmdMsg(62188)); // object editing
-        view.SelectedObject = 0;
-        view.SelectedVertex = -1;
-        ASSERT_TRUE(view.OnCmdMsg(62190)); // vertex editing
-        ASSERT_TRUE(view.VertexEditOn);
-        const GpxTrackPoint before = layer->Parts[0].points[1];
-        int vx = 0, vy = 0;
-        view.WorldToDevice(before.x, before.y, &vx, &vy);
-        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(vx, vy));
-        QTest::mouseMove(&view, QPoint(vx + 20, vy + 30));
-        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(vx + 20, vy + 30));
-        const GpxTrackPoint after = layer->Parts[0].points[1];
-        Screenshot(frame, "gpx_track_vertex_moved.png");
-        ASSERT_NE(after.lon, before.lon);
-        EXPECT_GT(after.lon, before.lon);
-        EXPECT_LT(after.lat, before.lat);
+    ASSERT_TRUE(view.OnCmdMsg(62188)); // object editing
+    view.SelectedObject = 0;
+    view.SelectedVertex = -1;
+    ASSERT_TRUE(view.OnCmdMsg(62190)); // vertex editing
+    ASSERT_TRUE(view.VertexEditOn);
+    const GpxTrackPoint before = layer->Parts[0].points[1];
+    int vx = 0, vy = 0;
+    view.WorldToDevice(before.x, before.y, &vx, &vy);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(vx, vy));
+    QTest::mouseMove(&view, QPoint(vx + 20, vy + 30));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(vx + 20, vy + 30));
+    const GpxTrackPoint after = layer->Parts[0].points[1];
+    Screenshot(frame, "gpx_track_vertex_moved.png");
+    ASSERT_NE(after.lon, before.lon);
+    EXPECT_GT(after.lon, before.lon);
+    EXPECT_LT(after.lat, before.lat);
 
-        const std::string saved = dir.path().toStdString() + "/new.gpx";
-        SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 2; }, [saved] { return saved; }});
-        ASSERT_TRUE(view.OnCmdMsg(62207)); // save the edited layer
-        EXPECT_EQ(layer->FileName, source);
+    const std::string saved = dir.path().toStdString() + "/new.gpx";
+    SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 2; }, [saved] { return saved; }});
+    ASSERT_TRUE(view.OnCmdMsg(62207)); // save the edited layer
+    EXPECT_EQ(layer->FileName, source);
 
-        const std::vector<OgrPoint> was = OgrTrackPoints(source);
-        const std::vector<OgrPoint> now = OgrTrackPoints(saved);
-        ASSERT_EQ(now.size(), was.size());
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            if (i == 1) {
-                EXPECT_NEAR(now[i].lon, after.lon, 1e-6);
-                EXPECT_NEAR(now[i].lat, after.lat, 1e-6);
-                continue;
-            }
-            EXPECT_EQ(now[i].lon, was[i].lon) << i;
-            EXPECT_EQ(now[i].lat, was[i].lat) << i;
-            EXPECT_EQ(now[i].time, was[i].time) << i;
-            EXPECT_EQ(now[i].ele, was[i].ele) << i;
+    const std::vector<OgrPoint> was = OgrTrackPoints(source);
+    const std::vector<OgrPoint> now = OgrTrackPoints(saved);
+    ASSERT_EQ(now.size(), was.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i == 1) {
+            EXPECT_NEAR(now[i].lon, after.lon, 1e-6);
+            EXPECT_NEAR(now[i].lat, after.lat, 1e-6);
+            continue;
         }
-
-        // The table has one row per part and follows a deletion.
-        CGridView* table = frame.AttributeTable();
-        ASSERT_TRUE(table->ShowLayerTable(layer));
-        EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), 5);
-        ASSERT_TRUE(view.OnCmdMsg(62190)); // vertex editing off
-        for (int part = 3; part >= 0; --part) {
-            view.SelectedObject = part;
-            ASSERT_TRUE(view.OnCmdMsg(62197)); // delete the part
-            EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), part + 1);
-        }
-        EXPECT_EQ(layer->GroupCount, 0);
-        view.CenterOnRecord(1);
-        view.CenterOnRecord(4);
+        EXPECT_EQ(now[i].lon, was[i].lon) << i;
+        EXPECT_EQ(now[i].lat, was[i].lat) << i;
+        EXPECT_EQ(now[i].time, was[i].time) << i;
+        EXPECT_EQ(now[i].ele, was[i].ele) << i;
     }
-    SetGpxSaveChooser(GpxSaveChooser{});
-    SetGpsElevationLookup(nullptr);
-    platform::SetProgramFolderOverride({});
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+
+    // The table has one row per part and follows a deletion.
+    CGridView* table = frame.AttributeTable();
+    ASSERT_TRUE(table->ShowLayerTable(layer));
+    EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), 5);
+    ASSERT_TRUE(view.OnCmdMsg(62190)); // vertex editing off
+    for (int part = 3; part >= 0; --part) {
+        view.SelectedObject = part;
+        ASSERT_TRUE(view.OnCmdMsg(62197)); // delete the part
+        EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), part + 1);
+    }
+    EXPECT_EQ(layer->GroupCount, 0);
+    view.CenterOnRecord(1);
+    view.CenterOnRecord(4);
 }
 
-TEST(ChartwiseGpx, ElevationSourceCommandOpensItsDialog)
+TEST_F(ChartwiseGpx, ElevationSourceCommandOpensItsDialog)
 {
-    QTemporaryDir profile;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    {
-        CMainFrame frame(nullptr, QSize(1000, 700));
-        frame.show();
-        QString title;
-        QTimer::singleShot(0, [&title] {
-            if (QWidget* dialog = QApplication::activeModalWidget()) {
-                title = dialog->windowTitle();
-                dialog->close();
-            }
-        });
-        frame.Commands().Action(62209)->trigger();
-        EXPECT_EQ(title, QStringLiteral("標高の取得設定"));
-    }
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+    CMainFrame frame(nullptr, QSize(1000, 700));
+    frame.show();
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    frame.Commands().Action(62209)->trigger();
+    EXPECT_EQ(title, QStringLiteral("標高の取得設定"));
 }
 
-TEST(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
+TEST_F(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
 {
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
-    WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
-    LayerFactory factory;
-    RegisterShapeLayers(factory);
-    RegisterGpsLayers(factory);
-    {
-        platform::testing::ScriptedMessageBoxes boxes;
-        CMainFrame frame(nullptr, QSize(1200, 900));
-        frame.Legend()->SetLayerFactory(&factory);
-        frame.resize(1000, 700);
-        frame.show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frame.ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
-        CZqViewView& view = *frame.View();
+    ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
+    CMainFrame& frame = *window;
+    CZqViewView& view = *frame.View();
 
-        const std::string source = dir.path().toStdString() + "/walk.gpx";
-        WriteFile(source, ReadFile(DataPath("tracks.gpx")));
-        PressInNextDialog(QStringLiteral("GPX Point"));
-        auto* points = dynamic_cast<CGpxPoint*>(frame.Legend()->CreateLayerFromFile(source));
-        ASSERT_NE(points, nullptr);
-        ASSERT_GT(points->Points.size(), 3u);
+    const std::string source = dir.path().toStdString() + "/walk.gpx";
+    WriteFile(source, ReadFile(DataPath("tracks.gpx")));
+    PressInNextDialog(QStringLiteral("GPX Point"));
+    auto* points = dynamic_cast<CGpxPoint*>(frame.Legend()->CreateLayerFromFile(source));
+    ASSERT_NE(points, nullptr);
+    ASSERT_GT(points->Points.size(), 3u);
 
-        // The label layer as the text-layer command makes it after its dialogs.
-        std::unique_ptr<CBaseObj> made = factory.CreateFileLayer(157);
-        ASSERT_TRUE(made && made->Open(source));
-        auto* labels = dynamic_cast<CGpxText*>(made.get());
-        ASSERT_NE(labels, nullptr);
-        labels->Style.TextColor = RGB(0, 0, 160);
-        labels->Style.Shade = 1;
-        labels->LayerAlias = "walk";
-        std::vector<PlacedLabel> placed;
-        labels->LabelLog = &placed;
-        frame.Legend()->InsertLayerItem(std::move(made));
-        EXPECT_EQ(labels->LayerAlias, "walk");
-        EXPECT_EQ(labels->Points.size(), points->Points.size());
+    // The label layer as the text-layer command makes it after its dialogs.
+    std::unique_ptr<CBaseObj> made = factory.CreateFileLayer(157);
+    ASSERT_TRUE(made && made->Open(source));
+    auto* labels = dynamic_cast<CGpxText*>(made.get());
+    ASSERT_NE(labels, nullptr);
+    labels->Style.TextColor = RGB(0, 0, 160);
+    labels->Style.Shade = 1;
+    labels->LayerAlias = "walk";
+    std::vector<PlacedLabel> placed;
+    labels->LabelLog = &placed;
+    frame.Legend()->InsertLayerItem(std::move(made));
+    EXPECT_EQ(labels->LayerAlias, "walk");
+    EXPECT_EQ(labels->Points.size(), points->Points.size());
 
-        view.SetWorldRect(139.762, 35.688, 139.775, 35.677);
-        view.RedrawAll = 1;
-        view.Invalidate();
-        QApplication::processEvents();
-        view.repaint();
-        QApplication::processEvents();
-        Screenshot(frame, "gpx_points_labels.png");
-        EXPECT_FALSE(placed.empty());
-        labels->LabelLog = nullptr;
-    }
-    platform::SetProgramFolderOverride({});
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+    view.SetWorldRect(139.762, 35.688, 139.775, 35.677);
+    view.RedrawAll = 1;
+    view.Invalidate();
+    QApplication::processEvents();
+    view.repaint();
+    QApplication::processEvents();
+    Screenshot(frame, "gpx_points_labels.png");
+    EXPECT_FALSE(placed.empty());
+    labels->LabelLog = nullptr;
 }

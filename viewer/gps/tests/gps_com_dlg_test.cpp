@@ -5,6 +5,7 @@
 #include "viewer/gps/gps_com.h"
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/tests/nmea_test_log.h"
 
 #include "platform/comm_port.h"
 #include "platform/profile.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,35 +22,14 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace gpstest;
 using platform::testing::PtyPair;
 
 namespace {
 
-std::string Sentence(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
-const std::string kReceiver = Sentence("GPRMC,003000.00,A,3540.87416,N,13946.02750,E,2.7,54.7,050124,,,A") +
-                              Sentence("GPGGA,003000.00,3540.87416,N,13946.02750,E,1,08,0.9,40.5,M,39.4,M,,") +
-                              Sentence("GPVTG,054.7,T,034.4,M,002.7,N,005.0,K");
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+const std::string kReceiver = NmeaLine("GPRMC,003000.00,A,3540.87416,N,13946.02750,E,2.7,54.7,050124,,,A") +
+                              NmeaLine("GPGGA,003000.00,3540.87416,N,13946.02750,E,1,08,0.9,40.5,M,39.4,M,,") +
+                              NmeaLine("GPVTG,054.7,T,034.4,M,002.7,N,005.0,K");
 
 // Runs `drive` on the dialog once it shows modally.
 void WhenShown(std::function<void(CGPSComDlg&)> drive)

@@ -4,26 +4,19 @@
 #include "viewer/gps/gps_com.h"
 
 #include "viewer/gps/gps_com_wait.h"
-#include "viewer/gps/gps_layers.h"
-#include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/tests/sample_map_fixture.h"
+#include "viewer/gps/tests/nmea_test_log.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/testing/comm_port_pty.h"
-#include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
 #include "viewer/canvas/work_file_context.h"
-#include "viewer/shape/shape_layers.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame.h"
 #include "viewer/workspace/prog_status_bar.h"
 #include "viewer/workspace/zq_view_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,17 +28,6 @@ using platform::testing::PtyPair;
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-
-// A sentence with its checksum and line end.
-std::string Sentence(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 std::string NmeaDegrees(double degrees, int width)
 {
@@ -70,22 +52,9 @@ std::string EpochText(const Epoch& e)
     const std::string lon = NmeaDegrees(e.lon, 3) + ",E";
     char ele[16];
     std::snprintf(ele, sizeof ele, "%.1f", e.ele);
-    return Sentence("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
-           Sentence("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
-           Sentence("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
-}
-
-// Runs events until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return NmeaLine("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
+           NmeaLine("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
+           NmeaLine("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
 }
 
 class ShortPass {
@@ -198,35 +167,20 @@ TEST(CGPSCom, DefaultMarkerKeysOutItsBackground)
     EXPECT_GT(fallback.pixelColor(12, 12).red(), 150) << "an arrow is drawn instead";
 }
 
-class ReceiveInChartwise : public ::testing::Test {
+class ReceiveInChartwise : public SampleMapTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetProfileFolder(profile.path());
-        platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-        ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
-        WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
-        RegisterShapeLayers(factory);
-        RegisterGpsLayers(factory);
-        frame = std::make_unique<CMainFrame>(nullptr, QSize(1000, 800));
-        frame->Legend()->SetLayerFactory(&factory);
-        frame->resize(900, 700);
-        frame->show();
-        QApplication::processEvents();
-        ASSERT_TRUE(frame->ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
+        ASSERT_NO_FATAL_FAILURE(SampleMapTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleMap(QSize(1000, 800), QSize(900, 700)));
+        frame = window.get();
         view = frame->View();
         view->SetWorldRect(139.745, 35.676, 139.765, 35.660);
         view->RedrawAll = 1;
         view->Invalidate();
         view->repaint();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
     }
 
     CGPSCom* AddReceiver(int port)
@@ -247,10 +201,7 @@ protected:
 
     QString Status() const { return view->ProgStatusBar ? view->ProgStatusBar->GetPaneText(0) : QString(); }
 
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    LayerFactory factory;
-    std::unique_ptr<CMainFrame> frame;
+    CMainFrame* frame = nullptr;
     CZqViewView* view = nullptr;
     ShortPass pass;
 };

@@ -1,9 +1,12 @@
 #pragma once
 // Shared helpers of the GPS tests: running the independent tools, a
-// temporary folder, and a box hook that records messages.
+// temporary folder, a box hook that records messages, and waiting on the
+// event loop.
 
 #include "platform/message_box.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,5 +117,18 @@ public:
 private:
     platform::MessageBoxHook m_previous;
 };
+
+// Runs events until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
 
 } // namespace gpstest

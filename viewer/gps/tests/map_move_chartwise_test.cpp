@@ -1,18 +1,8 @@
 // Chartwise with the sample map: a route movie layer over the prefectures,
 // its settings dialog from the legend's style command, and a screen run
 // started by the map view's movie command.
-#include "viewer/gps/gps_layers.h"
 #include "viewer/gps/map_move.h"
-#include "viewer/gps/tests/gps_test_tools.h"
-
-#include "platform/folders.h"
-#include "platform/profile.h"
-#include "platform/testing/test_hooks.h"
-#include "viewer/shape/shape_layers.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame.h"
-#include "viewer/workspace/zq_view_view.h"
+#include "viewer/gps/tests/sample_map_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,34 +13,13 @@
 using namespace gpstest;
 
 namespace {
-
-void Screenshot(QWidget& window, const char* name)
-{
-    if (const char* folder = std::getenv("CHARTWISE_SCREENSHOTS"))
-        window.grab().save(QString::fromLocal8Bit(folder) + "/" + name);
-}
-
+class ChartwiseMapMove : public SampleMapTest {};
 } // namespace
 
-TEST(ChartwiseMapMove, StyleCommandShowsTheSettingsAndTheMovieCommandPlaysTheRoute)
+TEST_F(ChartwiseMapMove, StyleCommandShowsTheSettingsAndTheMovieCommandPlaysTheRoute)
 {
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
-    WriteFile(dir.path().toStdString() + "/Chartwise.ini", "");
-    LayerFactory factory;
-    RegisterShapeLayers(factory);
-    RegisterGpsLayers(factory);
-    platform::testing::ScriptedMessageBoxes boxes;
-    CMainFrame frame(nullptr, QSize(1200, 900));
-    frame.Legend()->SetLayerFactory(&factory);
-    frame.resize(1000, 700);
-    frame.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(frame.ReadWorkFile(QStringLiteral(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml")));
+    ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
+    CMainFrame& frame = *window;
     CZqViewView& view = *frame.View();
 
     // A route across Honshu, east to west, and a red marker on its key colour.

@@ -23,17 +23,6 @@ protected:
         platform::DeleteProfileEntry("Settings", "EclDataAddress");
         TileTest::TearDown();
     }
-
-    // Shows the middle of one tile of the layer.
-    void ShowInside(CEclTile& layer, const std::string& key)
-    {
-        layer.AttachView(&canvas_);
-        double left = 0, top = 0, right = 0, bottom = 0;
-        ASSERT_TRUE(layer.GetMeshBounds(key, &left, &top, &right, &bottom));
-        const double w = right - left, h = top - bottom;
-        canvas_.SetDeviceRect(0, 0, 512, 512);
-        canvas_.SetWorldRect(left + 0.2 * w, top - 0.2 * h, right - 0.2 * w, bottom + 0.2 * h);
-    }
 };
 
 TEST_F(EclTileTest, LevelsGiveTheirDataLevelCentreKeyScaleAndAddress)
@@ -146,14 +135,14 @@ TEST_F(EclTileTest, TilesComeFromTheDataAddressIntoTheCacheAndShortFilesAreFetch
 
     {
         CEclTile unset(1);
-        ShowInside(unset, "50304000-12768000-img");
+        ShowInsideMesh(unset, "50304000-12768000-img");
         EXPECT_EQ(unset.Draw(&canvas_), 0);
         EXPECT_TRUE(server.Requests().isEmpty()) << "no address set: nothing is asked";
     }
 
     ASSERT_TRUE(platform::WriteProfileString("Settings", "EclDataAddress", QString::fromStdString(server.BaseUrl() + "/")));
     CEclTile ecl(1);
-    ShowInside(ecl, "50304000-12768000-img");
+    ShowInsideMesh(ecl, "50304000-12768000-img");
     ecl.Draw(&canvas_);
     EXPECT_EQ(server.Requests(), QStringList {"/data/960bafd/new/50304000/50304000-12768000-img.png"});
     const QString cached = mapData_ + "/EclTile/960/50304000/50304000-12768000-img.png";

@@ -69,16 +69,6 @@ protected:
         ASSERT_TRUE(platform::WriteProfileString("Settings", "GoogleRenderer", path));
     }
 
-    void ShowInsideBlock(CGoogleLayer& layer, const std::string& key)
-    {
-        layer.AttachView(&canvas_);
-        double left = 0, top = 0, right = 0, bottom = 0;
-        ASSERT_TRUE(layer.GetMeshBounds(key, &left, &top, &right, &bottom));
-        const double w = right - left, h = top - bottom;
-        canvas_.SetDeviceRect(0, 0, 512, 512);
-        canvas_.SetWorldRect(left + 0.2 * w, top - 0.2 * h, right - 0.2 * w, bottom + 0.2 * h);
-    }
-
     QRgb Middle() const { return canvas_.BackBuffer().pixel(256, 256) & 0xFFFFFF; }
 
     static QString Run(const QString& program, const QStringList& arguments)
@@ -138,7 +128,7 @@ TEST_F(GoogleMapTest, TheRenderedPageIsCutIntoTheCacheOnceAndNothingStaysBehind)
 {
     UseRenderer(MakeRenderer("render.sh", "convert -size 2960x2960 gradient: png:\"$out\""));
     CGoogleVector vector(4);
-    ShowInsideBlock(vector, "1455_645");
+    ShowInsideMesh(vector, "1455_645");
     EXPECT_EQ(vector.Draw(&canvas_), 1);
     ASSERT_EQ(Runs(), 1);
     const QString cached = mapData_ + "/GoogleMapV/V14/145_64/1455_645.jpg";
@@ -186,7 +176,7 @@ TEST_F(GoogleMapTest, AFailedOrWrongRenderingLeavesTheBlockWhiteAndUncached)
         red.fill(qRgb(200, 30, 30));
         ASSERT_TRUE(red.save(cached, "JPEG"));
         CGooglePhoto photo(4);
-        ShowInsideBlock(photo, "1455_645");
+        ShowInsideMesh(photo, "1455_645");
         canvas_.ClearBackBuffer();
         photo.Draw(&canvas_);
         ASSERT_TRUE(tiletest::SameColour(Middle(), qRgb(200, 30, 30))) << c.name;
@@ -221,7 +211,7 @@ TEST_F(GoogleMapTest, OnlyTheConfiguredProgramRuns)
         else
             UseRenderer(c.setting);
         CGooglePhoto photo(4);
-        ShowInsideBlock(photo, "1455_645");
+        ShowInsideMesh(photo, "1455_645");
         EXPECT_EQ(photo.Draw(&canvas_), 0) << c.name;
         EXPECT_EQ(Runs(), 0) << c.name;
     }
@@ -231,7 +221,7 @@ TEST_F(GoogleMapTest, OnlyTheConfiguredProgramRuns)
     UseRenderer(renderer);
     platform::DeleteProfileEntry("Settings", "GoogleEmbedToken");
     CGooglePhoto photo(4);
-    ShowInsideBlock(photo, "1455_645");
+    ShowInsideMesh(photo, "1455_645");
     EXPECT_EQ(photo.Draw(&canvas_), 0);
     EXPECT_EQ(Runs(), 0);
 }

@@ -99,15 +99,21 @@ protected:
         canvas_.SetWorldRect(x(c1), y(r1), x(c2), y(r2));
     }
 
-    // Shows the middle of one tile, named in the layer's own numbering.
-    void ShowInsideTile(CWebTileLayer& layer, int column, int row)
+    // Shows the middle of the layer's mesh of that key.
+    void ShowInsideMesh(CImageObj& layer, const std::string& key)
     {
         layer.AttachView(&canvas_);
         double left = 0, top = 0, right = 0, bottom = 0;
-        ASSERT_TRUE(layer.GetMeshBounds(tiles::TileKey(column, row), &left, &top, &right, &bottom));
+        ASSERT_TRUE(layer.GetMeshBounds(key, &left, &top, &right, &bottom));
         const double w = right - left, h = top - bottom;
         canvas_.SetDeviceRect(0, 0, 512, 512);
         canvas_.SetWorldRect(left + 0.2 * w, top - 0.2 * h, right - 0.2 * w, bottom + 0.2 * h);
+    }
+
+    // Shows the middle of one tile, named in the layer's own numbering.
+    void ShowInsideTile(CWebTileLayer& layer, int column, int row)
+    {
+        ShowInsideMesh(layer, tiles::TileKey(column, row));
     }
 
     // The back buffer's colour at the middle of a tile of the layer's numbering.
