@@ -76,6 +76,7 @@ public:
         double left = 0.0, top = 0.0, ux = 0.0, uy = 0.0;
         int viewLeft = 0, viewTop = 0;
         bool degenerate = true;
+        double rx = 0.0, ry = 0.0; // 1 / ux, 1 / uy; 0 where only the division is safe
         void operator()(double x, double y, int* px, int* py) const
         {
             if (degenerate)
@@ -85,13 +86,48 @@ public:
             *px = TruncToInt(viewLeft - std::trunc((left - x) / ux));
             *py = TruncToInt(viewTop - std::trunc((y - top) / uy));
         }
+        // The same pixels as operator(), mostly without its divisions.
+        void Fast(double x, double y, int* px, int* py) const
+        {
+            if (degenerate)
+                return;
+            *px = TruncToInt(viewLeft - TruncQuotient(left - x, ux, rx));
+            *py = TruncToInt(viewTop - TruncQuotient(y - top, uy, ry));
+        }
+        // trunc(d / u), from d * r (r = 1 / u) where that provably gives the
+        // same: d * r is within 3 units in the last place of d / u, both
+        // rounded, so when no integer lies within 2^-50 |q| (and an absolute
+        // 2^-30 for underflow) of q, both truncate alike. Else, and for far,
+        // infinite or NaN values, the division decides.
+        static double TruncQuotient(double d, double u, double r)
+        {
+            const double q = d * r;
+            const double size = std::fabs(q);
+            if (size < 0x1p30) {
+                const double t = static_cast<double>(static_cast<long long>(q));
+                const double fraction = std::fabs(q - t); // exact
+                const double margin = size * 0x1p-50 + 0x1p-30;
+                if (fraction > margin && fraction < 1.0 - margin)
+                    return t;
+            }
+            return std::trunc(d / u);
+        }
     };
     DeviceMapping WorldToDeviceMapping() const
     {
         if (IsDegenerate())
             return {};
-        return {WorldLeft, WorldTop, (WorldRight - WorldLeft) / ViewWidth, (WorldTop - WorldBottom) / ViewHeight,
-                ViewLeft, ViewTop, false};
+        DeviceMapping mapping{WorldLeft, WorldTop, (WorldRight - WorldLeft) / ViewWidth,
+                              (WorldTop - WorldBottom) / ViewHeight, ViewLeft, ViewTop, false};
+        // A subnormal divisor or reciprocal loses the precision the bound
+        // counts on; r = 0 sends every vertex to the division.
+        const auto reciprocal = [](double u) {
+            const double r = 1.0 / u;
+            return std::isnormal(u) && std::isnormal(r) ? r : 0.0;
+        };
+        mapping.rx = reciprocal(mapping.ux);
+        mapping.ry = reciprocal(mapping.uy);
+        return mapping;
     }
 
     void WorldToDevice(double x, double y, int* px, int* py) const { WorldToDeviceMapping()(x, y, px, py); }

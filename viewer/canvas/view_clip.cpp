@@ -155,13 +155,13 @@ bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys
     return !Misses(DeviceBox(view, minX, minY, maxX, maxY), box);
 }
 
-bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
-                      const QRectF& box)
+bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
+                       const QRectF& box)
 {
     if (!g_clipping || box.isNull())
         return false;
     const QRectF record = DeviceBox(view, minX, minY, maxX, maxY);
-    return record.width() > 4 * box.width() || record.height() > 4 * box.height();
+    return Misses(record, box) || record.width() > 4 * box.width() || record.height() > 4 * box.height();
 }
 
 QRectF PaintableBox(const QPainter& painter, double reach)
@@ -293,6 +293,105 @@ void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt:
     painter.setBrush(Qt::NoBrush);
     drawRings(rings);
     painter.setBrush(brush);
+}
+
+void AppendDeviceVertices(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const double* xs,
+                          const double* ys, int count, bool drop)
+{
+    if (count <= 0)
+        return;
+    // Written in place: append's checks cost more than the conversion.
+    qsizetype size = points.size();
+    points.resize(size + count);
+    QPoint* out = points.data();
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0;
+        toDevice.Fast(xs[i], ys[i], &x, &y);
+        if (drop && size > 0 && out[size - 1].x() == x && out[size - 1].y() == y)
+            continue;
+        out[size++] = QPoint(x, y);
+    }
+    points.resize(size);
+}
+
+bool ClipsRingOutline(const QPainter& painter)
+{
+    return !PenHasPattern(painter.pen());
+}
+
+WorldOutside WorldOutsideOf(const CanvasGeometry::DeviceMapping& toDevice, const QRectF& box)
+{
+    WorldOutside outside;
+    if (!g_clipping || box.isNull() || toDevice.degenerate || !(toDevice.ux > 0.0) || toDevice.uy == 0.0)
+        return outside;
+    const auto deviceX = [&](double x) {
+        int px = 0, py = 0;
+        toDevice(x, toDevice.top, &px, &py);
+        return px;
+    };
+    const auto deviceY = [&](double y) {
+        int px = 0, py = 0;
+        toDevice(toDevice.left, y, &px, &py);
+        return py;
+    };
+    const auto worldX = [&](double px) { return toDevice.left + (px - toDevice.viewLeft) * toDevice.ux; };
+    const auto worldY = [&](double py) { return toDevice.top + (toDevice.viewTop - py) * toDevice.uy; };
+    // Two pixels beyond the edge, further while the mapping does not confirm.
+    const auto beyond = [](double edge, int direction, const auto& toWorld, const auto& isOutside, double* bound) {
+        for (double step = 2.0; step <= 256.0; step *= 2.0) {
+            const double world = toWorld(direction < 0 ? std::floor(edge) - step : std::ceil(edge) + step);
+            if (std::isfinite(world) && isOutside(world)) {
+                *bound = world;
+                return true;
+            }
+        }
+        return false;
+    };
+    double left = 0, right = 0, top = 0, bottom = 0;
+    if (!beyond(box.left(), -1, worldX, [&](double x) { return deviceX(x) < box.left(); }, &left)
+        || !beyond(box.right(), 1, worldX, [&](double x) { return deviceX(x) > box.right(); }, &right)
+        || !beyond(box.top(), -1, worldY, [&](double y) { return deviceY(y) < box.top(); }, &top)
+        || !beyond(box.bottom(), 1, worldY, [&](double y) { return deviceY(y) > box.bottom(); }, &bottom))
+        return outside;
+    // With y up the device y falls as y grows: beyond the top is y >= top.
+    outside.flipY = toDevice.uy < 0.0;
+    outside.left = left;
+    outside.right = right;
+    outside.top = outside.flipY ? -top : top;
+    outside.bottom = outside.flipY ? -bottom : bottom;
+    outside.valid = true;
+    return outside;
+}
+
+void AppendDeviceRing(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const WorldOutside& outside,
+                      const double* xs, const double* ys, int count, bool drop)
+{
+    if (!outside.valid) {
+        AppendDeviceVertices(points, toDevice, xs, ys, count, drop);
+        return;
+    }
+    points.reserve(points.size() + count);
+    for (int i = 0; i < count;) {
+        int first = i;
+        while (first < count && outside.Code(xs[first], ys[first]) == 0)
+            ++first;
+        AppendDeviceVertices(points, toDevice, xs + i, ys + i, first - i, drop);
+        if (first == count)
+            break;
+        int common = outside.Code(xs[first], ys[first]);
+        int last = first;
+        while (last + 1 < count) {
+            const int next = common & outside.Code(xs[last + 1], ys[last + 1]);
+            if (next == 0)
+                break;
+            common = next;
+            ++last;
+        }
+        AppendDeviceVertices(points, toDevice, xs + first, ys + first, 1, drop);
+        if (last > first)
+            AppendDeviceVertices(points, toDevice, xs + last, ys + last, 1, drop);
+        i = last + 1;
+    }
 }
 
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line)

@@ -7,13 +7,14 @@
 // caller's fill rule, and a line whose pen pattern would restart at the
 // cut is painted whole.
 
+#include "viewer/canvas/canvas_geometry.h"
+
 #include <QPolygon>
 #include <QRectF>
 
 #include <vector>
 
 class QPainter;
-class CanvasGeometry;
 
 // On by default; off, every pass hands the painter its shapes whole as it
 // did before (the comparison the tests and the bench draw against).
@@ -45,13 +46,14 @@ void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt:
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line);
 
 // Whether a part (its world vertices) can mark the box: false when its box
-// in device pixels misses it. Only worth its scan for records much larger
-// than the view, see RecordDwarfsView.
+// in device pixels misses it. Only worth its scan where parts are likely
+// to miss, see PartsWorthTesting.
 bool PartMeetsBox(const CanvasGeometry& view, const double* xs, const double* ys, int count, const QRectF& box);
-// Whether a record's world box is so much larger than the device box that
-// testing its parts first pays.
-bool RecordDwarfsView(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
-                      const QRectF& box);
+// Whether testing a record's parts first pays: its world box (as the record
+// states it; the parts' own test decides) is much larger than the device
+// box, or misses it, as records the index hands over near the view do.
+bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, double maxX, double maxY,
+                       const QRectF& box);
 
 // Whether a vertex on the pixel of the one before can be left out under
 // the painter's pen: it changes no fill, no wide stroke and no thin solid
@@ -70,6 +72,39 @@ inline void AppendDevicePoint(QPolygon& points, int x, int y, bool drop)
     }
     points.append(QPoint(x, y));
 }
+
+// AppendDevicePoint for each of `count` world vertices.
+void AppendDeviceVertices(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const double* xs,
+                          const double* ys, int count, bool drop);
+
+// World half-planes that lie wholly outside a device box: a vertex beyond
+// one of them lands outside the box, as the mapping is monotonic in each
+// axis (each bound is checked through the mapping itself). Lets a ring's
+// runs outside the box be reduced before their vertices are converted.
+struct WorldOutside {
+    bool valid = false;
+    bool flipY = false; // y is tested as -y, so that "top" is always s >= top
+    double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
+    // A bit per half-plane the vertex lies beyond; 0 when it may show.
+    int Code(double x, double y) const
+    {
+        const double s = flipY ? -y : y;
+        return (x <= left ? 1 : 0) | (x >= right ? 2 : 0) | (s >= top ? 4 : 0) | (s <= bottom ? 8 : 0);
+    }
+};
+// Not valid (nothing reduced) for a null box and with clipping off.
+WorldOutside WorldOutsideOf(const CanvasGeometry::DeviceMapping& toDevice, const QRectF& box);
+
+// AppendDeviceVertices for a ring whose pen the box clips, with each run of
+// vertices beyond one half-plane of `outside` reduced to its first and last
+// vertex, as ClipRingsToBox does: the edge between them stays beyond it, so
+// inside the box the ring winds and draws as before.
+void AppendDeviceRing(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const WorldOutside& outside,
+                      const double* xs, const double* ys, int count, bool drop);
+
+// Whether DrawRingsClipped clips the rings' outline as well as their fill
+// under the painter's pen (a patterned outline goes round the whole rings).
+bool ClipsRingOutline(const QPainter& painter);
 
 // A line or ring of n >= 2 vertices that collapsed to one pixel still
 // marks it (a cap or a dot): it keeps two vertices.

@@ -39,16 +39,12 @@ bool IsRasterDevice(DeviceContext* dc)
     return device && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap);
 }
 
-QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CDrawCtrl* view, bool drop)
+QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const CanvasGeometry::DeviceMapping& toDevice,
+                     const WorldOutside& outside, bool drop)
 {
-    const CanvasGeometry::DeviceMapping toDevice = view->WorldToDeviceMapping();
     QPolygon ring;
-    ring.reserve(span.count);
-    for (int i = 0; i < span.count; ++i) {
-        int x = 0, y = 0;
-        toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &x, &y);
-        AppendDevicePoint(ring, x, y, drop);
-    }
+    AppendDeviceRing(ring, toDevice, outside, shape->padfX + span.start, shape->padfY + span.start, span.count,
+                     drop);
     KeepDegenerate(ring, span.count);
     return ring;
 }
@@ -183,13 +179,19 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
     if (spans.empty())
         return;
-    // Of a record many times the view, only the rings that reach it are
-    // converted; the others stay empty, so that the record keeps its form.
+    // Of a record many times the view, or beside it, only the rings that
+    // reach it are converted; the others stay empty, so that the record
+    // keeps its form.
     const QRectF box = PaintableBox(*painter, PenReach(*painter));
-    const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
-                                            shape->dfYMax, box);
+    const bool testParts = PartsWorthTesting(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
+                                             shape->dfYMax, box);
     const bool drop = DropsRepeatedPixels(*painter, true);
+    const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
+    // Runs far outside are reduced before conversion where the outline is
+    // clipped too; a patterned one goes round the whole rings.
+    const WorldOutside outside = ClipsRingOutline(*painter) ? WorldOutsideOf(toDevice, box) : WorldOutside();
     std::vector<QPolygon> rings(spans.size());
+    bool any = false;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const ShapePartSpan& span = spans[k];
         if (span.count == 0
@@ -197,8 +199,11 @@ void CShpPolygon::DrawShape(QPainter* painter, const SHPObject* shape) const
                 && !PartMeetsBox(*TargetView, shape->padfX + span.start, shape->padfY + span.start, span.count,
                                  box)))
             continue;
-        rings[k] = RingPolygon(shape, span, TargetView, drop);
+        rings[k] = RingPolygon(shape, span, toDevice, outside, drop);
+        any = true;
     }
+    if (!any)
+        return;
     DrawRingsClipped(*painter, rings, spans.size() == 1 ? Qt::OddEvenFill : Qt::WindingFill);
 }
 

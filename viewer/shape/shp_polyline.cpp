@@ -131,7 +131,8 @@ std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject*
         part.points.resize(static_cast<std::size_t>(span.count));
         const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
         for (int i = 0; i < span.count; ++i)
-            toDevice(shape->padfX[span.start + i], shape->padfY[span.start + i], &part.points[i].x, &part.points[i].y);
+            toDevice.Fast(shape->padfX[span.start + i], shape->padfY[span.start + i], &part.points[i].x,
+                          &part.points[i].y);
         const int last = span.start + span.count - 1;
         part.closed = shape->padfX[span.start] == shape->padfX[last] && shape->padfY[span.start] == shape->padfY[last];
         parts.push_back(std::move(part));
@@ -167,8 +168,8 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
         if (std::abs(static_cast<long long>(x2) - x1) < MinObjectSize
             && std::abs(static_cast<long long>(y2) - y1) < MinObjectSize)
             continue;
-        const bool testParts = RecordDwarfsView(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
-                                                shape->dfYMax, box);
+        const bool testParts = PartsWorthTesting(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
+                                                 shape->dfYMax, box);
         drawShape(shape.get(), DeviceParts(shape.get(), testParts ? &box : nullptr));
     }
     return 1;

@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,65 @@ TEST(CanvasGeometry, FarPointsSaturateInsteadOfOverflowing)
     canvas.WorldToDevice(-1e300, HUGE_VAL, &px, &py);
     EXPECT_EQ(px, INT_MIN);
     EXPECT_EQ(py, INT_MIN);
+}
+
+// The vertex loops convert with multiplications: every pixel must be the
+// one the division gives, above all for points on or next to a pixel edge.
+TEST(CanvasGeometry, FastMappingGivesTheDivisionsPixels)
+{
+    static const struct {
+        const char* name;
+        int width, height;
+        double x1, y1, x2, y2;
+        int upPlus;
+    } views[] = {
+        {"unit_grid", 100, 100, 0, 0, 10, 10, 1},
+        {"unit_grid_y_down", 100, 100, 0, 0, 10, 10, 0},
+        {"japan", 1600, 1329, 128, 24.6, 146, 39.6, 1},
+        {"street", 1600, 1329, 139.5, 35.55, 139.9, 35.85, 1},
+        {"street_y_down", 1600, 1329, 139.5, 35.55, 139.9, 35.85, 0},
+        {"plane_metres", 1021, 777, -23456.7, 10000.1, -1234.5, 31000.9, 1},
+        {"tiny", 640, 480, 1e-7, 1e-7, 3e-7, 2.5e-7, 1},
+        {"subnormal_unit", 100, 100, 0, 0, 1e-320, 1e-320, 1},
+        {"huge_unit", 3, 3, -1e308, -1e308, 1e308, 1e308, 1},
+    };
+    std::mt19937_64 random(68);
+    for (const auto& v : views) {
+        const CanvasGeometry canvas = Canvas(v.width, v.height, v.x1, v.y1, v.x2, v.y2, v.upPlus);
+        const CanvasGeometry::DeviceMapping mapping = canvas.WorldToDeviceMapping();
+        std::vector<double> xs, ys;
+        // Pixel edges and their neighbours, inside and far outside.
+        for (int k = -3 * v.width; k <= 3 * v.width; ++k) {
+            const double x = canvas.WorldLeft + k * mapping.ux;
+            xs.insert(xs.end(), {x, std::nextafter(x, -HUGE_VAL), std::nextafter(x, HUGE_VAL)});
+        }
+        for (int k = -3 * v.height; k <= 3 * v.height; ++k) {
+            const double y = canvas.WorldTop - k * mapping.uy;
+            ys.insert(ys.end(), {y, std::nextafter(y, -HUGE_VAL), std::nextafter(y, HUGE_VAL)});
+        }
+        std::uniform_real_distribution<double> across(-2.0, 3.0);
+        for (int k = 0; k < 20000; ++k) {
+            xs.push_back(canvas.WorldLeft + across(random) * (canvas.WorldRight - canvas.WorldLeft));
+            ys.push_back(canvas.WorldBottom + across(random) * (canvas.WorldTop - canvas.WorldBottom));
+        }
+        for (double far : {0.0, -0.0, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, double(NAN), 4.9e-324}) {
+            xs.push_back(far);
+            ys.push_back(far);
+        }
+        const std::size_t n = std::max(xs.size(), ys.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = xs[i % xs.size()], y = ys[(i * 7919) % ys.size()];
+            int ex = 1, ey = 2, fx = 3, fy = 4;
+            mapping(x, y, &ex, &ey);
+            mapping.Fast(x, y, &fx, &fy);
+            if (ex != fx || ey != fy)
+                ADD_FAILURE() << v.name << " at " << x << ", " << y << ": " << fx << ", " << fy << " instead of "
+                              << ex << ", " << ey << (++differ > 5 ? " (and more)" : "");
+            if (differ > 5)
+                break;
+        }
+    }
 }
 
 TEST(CanvasGeometry, SetWorldRectTakesCornersInAnyOrder)

@@ -3,7 +3,8 @@
 // scripts/bench.sh times a peer renderer on the same file and view.
 //   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
 //   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
-// (PNG: the clipped drawing is saved there, to look at)
+// (PNG: the clipped drawing is saved there, to look at). With
+// SHAPE_BENCH_LOOPS=N set, draw only draws N times, clipped, for a profiler.
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shp_polygon.h"
@@ -118,6 +119,11 @@ int main(int argc, char** argv)
     ApplyFillStyle(style);
     layer.Style = style;
     SetViewClipping(true);
+    if (const char* loops = std::getenv("SHAPE_BENCH_LOOPS")) {
+        for (int k = std::atoi(loops); k > 0; --k)
+            layer.Draw(&view);
+        return 0;
+    }
     const double clipped = BestOfThree(view, layer);
     if (argc == 10) {
         view.GetBackBufferDC()->EndPainting();
