@@ -103,6 +103,66 @@ ValueRamp::ValueRamp(const ColorClassTable* classes, float bottom, float top)
     uppers_.erase(std::unique(uppers_.begin(), uppers_.end(),
                               [](const Entry& a, const Entry& b) { return a.value == b.value; }),
                   uppers_.end());
+    counted_ = uppers_.size() <= kCountedClasses;
+    if (!counted_)
+        return;
+    auto bytes = [](std::uint8_t* to, const ValueColour& c) {
+        to[0] = static_cast<std::uint8_t>(c.red);
+        to[1] = static_cast<std::uint8_t>(c.green);
+        to[2] = static_cast<std::uint8_t>(c.blue);
+    };
+    std::fill(std::begin(thresholds_), std::end(thresholds_), std::numeric_limits<float>::quiet_NaN());
+    bytes(rgbByRank_[0], kBelowAll);
+    for (std::size_t k = 0; k < uppers_.size(); ++k) {
+        thresholds_[k] = uppers_[k].value;
+        bytes(rgbByRank_[k + 1], uppers_[k].colour);
+    }
+    bytes(rgbByRank_[uppers_.size() + 1], kAboveAll);
+}
+
+void ValueRamp::ColourRow(const float* values, std::size_t count, std::uint8_t* rgb) const
+{
+    if (!counted_) {
+        for (std::size_t c = 0; c < count; ++c) {
+            const ValueColour colour = (*this)(values[c]);
+            rgb[c * 3] = static_cast<std::uint8_t>(colour.red);
+            rgb[c * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+            rgb[c * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+        }
+        return;
+    }
+    // Ranks in whole chunks, one threshold at a time over the chunk: fixed
+    // trip counts let the comparisons vectorise across samples, and the
+    // chunk stays in cache. The tail of the last chunk is padding.
+    constexpr std::size_t kChunk = 512;
+    alignas(64) float v[kChunk];
+    alignas(64) std::int32_t ranks[kChunk];
+    const std::size_t used = uppers_.size();
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        const std::size_t n = std::min(kChunk, count - start);
+        std::memcpy(v, values + start, n * sizeof(float));
+        std::fill(v + n, v + kChunk, 0.0f);
+        // The number of upper classes at or below the value is the upper
+        // bound's position; below every lower class (or NaN) is rank 0.
+        for (std::size_t c = 0; c < kChunk; ++c)
+            ranks[c] = 1;
+        for (std::size_t k = 0; k < used; ++k) {
+            const float t = thresholds_[k];
+            for (std::size_t c = 0; c < kChunk; ++c)
+                ranks[c] += v[c] >= t ? 1 : 0;
+        }
+        const float floor = minLower_;
+        for (std::size_t c = 0; c < kChunk; ++c)
+            ranks[c] = v[c] >= floor ? ranks[c] : 0;
+        std::uint8_t* out = rgb + start * 3;
+        // Four bytes a sample, the fourth overwritten by the next; the row's
+        // last sample writes three so nothing past it is touched.
+        const std::size_t whole = start + n == count ? n - 1 : n;
+        for (std::size_t c = 0; c < whole; ++c)
+            std::memcpy(out + c * 3, rgbByRank_[ranks[c]], 4);
+        if (whole < n)
+            std::memcpy(out + whole * 3, rgbByRank_[ranks[whole]], 3);
+    }
 }
 
 ValueColour ValueRamp::operator()(float v) const
@@ -448,8 +508,27 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                                           : static_cast<std::size_t>(TIFFScanlineSize(o));
 
     const ValueRamp ramp = isFloat ? ValueRamp(classes, -64000.0f, 64000.0f) : ValueRamp(classes, -32768.0f, 32767.0f);
+    std::vector<float> prepared(outputKind == kOutputRgb ? blockWidth : 0);
     // Colours `rows` x `cols` samples laid `blockWidth` apart into the output block.
     auto colourBlock = [&](std::size_t rows, std::size_t cols) {
+        if (outputKind == kOutputRgb) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                const std::uint8_t* samples = inBuf.data() + r * blockWidth * sampleBytes;
+                if (isFloat) {
+                    std::memcpy(prepared.data(), samples, cols * 4);
+                    for (std::size_t c = 0; c < cols; ++c)
+                        prepared[c] = PrepareFloat(prepared[c], false);
+                } else {
+                    for (std::size_t c = 0; c < cols; ++c) {
+                        std::int16_t v;
+                        std::memcpy(&v, samples + c * 2, 2);
+                        prepared[c] = static_cast<float>(PrepareShort(v));
+                    }
+                }
+                ramp.ColourRow(prepared.data(), cols, outBuf.data() + r * outRowBytes);
+            }
+            return;
+        }
         for (std::size_t r = 0; r < rows; ++r) {
             std::uint8_t* line = outBuf.data() + r * outRowBytes;
             for (std::size_t c = 0; c < cols; ++c) {

@@ -47,6 +47,8 @@ class ValueRamp {
 public:
     ValueRamp(const ColorClassTable* classes, float bottom, float top);
     ValueColour operator()(float value) const;
+    // The colours of `count` values as RGB bytes (each channel cast to a byte).
+    void ColourRow(const float* values, std::size_t count, std::uint8_t* rgb) const;
 
 private:
     struct Entry {
@@ -55,6 +57,13 @@ private:
     };
     float minLower_ = std::numeric_limits<float>::infinity();
     std::vector<Entry> uppers_;
+    // Few classes are counted without branches over a fixed width; unused
+    // thresholds are NaN, which no value reaches.
+    static constexpr std::size_t kCountedClasses = 16;
+    bool counted_ = false;
+    float thresholds_[kCountedClasses];
+    // Below every class, then each upper class, then above every class.
+    std::uint8_t rgbByRank_[kCountedClasses + 2][4] = {};
 };
 
 // A palette TIFF's 16-bit colour map of `entries` colours: channels clipped
