@@ -94,8 +94,8 @@ ValueRamp::ValueRamp(const ColorClassTable* classes, float bottom, float top)
         return;
     for (const auto& c : *classes) {
         const float cv = static_cast<float>(c->value);
-        if (cv > bottom)
-            minLower_ = std::min(minLower_, cv);
+        if (cv > bottom && (std::isnan(minLower_) || cv < minLower_))
+            minLower_ = cv;
         if (cv < top)
             uppers_.push_back({cv, {c->red, c->green, c->blue}});
     }

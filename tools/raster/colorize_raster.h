@@ -55,10 +55,10 @@ private:
         float value;
         ValueColour colour;
     };
-    float minLower_ = std::numeric_limits<float>::infinity();
+    // NaN when no class is a lower one: then no value, not even infinity, has one.
+    float minLower_ = std::numeric_limits<float>::quiet_NaN();
     std::vector<Entry> uppers_;
-    // Few classes are counted without branches over a fixed width; unused
-    // thresholds are NaN, which no value reaches.
+    // Up to this many upper classes are ranked by counting, more by search.
     static constexpr std::size_t kCountedClasses = 16;
     bool counted_ = false;
     float thresholds_[kCountedClasses];

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,49 @@ TEST(ValueRamp, AgreesWithLookupValueColor)
         EXPECT_EQ(Of(floats(v)), Of(ctx.LookupValueColor(v))) << v;
     EXPECT_EQ(Of(floats(std::numeric_limits<float>::quiet_NaN())), (Rgb{150, 150, 255}));
     EXPECT_EQ(Of(raster::ValueRamp(nullptr, -64000.0f, 64000.0f)(5.0f)), (Rgb{150, 150, 255}));
+}
+
+// Whole rows as bytes: the counted path (few classes) and the search path
+// (many), over chunk edges, with NaN, infinities and values on the classes;
+// nothing past the row is written.
+TEST(ValueRamp, RowColoursAgreeWithLookupValueColor)
+{
+    raster::ColorClassTable many;
+    for (int k = 0; k < 20; ++k)
+        many.push_back(std::make_unique<raster::ColorClass>(raster::ColorClass{3000 - 150 * k, k, 300 + k, -k}));
+    const raster::ColorClassTable tables[] = {
+        FourClasses(),
+        Classes({{64000, 9, 9, 9}, {300, 1, 0, 0}, {100, 2, 0, 0}, {100, 3, 0, 0}, {-64000, 6, 0, 0}}),
+        std::move(many),
+        raster::ColorClassTable{},
+    };
+    std::mt19937 random(56);
+    std::uniform_real_distribution<float> spread(-70000.0f, 70000.0f);
+    std::vector<float> values;
+    for (int k = 0; k < 1100; ++k)
+        values.push_back(k % 3 == 0 ? spread(random) : static_cast<float>(k % 700 - 100));
+    for (float v : {0.0f, -0.0f, -0.001f, 3000.0f, 100.0f, 64000.0f, -64000.0f,
+                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
+        values.push_back(v);
+    for (const auto& table : tables) {
+        raster::ColorizeContext ctx;
+        ctx.classes = &table;
+        const raster::ValueRamp ramp(&table, -64000.0f, 64000.0f);
+        for (std::size_t count : {values.size(), std::size_t{512}, std::size_t{1}}) {
+            std::vector<std::uint8_t> rgb(count * 3 + 4, 77);
+            ramp.ColourRow(values.data(), count, rgb.data());
+            for (std::size_t c = 0; c < count; ++c) {
+                const raster::ValueColour want = ctx.LookupValueColor(values[c]);
+                ASSERT_EQ((Rgb{rgb[c * 3], rgb[c * 3 + 1], rgb[c * 3 + 2]}),
+                          (Rgb{static_cast<std::uint8_t>(want.red), static_cast<std::uint8_t>(want.green),
+                               static_cast<std::uint8_t>(want.blue)}))
+                    << "value " << values[c] << " of " << table.size() << " classes";
+            }
+            for (std::size_t c = count * 3; c < rgb.size(); ++c)
+                ASSERT_EQ(rgb[c], 77) << "written past the row";
+        }
+    }
 }
 
 class ColorizeFiles : public ::testing::Test {
@@ -187,6 +234,71 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
             EXPECT_NEAR(gt[5].toDouble(), -0.25, 1e-9);
             EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
         }
+    }
+}
+
+// Every pixel of an RGB output against the table scan, for strips wider than
+// the colouring's chunk and a short last strip.
+TEST_F(ColorizeFiles, RgbPixelsAgreeWithLookupValueColor)
+{
+    const auto table = Classes({{3000, 255, 255, 255}, {1500, 200, 120, 30}, {500, 60, 170, 60}, {0, 0, 0, 160}});
+    constexpr std::uint32_t kWidth = 1029, kHeight = 5, kRows = 2;
+    const auto sample = [](std::uint32_t x, std::uint32_t y) {
+        if (x == 7 && y == 1)
+            return std::numeric_limits<float>::quiet_NaN();
+        return static_cast<float>((x * 37 + y * 1009) % 3600) - 300.0f + (x % 4) * 0.25f;
+    };
+    for (const bool isFloat : {true, false}) {
+        SCOPED_TRACE(isFloat ? "Float32" : "Int16");
+        const std::string src = Path("pixels.tif");
+        {
+            TIFF* tif = TIFFOpen(src.c_str(), "w");
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, isFloat ? 32 : 16);
+            TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, isFloat ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRows);
+            for (std::uint32_t y = 0; y < kHeight; ++y) {
+                std::vector<float> floats(kWidth);
+                std::vector<std::int16_t> shorts(kWidth);
+                for (std::uint32_t x = 0; x < kWidth; ++x) {
+                    floats[x] = sample(x, y);
+                    shorts[x] = std::isnan(floats[x]) ? std::int16_t{-7} : static_cast<std::int16_t>(floats[x]);
+                }
+                ASSERT_EQ(TIFFWriteScanline(tif, isFloat ? static_cast<void*>(floats.data()) : shorts.data(), y, 0), 1);
+            }
+            TIFFClose(tif);
+        }
+        raster::ColorizeContext ctx;
+        ctx.classes = &table;
+        const std::string out = Path("pixels_rgb.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, isFloat ? raster::kInputFloat32 : raster::kInputInt16,
+                                     QString::fromStdString(src), QString::fromStdString(out)),
+                  1);
+        TIFF* tif = TIFFOpen(out.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+        ASSERT_EQ(line.size(), std::size_t{kWidth} * 3);
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(TIFFReadScanline(tif, line.data(), y, 0), 1);
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const float v = sample(x, y);
+                raster::ValueColour want;
+                if (isFloat) {
+                    want = ctx.LookupValueColor(v < 0 ? -0.001f : v);
+                } else {
+                    const auto s = std::isnan(v) ? std::int16_t{-7} : static_cast<std::int16_t>(v);
+                    want = ctx.LookupValueColor(s < 0 ? std::int16_t{0} : s);
+                }
+                ASSERT_EQ((Rgb{line[x * 3], line[x * 3 + 1], line[x * 3 + 2]}), (Rgb{want.red, want.green, want.blue}))
+                    << x << "," << y << " value " << v;
+            }
+        }
+        TIFFClose(tif);
     }
 }
 
