@@ -688,6 +688,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     };
 
     bool readFailed = false;
+    bool writeFailed = false;
     if (!tiled) {
         std::vector<std::uint8_t> packed;
         Progress progress{reporter, static_cast<int>(height / rowsPerStrip + 1)};
@@ -704,8 +705,10 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
             std::fill(outBuf.begin(), outBuf.end(), 255);
             colourBlock(rows, width);
             if (outputKind != kOutputRgb) {
-                if (TIFFWriteEncodedStrip(o, s, outBuf.data(), outSize) < 0)
+                if (TIFFWriteEncodedStrip(o, s, outBuf.data(), outSize) < 0) {
+                    writeFailed = true;
                     break;
+                }
             } else {
                 // The library's encoder was the larger part of an RGB run; ours
                 // writes the same bytes, row by row over the whole strip as it does.
@@ -714,15 +717,17 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                     packed.resize(used + 2 * outRowBytes);
                     used += PackBitsRow(outBuf.data() + at, outRowBytes, packed.data() + used);
                 }
-                if (TIFFWriteRawStrip(o, s, packed.data(), static_cast<tmsize_t>(used)) < 0)
+                if (TIFFWriteRawStrip(o, s, packed.data(), static_cast<tmsize_t>(used)) < 0) {
+                    writeFailed = true;
                     break;
+                }
             }
             progress.Report(static_cast<int>(s));
         }
     } else {
         Progress progress{reporter, static_cast<int>(height / tileLength + 1)};
         int tileRow = 0;
-        for (std::uint32_t y = 0; y < height && !readFailed; y += tileLength) {
+        for (std::uint32_t y = 0; y < height && !readFailed && !writeFailed; y += tileLength) {
             for (std::uint32_t x = 0; x < width; x += tileWidth) {
                 if (!TIFFCheckTile(in.get(), x, y, 0, 0))
                     continue;
@@ -732,13 +737,18 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                 }
                 std::fill(outBuf.begin(), outBuf.end(), 255);
                 colourBlock(std::min(tileLength, height - y), std::min(tileWidth, width - x));
-                TIFFWriteTile(o, outBuf.data(), x, y, 0, 0);
+                if (TIFFWriteTile(o, outBuf.data(), x, y, 0, 0) < 0) {
+                    writeFailed = true;
+                    break;
+                }
             }
             progress.Report(++tileRow);
         }
     }
     if (readFailed)
         return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
+    if (writeFailed)
+        return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
 
     WriteGeoTransformTags(o);
     CopyGeoTiffKeys(inGtif.get(), output.Gtif());

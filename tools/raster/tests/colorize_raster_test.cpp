@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <tiffio.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -437,6 +439,37 @@ TEST_F(ColorizeFiles, RefusesMismatchedKindAndOversizedTable)
     EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputFloat32,
                                  QString::fromStdString(Path("missing.tif")), QString::fromStdString(out), &error),
               0);
+}
+
+TEST_F(ColorizeFiles, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    const std::string strips = MakeSource("Float32", {});
+    const std::string tiles = Path("tiles.tif");
+    RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16",
+                               QString::fromStdString(strips), QString::fromStdString(tiles)});
+    for (const std::string& src : {strips, tiles}) {
+        for (const int kind : {raster::kOutputRgb, raster::kOutputPalette256}) {
+            const std::string out = Path("full.tif");
+            // A file-size limit makes the writes fail for every user, the superuser too.
+            struct rlimit saved {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 40;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            QString error;
+            const int result = ctx.ColorizeRaster(kind, raster::kInputFloat32, QString::fromStdString(src),
+                                                  QString::fromStdString(out), &error);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+            EXPECT_EQ(result, 0) << src << " " << kind;
+            EXPECT_FALSE(error.isEmpty()) << src << " " << kind;
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(out))) << src << " " << kind;
+        }
+    }
 }
 
 // Truncated and bit-flipped copies of the seed files: never a crash, and a
