@@ -1,12 +1,11 @@
 #include "DibLib/dib_stream.h"
 #include "DibLib/tests/test_support.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace diblib_test;
 
@@ -226,19 +225,8 @@ TEST_F(DibBmpTest, FailedSaveLeavesNoPartialFile)
     ASSERT_TRUE(dib.Create(200, 200, 24));
     std::memset(dib.GetBits(), 0x33, dib.GetImageBytes());
 
-    // A file-size limit makes the writes fail part way.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BOOL result = dib.SaveBmp(path.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    BOOL result = TRUE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(4096, [&] { result = dib.SaveBmp(path.c_str()); }));
 
     EXPECT_FALSE(result);
     EXPECT_EQ(ReadBytes(path), QByteArray("previous contents"));

@@ -2,17 +2,16 @@
 
 #include "DibLib/dib_stream.h"
 #include "DibLib/tests/test_support.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <geo_normalize.h>
 #include <geotiffio.h>
-#include <sys/resource.h>
 #include <xtiffio.h>
 
 using namespace diblib_test;
@@ -247,18 +246,8 @@ TEST_F(TiffCodecTest, FailedWriteLeavesNoPartialFile)
     ASSERT_TRUE(dib.Create(300, 300, 24));
     FillPattern(dib, 0);
     const std::string path = dir.Path("big.tif");
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BOOL result = WriteTiffDib(path.c_str(), &dib, nullptr, 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    BOOL result = TRUE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(8192, [&] { result = WriteTiffDib(path.c_str(), &dib, nullptr, 0); }));
     EXPECT_FALSE(result);
     EXPECT_TRUE(QDir(QString::fromStdString(dir.Path(""))).entryList(QDir::Files).isEmpty());
 }

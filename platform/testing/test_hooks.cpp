@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <mutex>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace platform::testing {
 namespace {
@@ -85,6 +87,26 @@ void ClearTestRecords()
     std::lock_guard lock(recordMutex);
     unexpectedBoxes.clear();
     shellOpenRequests.clear();
+}
+
+bool WithFileSizeLimit(std::uint64_t bytes, const std::function<void()>& work)
+{
+    struct rlimit saved {};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0)
+        return false;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(bytes);
+    const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (limited) {
+        work();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    return limited;
 }
 
 } // namespace platform::testing

@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -41,5 +43,11 @@ QStringList ShellOpenRequests();
 // Installed by the test main; cleared before every test.
 void InstallTestHooks();
 void ClearTestRecords();
+
+// Runs `work` with the files this process writes limited to `bytes`, so that
+// a write fails part way for every user, the superuser too (folder
+// permissions would not stop it); a write past the limit fails instead of
+// raising SIGXFSZ. False, with `work` not run, when the limit cannot be set.
+bool WithFileSizeLimit(std::uint64_t bytes, const std::function<void()>& work);
 
 } // namespace platform::testing

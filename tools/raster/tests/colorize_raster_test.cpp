@@ -1,18 +1,17 @@
 #include "tools/raster/colorize_raster.h"
 
 #include "tools/conversion/tests/image_test_support.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <tiffio.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -453,18 +452,12 @@ TEST_F(ColorizeFiles, AFailedWriteIsReportedAndLeavesNoFile)
     for (const std::string& src : {strips, tiles}) {
         for (const int kind : {raster::kOutputRgb, raster::kOutputPalette256}) {
             const std::string out = Path("full.tif");
-            // A file-size limit makes the writes fail for every user, the superuser too.
-            struct rlimit saved {};
-            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = saved;
-            small.rlim_cur = 40;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
             QString error;
-            const int result = ctx.ColorizeRaster(kind, raster::kInputFloat32, QString::fromStdString(src),
-                                                  QString::fromStdString(out), &error);
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
+            int result = 1;
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(40, [&] {
+                result = ctx.ColorizeRaster(kind, raster::kInputFloat32, QString::fromStdString(src),
+                                            QString::fromStdString(out), &error);
+            }));
             EXPECT_EQ(result, 0) << src << " " << kind;
             EXPECT_FALSE(error.isEmpty()) << src << " " << kind;
             EXPECT_FALSE(QFile::exists(QString::fromStdString(out))) << src << " " << kind;

@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 
 #include <cstdlib>
@@ -363,19 +361,10 @@ TEST_F(ImageCtrlTest, FailedPaletteWriteKeepsTheOriginal)
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray before = original.readAll();
     original.close();
-    // A file-size limit makes the writer fail for every user, the superuser
-    // included (folder permissions would not stop it).
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<RGBQUAD> palette(256, RGBQUAD {1, 2, 3, 0});
     TestCanvas canvas;
-    const BOOL written = canvas.SetImagePalette(bmp.c_str(), palette.data());
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    BOOL written = TRUE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(64, [&] { written = canvas.SetImagePalette(bmp.c_str(), palette.data()); }));
     EXPECT_FALSE(written);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);

@@ -1,6 +1,7 @@
 #include "viewer/crs/dib_section.h"
 
 #include "viewer/canvas/device_context.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <numbers>
-#include <sys/resource.h>
 
 namespace {
 
@@ -241,16 +240,8 @@ TEST_F(DibSectionTest, PngSaveThatCannotBeWrittenLeavesNoFile)
     CDIBSection dib;
     dib.CreateMemDC(nullptr);
     PaintHalves(dib, 64, 64);
-    // A file-size limit stops the writer for every user, the superuser too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BOOL saved24 = dib.Save(StdPath("cut.png"));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    BOOL saved24 = TRUE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(100, [&] { saved24 = dib.Save(StdPath("cut.png")); }));
     EXPECT_EQ(saved24, FALSE);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(dib.Save(StdPath("no/such/folder.png")), FALSE);

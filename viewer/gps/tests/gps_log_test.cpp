@@ -1,12 +1,11 @@
 #include "viewer/gps/gps_log.h"
 
 #include "gps_test_tools.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace gpstest;
 
@@ -159,15 +158,8 @@ TEST(GpsLogConversion, FailedWriteKeepsTheOlderGpx)
     WriteFile(log, lines);
 
     // The file system refuses a file larger than 4 KiB.
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const GpsLogConversion result = ConvertGpsLogFile(log, gpx);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    GpsLogConversion result {};
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(4096, [&] { result = ConvertGpsLogFile(log, gpx); }));
 
     EXPECT_EQ(result, GpsLogConversion::WriteFailed);
     EXPECT_EQ(ReadFile(gpx), older);

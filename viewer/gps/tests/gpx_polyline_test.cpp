@@ -2,13 +2,12 @@
 #include "viewer/gps/gpx_time.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/shape/tests/layer_test_view.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
 
 using namespace gpstest;
@@ -163,14 +162,8 @@ TEST(GpxPolyline, FailedWriteIsReportedAndFileUnchanged)
     const std::string original = ReadFile(f.path);
     MessageRecorder messages;
     f.Answer(1);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const BOOL saved1 = f.layer.SaveGpx(&f.view);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    BOOL saved1 = TRUE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(64, [&] { saved1 = f.layer.SaveGpx(&f.view); }));
     EXPECT_FALSE(saved1);
     EXPECT_EQ(ReadFile(f.path), original);
     ASSERT_FALSE(messages.texts.empty());

@@ -3,6 +3,7 @@
 #include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shape_test_tools.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDialog>
 #include <QImage>
@@ -13,10 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -243,17 +242,9 @@ TEST(CShpFile, IndexThatCannotBeWrittenLeavesEveryRecordAsCandidate)
 {
     QTemporaryDir dir;
     const std::string shp = MakePointShape(dir.filePath("p.shp"), GridPoints(8, 8));
-    // A file-size limit stops the index write for every user, the superuser too.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 32;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     CShpFile file;
-    const BOOL opened = file.OpenShape(shp, "rb");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    BOOL opened = FALSE;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(32, [&] { opened = file.OpenShape(shp, "rb"); }));
 
     ASSERT_EQ(opened, TRUE);
     EXPECT_FALSE(file.HasIndex());
