@@ -137,6 +137,24 @@ int Utf8ToAnsi(const char* source, std::string& destination)
     return 1;
 }
 
+std::string Utf8ToAnsi(const std::string& source)
+{
+    std::string text;
+    Utf8ToAnsi(source.c_str(), text);
+    return text;
+}
+
+bool AnyShapeSetFileExists(const std::string& shapePath)
+{
+    std::error_code ec;
+    const std::string stem = shapePath.substr(0, shapePath.size() - 3);
+    for (const char* extension : {"shp", "shx", "dbf"}) {
+        if (std::filesystem::exists(stem + extension, ec))
+            return true;
+    }
+    return false;
+}
+
 std::string Cp932FieldCut(std::string_view cp932, std::size_t width)
 {
     std::size_t end = 0;

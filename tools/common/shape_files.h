@@ -56,6 +56,14 @@ bool WriteJgd2011Prj(const std::string& shapePath);
 // blank; 0 for a null source.
 int Utf8ToAnsi(const char* source, std::string& destination);
 
+// The same for a text that is not null, as a value: for the logs the jobs
+// write in CP932.
+std::string Utf8ToAnsi(const std::string& source);
+
+// Whether any of the .shp, .shx and .dbf of the set already exists (the
+// extension of `shapePath` is three characters, which are replaced).
+bool AnyShapeSetFileExists(const std::string& shapePath);
+
 // The longest beginning of a CP932 text that fits `width` bytes without
 // splitting a two-byte character. Every DBF text the tools write goes
 // through it, so a cut never leaves half a character in a field.

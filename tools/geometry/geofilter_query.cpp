@@ -31,24 +31,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-std::string Cp932(const std::string& utf8)
-{
-    std::string text;
-    toolcommon::Utf8ToAnsi(utf8.c_str(), text);
-    return text;
-}
-
-bool ShapeSetExists(const std::string& shapePath)
-{
-    std::error_code ec;
-    const std::string stem = shapePath.substr(0, shapePath.size() - 3);
-    for (const char* extension : {"shp", "shx", "dbf"}) {
-        if (fs::exists(stem + extension, ec))
-            return true;
-    }
-    return false;
-}
-
 bool Supported(int shapeType)
 {
     return shapeType == SHPT_POINT || shapeType == SHPT_ARC || shapeType == SHPT_POLYGON;
@@ -151,8 +133,8 @@ private:
     {
         const auto number = [](int record) { return record >= 0 ? std::to_string(record + 1) : std::string("-"); };
         std::ofstream out(log, std::ios::binary | std::ios::app);
-        out << Cp932("A " + areaFile_ + " #" + number(areaRecord_) + "  B " + searchFile_ + " #" +
-                     number(searchRecord_) + "  " + (message ? message : ""))
+        out << toolcommon::Utf8ToAnsi("A " + areaFile_ + " #" + number(areaRecord_) + "  B " + searchFile_ + " #"
+                                      + number(searchRecord_) + "  " + (message ? message : ""))
             << "\r\n";
     }
 
@@ -355,7 +337,8 @@ private:
             DeleteResultFiles(out);
             {
                 std::ofstream line(log, std::ios::binary | std::ios::app);
-                line << Cp932(pair.target) << "  " << Cp932(pair.overlay) << "  " << Cp932(out) << "\r\n";
+                line << toolcommon::Utf8ToAnsi(pair.target) << "  " << toolcommon::Utf8ToAnsi(pair.overlay) << "  "
+                     << toolcommon::Utf8ToAnsi(out) << "\r\n";
             }
             result = SpatialQuery(pair.target, pair.overlay, out);
             if (Cancelled() || result == 0)
@@ -404,7 +387,7 @@ private:
         }
         // Appending to an earlier run's outputs would double them: ask once,
         // then start every output of this run afresh.
-        if (std::any_of(outputs.begin(), outputs.end(), ShapeSetExists)) {
+        if (std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists)) {
             if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
                                   QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL) != IDOK) {
                 reporter_.RunState().store(toolcommon::kRunStateCancel);
@@ -472,7 +455,7 @@ private:
         platform::DbfKeeper resultTable;
         const Schema schema = SchemaOf(shapeType, areaTable.get());
         if (const auto made = made_.find(out); made == made_.end()) {
-            if (ShapeSetExists(out)) {
+            if (toolcommon::AnyShapeSetFileExists(out)) {
                 RefuseOnce(a + "\n" + out, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(out)));
                 return 1;
             }

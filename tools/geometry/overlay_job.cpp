@@ -57,24 +57,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-std::string Cp932(const std::string& utf8)
-{
-    std::string text;
-    toolcommon::Utf8ToAnsi(utf8.c_str(), text);
-    return text;
-}
-
-bool ShapeSetExists(const std::string& shapePath)
-{
-    std::error_code ec;
-    const std::string stem = shapePath.substr(0, shapePath.size() - 3);
-    for (const char* extension : {"shp", "shx", "dbf"}) {
-        if (fs::exists(stem + extension, ec))
-            return true;
-    }
-    return false;
-}
-
 class Runner {
 public:
     Runner(const OverlayJob& job, toolcommon::JobReporter& reporter, const TitleHandler& title)
@@ -197,7 +179,8 @@ private:
             DeleteResultFiles(o);
             {
                 std::ofstream out(log, std::ios::binary | std::ios::app);
-                out << Cp932(pair.target) << "  " << Cp932(pair.overlay) << "  " << Cp932(o) << "\r\n";
+                out << toolcommon::Utf8ToAnsi(pair.target) << "  " << toolcommon::Utf8ToAnsi(pair.overlay) << "  "
+                    << toolcommon::Utf8ToAnsi(o) << "\r\n";
             }
             result = Operate(pair.target, pair.overlay, o);
             if (Cancelled() || result == kOverlayFailed)
@@ -269,7 +252,7 @@ private:
         for (int m = 0; m < count; ++m)
             outputs.push_back(MeshOutputPath(job_.resultPath, toolcommon::FieldValueText(table.get(), field, m),
                                              job_.useMeshPath));
-        const bool anyOld = std::any_of(outputs.begin(), outputs.end(), ShapeSetExists);
+        const bool anyOld = std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists);
         if (anyOld) {
             if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
                                   QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL) != IDOK) {
@@ -342,7 +325,7 @@ private:
         const auto made = made_.find(o);
         if (made == made_.end()) {
             std::error_code ec;
-            if (ShapeSetExists(o)) {
+            if (toolcommon::AnyShapeSetFileExists(o)) {
                 RefuseOnce(t + "\n" + o, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(o)));
                 return kOverlayFailed;
             }
