@@ -235,6 +235,47 @@ void MeshCellLayer<Base>::ReadXml(CXmlNode layer)
     ReadMeshElement(*this, &MeshLevel, layer);
 }
 
+template <class Base>
+bool MeshCellLayer<Base>::ReadTileHeader(const std::string& path, typename Base::Header* header)
+{
+    std::string error;
+    try {
+        if (this->ReadHeader(path, header, &error))
+            return true;
+        this->ReportDrawFailure(this->AttachedView, path, error);
+    } catch (const std::exception& e) {
+        this->ReportDrawFailure(this->AttachedView, path, e.what());
+    }
+    return false;
+}
+
+template <class Base>
+bool MeshCellLayer<Base>::CellWorldBounds(const std::string& key, double* left, double* top, double* right,
+                                          double* bottom) const
+{
+    if (!MeshCells(MeshLevel).Bounds(key, left, top, right, bottom))
+        return false;
+    if (this->AttachedView) {
+        this->AttachedView->LonLatToWorld(left, top);
+        this->AttachedView->LonLatToWorld(right, bottom);
+    }
+    return true;
+}
+
+template <class Base>
+void MeshCellLayer<Base>::PlaceTile(const std::string& path, const typename Base::Header& header, double left,
+                                    double top, double right, double bottom)
+{
+    this->FileName = path;
+    this->PixelWidth = header.width;
+    this->PixelHeight = header.height;
+    this->MeshLeft = left;
+    this->MeshTop = top;
+    this->MeshRight = right;
+    this->MeshBottom = bottom;
+    this->m_opened = true;
+}
+
 template class MeshCellLayer<CECWView>;
 template class MeshCellLayer<CMrSidView>;
 
@@ -256,31 +297,13 @@ bool CECWViewM2::CannotBeShown() const
 bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
 {
     Header header;
-    std::string error;
-    try {
-        if (!ReadHeader(path, &header, &error)) {
-            ReportDrawFailure(AttachedView, path, error);
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ReportDrawFailure(AttachedView, path, e.what());
+    if (!ReadTileHeader(path, &header))
         return false;
-    }
     // The cell, whatever the header's origin says.
     double left = 0, top = 0, right = 0, bottom = 0;
-    if (!MeshCells(MeshLevel).Bounds(key, &left, &top, &right, &bottom))
+    if (!CellWorldBounds(key, &left, &top, &right, &bottom))
         return false;
-    if (AttachedView) {
-        AttachedView->LonLatToWorld(&left, &top);
-        AttachedView->LonLatToWorld(&right, &bottom);
-    }
-    FileName = path;
-    PixelWidth = header.width;
-    PixelHeight = header.height;
-    MeshLeft = left;
-    MeshTop = top;
-    MeshRight = right;
-    MeshBottom = bottom;
+    PlaceTile(path, header, left, top, right, bottom);
     PixesPerUnitX = header.cellX != 0 ? 1.0 / header.cellX : 0.0;
     PixesPerUnitY = header.cellY != 0 ? 1.0 / std::fabs(header.cellY) : 0.0;
     if (header.epsg > 0)
@@ -289,7 +312,6 @@ bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
         ProjName = header.projection;
         DatumName = header.datum;
     }
-    m_opened = true;
     return true;
 }
 
@@ -317,36 +339,16 @@ bool CMrSidViewM2::CannotBeShown() const
 bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
 {
     Header header;
-    std::string error;
-    try {
-        if (!ReadHeader(path, &header, &error)) {
-            ReportDrawFailure(AttachedView, path, error);
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ReportDrawFailure(AttachedView, path, e.what());
+    if (!ReadTileHeader(path, &header))
         return false;
-    }
     double left = header.left, top = header.top, right = header.right, bottom = header.bottom;
     const std::string sdw = path.size() >= 3 ? path.substr(0, path.size() - 3) + "sdw" : std::string();
-    if (!(Exists(sdw) && ReadSdwWorldFile(path, header.width, header.height, &left, &top, &right, &bottom))) {
-        if (!MeshCells(MeshLevel).Bounds(key, &left, &top, &right, &bottom))
-            return false;
-        if (AttachedView) {
-            AttachedView->LonLatToWorld(&left, &top);
-            AttachedView->LonLatToWorld(&right, &bottom);
-        }
-    }
-    FileName = path;
-    PixelWidth = header.width;
-    PixelHeight = header.height;
-    MeshLeft = left;
-    MeshTop = top;
-    MeshRight = right;
-    MeshBottom = bottom;
+    if (!(Exists(sdw) && ReadSdwWorldFile(path, header.width, header.height, &left, &top, &right, &bottom))
+        && !CellWorldBounds(key, &left, &top, &right, &bottom))
+        return false;
+    PlaceTile(path, header, left, top, right, bottom);
     PixesPerUnitX = right != left ? header.width / (right - left) : 0.0;
     PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
-    m_opened = true;
     return true;
 }
 

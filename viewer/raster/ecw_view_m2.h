@@ -48,6 +48,15 @@ public:
     virtual bool OpenTile(const std::string& path, const std::string& key) = 0;
     int DrawTile(CDrawCtrl* view) { return this->DrawExtent(view); }
 
+protected:
+    // The cell file's header; a file that does not decode is told once.
+    bool ReadTileHeader(const std::string& path, typename Base::Header* header);
+    // The cell of `key` in the view's world coordinates.
+    bool CellWorldBounds(const std::string& key, double* left, double* top, double* right, double* bottom) const;
+    // Makes the file the current image over the given world bounds.
+    void PlaceTile(const std::string& path, const typename Base::Header& header, double left, double top,
+                   double right, double bottom);
+
 private:
     const char* Extension;
 };
