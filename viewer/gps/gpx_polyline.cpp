@@ -404,30 +404,30 @@ QPainter* PainterOf(DeviceContext* dc)
 
 } // namespace
 
-int CGpsTrackLayer::DrawPlainLines()
+int CGpsTrackLayer::DrawEachLine(const std::function<void(QPainter*, const DevicePart&)>& drawLine)
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter || !TargetView)
         return 0;
     painter->save();
     for (const DevicePart& part : TrackLinesOnDevice())
-        Polyline(painter, Pens.first, part.points);
+        drawLine(painter, part);
     painter->restore();
     return 1;
 }
 
+int CGpsTrackLayer::DrawPlainLines()
+{
+    return DrawEachLine(
+        [this](QPainter* painter, const DevicePart& part) { Polyline(painter, Pens.first, part.points); });
+}
+
 int CGpsTrackLayer::DrawDashedCoreLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
-    for (const DevicePart& part : TrackLinesOnDevice()) {
+    return DrawEachLine([this](QPainter* painter, const DevicePart& part) {
         Polyline(painter, Pens.first, part.points);
         Polyline(painter, Pens.second, part.points);
-    }
-    painter->restore();
-    return 1;
+    });
 }
 
 int CGpsTrackLayer::DrawTwoPenLines()
@@ -437,27 +437,17 @@ int CGpsTrackLayer::DrawTwoPenLines()
 
 int CGpsTrackLayer::DrawThreePenLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
-    for (const DevicePart& part : TrackLinesOnDevice()) {
+    return DrawEachLine([this](QPainter* painter, const DevicePart& part) {
         Polyline(painter, Pens.first, part.points);
         Polyline(painter, Pens.second, part.points);
         Polyline(painter, Pens.third, part.points);
-    }
-    painter->restore();
-    return 1;
+    });
 }
 
 int CGpsTrackLayer::DrawDecoratedLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
     const int style = Style.StyleID;
-    for (const DevicePart& part : TrackLinesOnDevice()) {
+    return DrawEachLine([this, style](QPainter* painter, const DevicePart& part) {
         for (std::size_t i = 1; i < part.points.size(); ++i) {
             const POINT p = part.points[i - 1];
             const POINT c = part.points[i];
@@ -471,56 +461,37 @@ int CGpsTrackLayer::DrawDecoratedLines()
         }
         if (style != 14)
             Polyline(painter, Pens.first, part.points);
-    }
-    painter->restore();
-    return 1;
+    });
 }
 
 int CGpsTrackLayer::DrawArrowLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
-    for (const DevicePart& part : TrackLinesOnDevice()) {
+    return DrawEachLine([this](QPainter* painter, const DevicePart& part) {
         const int m = ArrowSegmentStart(static_cast<int>(part.points.size()), Style.PenOption);
         if (m >= 0 && m + 1 < static_cast<int>(part.points.size()))
             DrawSegmentArrows(OutputDC, part.points[m].x, part.points[m].y, part.points[m + 1].x,
                               part.points[m + 1].y, Style.PenOption);
         Polyline(painter, Pens.first, part.points);
-    }
-    painter->restore();
-    return 1;
+    });
 }
 
 int CGpsTrackLayer::DrawOffsetLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
-    for (const DevicePart& part : TrackLinesOnDevice())
+    return DrawEachLine([this](QPainter* painter, const DevicePart& part) {
+        painter->setPen(ToQPen(Pens.first));
+        painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
         DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));
-    painter->restore();
-    return 1;
+    });
 }
 
 int CGpsTrackLayer::DrawFilledDoubleLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter || !TargetView)
-        return 0;
-    painter->save();
-    for (const DevicePart& part : TrackLinesOnDevice()) {
+    return DrawEachLine([this](QPainter* painter, const DevicePart& part) {
         painter->setPen(ToQPen(Pens.second));
         painter->setBrush(Pens.brush ? QBrush(ColorFromRef(*Pens.brush)) : QBrush(Qt::NoBrush));
         DrawOffsetBand(painter, part, static_cast<int>(part.points.size()));
         Polyline(painter, Pens.first, part.points);
-    }
-    painter->restore();
-    return 1;
+    });
 }
 
 // --- File facts and table --------------------------------------------------

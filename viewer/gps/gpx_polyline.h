@@ -150,6 +150,11 @@ protected:
     virtual bool HasTrackPoints() const = 0;
     // The lines of two points or more in TargetView's device points.
     virtual std::vector<DevicePart> TrackLinesOnDevice() const = 0;
+
+private:
+    // The frame of every pass: each line on the device drawn inside one
+    // painter state; 0 without a painter or a view.
+    int DrawEachLine(const std::function<void(QPainter*, const DevicePart&)>& drawLine);
 };
 
 class CGpxPolyline : public CGpsTrackLayer {
