@@ -82,6 +82,13 @@ void CADORecordset::Fail(const AdoError& error)
     m_lastErrorText = "Query = " + m_query + "\n" + ReportAdoError("CADORecordset", error);
 }
 
+void CADORecordset::Refuse()
+{
+    m_lastError = {kUnspecifiedError, "許可されていない文です。", "SQLite",
+                   "only one SELECT statement that reads is allowed"};
+    m_lastErrorText = "Query = " + m_query + "\n" + m_lastError.Description;
+}
+
 BOOL CADORecordset::Open(const std::string& source, int option)
 {
     const std::string sql = option == openTable ? "SELECT * FROM " + QuoteIdentifier(source) : source;
@@ -127,6 +134,10 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
             sqlite3_set_authorizer(db, nullptr, nullptr);
         if (prepared == SQLITE_OK)
             break;
+        if (readOnly && sqlite3_errcode(db) == SQLITE_AUTH) {
+            Refuse();
+            return FALSE;
+        }
         const std::string message = sqlite3_errmsg(db);
         if (m_database->LoadMissingTable(message))
             continue;
@@ -139,8 +150,7 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
     } finalizer{statement};
     if (readOnly && (!statement || !sqlite3_stmt_readonly(statement) || sqlite3_column_count(statement) == 0
                      || !OnlySeparatorsLeft(tail))) {
-        Fail({kUnspecifiedError, "許可されていない文です。", "SQLite",
-              "only one SELECT statement that reads is allowed"});
+        Refuse();
         return FALSE;
     }
     if (command && !command->BindAll(statement))

@@ -4,7 +4,8 @@
 // recordset stays on its first row. Values come back converted to the asked
 // type; a NULL reads as 0 or as an empty text. Failures are reported in the
 // "CADORecordset Error" box, kept with the query ("Query = ...") and
-// answered with FALSE.
+// answered with FALSE. A read-only query's refusal of a statement that is not
+// a single reading SELECT shows no box: its caller says why in its own words.
 
 #include "platform/ado_database.h"
 
@@ -76,6 +77,7 @@ private:
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
     const Value* Cell(const std::string& column);
     void Fail(const AdoError& error);
+    void Refuse();
 
     CADODatabase* m_database;
     bool m_open = false;

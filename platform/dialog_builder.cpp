@@ -345,6 +345,8 @@ DialogControls BuildDialogControls(const DialogTemplate& dialog, QWidget* host)
     }
     for (QGroupBox* group : groupBoxes)
         group->lower();
+    for (const auto& [id, widget] : controls.All())
+        FitTextToRoom(widget);
     return controls;
 }
 

@@ -135,13 +135,92 @@ QTreeWidget* DialogControls::ListView(int id) const
     return IsKind(widget, ControlKind::ListView) ? qobject_cast<QTreeWidget*>(widget) : nullptr;
 }
 
+namespace {
+
+constexpr const char* kTemplateWidth = "platformTemplateWidth";
+constexpr const char* kTemplatePoint = "platformTemplatePoint";
+constexpr double kSmallestFont = 0.7;
+
+QString FittedText(const QWidget* control)
+{
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return label->pixmap().isNull() && !label->wordWrap() ? label->text() : QString();
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control))
+        return static_cast<const QAbstractButton*>(control)->text();
+    return {};
+}
+
+// The right edge the control may grow to: the next control beside it on its
+// row, the frame of a group around it, or the host's edge.
+int RoomRight(const QWidget* control)
+{
+    const QWidget* host = control->parentWidget();
+    const QRect own = control->geometry();
+    int limit = host->width() - 2;
+    for (const QObject* object : host->children()) {
+        const auto* other = qobject_cast<const QWidget*>(object);
+        if (!other || other == control || other->isWindow())
+            continue;
+        const QRect r = other->geometry();
+        if (qobject_cast<const QGroupBox*>(other)) {
+            if (r.contains(own.topLeft()))
+                limit = std::min(limit, r.right() - 3);
+            continue;
+        }
+        const bool sameRow = r.top() <= own.bottom() && r.bottom() >= own.top();
+        if (sameRow && r.left() > own.left())
+            limit = std::min(limit, r.left() - 2);
+    }
+    return limit;
+}
+
+} // namespace
+
+void FitTextToRoom(QWidget* control)
+{
+    if (!control || !control->parentWidget())
+        return;
+    const QString text = FittedText(control);
+    if (!control->property(kTemplateWidth).isValid()) {
+        control->setProperty(kTemplateWidth, control->width());
+        control->setProperty(kTemplatePoint, control->font().pointSizeF());
+    }
+    const int templateWidth = control->property(kTemplateWidth).toInt();
+    const double templatePoint = control->property(kTemplatePoint).toDouble();
+    QFont font = control->font();
+    if (templatePoint > 0 && font.pointSizeF() != templatePoint) {
+        font.setPointSizeF(templatePoint);
+        control->setFont(font);
+    }
+    control->resize(templateWidth, control->height());
+    if (text.isEmpty())
+        return;
+    const int needed = control->sizeHint().width();
+    if (needed <= templateWidth)
+        return;
+    const int width = std::max(templateWidth, std::min(needed, RoomRight(control) - control->x() + 1));
+    control->resize(width, control->height());
+    if (needed <= width || templatePoint <= 0)
+        return;
+    // No room left: the smallest font that still shows the whole text.
+    for (double scale = 0.95; scale >= kSmallestFont - 1e-9; scale -= 0.05) {
+        font.setPointSizeF(templatePoint * scale);
+        control->setFont(font);
+        if (control->sizeHint().width() <= width)
+            return;
+    }
+}
+
 void DialogControls::SetDlgItemText(int id, const QString& text) const
 {
     QWidget* widget = GetDlgItem(id);
-    if (auto* label = qobject_cast<QLabel*>(widget))
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        FitTextToRoom(label);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
+        FitTextToRoom(button);
+    }
     else if (auto* group = qobject_cast<QGroupBox*>(widget))
         group->setTitle(text);
     else if (auto* edit = qobject_cast<QLineEdit*>(widget))

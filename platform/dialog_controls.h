@@ -42,6 +42,14 @@ inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 inline constexpr int BST_INDETERMINATE = 2;
 
+// Sizes a label, check box or radio button to its text: the templates'
+// widths were laid out for another platform's fonts, and Japanese texts in
+// the fonts here run longer. The control grows to the right into free room
+// (up to the next control on its row, its group's frame or the host's edge);
+// where that is not enough its font is made smaller, down to seven tenths.
+// Called once the controls stand and again whenever a text is set.
+void FitTextToRoom(QWidget* control);
+
 class DialogControls {
 public:
     void Add(int id, QWidget* widget) { controls_.emplace_back(id, widget); }

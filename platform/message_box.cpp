@@ -1,14 +1,19 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 #include <mutex>
 #include <vector>
 
 namespace platform {
 namespace {
+
+constexpr int kTitleBarRoom = 160;
 
 std::mutex hookMutex;
 MessageBoxHook currentHook;
@@ -75,6 +80,21 @@ QMessageBox::Icon IconOf(UINT type)
     }
 }
 
+// A box sizes itself to its text and buttons only, and the window title
+// is then elided ("変換…ージ"); keep it at least as wide as its caption,
+// with room for the title bar's icon and buttons.
+void FitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int ShowBox(const MessageBoxCall& call, QWidget* owner)
 {
     QMessageBox box(owner);
@@ -96,6 +116,7 @@ int ShowBox(const MessageBoxCall& call, QWidget* owner)
         if (spec.id == escapeAnswer)
             box.setEscapeButton(button);
     }
+    FitCaption(box);
     box.exec();
     for (const auto& [button, id] : buttons)
         if (box.clickedButton() == button)

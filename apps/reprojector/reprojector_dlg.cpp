@@ -242,7 +242,7 @@ bool CConvert::ConvertFile()
     if (sourceTail == "png" || sourceTail == "tif" || sourceTail == "jpg" || sourceTail == "bmp") {
         if (!HasGeoreference(data.source)) {
             platform::MessageBox(QStringLiteral("ファイル ") + Text(data.source) + QStringLiteral(" 座標位置情報がありません."),
-                                 QStringLiteral("Error Message"), MB_OK, this);
+                                 QStringLiteral("エラーメセージ"), MB_OK, this);
             return false;
         }
     } else if (sourceTail != "shp") {

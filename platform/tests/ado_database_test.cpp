@@ -250,7 +250,10 @@ TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
         platform::testing::ScriptedMessageBoxes boxes;
         platform::CADORecordset records(&db);
         EXPECT_EQ(records.OpenReadOnlyQuery(row.sql) != FALSE, row.allowed) << row.name;
-        EXPECT_EQ(boxes.Texts().isEmpty(), row.allowed) << row.name;
+        // The refusal is the caller's to explain: no wrapper box in English.
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << row.name << ": " << boxes.Texts().join('|').toStdString();
+        if (!row.allowed)
+            EXPECT_NE(records.GetLastErrorString().find("only one SELECT"), std::string::npos) << row.name;
     }
     platform::CADORecordset count(&db);
     ASSERT_TRUE(count.OpenReadOnlyQuery("SELECT COUNT(*) AS c FROM t"));

@@ -125,6 +125,39 @@ TEST(DialogTemplate, DialogUnitsScaleWithTheTemplateFont)
     EXPECT_EQ(seven.ToPixelsY(-3), -5);
 }
 
+TEST(DialogTemplate, LabelsAndButtonsGrowIntoFreeRoomOrShrinkTheirFontToShowTheirWholeText)
+{
+    // Widths as laid out for another platform: each text runs past its control here.
+    static const DialogControl controls[] = {
+        {IDC_STATIC, K::GroupBox, "変換先画像の色数指定", 7, 4, 100, 24},
+        {1, K::RadioButton, "元256色", 14, 14, 40, 10, style::Group},
+        {2, K::RadioButton, "24Bitカラー", 56, 14, 30, 10},
+        {3, K::Static, "河川水面、海水面、湖水面", 4, 40, 80, 10},
+        {4, K::Custom, "", 86, 40, 20, 10},
+        {5, K::CheckBox, "右端まで使える長いチェック", 4, 60, 60, 10},
+    };
+    const DialogTemplate tmpl{1, "", 200, 80, "IPAPGothic", 9, controls};
+    TemplateDialog dialog(tmpl);
+    const QFont templateFont = dialog.font();
+    for (int id : {1, 2, 3, 5}) {
+        QWidget* control = dialog.GetDlgItem(id);
+        EXPECT_LE(control->sizeHint().width(), control->width()) << id << ": text clipped";
+        EXPECT_LE(control->geometry().right(), dialog.width()) << id;
+    }
+    // The radio stays inside its group, the label left of its neighbour.
+    EXPECT_LT(dialog.GetDlgItem(2)->geometry().right(), dialog.GetDlgItem(IDC_STATIC)->geometry().right());
+    EXPECT_LT(dialog.GetDlgItem(3)->geometry().right(), dialog.GetDlgItem(4)->geometry().left());
+    // The check box had room to grow and keeps its font.
+    EXPECT_EQ(dialog.GetDlgItem(5)->font().pointSizeF(), templateFont.pointSizeF());
+
+    // A shorter text set later gets the template's width and font back.
+    dialog.SetDlgItemText(3, QStringLiteral("水面"));
+    EXPECT_EQ(dialog.GetDlgItem(3)->font().pointSizeF(), templateFont.pointSizeF());
+    EXPECT_EQ(dialog.GetDlgItem(3)->width(), dialog.Units().ToPixelsX(80));
+    dialog.SetDlgItemText(3, QStringLiteral("道路、鉄道、建物、境界等"));
+    EXPECT_LE(dialog.GetDlgItem(3)->sizeHint().width(), dialog.GetDlgItem(3)->width());
+}
+
 TEST(DialogTemplate, FacesOfTheOriginalPlatformFallBackToInstalledJapaneseFaces)
 {
     static const struct {

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -152,6 +153,31 @@ TEST_F(ShownMessageBox, ShowsTheTextAsPlainTextWithItsIconAndCaption)
     EXPECT_EQ(title, "cancelled");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(ShownMessageBox, IsWideEnoughForItsWholeCaption)
+{
+    static const struct {
+        const char* name;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"short_text_long_caption", "OK", "変換処理結果のメッセージ"},
+        {"long_caption_of_latin", "x", "Reprojector conversion result message"},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int needed = 0;
+        WhenShown([&](QMessageBox* box) {
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->buttons().front()->click();
+        });
+        MessageBox(c.text, c.caption, MB_OK);
+        EXPECT_GT(width, needed + 100) << c.name;
+    }
 }
 
 TEST_F(ShownMessageBox, AWorkerWaitsWhileTheInterfaceThreadShowsTheBox)

@@ -398,7 +398,10 @@ GeosGeometryKeeper RepairAndSimplify(GEOSContextHandle_t context, GeosGeometryKe
 
 double WorkingTolerance(double xMin, double yMin, double xMax, double yMax)
 {
-    const auto within = [](double v, double limit) { return v >= -limit && v <= limit; };
+    // Headers of world data carry rounding noise past the edges
+    // (Xmax 180.00000000000006): that is still latitude and longitude.
+    constexpr double kNoise = 1e-9;
+    const auto within = [](double v, double limit) { return v >= -limit - kNoise && v <= limit + kNoise; };
     return within(xMin, 180.0) && within(xMax, 180.0) && within(yMin, 90.0) && within(yMax, 90.0) ? 1e-6 : 0.01;
 }
 

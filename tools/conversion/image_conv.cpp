@@ -30,7 +30,12 @@ namespace conversion {
 
 namespace {
 
-constexpr const char* kErrorCaption = "Error Message";
+constexpr const char* kErrorCaption = "エラーメセージ";
+
+QString Quoted(const std::string& path)
+{
+    return QStringLiteral("「%1」").arg(QString::fromStdString(path));
+}
 
 std::string LastThreeLower(const std::string& path)
 {
@@ -184,9 +189,9 @@ ImageConv::~ImageConv()
         writer_->Discard();
 }
 
-void ImageConv::Error(const char* text)
+void ImageConv::Error(const QString& text)
 {
-    reporter_.Message(QString::fromUtf8(text), QString::fromUtf8(kErrorCaption), MB_OK);
+    reporter_.Message(text, QString::fromUtf8(kErrorCaption), MB_OK);
 }
 
 void ImageConv::Status(const QString& text)
@@ -221,11 +226,11 @@ bool ImageConv::LoadImage()
     else if (ending == "bmp")
         loaded = image_->LoadBmp(sourcePath.c_str(), 63);
     else {
-        Error("Not Support File Format.");
+        Error(Quoted(sourcePath) + QStringLiteral("は対応していない形式のファイルです。"));
         return false;
     }
     if (!loaded || !image_->GetBits() || image_->GetWidth() < 1 || image_->GetAbsHeight() < 1) {
-        Error("Load File Error.");
+        Error(Quoted(sourcePath) + QStringLiteral("が読めません。"));
         return false;
     }
     // The sampling walks rows from the bottom, as the file readers store them.
@@ -258,7 +263,7 @@ int ImageConv::Convert(bool ask)
         const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
         const auto size = std::filesystem::file_size(sourcePath, ec);
         if (!ec && static_cast<std::uint64_t>(GetDiskFreeMB(folder.c_str())) < size / 1000000) {
-            Error("Free Disk Space is Small.");
+            Error(QStringLiteral("変換先のディスクの空き容量が足りません。"));
             return 0;
         }
     }
@@ -267,14 +272,14 @@ int ImageConv::Convert(bool ask)
         return 0;
     const int bits = image_->GetBitCount();
     if (options_.requireDepth8or24 && bits != 8 && bits != 24) {
-        Error("8色或いは24色画像しか対応しておりません。");
+        Error(QStringLiteral("8色或いは24色画像しか対応しておりません。"));
         return 0;
     }
     // A short colour table cannot fill the output's 256-entry map; refuse it
     // before anything is written.
     const int colours = ColourCount();
     if (bits <= 8 && colours >= 1 && colours <= 254) {
-        Error("Convert Image File Error.");
+        Error(Quoted(sourcePath) + QStringLiteral("の画像が変換できません。"));
         return 0;
     }
 
@@ -287,7 +292,7 @@ int ImageConv::Convert(bool ask)
 
     double left = 0, top = 0, right = 0, bottom = 0;
     if (!ReadWorldFile(sourcePath, sourceWidth_, sourceHeight_, left, top, right, bottom)) {
-        Error("Read World File Error.");
+        Error(Quoted(sourcePath) + QStringLiteral("のワールドファイル（座標位置情報）が読めません。"));
         return 0;
     }
     SetSourceBounds(left, top, right, bottom, sourceWidth_, sourceHeight_);
@@ -298,7 +303,7 @@ int ImageConv::Convert(bool ask)
     std::int64_t width = 0;
     std::int64_t height = 0;
     if (!ComputeOutputSize(width, height)) {
-        Error("Calculate OutImage Width and Height Error.");
+        Error(QStringLiteral("変換後の画像の幅と高さが計算できません。"));
         return 0;
     }
 
@@ -306,7 +311,7 @@ int ImageConv::Convert(bool ask)
     const int outBits = bits <= 8 ? 8 : 24;
     if (bits < 8 || !CreateGeoTiff(temp, static_cast<std::uint32_t>(width),
                                    static_cast<std::uint32_t>(height), outBits)) {
-        Error("Create New File Error.");
+        Error(Quoted(targetPath) + QStringLiteral("が作成できません。"));
         return 0;
     }
     const int resampled = ResampleImage(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
@@ -320,14 +325,14 @@ int ImageConv::Convert(bool ask)
         !FinishGeoTiff(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) {
         writer_->Discard();
         writer_.reset();
-        Error("Convert Image File Error.");
+        Error(Quoted(sourcePath) + QStringLiteral("の画像が変換できません。"));
         return 0;
     }
     std::filesystem::rename(temp, targetPath, ec);
     if (ec) {
         writer_->Discard();
         writer_.reset();
-        Error("Create New File Error.");
+        Error(Quoted(targetPath) + QStringLiteral("が作成できません。"));
         return 0;
     }
     writer_.reset();

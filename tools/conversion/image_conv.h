@@ -129,7 +129,7 @@ private:
     bool CreateGeoTiff(const std::string& path, std::uint32_t width, std::uint32_t height, int bits);
     int ResampleImage(std::uint32_t width, std::uint32_t height);
     bool FinishGeoTiff(std::uint32_t width, std::uint32_t height);
-    void Error(const char* text);
+    void Error(const QString& text);
     void Status(const QString& text);
 
     toolcommon::JobReporter& reporter_;

@@ -105,13 +105,16 @@ int ProjectToWebMercator(const std::vector<std::uint8_t>& rgb, DemTile& tile,
 
     const double mx = e.mercatorCellX;
     const double my = e.mercatorCellY;
+    // Rows count from the north in both transforms, as both buffers store
+    // them: Mercator is not linear in latitude, so counting from the south in
+    // the transforms and from the north in the buffers bends the picture.
     const double ox[4] = {0, 0, double(W - 1), double(W - 1)};
-    const double oy[4] = {double(H - 1), 0, 0, double(H - 1)};
+    const double oy[4] = {0, double(H - 1), double(H - 1), 0};
     const double oX[4] = {e.west + mx, e.west + mx, e.east - mx, e.east - mx};
     const double oY[4] = {e.north - my, e.south + my, e.south + my, e.north - my};
     const conversion::AffineCoefficients t = conversion::FitAffineTransform(ox, oy, oX, oY);
     const double sx[4] = {0, 0, double(w - 1), double(w - 1)};
-    const double sy[4] = {double(h - 1), 0, 0, double(h - 1)};
+    const double sy[4] = {0, double(h - 1), double(h - 1), 0};
     const double sX[4] = {tile.west + e.cellX, tile.west + e.cellX, tile.east - e.cellX, tile.east - e.cellX};
     const double sY[4] = {tile.north - e.cellY, tile.south + e.cellY, tile.south + e.cellY, tile.north - e.cellY};
     const conversion::AffineCoefficients s = conversion::FitAffineTransform(sx, sy, sX, sY).Inverted();
@@ -120,7 +123,7 @@ int ProjectToWebMercator(const std::vector<std::uint8_t>& rgb, DemTile& tile,
     const int stride = w * 3;
     int shown = 0;
     std::int64_t done = 0;
-    for (std::int64_t r = H - 1; r >= 0; --r) {
+    for (std::int64_t r = 0; r < H; ++r) {
         std::uint8_t* out = projected.data() + r * W * 3;
         for (std::int64_t c = 0; c < W; ++c) {
             double X, Y;

@@ -523,7 +523,7 @@ bool CBaseMap::SaveImage(DibStream& image, const std::string& path)
         return false;
     const std::string folder = target.parent_path().string();
     if (GetDiskFreeMB(folder.c_str()) < 10) {
-        ShowError(QStringLiteral("FreeDisk is too small (<10MB) "), QStringLiteral("Error Message"));
+        ShowError(QStringLiteral("出力先のディスクの空き容量が足りません（10MB未満）。"), QStringLiteral("エラーメセージ"));
         return false;
     }
     const std::string ext = LowerExtension(path);

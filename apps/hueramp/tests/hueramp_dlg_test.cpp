@@ -144,4 +144,15 @@ TEST_F(HuerampFolder, ProgramRunsItsDialog)
               "0 255 0");
 }
 
+TEST(CHuerampDlg, StartsWithTheInstalledScale)
+{
+    platform::SetProgramFolderOverride(QStringLiteral(CHARTWISE_PROGRAM_DIR "/Tools"));
+    {
+        Dialog dlg;
+        EXPECT_GE(dlg.m_classes.size(), 2u);
+        EXPECT_FALSE(dlg.ColorBar()->Ranges().empty());
+    }
+    platform::SetProgramFolderOverride(QString());
+}
+
 } // namespace

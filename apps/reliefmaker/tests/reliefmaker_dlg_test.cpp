@@ -283,4 +283,22 @@ TEST(CReliefmakerDlg, WithoutScaleTxtTheColourStageFailsTheRun)
     EXPECT_EQ(texts.back(), QStringLiteral("処理エラー、継続処理ができません。"));
 }
 
+// The program folder the build lays out holds the default scale: both tools
+// that read it start with classes from the highest value down.
+TEST(CReliefmakerDlg, TheInstalledScaleGivesClassesFromTheHighestDown)
+{
+    platform::SetProgramFolderOverride(QStringLiteral(CHARTWISE_PROGRAM_DIR "/Tools"));
+    {
+        Dialog dlg;
+        ASSERT_GE(dlg.Classes().size(), 2u);
+        for (std::size_t i = 1; i < dlg.Classes().size(); ++i)
+            EXPECT_GT(dlg.Classes()[i - 1]->value, dlg.Classes()[i]->value) << i;
+        for (const auto& c : dlg.Classes())
+            for (int part : {c->red, c->green, c->blue})
+                EXPECT_TRUE(part >= 0 && part <= 255) << c->value;
+        EXPECT_EQ(dlg.ColorBar()->Ranges().size(), dlg.Classes().size() - 1);
+    }
+    platform::SetProgramFolderOverride(QString());
+}
+
 } // namespace

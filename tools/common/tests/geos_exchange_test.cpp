@@ -289,7 +289,9 @@ TEST(WorkingTolerance, LongitudeLatitudeBounds)
     } cases[] = {
         {"whole world", -180, -90, 180, 90, 1e-6},
         {"Japan", 122.9, 24.0, 153.9, 45.5, 1e-6},
+        {"world with rounding noise", -180.00000000000003, -90.00000000000001, 180.00000000000006, 83.6, 1e-6},
         {"x beyond 180", -180, -90, 180.5, 90, 0.01},
+        {"x beyond 180 by more than noise", -180, -90, 180.000001, 90, 0.01},
         {"y below -90", 0, -90.1, 1, 1, 0.01},
         {"plane coordinates", -50000, -120000, 30000, 20000, 0.01},
     };

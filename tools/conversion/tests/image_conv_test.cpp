@@ -284,17 +284,17 @@ TEST_F(ImageConvTest, RefusedInputsKeepTheOldTarget)
         std::string source;
         std::string target;
         std::deque<int> answers;
-        const char* message; // nullptr: none
+        const char* message; // nullptr: none; else the end of the last message
         double power = 1;
     };
     const Case cases[] = {
         {"missing_source", files_.Path("missing.png"), target, {}, nullptr},
-        {"not_an_image_ending", text, target, {}, "Not Support File Format."},
-        {"sixteen_colours", png16, target, {IDYES}, "Convert Image File Error."},
-        {"no_world_file", noWorld, target, {IDYES}, "Read World File Error."},
+        {"not_an_image_ending", text, target, {}, "は対応していない形式のファイルです。"},
+        {"sixteen_colours", png16, target, {IDYES}, "の画像が変換できません。"},
+        {"no_world_file", noWorld, target, {IDYES}, "のワールドファイル（座標位置情報）が読めません。"},
         {"overwrite_declined", good, target, {IDNO}, "既存ファイルがあります、上書きしますか。"},
-        {"unwritable_folder", good, files_.Path("old.tif/inside.tif"), {}, "Create New File Error."},
-        {"size_no_tiff_holds", good, target, {IDYES}, "Calculate OutImage Width and Height Error.", 9},
+        {"unwritable_folder", good, files_.Path("old.tif/inside.tif"), {}, "が作成できません。"},
+        {"size_no_tiff_holds", good, target, {IDYES}, "変換後の画像の幅と高さが計算できません。", 9},
     };
     for (const Case& c : cases) {
         RecordingReporter reporter(c.answers);
@@ -304,7 +304,8 @@ TEST_F(ImageConvTest, RefusedInputsKeepTheOldTarget)
         conv.targetPath = c.target;
         EXPECT_EQ(conv.ConvertImage(), 0) << c.name;
         if (c.message)
-            EXPECT_EQ(reporter.messages.value(reporter.messages.size() - 1).toStdString(), c.message) << c.name;
+            EXPECT_TRUE(reporter.messages.value(reporter.messages.size() - 1).endsWith(QString::fromUtf8(c.message)))
+                << c.name << ": " << reporter.messages.value(reporter.messages.size() - 1).toStdString();
         else
             EXPECT_TRUE(reporter.messages.isEmpty()) << c.name;
         EXPECT_EQ(ReadAll(target), "old target") << c.name;

@@ -358,7 +358,7 @@ TEST(AttrsieveExtract, CraftedNamesRunAndWritingStatementsAreRefused)
         EXPECT_EQ(session.Extract(row.sql.toStdString(), session.data.filePath("r.shp").toStdString()),
                   attrsieve::SqlExtractOutcome::Refused)
             << row.name;
-        EXPECT_TRUE(boxes.Texts().contains("SQL式或いはDBFファイルエラーがあります、継続処理できません。")) << row.name;
+        EXPECT_EQ(boxes.Texts(), QStringList {"SQL式或いはDBFファイルエラーがあります、継続処理できません。"}) << row.name;
     }
     EXPECT_EQ(Digest(QString::fromStdString(session.source)), source);
     EXPECT_EQ(Digest(session.data.filePath("o'brien \"town\".dbf")), table);

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -96,6 +98,79 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
     RunTool("convert", {QString::fromStdString(ours), "-crop", inner, "+repage", QString::fromStdString(a)});
     RunTool("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(b)});
     EXPECT_LT(conversion_test::CompareMetric("RMSE", a, b), 300.0) << "of 65535";
+}
+
+// Rows of bright ridges every half degree over five degrees of latitude:
+// Mercator stretches the north more than the south, so a picture mapped
+// with rows counted from the wrong edge lands ridges many pixels off.
+TEST(ProjectToWebMercator, RidgesLandWhereAnIndependentWarpPutsThem)
+{
+    QTemporaryDir dir;
+    const int w = 12, h = 1500;
+    const double west = 140.0, north = 40.0, east = 145.0, south = 35.0;
+    const double cell = (north - south) / h;
+    auto ridge = [&](int, int y) {
+        const double lat = north - (y + 0.5) * cell;
+        const double d = std::remainder(lat, 0.5) / cell; // rows from the nearest ridge
+        const auto v = static_cast<std::uint8_t>(std::lround(250 * std::exp(-d * d / 18.0)));
+        return std::array<std::uint8_t, 3>{v, v, v};
+    };
+    raster::DemTile tile;
+    tile.west = west, tile.north = north, tile.east = east, tile.south = south;
+    tile.width = w, tile.height = h, tile.epsg = 4326;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto c = ridge(x, y);
+            std::copy(c.begin(), c.end(), rgb.begin() + (static_cast<std::size_t>(y) * w + x) * 3);
+        }
+    std::vector<std::uint8_t> projected;
+    ASSERT_EQ(raster::ProjectToWebMercator(rgb, tile, projected, nullptr, 0, 0), 1);
+
+    const std::string ppm = dir.filePath("src.ppm").toStdString();
+    conversion_test::WritePpm(ppm, w, h, ridge);
+    const std::string src = dir.filePath("src.tif").toStdString();
+    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", "140", "40", "145", "35",
+                               QString::fromStdString(ppm), QString::fromStdString(src)});
+    const std::string warped = dir.filePath("warped.ppm").toStdString();
+    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
+                         QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
+                         QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
+                         QString::number(tile.width), QString::number(tile.height), "-of", "PNM",
+                         QString::fromStdString(src), QString::fromStdString(warped)});
+    std::ifstream in(warped, std::ios::binary);
+    std::string magic;
+    int pw = 0, ph = 0, maxv = 0;
+    in >> magic >> pw >> ph >> maxv;
+    in.get();
+    ASSERT_EQ(pw, tile.width);
+    ASSERT_EQ(ph, tile.height);
+    std::vector<std::uint8_t> theirs(static_cast<std::size_t>(pw) * ph * 3);
+    in.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
+
+    // Sub-pixel centre of each ridge down the middle column.
+    auto ridges = [&](const std::vector<std::uint8_t>& image) {
+        std::vector<double> centres;
+        const int x = tile.width / 2;
+        auto at = [&](int y) { return double(image[(static_cast<std::size_t>(y) * tile.width + x) * 3]); };
+        for (int y = 1; y + 1 < tile.height; ++y) {
+            if (at(y) < 200 || at(y) < at(y - 1) || at(y) <= at(y + 1))
+                continue;
+            double sum = 0, weight = 0;
+            for (int k = std::max(0, y - 6); k <= std::min(tile.height - 1, y + 6); ++k) {
+                sum += k * at(k);
+                weight += at(k);
+            }
+            centres.push_back(sum / weight);
+        }
+        return centres;
+    };
+    const std::vector<double> ours = ridges(projected);
+    const std::vector<double> expected = ridges(theirs);
+    ASSERT_EQ(ours.size(), 9u);
+    ASSERT_EQ(expected.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_NEAR(ours[i], expected[i], 1.0) << "ridge " << i;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -201,7 +202,7 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
         const char* message; // nullptr: none
     } cases[] = {
         {"missing_image", JobKind::Image, "missing.tif", "old1.tif", nullptr},
-        {"sixteen_colour_png", JobKind::Image, "pal16.png", "old1.tif", "Convert Image File Error."},
+        {"sixteen_colour_png", JobKind::Image, "pal16.png", "old1.tif", "の画像が変換できません。"},
         {"missing_shape", JobKind::Shape, "missing.shp", "old1.shp", "変換元のファイルが準備できません"},
         {"missing_text", JobKind::Text, "missing.txt", "old1.tif", nullptr},
     };
@@ -214,7 +215,8 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
         RecordingReporter reporter({IDYES});
         EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0) << c.name;
         if (c.message) {
-            EXPECT_TRUE(reporter.messages.contains(QString::fromUtf8(c.message)))
+            EXPECT_TRUE(std::any_of(reporter.messages.begin(), reporter.messages.end(),
+                                    [&](const QString& m) { return m.endsWith(QString::fromUtf8(c.message)); }))
                 << c.name << ": " << reporter.messages.join('|').toStdString();
         }
         EXPECT_EQ(conversion_test::ReadBytes(job.target), "old") << c.name;
