@@ -134,7 +134,8 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
             sqlite3_set_authorizer(db, nullptr, nullptr);
         if (prepared == SQLITE_OK)
             break;
-        if (readOnly && sqlite3_errcode(db) == SQLITE_AUTH) {
+        // A denied function comes back as a plain error with the same text.
+        if (readOnly && (sqlite3_errcode(db) == SQLITE_AUTH || std::strcmp(sqlite3_errmsg(db), "not authorized") == 0)) {
             Refuse();
             return FALSE;
         }
@@ -201,7 +202,11 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
         const std::string message = sqlite3_errmsg(db);
         m_columns.clear();
         m_rows.clear();
-        Fail({kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", message});
+        // Extension loading is refused while the statement runs.
+        if (readOnly && message == "not authorized")
+            Refuse();
+        else
+            Fail({kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", message});
         return FALSE;
     }
     DescribeComputedColumns();
