@@ -144,7 +144,7 @@ constexpr double kSmallestFont = 0.7;
 QString FittedText(const QWidget* control)
 {
     if (auto* label = qobject_cast<const QLabel*>(control))
-        return label->pixmap().isNull() && !label->wordWrap() ? label->text() : QString();
+        return label->pixmap().isNull() ? label->text() : QString();
     if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control))
         return static_cast<const QAbstractButton*>(control)->text();
     return {};
@@ -195,18 +195,32 @@ void FitTextToRoom(QWidget* control)
     control->resize(templateWidth, control->height());
     if (text.isEmpty())
         return;
-    const int needed = control->sizeHint().width();
-    if (needed <= templateWidth)
+    // A wrapping label shows its text when its lines fit its height.
+    const auto* label = qobject_cast<const QLabel*>(control);
+    const bool wraps = label && label->wordWrap();
+    const auto fits = [&](int width) {
+        if (!wraps)
+            return control->sizeHint().width() <= width;
+        const QMargins m = label->contentsMargins();
+        const int lines = label->fontMetrics()
+                              .boundingRect(QRect(0, 0, width - m.left() - m.right() - 2 * label->margin(), 100000),
+                                            Qt::TextWordWrap | int(label->alignment()), text)
+                              .height();
+        return lines + m.top() + m.bottom() + 2 * label->margin() <= control->height();
+    };
+    if (fits(templateWidth))
         return;
-    const int width = std::max(templateWidth, std::min(needed, RoomRight(control) - control->x() + 1));
+    const int oneLine = wraps ? label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() + 4
+                              : control->sizeHint().width();
+    const int width = std::max(templateWidth, std::min(oneLine, RoomRight(control) - control->x() + 1));
     control->resize(width, control->height());
-    if (needed <= width || templatePoint <= 0)
+    if (fits(width) || templatePoint <= 0)
         return;
     // No room left: the smallest font that still shows the whole text.
     for (double scale = 0.95; scale >= kSmallestFont - 1e-9; scale -= 0.05) {
         font.setPointSizeF(templatePoint * scale);
         control->setFont(font);
-        if (control->sizeHint().width() <= width)
+        if (fits(width))
             return;
     }
 }
