@@ -19,6 +19,20 @@ double MercatorY(double lat)
     return 6378137.0 * std::log(std::tan(M_PI / 4 + lat * M_PI / 360));
 }
 
+// gdalwarp of a geographic PPM (its corners given) onto the Mercator grid
+// of a projected tile: same bounds and size, bilinear, exact transform.
+void WarpLikeTile(const std::string& ppm, const QStringList& ullr, const raster::DemTile& tile,
+                  const std::string& src, const std::string& warped, const QStringList& format = {})
+{
+    RunTool("gdal_translate", QStringList {"-q", "-a_srs", "EPSG:4326", "-a_ullr"} + ullr
+                                  + QStringList {QString::fromStdString(ppm), QString::fromStdString(src)});
+    RunTool("gdalwarp", QStringList {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
+                                     QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
+                                     QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
+                                     QString::number(tile.width), QString::number(tile.height)}
+                            + format + QStringList {QString::fromStdString(src), QString::fromStdString(warped)});
+}
+
 TEST(ComputeMercatorExtent, SizeIsTheTruncatedCountOfCentreCells)
 {
     // Find a tile height whose Mercator extent is between 1000.5 and 1001
@@ -84,14 +98,8 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
         out.write(reinterpret_cast<const char*>(projected.data()), static_cast<std::streamsize>(projected.size()));
     }
     const std::string src = dir.filePath("src.tif").toStdString();
-    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", "139.5", "36.0", "140.4", "35.2",
-                               QString::fromStdString(ppm), QString::fromStdString(src)});
     const std::string warped = dir.filePath("warped.tif").toStdString();
-    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
-                         QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
-                         QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
-                         QString::number(tile.width), QString::number(tile.height), QString::fromStdString(src),
-                         QString::fromStdString(warped)});
+    WarpLikeTile(ppm, {"139.5", "36.0", "140.4", "35.2"}, tile, src, warped);
     const QString inner = QStringLiteral("%1x%2+2+2").arg(tile.width - 4).arg(tile.height - 4);
     const std::string a = dir.filePath("a.png").toStdString();
     const std::string b = dir.filePath("b.png").toStdString();
@@ -130,14 +138,8 @@ TEST(ProjectToWebMercator, RidgesLandWhereAnIndependentWarpPutsThem)
     const std::string ppm = dir.filePath("src.ppm").toStdString();
     conversion_test::WritePpm(ppm, w, h, ridge);
     const std::string src = dir.filePath("src.tif").toStdString();
-    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", "140", "40", "145", "35",
-                               QString::fromStdString(ppm), QString::fromStdString(src)});
     const std::string warped = dir.filePath("warped.ppm").toStdString();
-    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
-                         QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
-                         QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
-                         QString::number(tile.width), QString::number(tile.height), "-of", "PNM",
-                         QString::fromStdString(src), QString::fromStdString(warped)});
+    WarpLikeTile(ppm, {"140", "40", "145", "35"}, tile, src, warped, {"-of", "PNM"});
     std::ifstream in(warped, std::ios::binary);
     std::string magic;
     int pw = 0, ph = 0, maxv = 0;
