@@ -24,6 +24,8 @@ packages=(
   python3-fonttools
   # Node.js for the npm packages that some tests compare with
   nodejs
+  # a window manager for the frame's maximise and restore tests
+  openbox
 )
 
 missing=()
