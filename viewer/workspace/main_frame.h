@@ -134,6 +134,7 @@ public:
     QSlider* LevelSlider() override { return m_levelSlider; }
     QAbstractButton* DefinedLayerButton() override;
     void ClearTable() override;
+    void ShowTableOf(CBaseObj* layer) override;
 
     // --- Pane commands and menu states (main_frame_panes.cpp)
     // The items the panes greyed or enabled when they became active.

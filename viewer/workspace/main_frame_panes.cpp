@@ -114,6 +114,13 @@ bool CMainFrame::RunFrameCommand(UINT id)
     return true;
 }
 
+void CMainFrame::ShowTableOf(CBaseObj* layer)
+{
+    // The table finds its layer in the legend again by file and name.
+    if (m_table && m_table->ShowLayerTable(layer))
+        m_table->OnInitialUpdate();
+}
+
 CBaseObj* CMainFrame::TableLayer()
 {
     return m_table ? m_table->LinkedLayer : nullptr;
