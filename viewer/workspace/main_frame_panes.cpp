@@ -116,8 +116,12 @@ bool CMainFrame::RunFrameCommand(UINT id)
 
 void CMainFrame::ShowTableOf(CBaseObj* layer)
 {
-    // The table finds its layer in the legend again by file and name.
-    if (m_table && m_table->ShowLayerTable(layer))
+    if (!m_table)
+        return;
+    // A newly loaded table finds its layer in the legend again by file and
+    // name; the linked one is only repainted.
+    const bool linked = layer == m_table->LinkedLayer;
+    if (m_table->ShowLayerTable(layer) && !linked)
         m_table->OnInitialUpdate();
 }
 

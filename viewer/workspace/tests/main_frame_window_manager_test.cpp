@@ -164,15 +164,22 @@ TEST(FrameUnderWindowManager, MaximiseRestoreAndFullScreenDrawTheWholeMapPane)
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("WM_READY", dir.filePath("ready"));
     env.insert("WM_LOG", dir.filePath("openbox.log"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    run.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp", "sh", script.fileName(),
-                           QCoreApplication::applicationFilePath(),
-                           QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    ASSERT_TRUE(run.waitForFinished(180000)) << "the run under the window manager did not end";
-    const QString output = QString::fromUtf8(run.readAll());
+    QProcess run;
+    QString output;
+    // Servers started at the same moment elsewhere may take the display
+    // xvfb-run chose; another try gets another one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1200x24 -nolisten tcp", "sh", script.fileName(),
+                               QCoreApplication::applicationFilePath(),
+                               QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(run.waitForFinished(180000)) << "the run under the window manager did not end";
+        output = QString::fromUtf8(run.readAll());
+        if (!output.contains("Xvfb failed to start"))
+            break;
+    }
     if (output.contains("Xvfb failed to start"))
         GTEST_SKIP() << "no X server can run here: " << output.toStdString();
     if (run.exitCode() == kSkip)
