@@ -96,6 +96,17 @@ TEST_F(TableTest, WithTheTableOnALegendClickShowsThatLayersRows)
         EXPECT_EQ(Cell(2, 1), QString::fromUtf8(c.second)) << c.name;
         EXPECT_EQ(Legend().GetCurrentLayer(), c.layer) << c.name;
     }
+    // A layer without a table empties it.
+    std::unique_ptr<CBaseObj> image = m_factory.CreateFileLayer(211, 0);
+    ASSERT_NE(image, nullptr);
+    CBaseObj* picture = image.get();
+    Legend().InsertLayerAtTop(std::move(image));
+    ClickLegendItem(picture);
+    EXPECT_EQ(Grid().GetRowCount(), 0) << "an image has no table";
+    EXPECT_EQ(m_frame->Table()->LinkedLayer, nullptr);
+
+    ClickLegendItem(towns);
+    ASSERT_EQ(Grid().GetRowCount(), 3);
     m_frame->Commands().Execute(62029);
     EXPECT_EQ(Grid().GetRowCount(), 0) << "switched off, the table is empty";
     EXPECT_EQ(m_frame->Table()->LinkedLayer, nullptr);
