@@ -24,6 +24,9 @@ packages=(
   python3-fonttools
   # Node.js for the npm packages that some tests compare with
   nodejs
+  # a window manager for the frame's maximise and restore tests, and the X
+  # client library they ask it through
+  openbox libxcb1-dev
 )
 
 missing=()

@@ -299,11 +299,11 @@ BOOL CPrint::ApplyDevMode(DeviceContext*, QPrinter* job)
     return TRUE;
 }
 
-void CPrint::TakeDialogPrinter(const QPrinter& printer)
+bool CPrint::TakeDialogPrinter(const QPrinter& printer)
 {
     // A file output chosen in the dialog is no printer to keep.
     if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
-        return;
+        return false;
     const QPrinterInfo info(printer);
     DevNamesBlock names;
     names.Driver = info.makeAndModel().toStdString();
@@ -311,6 +311,7 @@ void CPrint::TakeDialogPrinter(const QPrinter& printer)
     names.Port = info.location().toStdString();
     DevNames = names;
     DevMode = DevModeOf(printer);
+    return true;
 }
 
 void CPrint::PrintSetup(QWidget* parent)
@@ -333,20 +334,36 @@ void CPrint::PrintSetup(QWidget* parent)
 void CPrint::PageSetup(QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (DevNames || DevMode)
-        ConfigureJob(&printer);
+    ConfigureJob(&printer);
+    // The dialog opens with the orientation the map prints with, which is
+    // the cache's even where the device mode does not mark it.
+    printer.setPageOrientation(Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFullPage(false);
     printer.setPageMargins(
         QMarginsF(MarginLeft / 100.0, MarginTop / 100.0, MarginRight / 100.0, MarginBottom / 100.0),
         QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() == QDialog::Accepted) {
-        TakeDialogPrinter(printer);
+        const bool taken = TakeDialogPrinter(printer);
         const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
         MarginLeft = static_cast<LONG>(std::lround(margins.left() * 100.0));
         MarginTop = static_cast<LONG>(std::lround(margins.top() * 100.0));
         MarginRight = static_cast<LONG>(std::lround(margins.right() * 100.0));
         MarginBottom = static_cast<LONG>(std::lround(margins.bottom() * 100.0));
+        // A job to a file is no printer to keep, but its paper is the map's.
+        if (!taken) {
+            const DevModeBlock chosen = DevModeOf(printer);
+            Orientation = chosen.Orientation;
+            PaperSize = chosen.PaperSize;
+            PaperLength = chosen.PaperLength;
+            PaperWidth = chosen.PaperWidth;
+            if (DevMode) {
+                DevMode->Orientation = chosen.Orientation;
+                DevMode->PaperSize = chosen.PaperSize;
+                DevMode->PaperLength = chosen.PaperLength;
+                DevMode->PaperWidth = chosen.PaperWidth;
+            }
+        }
     }
     SyncFromDevMode();
 }

@@ -145,5 +145,6 @@ public:
 
 private:
     void ConfigureJob(QPrinter* job) const;
-    void TakeDialogPrinter(const QPrinter& printer);
+    // False when the dialog's printer is a file, which is not kept.
+    bool TakeDialogPrinter(const QPrinter& printer);
 };

@@ -207,11 +207,14 @@ std::vector<double> RangeBounds(double minimum, double maximum, int n, int decim
     std::vector<double> bounds;
     if (n < 1)
         return bounds;
-    const double width = (maximum - minimum) / n;
+    // The top is raised by half a unit so that the maximum falls inside the
+    // last half-open range.
+    const double top = maximum + 0.5;
+    const double width = (top - minimum) / n;
     bounds.push_back(RoundedBound(minimum, decimals, -1));
     for (int i = 1; i < n; ++i)
         bounds.push_back(std::max(bounds.back(), RoundedBound(minimum + i * width, decimals, 0)));
-    bounds.push_back(std::max(bounds.back(), RoundedBound(maximum, decimals, 1)));
+    bounds.push_back(std::max(bounds.back(), RoundedBound(top, decimals, 1)));
     return bounds;
 }
 

@@ -80,9 +80,10 @@ int FindTextClass(const std::vector<ClassfyItem>& items, std::string_view value)
 int FindNumberClass(const std::vector<ClassfyItem>& items, double value);
 int FindRangeClass(const std::vector<ClassfyItem>& items, double value);
 
-// The bounds of n equal ranges from minimum to maximum as the list shows
-// them with `decimals` places: the first rounded down, the last rounded up,
-// so that the rounded ranges still hold every value. n + 1 bounds.
+// The bounds of n equal ranges from minimum to maximum + 0.5 as the list
+// shows them with `decimals` places (the field's own): the first rounded
+// down, the last rounded up, so that the rounded ranges still hold every
+// value. n + 1 bounds.
 std::vector<double> RangeBounds(double minimum, double maximum, int n, int decimals);
 // The range j with bounds[j] <= v < bounds[j + 1], the last closed; -1 for none.
 int RangeIndex(const std::vector<double>& bounds, double value);

@@ -194,8 +194,10 @@ int CClassfyListDlg::ClassifyByRanges()
     const int n = ClassCount;
     ClassfyField field;
     FieldNo = m_source.FindField(FieldName, &field);
-    if (FieldNo >= 0)
+    if (FieldNo >= 0) {
         FieldType = field.Type;
+        FieldDecimal = field.Decimals;
+    }
     // Counted with the bounds as the cells show them, which are what the
     // classes will hold.
     const std::vector<double> bounds = RangeBounds(minimum, maximum, n, FieldDecimal);
@@ -224,6 +226,7 @@ int CClassfyListDlg::ClassifyByValues()
         return 0;
     FieldNo = index;
     FieldType = field.Type;
+    FieldDecimal = field.Decimals;
     std::vector<ClassfyValue> values;
     if (m_source.DistinctValues(FieldName, FieldType, true, values) != ClassfySource::ValuesResult::Listed)
         return 0;

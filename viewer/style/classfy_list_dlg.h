@@ -44,7 +44,7 @@ public:
     int FieldNo = -1;
     std::string FieldName;
     int FieldType = 0;
-    int FieldDecimal = 0;
+    int FieldDecimal = 0; // the classifications take it from the field they find
     std::vector<ClassfyItem> ClassItems;
 
     // The working operations, also run by the handlers.

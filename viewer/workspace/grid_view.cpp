@@ -159,8 +159,9 @@ void CGridView::PrepareRowHeight()
 
 void CGridView::OnGridNotify(int code, GridDisplayInfo* info)
 {
-    if (!NotifyOn)
-        return;
+    // The texts are answered even while the table quiets its own clicks:
+    // selecting a row repaints the grid, and a paint without them would
+    // leave blank headings and cells until the next one.
     if (code == GVN_GETDISPINFO && info) {
         if (LinkedLayer) {
             GV_DISPINFO request;
@@ -181,7 +182,7 @@ void CGridView::OnGridNotify(int code, GridDisplayInfo* info)
         }
         return;
     }
-    if (code == NM_CLICK)
+    if (code == NM_CLICK && NotifyOn)
         OnGridClick();
 }
 

@@ -302,8 +302,6 @@ void CMainFrame::CoverScreenIfStillSmall()
     const std::optional<QRect> covering = CoveringGeometry(frameGeometry(), geometry(), shown->availableGeometry());
     if (!covering)
         return;
-    // The view rebuilds its buffer for the new size, as after a maximise.
-    m_rebuildOnResize = true;
     setGeometry(*covering);
 }
 
@@ -378,13 +376,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_rebuildOnResize && m_view) {
-        m_rebuildOnResize = false;
-        m_view->RebuildViewBuffer();
+    if (!m_view || !isVisible() || isMinimized())
+        return;
+    // A maximised or full-screen window is sized by the system, never by a
+    // drag; nor is the resize that follows a change of state.
+    if (m_stateResize || isMaximized() || isFullScreen()) {
+        m_stateResize = false;
+        m_view->RebuildForNewSize();
         return;
     }
-    if (!m_view || !isVisible() || isMaximized() || isMinimized())
-        return;
     if (!m_sizeSettle) {
         m_sizeSettle = new QTimer(this);
         m_sizeSettle->setSingleShot(true);
@@ -404,13 +404,18 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        const int type = isMaximized() ? 1 : 0;
         if (isMinimized()) {
             m_winType = 0;
         } else {
-            if ((type == 1 || m_winType != 0) && m_view)
-                m_view->RebuildViewBuffer();
-            m_winType = type;
+            m_winType = isMaximized() ? 1 : 0;
+            // The new size may come before or after this event; the view
+            // rebuilds its buffer once it has it, and no drag is under way.
+            if (m_sizeSettle)
+                m_sizeSettle->stop();
+            m_notSizing = 1;
+            m_stateResize = true;
+            if (m_view)
+                m_view->RebuildForNewSize();
         }
     }
     QMainWindow::changeEvent(event);

@@ -134,6 +134,7 @@ public:
     QSlider* LevelSlider() override { return m_levelSlider; }
     QAbstractButton* DefinedLayerButton() override;
     void ClearTable() override;
+    void ShowTableOf(CBaseObj* layer) override;
 
     // --- Pane commands and menu states (main_frame_panes.cpp)
     // The items the panes greyed or enabled when they became active.
@@ -160,7 +161,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     // A drag of the frame's border arrives as a run of resizes: the view
-    // waits while they come and rebuilds its buffer once they stop.
+    // waits while they come and rebuilds its buffer once they stop. A
+    // change of state (maximise, restore, full screen) rebuilds it as soon
+    // as the view has its new size.
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -180,7 +183,7 @@ private:
     void OnAbout();
 
     int m_notSizing = 1;
-    bool m_rebuildOnResize = false;
+    bool m_stateResize = false; // the next resize follows a change of state
     QTimer* m_sizeSettle = nullptr;
     QString m_programDataPath;
     bool m_fontFound = false;

@@ -210,6 +210,10 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
                 image->MinObjectSize = 0.01;
             }
         }
+    } else if (facts.ProjModel == -1) {
+        // Scale ranges are metres per centimetre; a map in the data's own
+        // units has no such scale, so its base layer draws at every zoom.
+        layer->MinScale = 0.0;
     }
     RequestFullRedraw();
 }

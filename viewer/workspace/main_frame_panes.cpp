@@ -114,6 +114,17 @@ bool CMainFrame::RunFrameCommand(UINT id)
     return true;
 }
 
+void CMainFrame::ShowTableOf(CBaseObj* layer)
+{
+    if (!m_table)
+        return;
+    // A newly loaded table finds its layer in the legend again by file and
+    // name; the linked one is only repainted.
+    const bool linked = layer == m_table->LinkedLayer;
+    if (m_table->ShowLayerTable(layer) && !linked)
+        m_table->OnInitialUpdate();
+}
+
 CBaseObj* CMainFrame::TableLayer()
 {
     return m_table ? m_table->LinkedLayer : nullptr;

@@ -83,6 +83,7 @@ int LocaleEngine::Format(const char* number, char* out, int outSize) const
 namespace {
 
 const QString kSection = QStringLiteral("scalebar");
+constexpr int kMetres = 9001;
 
 } // namespace
 
@@ -144,6 +145,15 @@ CWScaleBar::Layout CWScaleBar::ComputeLayout(RECT area, int dpiX, int dpiY) cons
 
     layout.bar = true;
     GetTickMetrics(dpiX, &layout.tickWidth, &layout.tickValue);
+    // A unit longer than a centimetre of ground would label every tick 0
+    // (kilometres at 1:25,000): this drawing counts in metres instead, and
+    // the stored unit stays for the scales where it reads.
+    std::string abbreviation = m_unitAbbreviation;
+    if (layout.tickValue == 0 && m_unitFactor > 1.0) {
+        const ScaleUnit& metres = LookupScaleUnit(kMetres);
+        layout.tickValue = static_cast<int>(m_scale / 100 / metres.metres + 0.5);
+        abbreviation = metres.abbreviation;
+    }
     const int tw = layout.tickWidth;
     layout.x0 = box.left + leftMargin + (width - m_numberTics * tw - rightMargin - leftMargin) / 2;
     layout.y0 = box.top + (height - barHeight) / 2 + Scaled(-5, dpiX);
@@ -158,8 +168,8 @@ CWScaleBar::Layout CWScaleBar::ComputeLayout(RECT area, int dpiX, int dpiY) cons
         std::string text = LabelNumber(i * layout.tickValue);
         int x = layout.x0 + i * tw;
         if (i == m_numberTics) {
-            text += " " + m_unitAbbreviation;
-            x += (Scaled(7, dpiY) * (static_cast<int>(m_unitAbbreviation.size()) + 1)) / 2;
+            text += " " + abbreviation;
+            x += (Scaled(7, dpiY) * (static_cast<int>(abbreviation.size()) + 1)) / 2;
         }
         layout.labels.push_back(Label {text.substr(0, 127), x, y1});
     }

@@ -4,7 +4,9 @@
 // with the ground distance under each segment end and the unit abbreviation
 // after the last number. The numbers are whole multiples of the ground
 // length of one centimetre in the bar unit, rounded; the bar never picks
-// round values or another unit by itself, so kilometres at 1:25,000 read 0.
+// round values. Where a unit longer than a metre would round that length to
+// 0 (kilometres at 1:25,000) the drawing counts in metres; the stored unit
+// is kept.
 //
 // Sizes and offsets are 96-dpi pixels scaled at each drawing to the target
 // device; the stored values never change. Before each drawing the view hands

@@ -28,8 +28,10 @@ constexpr UINT kEnabledOnActivate[] = {
     // 編集(&E) and its 新規オブジェクト作成
     57601, 62017, 62018, 62085, 62121, 62126, 62036, 62035, 62162, 62113, 62123, 62089, 62156, 62145, 62146,
     62090, 62153, 62154, 62091, 62159,
-    // 画面操作(&V)
-    57634, 33770, 33771, 33772, 33773, 33774, 33775, 33776, 33777, 62032, 62188, 62190, 62025, 62026, 62184,
+    // 画面操作(&V); the legend and the table grey the range selection too,
+    // so the view must give it back or it stays grey for good.
+    57634, 33770, 33771, 33772, 33773, 33774, 33775, 33776, 33777, 33778, 62171, 62032, 62188, 62190, 62025, 62026,
+    62184,
 };
 constexpr UINT kGreyedOnActivate[] = {62019, 62020, 62021, 62134, 62029};
 
@@ -231,12 +233,39 @@ void CZqViewView::RedrawNow(int)
     OnDraw(GetBackBufferDC());
 }
 
+QRect CZqViewView::BufferRect() const
+{
+    const int extra = HiddenBarHeight(ToolBar) + HiddenBarHeight(ProgStatusBar);
+    return QRect(0, 0, width(), height() + extra);
+}
+
+bool CZqViewView::BufferFitsView() const
+{
+    return BackBuffer().size() == BufferRect().size();
+}
+
+void CZqViewView::RebuildForNewSize()
+{
+    m_rebuildAtResize = BufferFitsView();
+    if (!m_rebuildAtResize)
+        RebuildViewBuffer();
+}
+
+void CZqViewView::resizeEvent(QResizeEvent* event)
+{
+    MapViewCanvas::resizeEvent(event);
+    if (m_rebuildAtResize) {
+        m_rebuildAtResize = false;
+        RebuildViewBuffer();
+    }
+}
+
 void CZqViewView::RebuildViewBuffer()
 {
     const auto lock = LockDrawing();
-    const int extra = HiddenBarHeight(ToolBar) + HiddenBarHeight(ProgStatusBar);
     SetOutputDC(GetWindowDC());
-    RECT client {0, 0, width(), height() + extra};
+    const QRect buffer = BufferRect();
+    RECT client {0, 0, buffer.width(), buffer.height()};
     double left = WorldLeft;
     double top = WorldTop;
     double right = WorldRight;

@@ -29,6 +29,7 @@
 #include "viewer/workspace/sketch_list.h"
 
 #include <QFont>
+#include <QRect>
 
 #include <atomic>
 #include <functional>
@@ -136,6 +137,11 @@ public:
     void RedrawNow(int unused = 0) override;
     // The back buffer for the client size, keeping scale and top-left corner.
     void RebuildViewBuffer();
+    // After the window changed its state: the buffer is rebuilt at once when
+    // the view has a new size already, else at its next resize.
+    void RebuildForNewSize();
+    // The back buffer has the size RebuildViewBuffer gives it.
+    bool BufferFitsView() const;
     // The background layer's native resolution around the same centre.
     void SnapToDefinedLevel();
     void OnInitialUpdate();
@@ -244,6 +250,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -272,7 +279,10 @@ private:
     void SetObjectEdit(bool on);
     void ToggleVertexEdit();
 
+    QRect BufferRect() const;
+
     MapViewHost* m_host = nullptr;
+    bool m_rebuildAtResize = false;
     std::recursive_mutex m_drawMutex;
     QWidget* m_previewFrame = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -325,3 +326,64 @@ TEST(CPrint, PageSetupKeepsTheMarginsItShows)
 }
 
 } // namespace
+
+namespace {
+
+// In the next page-setup dialog: notes the orientation it shows, chooses
+// `choice` ("portrait" or "landscape") and accepts.
+void ChooseOrientationInNextDialog(const QString& choice, QString* shown)
+{
+    QTimer::singleShot(0, [choice, shown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog) << "no dialog shown";
+        for (const char* name : {"portrait", "landscape"}) {
+            auto* button = dialog->findChild<QRadioButton*>(name);
+            ASSERT_TRUE(button) << name;
+            if (button->isChecked())
+                *shown = name;
+        }
+        dialog->findChild<QRadioButton*>(choice)->click();
+        dialog->accept();
+    });
+}
+
+} // namespace
+
+TEST(CPrint, PageSetupOpensWithTheMapsOrientationAndKeepsTheChosenOne)
+{
+    static const struct {
+        const char* name;
+        short orientation;
+        const char* shown;
+        const char* choice;
+        short stored;
+        QPageLayout::Orientation job;
+    } cases[] = {
+        {"landscape map turned portrait", DMORIENT_LANDSCAPE, "landscape", "portrait", DMORIENT_PORTRAIT,
+         QPageLayout::Portrait},
+        {"portrait map turned landscape", DMORIENT_PORTRAIT, "portrait", "landscape", DMORIENT_LANDSCAPE,
+         QPageLayout::Landscape},
+        {"landscape kept", DMORIENT_LANDSCAPE, "landscape", "landscape", DMORIENT_LANDSCAPE, QPageLayout::Landscape},
+    };
+    FakePrinters none;
+    for (const auto& c : cases) {
+        CPrint print;
+        print.Orientation = c.orientation;
+        print.MarginLeft = 1500;
+        QString shown;
+        ChooseOrientationInNextDialog(c.choice, &shown);
+        print.PageSetup();
+        EXPECT_EQ(shown, c.shown) << c.name << ": the dialog opens with the map's orientation";
+        EXPECT_EQ(print.Orientation, c.stored) << c.name;
+        EXPECT_EQ(print.PaperSize, DMPAPER_A4) << c.name;
+        EXPECT_EQ(print.MarginLeft, 1500) << c.name;
+
+        CXml document;
+        ASSERT_EQ(document.LoadText("<Map/>"), TRUE);
+        print.WriteXml(&document, document.SelectSingleNode("/Map"));
+        EXPECT_EQ(document.SelectSingleNode("//PaperOrient").Text(), std::to_string(c.stored)) << c.name;
+        QPrinter job(QPrinter::HighResolution);
+        print.CreatePrinterDC(&job);
+        EXPECT_EQ(job.pageLayout().orientation(), c.job) << c.name << ": the job prints it";
+    }
+}

@@ -155,7 +155,7 @@ TEST(CPointClassfyDlg, ModesFieldsAndClassCounts)
             EXPECT_EQ(Rows(dialog), c.rows) << "typed " << c.typed;
         }
         EXPECT_EQ(dialog.CellText(0, 1), "0");
-        EXPECT_EQ(dialog.CellText(2, 2), "11") << "the last range ends at the maximum";
+        EXPECT_EQ(dialog.CellText(2, 2), "12") << "the last range ends half a unit above the maximum, rounded up";
         int total = 0;
         for (int row = 0; row < 3; ++row)
             total += dialog.CellText(row, 3).toInt();
@@ -270,7 +270,7 @@ TEST(CPointClassfyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
         EXPECT_EQ(dialog.ClassItems[0].High, 3.0);
         EXPECT_EQ(dialog.ClassItems[1].Low, 5.0);
         EXPECT_EQ(dialog.ClassItems[1].Count, 1);
-        EXPECT_EQ(dialog.ClassItems[2].High, 9.0);
+        EXPECT_EQ(dialog.ClassItems[2].High, 10.0) << "9.5 rounded up to whole numbers";
         EXPECT_EQ(dialog.ClassItems[2].Count, 2);
         EXPECT_EQ(dialog.ClassItems[0].Text, "%0.0f");
         EXPECT_EQ(dialog.IconStyle, 3) << c.name;

@@ -7,6 +7,7 @@
 #include "viewer/style/tests/classfy_dlg_test_support.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -165,4 +166,64 @@ TEST(CPolygonClassfyDlg, OnlyAChangedRampReclassifies)
         EXPECT_EQ(dialog.CellText(0, dialog.ColourColumn()), Hex(RGB(255, 255, 255)));
         EXPECT_EQ(dialog.CellText(2, dialog.ColourColumn()), Hex(RGB(0, 0, 0)));
     });
+}
+
+namespace {
+
+// "areas.dbf" written by shapelib's dbfcreate and dbfadd with one field
+// AREA N(12,3); the path of the Shape file it belongs to.
+std::string MakeAreaTable(const QTemporaryDir& dir, const std::vector<QString>& areas)
+{
+    const QString base = dir.filePath("areas");
+    auto run = [](const QStringList& args) {
+        QProcess tool;
+        tool.start(args.first(), args.mid(1));
+        EXPECT_TRUE(tool.waitForFinished(10000) && tool.exitCode() == 0)
+            << args.first().toStdString() << " (shapelib) is needed: " << tool.readAllStandardError().toStdString();
+    };
+    run({"dbfcreate", base, "-n", "AREA", "12", "3"});
+    for (const QString& area : areas)
+        run({"dbfadd", base, area});
+    return (base + ".shp").toStdString();
+}
+
+} // namespace
+
+TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
+{
+    // 86 areas from 0.042 and 14 from 0.182 up to 0.241. Five ranges from
+    // the minimum to the maximum + 0.5 are 0.1398 wide: 0.042, 0.182, 0.322,
+    // 0.461, 0.601 and 0.741 with the field's three decimals.
+    std::vector<QString> areas;
+    for (int i = 0; i < 86; ++i)
+        areas.push_back(QString::number(0.042 + i * 0.001, 'f', 3));
+    for (int i = 0; i < 13; ++i)
+        areas.push_back(QString::number(0.182 + i * 0.004, 'f', 3));
+    areas.push_back("0.241");
+    QTemporaryDir dir;
+    CPolygonClassfyDlg dialog;
+    dialog.FileName = MakeAreaTable(dir, areas);
+    dialog.FieldName = "AREA";
+    const int result = RunDialog(dialog, [&] {
+        Choose(dialog.ComboBox(IDC_PGCF_MODE), 1);
+        ASSERT_EQ(Rows(dialog), 5);
+        static const struct {
+            const char* low;
+            const char* high;
+            int count;
+        } rows[] = {{"0.042", "0.182", 86}, {"0.182", "0.322", 14}, {"0.322", "0.461", 0},
+                    {"0.461", "0.601", 0},  {"0.601", "0.741", 0}};
+        for (int row = 0; row < 5; ++row) {
+            EXPECT_EQ(dialog.CellText(row, 1), rows[row].low) << "row " << row;
+            EXPECT_EQ(dialog.CellText(row, 2), rows[row].high) << "row " << row;
+            EXPECT_EQ(dialog.CellText(row, 3), QString::number(rows[row].count)) << "row " << row;
+        }
+        dialog.Button(IDOK)->click();
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.FieldDecimal, 3) << "taken from the field";
+    ASSERT_EQ(dialog.ClassItems.size(), 5u);
+    EXPECT_EQ(dialog.ClassItems[0].Text, "%0.3f");
+    EXPECT_DOUBLE_EQ(dialog.ClassItems[1].Low, 0.182);
+    EXPECT_EQ(dialog.ClassItems[1].Count, 14);
 }

@@ -248,7 +248,7 @@ TEST_F(GridViewTest, VirtualTableAsksOnlyForTheCellsShown)
     EXPECT_EQ(view_.RememberedLayerName, "big");
 
     view_.NotifyOn = false;
-    EXPECT_EQ(grid->GetItemText(5, 2), "") << "notifications swallowed while off";
+    EXPECT_EQ(grid->GetItemText(5, 2), "r4c1") << "a paint while notifications are off still gets the texts";
     view_.NotifyOn = true;
     view_.LinkedLayer = nullptr;
     EXPECT_EQ(grid->GetItemText(5, 2), "") << "no linked layer: empty cells";

@@ -9,6 +9,8 @@
 #include "viewer/raster/tif_image.h"
 #include "viewer/shape/shape_layers.h"
 
+#include "viewer/crs/new_map_detection.h"
+
 #include "platform/testing/test_hooks.h"
 
 namespace workfiletest {
@@ -73,6 +75,61 @@ TEST_F(BuiltLayersTest, RasterAndShapeLayersReadBackAsTheyWereSaved)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->TranslateColor, 0x00ff00u) << "the program's own files carry the transparent colour";
     EXPECT_EQ(read->DrawTranslateColor, 1);
+}
+
+} // namespace
+} // namespace workfiletest
+
+namespace workfiletest {
+namespace {
+
+int PixelsNotOf(const QImage& image, QRgb background)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xffffff) != (background & 0xffffff);
+    return count;
+}
+
+TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemDrawsInItsOwnUnits)
+{
+    const std::string shp = workspacetest::MakeShape(
+        m_dir, "plots",
+        R"({"type":"Polygon","coordinates":[[[139.1,35.1],[139.9,35.1],[139.9,35.9],[139.1,35.9],[139.1,35.1]]]})");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(shp.substr(0, shp.size() - 3) + "prj")));
+    static const struct {
+        const char* name;
+        int upPlus;
+    } cases[] = {{"y down, as the question leaves it", 0}, {"y up", 1}};
+    for (const auto& c : cases) {
+        NewMapFileFacts facts;
+        CandidateBox box;
+        DetectBaseFile(shp, &facts, &box);
+        ASSERT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::AskNoProjection) << c.name;
+        facts.UpPlus = c.upPlus;
+        platform::testing::ScriptedMessageBoxes boxes;
+        m_frame->ApplyNewMap(facts);
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+        ASSERT_EQ(Legend().topLevelItemCount(), 1) << c.name;
+        View().RedrawNow();
+        EXPECT_GT(View().Scale, 0) << c.name;
+        EXPECT_GT(View().DrawnCount, 0) << c.name << ": the layer drew at scale " << View().Scale;
+        const int outline = PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb());
+        EXPECT_GT(outline, 2 * (View().height() / 2)) << c.name << ": the square's outline is on the map";
+        // The map is placed on the data.
+        int px = 0;
+        int py = 0;
+        View().WorldToDevice(139.5, 35.5, &px, &py);
+        EXPECT_TRUE(View().rect().contains(px, py)) << c.name << ": the data's middle is in view";
+        // Close in on the square's left edge: it still draws.
+        View().SetWorldCenter(139.1, 35.5);
+        View().ZoomAtCenter(100);
+        View().RedrawNow();
+        EXPECT_LT(View().Scale, 0.01) << c.name;
+        EXPECT_GT(PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb()), View().height() / 2)
+            << c.name << ": the edge is drawn at scale " << View().Scale;
+    }
 }
 
 } // namespace

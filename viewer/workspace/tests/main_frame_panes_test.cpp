@@ -102,6 +102,37 @@ TEST_F(PaneStatesTest, EachPaneSetsItsMenuStatesWhenActivated)
     EXPECT_FALSE(frame.CommandEnabled(62021));
 }
 
+TEST_F(PaneStatesTest, RangeSelectionCommandsComeBackWithTheMapView)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    static const struct {
+        const char* name;
+        QWidget* pane;
+    } before[] = {
+        {"legend", frame.Legend()},
+        {"table", frame.Table()->GetGridCtrl()},
+    };
+    // 選択実行, 選択範囲確認/変更 and 選択範囲画像保存, which needs the first.
+    constexpr UINT kSelection[] = {33778, 62171, 42782};
+    for (const auto& c : before) {
+        c.pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.pane->hasFocus()) << c.name;
+        for (UINT id : kSelection)
+            EXPECT_FALSE(frame.CommandEnabled(id)) << c.name << " active: " << id;
+        QTest::mouseClick(frame.View(), Qt::LeftButton, {}, frame.View()->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.View()->hasFocus()) << c.name;
+        for (UINT id : kSelection)
+            EXPECT_TRUE(frame.CommandEnabled(id)) << "map view after the " << c.name << ": " << id;
+    }
+    frame.RunFrameCommand(33778);
+    EXPECT_EQ(frame.View()->AreaSelectOn, 1) << "the range selection runs again";
+}
+
 TEST_F(PaneStatesTest, ObjectSelectionFollowsTheCurrentLayersEditableFlag)
 {
     CMainFrame frame(nullptr, QSize(1200, 900));

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -216,6 +217,37 @@ TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)
     const platform::testing::ScriptedMessageBoxes boxes;
     view_.OnFilePrint();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << "a cancelled choice prints nothing and says nothing";
+}
+
+TEST_F(MapPrintTest, TheOrientationChosenInPageSetupIsPrinted)
+{
+    const NoPrinters none;
+    view_.PrintSettings.LoadDefaultPrinter();
+    ASSERT_EQ(view_.PrintSettings.Orientation, DMORIENT_LANDSCAPE);
+    AddBox(9000, 5500, 11000, 4500, QColor(200, 200, 200));
+    ShowScale(500);
+    bool openedLandscape = false;
+    QTimer::singleShot(0, [&openedLandscape] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog) << "no page setup shown";
+        openedLandscape = dialog->findChild<QRadioButton*>("landscape")->isChecked();
+        dialog->findChild<QRadioButton*>("portrait")->click();
+        dialog->accept();
+    });
+    view_.OnMapCommand(62003);
+    EXPECT_TRUE(openedLandscape) << "the dialog opens with the map's orientation";
+    EXPECT_EQ(view_.PrintSettings.Orientation, DMORIENT_PORTRAIT);
+
+    const QString pdf = dir_.filePath("portrait.pdf");
+    QString offered;
+    AnswerFileDialog(pdf, &offered);
+    const platform::testing::ScriptedMessageBoxes boxes;
+    view_.OnFilePrint();
+    const QRegularExpressionMatch size =
+        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(RunTool("pdfinfo", {pdf}));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_EQ(qRound(size.captured(1).toDouble()), 595);
+    EXPECT_EQ(qRound(size.captured(2).toDouble()), 842);
 }
 
 TEST_F(MapPrintTest, AttributionFaceDependsOnTheBackgroundLayer)

@@ -35,10 +35,13 @@ TEST_F(ScaleBarTest, LabelsAreWholeMultiplesOfOneCentimetreInTheBarUnit)
         int lastX; // the last label moves right by half the unit's width
     } cases[] = {
         {"25000_in_metres", 25000, 9001, 2, {"0", "250", "500 m"}, 267 + 76 + 7},
-        {"25000_in_kilometres_reads_zero", 25000, 9036, 2, {"0", "0", "0 km"}, 267 + 76 + 10},
+        {"25000_in_kilometres_counts_in_metres", 25000, 9036, 2, {"0", "250", "500 m"}, 267 + 76 + 7},
+        {"29666_in_kilometres_counts_in_metres", 29666, 9036, 4, {"0", "297", "594", "891", "1188 m"}, 0},
         {"150000_in_kilometres_rounds_half_up", 150000, 9036, 2, {"0", "2", "4 km"}, 267 + 76 + 10},
+        {"1000_in_miles_counts_in_metres", 1000, 9035, 2, {"0", "10", "20 m"}, 0},
         {"five_tics", 25000, 9001, 5, {"0", "250", "500", "750", "1000", "1250 m"}, 0},
         {"unknown_unit_is_metres_and_0", 25000, 4242, 2, {"0", "250", "500 0"}, 0},
+        {"feet_shorter_than_a_metre_keep_their_unit", 25000, 9003, 2, {"0", "820", "1640 ft"}, 0},
     };
     for (const auto& c : cases) {
         CWScaleBar bar;
@@ -47,6 +50,7 @@ TEST_F(ScaleBarTest, LabelsAreWholeMultiplesOfOneCentimetreInTheBarUnit)
         bar.SetScale(c.scale);
         const CWScaleBar::Layout layout = bar.ComputeLayout(kArea, 96, 96);
         EXPECT_EQ(LabelTexts(layout), c.labels) << c.name;
+        EXPECT_EQ(bar.GetBarUnit(), c.unit) << c.name << ": drawing never changes the stored unit";
         if (c.lastX != 0) {
             ASSERT_EQ(layout.labels.size(), 3u) << c.name;
             EXPECT_EQ(layout.labels[0].x, 267) << c.name;

@@ -456,9 +456,10 @@ TEST_F(MapViewTest, InitialUpdateTakesTheFrameAndTheProfile)
 TEST_F(MapViewTest, ActivationSetsTheViewsMenuStates)
 {
     view_.OnActivateView(true);
-    EXPECT_EQ(host_.enabledItems.size(), 40u);
+    EXPECT_EQ(host_.enabledItems.size(), 42u);
     EXPECT_EQ(host_.greyedItems, (std::vector<UINT> {62019, 62020, 62021, 62134, 62029}));
-    for (UINT id : {42783u, 62159u, 33777u, 62184u})
+    // The range selection too, which the legend and the table grey.
+    for (UINT id : {42783u, 62159u, 33777u, 33778u, 62171u, 62184u})
         EXPECT_NE(std::find(host_.enabledItems.begin(), host_.enabledItems.end(), id), host_.enabledItems.end()) << id;
 }
 
