@@ -51,6 +51,32 @@ std::string SourceRecords::Problem() const
     return SkippedRecordsText(path_, Unreadable(), OtherType());
 }
 
+void SkippedRecordTally::Add(const SourceRecords& records)
+{
+    if (records.Skipped() == 0)
+        return;
+    Skipped& file = files_[records.Path()];
+    file.unreadable.insert(records.UnreadableRecords().begin(), records.UnreadableRecords().end());
+    file.otherType.insert(records.OtherTypeRecords().begin(), records.OtherTypeRecords().end());
+}
+
+int SkippedRecordTally::Count() const
+{
+    std::size_t count = 0;
+    for (const auto& [path, file] : files_)
+        count += file.unreadable.size() + file.otherType.size();
+    return static_cast<int>(count);
+}
+
+std::vector<std::string> SkippedRecordTally::Lines() const
+{
+    std::vector<std::string> lines;
+    for (const auto& [path, file] : files_)
+        lines.push_back(SkippedRecordsText(path, static_cast<int>(file.unreadable.size()),
+                                           static_cast<int>(file.otherType.size())));
+    return lines;
+}
+
 std::string SkippedRecordsText(const std::string& path, int unreadable, int otherType)
 {
     if (unreadable <= 0 && otherType <= 0)

@@ -18,8 +18,10 @@
 
 #include "platform/handles.h"
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace toolcommon {
 
@@ -58,6 +60,24 @@ private:
     int tableRecords_ = 0;
     std::set<int> unreadable_;
     std::set<int> otherType_;
+};
+
+// What the readers of one run skipped, by file: a record that several
+// readers (or several passes) skipped counts once.
+class SkippedRecordTally {
+public:
+    void Add(const SourceRecords& records);
+    void Clear() { files_.clear(); }
+    int Count() const;
+    // One Problem() line per file with skipped records, in path order.
+    std::vector<std::string> Lines() const;
+
+private:
+    struct Skipped {
+        std::set<int> unreadable;
+        std::set<int> otherType;
+    };
+    std::map<std::string, Skipped> files_;
 };
 
 // The Problem() line of a file with these counts; empty when both are 0.

@@ -78,7 +78,7 @@ OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, c
     if (engine_.depth_++ > 0)
         return;
     engine_.skipped_ = 0;
-    engine_.damage_.clear();
+    engine_.damage_.Clear();
     engine_.badSources_.clear();
     engine_.unsupported_.clear();
     engine_.geos_.ClearErrors();
@@ -138,28 +138,19 @@ void OverlayEngine::NoteBadSource(const std::string& file, int record)
 
 void OverlayEngine::NoteDamage(const toolcommon::SourceRecords& records)
 {
-    Damage& damage = damage_[records.Path()];
-    damage.unreadable.insert(records.UnreadableRecords().begin(), records.UnreadableRecords().end());
-    damage.otherType.insert(records.OtherTypeRecords().begin(), records.OtherTypeRecords().end());
+    damage_.Add(records);
 }
 
 int OverlayEngine::SkippedForDamage() const
 {
-    int count = 0;
-    for (const auto& [path, damage] : damage_)
-        count += static_cast<int>(damage.unreadable.size() + damage.otherType.size());
-    return count;
+    return damage_.Count();
 }
 
 QStringList OverlayEngine::DamageLines() const
 {
     QStringList lines;
-    for (const auto& [path, damage] : damage_) {
-        const std::string line = toolcommon::SkippedRecordsText(path, static_cast<int>(damage.unreadable.size()),
-                                                                static_cast<int>(damage.otherType.size()));
-        if (!line.empty())
-            lines << QString::fromStdString(line);
-    }
+    for (const std::string& line : damage_.Lines())
+        lines << QString::fromStdString(line);
     return lines;
 }
 

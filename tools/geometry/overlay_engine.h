@@ -27,6 +27,7 @@
 #include "tools/common/job_reporter.h"
 // after the reporter: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/geos_exchange.h"
+#include "tools/common/source_records.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,10 +36,6 @@
 #include <map>
 #include <set>
 #include <string>
-
-namespace toolcommon {
-class SourceRecords;
-}
 
 namespace geometry {
 
@@ -143,11 +140,7 @@ private:
     int depth_ = 0;
     int lastPercent_ = -1;
     int skipped_ = 0;
-    struct Damage {
-        std::set<int> unreadable;
-        std::set<int> otherType;
-    };
-    std::map<std::string, Damage> damage_;
+    toolcommon::SkippedRecordTally damage_;
     std::set<std::pair<std::string, int>> badSources_;
     struct Unsupported {
         int firstNumber;
