@@ -36,6 +36,16 @@ platform::ShpObjectKeeper SourceRecords::Read(int record)
     return shape;
 }
 
+void SourceRecords::CheckAll()
+{
+    for (int record = 0; record < count_; ++record) {
+        if (shp_)
+            Read(record);
+        else
+            TableHolds(record);
+    }
+}
+
 bool SourceRecords::TableHolds(int record)
 {
     if (!dbf_)

@@ -36,6 +36,10 @@ public:
     // The shape of the record when it reads, fits the file's type and its
     // table record is in the .dbf; null otherwise, and the record counted.
     platform::ShpObjectKeeper Read(int record);
+    // Reads every record once, so that the count is complete for a file
+    // reached through its spatial index, which leaves out what did not
+    // read when it was built.
+    void CheckAll();
     // Whether the .dbf holds the record whole; a missing one is counted.
     // True for every record when there is no table.
     bool TableHolds(int record);

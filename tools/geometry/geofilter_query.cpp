@@ -254,6 +254,8 @@ private:
         SHPGetInfo(search.get(), &nB, &tB, nullptr, nullptr);
         toolcommon::SourceRecords areaRecords(a, area.get(), areaTable.get());
         toolcommon::SourceRecords searchRecords(b, search.get(), nullptr);
+        // A is reached through its index, which leaves out what does not read.
+        areaRecords.CheckAll();
 
         toolcommon::MakeOutputFolder(out);
         platform::ShpKeeper result(SHPCreate(out.c_str(), tA));
@@ -469,6 +471,7 @@ private:
         }
         toolcommon::SourceRecords areaRecords(a, area.get(), areaTable.get());
         const TallyAtEnd tally{damage_, areaRecords};
+        areaRecords.CheckAll();
         toolcommon::MakeOutputFolder(out);
         const int fields = DBFGetFieldCount(areaTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);

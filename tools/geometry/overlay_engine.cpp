@@ -380,6 +380,8 @@ bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const s
         return false;
     run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
     toolcommon::OpenOrBuildQixTree(tree_, indexed);
+    // The index leaves out what does not read; those records would be lost unnamed.
+    (indexed == a ? run.sa : run.sb).records->CheckAll();
     if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
         return false;
     run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.dbf.get());

@@ -330,6 +330,8 @@ private:
             return kOverlayFailed;
         }
         toolcommon::SourceRecords sourceRecords(t, source.get(), sourceTable.get());
+        // Reached through its index, which leaves out what does not read.
+        sourceRecords.CheckAll();
         const int n = DBFGetFieldCount(sourceTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
 
