@@ -87,10 +87,10 @@ std::vector<std::string> SkippedRecordTally::Lines() const
     return lines;
 }
 
-std::string SkippedRecordsText(const std::string& path, int unreadable, int otherType)
+namespace {
+
+std::string RecordsText(const std::string& path, int unreadable, int otherType)
 {
-    if (unreadable <= 0 && otherType <= 0)
-        return {};
     std::string text = "「" + path + "」の";
     if (unreadable > 0)
         text += "読めないレコード " + std::to_string(unreadable) + " 件";
@@ -98,7 +98,23 @@ std::string SkippedRecordsText(const std::string& path, int unreadable, int othe
         text += "と";
     if (otherType > 0)
         text += "Shapeの種類がファイルと違うレコード " + std::to_string(otherType) + " 件";
-    return text + "を飛ばしました。";
+    return text;
+}
+
+} // namespace
+
+std::string SourceRecords::Refusal() const
+{
+    if (Skipped() == 0)
+        return {};
+    return RecordsText(path_, Unreadable(), OtherType()) + "のため、変換しませんでした。";
+}
+
+std::string SkippedRecordsText(const std::string& path, int unreadable, int otherType)
+{
+    if (unreadable <= 0 && otherType <= 0)
+        return {};
+    return RecordsText(path, unreadable, otherType) + "を飛ばしました。";
 }
 
 } // namespace toolcommon

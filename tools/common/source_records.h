@@ -54,6 +54,8 @@ public:
     // One Japanese line naming the file and the counts; empty when nothing
     // was skipped.
     std::string Problem() const;
+    // The same for a tool that converts a set whole or not at all.
+    std::string Refusal() const;
 
 private:
     std::string path_;
