@@ -105,9 +105,14 @@ std::string RecordsText(const std::string& path, int unreadable, int otherType)
 
 std::string SourceRecords::Refusal() const
 {
-    if (Skipped() == 0)
+    return RefusedRecordsText(path_, Unreadable(), OtherType());
+}
+
+std::string RefusedRecordsText(const std::string& path, int unreadable, int otherType)
+{
+    if (unreadable <= 0 && otherType <= 0)
         return {};
-    return RecordsText(path_, Unreadable(), OtherType()) + "のため、変換しませんでした。";
+    return RecordsText(path, unreadable, otherType) + "のため、変換しませんでした。";
 }
 
 std::string SkippedRecordsText(const std::string& path, int unreadable, int otherType)

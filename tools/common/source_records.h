@@ -88,5 +88,7 @@ private:
 
 // The Problem() line of a file with these counts; empty when both are 0.
 std::string SkippedRecordsText(const std::string& path, int unreadable, int otherType);
+// The Refusal() line likewise.
+std::string RefusedRecordsText(const std::string& path, int unreadable, int otherType);
 
 } // namespace toolcommon

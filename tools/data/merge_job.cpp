@@ -79,8 +79,7 @@ bool IsWhole(const std::string& source)
     if (!shp || !dbf)
         return true; // the copy and the later steps name what is missing
     toolcommon::SourceRecords records(source, shp.get(), dbf.get());
-    for (int i = 0; i < records.Count(); ++i)
-        records.Read(i);
+    records.CheckAll();
     return records.Skipped() == 0;
 }
 

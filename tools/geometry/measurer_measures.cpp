@@ -182,7 +182,7 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
     // Rewriting a cut table would fill the records it lacks with empty rows
     // and hide what was lost.
     if (const int held = platform::DbfRecordsInFile(table.Handle()); held < records) {
-        counts.damage.push_back(toolcommon::SkippedRecordsText(shapePath, records - held, 0));
+        counts.damage.push_back(toolcommon::RefusedRecordsText(shapePath, records - held, 0));
         return 0;
     }
     std::vector<int> fields;

@@ -114,6 +114,8 @@ TEST(SourceRecords, ProblemNamesTheFileAndTheCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(toolcommon::SkippedRecordsText("a/b.shp", c.unreadable, c.otherType), c.text) << c.name;
+    EXPECT_EQ(toolcommon::RefusedRecordsText("a/b.shp", 2, 0), "「a/b.shp」の読めないレコード 2 件のため、変換しませんでした。");
+    EXPECT_EQ(toolcommon::RefusedRecordsText("a/b.shp", 0, 0), "");
 }
 
 } // namespace
