@@ -56,6 +56,44 @@ TEST(DamagedSources, EveryGeometryToolNamesTheSkippedRecordsAndNeverSucceeds)
          [](const QDir& dir, const std::string& a, const std::string& b) {
              return RunOverlay(geometry::kMethodErase, dir, a, b);
          }},
+        {"Intersector clip by mesh",
+         [](const QDir& dir, const std::string& a, const std::string& b) {
+             geometry::OverlayJob job;
+             job.overlayMethod = geometry::kMethodIntersect;
+             job.targetPath = dir.path().toStdString();
+             job.targetIsFolder = 1;
+             job.targetFiles = {a};
+             job.overlayKind = 0;
+             job.overlayPath = b;
+             job.fieldName = "NAME";
+             job.resultPath = dir.filePath("out").toStdString();
+             RecordingReporter reporter;
+             const geometry::OverlayOutcome outcome = geometry::RunOverlayJob(job, reporter, {});
+             QString text = reporter.AllMessages();
+             if (outcome.damaged > 0)
+                 text += "\n" + outcome.damage.join('\n');
+             else if (outcome.result == 1)
+                 text += "\n変換が終わりました";
+             return Shown{text, "変換が終わりました"};
+         }},
+        {"Geofilter selection by mesh",
+         [](const QDir& dir, const std::string& a, const std::string& b) {
+             geometry::GeofilterJob job;
+             job.areaPath = dir.path().toStdString();
+             job.areaFiles = {a};
+             job.searchPath = b;
+             job.resultPath = dir.filePath("out").toStdString();
+             job.testIntersects = true;
+             job.areaIsFolder = 1;
+             job.searchIsFolder = 0;
+             QDir(dir.path()).mkdir("out");
+             RecordingReporter reporter;
+             const int result = geometry::RunGeofilterJob(job, reporter, {});
+             QString text = reporter.AllMessages();
+             if (result == 1)
+                 text += "\n変換が成功しました";
+             return Shown{text, "変換が成功しました"};
+         }},
         {"Geofilter",
          [](const QDir& dir, const std::string& a, const std::string& b) {
              geometry::GeofilterJob job;
