@@ -471,7 +471,10 @@ private:
         }
         toolcommon::SourceRecords areaRecords(a, area.get(), areaTable.get());
         const TallyAtEnd tally{damage_, areaRecords};
-        areaRecords.CheckAll();
+        // Reached through its index, which leaves out what does not read;
+        // once per file, as the tally keeps what it found for every cell.
+        if (checkedWhole_.insert(a).second)
+            areaRecords.CheckAll();
         toolcommon::MakeOutputFolder(out);
         const int fields = DBFGetFieldCount(areaTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
@@ -572,6 +575,7 @@ private:
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
     toolcommon::SkippedRecordTally damage_;
+    std::set<std::string> checkedWhole_;
 };
 
 } // namespace

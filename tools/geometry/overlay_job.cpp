@@ -330,8 +330,10 @@ private:
             return kOverlayFailed;
         }
         toolcommon::SourceRecords sourceRecords(t, source.get(), sourceTable.get());
-        // Reached through its index, which leaves out what does not read.
-        sourceRecords.CheckAll();
+        // Reached through its index, which leaves out what does not read;
+        // once per file, as the tally keeps what it found for every cell.
+        if (checkedWhole_.insert(t).second)
+            sourceRecords.CheckAll();
         const int n = DBFGetFieldCount(sourceTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
 
@@ -467,6 +469,7 @@ private:
     // Records of the clipped files and the mesh that did not read, by file:
     // each once, however many cells asked for it.
     toolcommon::SkippedRecordTally clipDamage_;
+    std::set<std::string> checkedWhole_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
 };
