@@ -34,6 +34,10 @@ asan_suites=(
   "gps_tests MapMoveRoute.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
+  "toolcommon_tests SourceRecords.*"
+  "toolgeometry_tests DamagedSources.*"
+  "datatools_tests DamagedSources.*:AttrsieveExtract.ShapesThatDoNotRead*:RunGmlHarvestJob.GmlCutShort*"
+  "datumtools_tests DatumFileJobs.DamagedShapeSource*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

@@ -168,6 +168,9 @@ void CGeofilterDlg::OnOK()
     progress.DoModal();
     if (succeeded == 1)
         platform::MessageBox(QStringLiteral("変換が成功しました"), QStringLiteral("変換結果メセージ"), MB_OK, this);
+    else if (succeeded == 2)
+        platform::MessageBox(QStringLiteral("変換を終えましたが、元ファイルの読めないレコードを書き出していません。"),
+                             QStringLiteral("変換結果メセージ"), MB_OK | MB_ICONEXCLAMATION, this);
     else if (progress.RunState() == toolcommon::kRunStateCancel)
         platform::MessageBox(QStringLiteral("ユーザーキャンセルしました"), QStringLiteral("変換結果メセージ"), MB_OK, this);
 }

@@ -241,6 +241,15 @@ QString CConvert::EndMessage(const geometry::OverlayOutcome& outcome, int runSta
 {
     if (runState == toolcommon::kRunStateCancel || outcome.result == geometry::kOverlayCancelled)
         return QStringLiteral("ユーザーキャンセルしました");
+    // A run that skipped unreadable source records lost data: never the success text.
+    if (outcome.damaged > 0 && outcome.result != geometry::kOverlayRefused) {
+        QString text = QStringLiteral("変換を終えましたが、元ファイルの読めないレコードを書き出していません。");
+        for (const QString& line : outcome.damage)
+            text += '\n' + line;
+        if (outcome.skipped > 0)
+            text += QStringLiteral("\n(GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした)").arg(outcome.skipped);
+        return text;
+    }
     switch (outcome.result) {
     case geometry::kOverlayDone:
         if (outcome.skipped > 0)

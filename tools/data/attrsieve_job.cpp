@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "tools/common/overlay_table.h"
+#include "tools/common/source_records.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
 
@@ -301,17 +302,20 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     int record = 0;
     int skipped = 0;
     bool written = true;
+    // Shapes that do not read, or are of another type than the file (which
+    // the Shape writer would abort on), are left out and named at the end.
+    toolcommon::SourceRecords sourceShapes(request.sourcePath, request.work->shp, nullptr);
     for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) {
         const int key = KeyValue(rows, keyColumn);
         // A key that names no shape would shift every later record against
         // its shape; such a row is left out and counted.
-        platform::ShpObjectKeeper shape(key >= 0 && key < request.work->shapeCount
-                                            ? SHPReadObject(request.work->shp, key)
-                                            : nullptr);
-        if (!shape) {
+        if (key < 0 || key >= request.work->shapeCount) {
             ++skipped;
             continue;
         }
+        platform::ShpObjectKeeper shape = sourceShapes.Read(key);
+        if (!shape)
+            continue;
         written = SHPWriteObject(shapes.get(), -1, shape.get()) >= 0 && written;
         for (const ColumnField& column : columns) {
             if (column.field < 0)
@@ -334,7 +338,9 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         Tell("新規Shapeファイル作成できません。");
         return SqlExtractOutcome::Refused;
     }
-    QString done = QStringLiteral("抽出処理が終わり、ファイルへ書き込みました。");
+    QString done = sourceShapes.Skipped() > 0
+        ? QStringLiteral("抽出処理を終えましたが、次の問題がありました。\n") + QString::fromStdString(sourceShapes.Problem())
+        : QStringLiteral("抽出処理が終わり、ファイルへ書き込みました。");
     if (skipped > 0)
         done += QStringLiteral("\ngsidの値が図形を指さない%1行は書き込みませんでした。").arg(skipped);
     platform::AfxMessageBox(done);

@@ -28,6 +28,8 @@ constexpr std::string_view kPosListEnd = "</gml:posList>";
 constexpr std::string_view kPosStart = "<gml:pos>";
 constexpr std::string_view kPosEnd = "</gml:pos>";
 constexpr std::string_view kFidStart = "<fid>";
+constexpr std::string_view kDocumentStart = "<Dataset";
+constexpr std::string_view kDocumentEnd = "</Dataset>";
 constexpr std::string_view kFidEnd = "</fid>";
 
 bool Contains(std::string_view line, std::string_view marker)
@@ -399,18 +401,36 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
         feature.Reset(info.schema);
         const bool point = info.kind == GmlShapeKind::Point;
         int pendingDate = -1;
+        // A file cut short (a broken download, a damaged archive entry)
+        // ends inside a feature or before the document's end tag; what it
+        // lost must not pass for a complete conversion.
+        bool insideFeature = false;
+        bool documentStarted = false;
+        bool documentEnded = false;
+        int written = 0;
         std::string_view line;
         while (reader.Next(&line)) {
             if (Contains(line, scanner.m_endTag)) {
-                if (scanner.Passes(feature) && !WriteFeature(info, feature, out))
-                    throw std::bad_alloc();
+                if (scanner.Passes(feature)) {
+                    if (!WriteFeature(info, feature, out))
+                        throw std::bad_alloc();
+                    ++written;
+                }
                 feature.Reset(info.schema);
                 pendingDate = -1;
+                insideFeature = false;
                 report(reader.Reads());
                 continue;
             }
+            if (Contains(line, kDocumentEnd)) {
+                documentEnded = true;
+                continue;
+            }
+            if (!documentStarted && Contains(line, kDocumentStart))
+                documentStarted = true;
             if (Contains(line, scanner.m_startTag)) {
                 platform::ExtractBetween(line, scanner.m_startTag, "\">", &feature.id);
+                insideFeature = true;
                 continue;
             }
             if (Contains(line, kFidStart)) {
@@ -462,6 +482,12 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
             }
         }
         reads = reader.Reads();
+        if (insideFeature || (documentStarted && !documentEnded)) {
+            m_lastError = QStringLiteral("GMLファイル %1 は途中で切れているため、地物 %2 件までしか変換できませんでした。")
+                              .arg(Native(gmlPath))
+                              .arg(written);
+            return 0;
+        }
     } catch (const std::bad_alloc&) {
         m_lastError = QStringLiteral("メモリが不足したため %1 の変換を中止しました。").arg(Native(gmlPath));
         return 0;

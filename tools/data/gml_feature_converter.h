@@ -11,7 +11,9 @@
 // Every Convert... returns 1 when the file was read to its end and 0 when it
 // stopped: the GML file or the output cannot be opened or made, an existing
 // set lacks its .dbf or a field of the member's schema (nothing is written
-// then), or memory ran out (the features written so far stay readable).
+// then), the file ends inside a feature or before the end tag of the
+// document it began (cut short), or memory ran out (in the last two the features written so
+// far stay readable).
 // LastError() says why in Japanese. Progress goes to the reporter's status
 // line 1028 and bar 1027; without a reporter nothing is shown.
 

@@ -7,6 +7,7 @@
 #include "platform/shape_index.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/source_records.h"
 #include "tools/common/zip_extract.h"
 
 #include <QString>
@@ -69,6 +70,19 @@ std::vector<std::string> TopLevelShapes(const toolcommon::ZipExtraction& extract
     return shapes;
 }
 
+// Whether every record of the set reads whole and fits its file's type.
+bool IsWhole(const std::string& source)
+{
+    SAHooks hooks = platform::QuietShapeHooks();
+    platform::ShpKeeper shp(SHPOpenLL(source.c_str(), "rb", &hooks));
+    platform::DbfKeeper dbf(shp ? DBFOpenLL(source.c_str(), "rb", &hooks) : nullptr);
+    if (!shp || !dbf)
+        return true; // the copy and the later steps name what is missing
+    toolcommon::SourceRecords records(source, shp.get(), dbf.get());
+    records.CheckAll();
+    return records.Skipped() == 0;
+}
+
 enum class AppendStatus { Appended, TypeDiffers, Failed };
 
 class Merger {
@@ -83,6 +97,7 @@ public:
 private:
     AppendStatus AppendShapeFile(const std::string& source, const std::optional<std::string>& value);
     bool CopyShapeFileSet(const std::string& source);
+    bool CreateEmptyDestination(const std::string& source);
     int AddFileNameField(const std::string& value);
     // False when the whole job is to end.
     bool MergeArchive(const toolcommon::GsiCode& entry, const std::string& path);
@@ -190,17 +205,28 @@ bool Merger::MergeArchive(const toolcommon::GsiCode& entry, const std::string& p
 
 AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optional<std::string>& value)
 {
+    SAHooks hooks = platform::QuietShapeHooks();
     if (!IsFile(job_.destination)) {
-        if (!CopyShapeFileSet(source)) {
-            Problem("「" + source + "」を合成先「" + job_.destination + "」へ複写できません。");
+        // A copy of a damaged first source would carry its damage into the
+        // destination; such a source is appended record by record instead,
+        // so that what it lacks is counted like any later source's.
+        if (IsWhole(source)) {
+            if (!CopyShapeFileSet(source)) {
+                Problem("「" + source + "」を合成先「" + job_.destination + "」へ複写できません。");
+                return AppendStatus::Failed;
+            }
+            if (value)
+                fileNameField_ = AddFileNameField(*value);
+            return AppendStatus::Appended;
+        }
+        if (!CreateEmptyDestination(source)) {
+            Problem("合成先「" + job_.destination + "」を作成できません。");
             return AppendStatus::Failed;
         }
         if (value)
             fileNameField_ = AddFileNameField(*value);
-        return AppendStatus::Appended;
     }
 
-    SAHooks hooks = platform::QuietShapeHooks();
     platform::ShpKeeper to(SHPOpenLL(job_.destination.c_str(), "rb+", &hooks));
     if (!to) {
         Problem("合成先「" + job_.destination + "」を開けません。");
@@ -265,13 +291,11 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     const std::string fileNameValue = value && fileNameField_ >= 0 ? Cp932Value(*value, width_) : std::string();
 
     int shown = 0;
-    int unreadable = 0;
+    toolcommon::SourceRecords records(source, from.get(), fromTable.get());
     for (int i = 0; i < fromCount; ++i) {
-        platform::ShpObjectKeeper shape(SHPReadObject(from.get(), i));
-        if (!shape) {
-            ++unreadable;
+        platform::ShpObjectKeeper shape = records.Read(i);
+        if (!shape)
             continue;
-        }
         SHPRewindObject(from.get(), shape.get());
         const int record = SHPWriteObject(to.get(), -1, shape.get());
         if (record < 0) {
@@ -299,9 +323,38 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
             reporter_.SetPos(kSourceBar, percent);
         }
     }
-    if (unreadable > 0)
-        Problem("「" + source + "」の図形 " + std::to_string(unreadable) + " 件を読めないため合成していません。");
+    if (records.Skipped() > 0)
+        Problem(records.Problem());
     return AppendStatus::Appended;
+}
+
+bool Merger::CreateEmptyDestination(const std::string& source)
+{
+    SAHooks hooks = platform::QuietShapeHooks();
+    platform::ShpKeeper from(SHPOpenLL(source.c_str(), "rb", &hooks));
+    platform::DbfKeeper fromTable(from ? DBFOpenLL(source.c_str(), "rb", &hooks) : nullptr);
+    if (!from || !fromTable)
+        return false;
+    int type = 0;
+    SHPGetInfo(from.get(), nullptr, &type, nullptr, nullptr);
+    platform::ShpKeeper to(SHPCreateLL(job_.destination.c_str(), type, &hooks));
+    platform::DbfKeeper toTable = to ? toolcommon::CloneEmptyTable(fromTable.get(), job_.destination) : platform::DbfKeeper();
+    if (!to || !toTable)
+        return false;
+    for (const std::string& extension : kCopiedExtensions) {
+        if (extension == "shp" || extension == "shx" || extension == "dbf")
+            continue;
+        const std::vector<std::string> found = platform::FindShapeSiblings(source, extension.c_str());
+        if (found.empty())
+            continue;
+        std::error_code ec;
+        fs::copy_file(fs::path(found.front()),
+                      fs::path(platform::ShapeSiblingPath(job_.destination, extension.c_str(), platform::SiblingCase::Lower)),
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+    }
+    return true;
 }
 
 bool Merger::CopyShapeFileSet(const std::string& source)

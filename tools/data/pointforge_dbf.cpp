@@ -1,5 +1,6 @@
 #include "tools/data/pointforge_dbf.h"
 
+#include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -77,6 +78,15 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
     // Without both fields no record can be placed; the old output stays.
     if (xField < 0 || yField < 0) {
         Inform(reporter, "X/Yフィールドがテーブルにありません。フィールドを指定し直してください");
+        return false;
+    }
+    // Each record gets its point, so the points stay aligned with the table:
+    // a table cut short would give points at (0, 0) for what it lacks.
+    const int claimed = DBFGetRecordCount(dbf.get());
+    if (const int held = platform::DbfRecordsInFile(dbf.get()); held < claimed) {
+        const std::string text = "「" + request.inputPath + "」はレコード " + std::to_string(claimed) + " 件のうち " +
+            std::to_string(claimed - held) + " 件が読めないため、Shapeファイルを作成しませんでした。";
+        Inform(reporter, text.c_str());
         return false;
     }
     if (!ConfirmReplace(reporter, request.outputPath))

@@ -4,6 +4,7 @@
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/handles.h"
+#include "tools/common/source_records.h"
 
 #include <shapefil.h>
 
@@ -291,30 +292,29 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
 
     std::string out = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>") + kCrLf;
     out += std::string("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" creator=\"Ostrel Vane\" version=\"1.1\">") + kCrLf;
+    // A line's table rows follow its vertices, not its shape number, so
+    // only its geometry is checked record by record.
+    toolcommon::SourceRecords sourceRecords(source, shp.get(), type == SHPT_ARC ? nullptr : table.get());
     if (type == SHPT_ARC) {
         out += std::string("  <trk>") + kCrLf;
         int vertex = 0;
         for (int r = 0; r < records; ++r) {
-            SHPObject* shape = SHPReadObject(shp.get(), r);
-            if (!shape)
-                continue;
-            if (shape->nVertices > 0)
-                WriteGpxTrackSegment(out, shape, table.get(), vertex, fields);
-            SHPDestroyObject(shape);
+            const platform::ShpObjectKeeper shape = sourceRecords.Read(r);
+            if (shape && shape->nVertices > 0)
+                WriteGpxTrackSegment(out, shape.get(), table.get(), vertex, fields);
         }
         out += std::string("  </trk>") + kCrLf;
     } else {
         for (int r = 0; r < records; ++r) {
-            SHPObject* shape = SHPReadObject(shp.get(), r);
-            if (!shape)
-                continue;
-            WriteGpxWaypoints(out, shape, table.get(), r, fields);
-            SHPDestroyObject(shape);
+            if (const platform::ShpObjectKeeper shape = sourceRecords.Read(r))
+                WriteGpxWaypoints(out, shape.get(), table.get(), r, fields);
         }
     }
     out += std::string("</gpx>") + kCrLf;
     if (!WriteAtomically(destination, out))
         return {RunResult::CannotCreate, {}};
+    if (sourceRecords.Skipped() > 0)
+        return {RunResult::SkippedRecords, sourceRecords.Problem()};
     return {};
 }
 
@@ -347,6 +347,8 @@ std::string OutcomeMessage(const Outcome& outcome)
         return "変換先が変換元と同じファイルです。別の名前を指定してください";
     case RunResult::UnknownSource:
         return "変換元はgpx、xmlまたはshpのファイルを指定してください。変換できませんでした";
+    case RunResult::SkippedRecords:
+        return "変換を終えましたが、読めないレコードは変換していません。" + outcome.tag;
     }
     return {};
 }

@@ -17,6 +17,7 @@ enum class RunResult {
     UnsupportedShape,  // the Shape source holds neither points nor polylines
     SameFile,          // the destination would overwrite the source
     UnknownSource,     // the source is neither gpx, xml nor shp
+    SkippedRecords,    // written without the source records that did not read; Outcome::tag names file and count
 };
 
 struct Outcome {

@@ -8,6 +8,7 @@
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 
 #include <QStringList>
@@ -25,6 +26,13 @@ namespace fs = std::filesystem;
 namespace geometry {
 
 namespace {
+
+// Hands a reader's skipped records to the run's tally on every way out.
+struct TallyAtEnd {
+    toolcommon::SkippedRecordTally& tally;
+    toolcommon::SourceRecords& records;
+    ~TallyAtEnd() { tally.Add(records); }
+};
 
 QString Q(const std::string& text)
 {
@@ -110,7 +118,9 @@ public:
         else
             result = RunSingle();
         ReportAtEnd();
-        return result == 1 && !Cancelled() ? 1 : 0;
+        if (result != 1 || Cancelled())
+            return 0;
+        return damage_.Count() > 0 ? 2 : 1;
     }
 
 private:
@@ -140,6 +150,12 @@ private:
 
     void ReportAtEnd()
     {
+        if (damage_.Count() > 0) {
+            QString text = QStringLiteral("元ファイルの読めないレコードを書き出していません。");
+            for (const std::string& line : damage_.Lines())
+                text += "\n" + Q(line);
+            Fail(text);
+        }
         for (const auto& [file, entry] : unsupported_) {
             QString text = QString("%1 番目のオブジェクトタイプ %2 はサポットしません。").arg(entry.first).arg(entry.type);
             if (entry.count > 1)
@@ -236,6 +252,10 @@ private:
         int nA = 0, tA = 0, nB = 0, tB = 0;
         SHPGetInfo(area.get(), &nA, &tA, nullptr, nullptr);
         SHPGetInfo(search.get(), &nB, &tB, nullptr, nullptr);
+        toolcommon::SourceRecords areaRecords(a, area.get(), areaTable.get());
+        toolcommon::SourceRecords searchRecords(b, search.get(), nullptr);
+        // A is reached through its index, which leaves out what does not read.
+        areaRecords.CheckAll();
 
         toolcommon::MakeOutputFolder(out);
         platform::ShpKeeper result(SHPCreate(out.c_str(), tA));
@@ -254,7 +274,7 @@ private:
         for (int i = 0; i < nB && status == 1; ++i) {
             searchRecord_ = i;
             areaRecord_ = -1;
-            platform::ShpObjectKeeper bShape(SHPReadObject(search.get(), i));
+            platform::ShpObjectKeeper bShape = searchRecords.Read(i);
             if (bShape && Supported(tB)) {
                 SHPRewindObject(search.get(), bShape.get());
                 const std::vector<int> candidates = toolcommon::SearchQixTree(
@@ -268,7 +288,7 @@ private:
                     areaRecord_ = m;
                     if (!Supported(tA)) {
                         CountUnsupported(a, static_cast<int>(k) + 1, tA);
-                    } else if (platform::ShpObjectKeeper aShape(SHPReadObject(area.get(), m)); aShape) {
+                    } else if (platform::ShpObjectKeeper aShape = areaRecords.Read(m)) {
                         SHPRewindObject(area.get(), aShape.get());
                         const platform::GeosGeometryKeeper aGeometry = Build(c, *aShape, tA);
                         if (aGeometry && Related(aGeometry.get(), bGeometry.get())) {
@@ -294,6 +314,8 @@ private:
             if (Cancelled())
                 status = -1;
         }
+        damage_.Add(areaRecords);
+        damage_.Add(searchRecords);
         tree.reset();
         result.reset();
         resultTable.reset();
@@ -398,8 +420,10 @@ private:
         }
 
         std::error_code ec;
+        toolcommon::SourceRecords selections(job_.searchPath, mesh.get(), table.get());
+        const TallyAtEnd tally{damage_, selections};
         for (int g = 0; g < count; ++g) {
-            platform::ShpObjectKeeper shape(SHPReadObject(mesh.get(), g));
+            platform::ShpObjectKeeper shape = selections.Read(g);
             fs::create_directories(fs::path(job_.resultPath), ec);
             const std::string& value = values[static_cast<std::size_t>(g)];
             reporter_.SetText(kQueryJobLineId, QString("計算状況: %1/%2 %3 計算中...").arg(g + 1).arg(count).arg(Q(value)));
@@ -445,6 +469,12 @@ private:
             RefuseOnce(a, QString("%1 の空間インデックスを作成できません。").arg(Q(a)));
             return 1;
         }
+        toolcommon::SourceRecords areaRecords(a, area.get(), areaTable.get());
+        const TallyAtEnd tally{damage_, areaRecords};
+        // Reached through its index, which leaves out what does not read;
+        // once per file, as the tally keeps what it found for every cell.
+        if (checkedWhole_.insert(a).second)
+            areaRecords.CheckAll();
         toolcommon::MakeOutputFolder(out);
         const int fields = DBFGetFieldCount(areaTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
@@ -497,7 +527,7 @@ private:
             areaRecord_ = m;
             if (!Supported(shapeType)) {
                 CountUnsupported(a, d + 1, shapeType);
-            } else if (platform::ShpObjectKeeper shape(SHPReadObject(area.get(), m)); shape) {
+            } else if (platform::ShpObjectKeeper shape = areaRecords.Read(m)) {
                 SHPRewindObject(area.get(), shape.get());
                 const platform::GeosGeometryKeeper geometry = Build(c, *shape, shapeType);
                 if (geometry && Related(geometry.get(), selected.get())) {
@@ -544,6 +574,8 @@ private:
     std::map<std::string, Unsupported> unsupported_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
+    toolcommon::SkippedRecordTally damage_;
+    std::set<std::string> checkedWhole_;
 };
 
 } // namespace

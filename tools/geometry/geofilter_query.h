@@ -46,8 +46,10 @@ struct GeofilterJob {
 
 using GeofilterTitle = std::function<void(const QString&)>;
 
-// 1 when the run ended well (the dialog's "success"), otherwise 0; a cancel
-// is read from the reporter's run state.
+// 1 when the run ended well (the dialog's "success"); 2 when it ran to its
+// end but skipped source records it could not read (each file and count
+// named in a message of the run); otherwise 0. A cancel is read from the
+// reporter's run state.
 int RunGeofilterJob(const GeofilterJob& job, toolcommon::JobReporter& reporter, const GeofilterTitle& title);
 
 // Polygon rings by the sign of their shoelace sum alone: below 0 a shell,

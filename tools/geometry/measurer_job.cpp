@@ -132,9 +132,14 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
 
 QString MeasureEndMessage(int status, const MeasureOutcome& outcome)
 {
-    QString message = status == 1    ? QStringLiteral("計算が終了しました。")
-                      : status == -1 ? QStringLiteral("ユーザーがキャンセルしました。")
-                                     : QStringLiteral("計算エラー。");
+    // A run that left records without values did not succeed wholly.
+    const bool lacking = outcome.counts.recordsWithoutValues > 0 || !outcome.counts.damage.empty();
+    QString message = status == 1 && !lacking ? QStringLiteral("計算が終了しました。")
+                      : status == 1           ? QStringLiteral("計算を終えましたが、次の問題がありました。")
+                      : status == -1          ? QStringLiteral("ユーザーがキャンセルしました。")
+                                              : QStringLiteral("計算エラー。");
+    for (const std::string& line : outcome.counts.damage)
+        message += QStringLiteral("\n") + QString::fromStdString(line);
     if (outcome.counts.recordsWithoutValues > 0) {
         message += QStringLiteral("\n計算できなかったため %1 件のレコードに値を書き込みませんでした。")
                        .arg(outcome.counts.recordsWithoutValues);

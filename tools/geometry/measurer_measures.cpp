@@ -1,6 +1,8 @@
 #include "tools/geometry/measurer_measures.h"
 
+#include "platform/dbf_records.h"
 #include "platform/shape_index.h"
+#include "tools/common/source_records.h"
 #include "viewer/datasets/elevation.h"
 
 #include <QString>
@@ -177,9 +179,16 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
     TableRewrite table(shapePath);
     if (!table.Handle())
         return 0;
+    // Rewriting a cut table would fill the records it lacks with empty rows
+    // and hide what was lost.
+    if (const int held = platform::DbfRecordsInFile(table.Handle()); held < records) {
+        counts.damage.push_back(toolcommon::RefusedRecordsText(shapePath, records - held, 0));
+        return 0;
+    }
     std::vector<int> fields;
     if (!PrepareFields(table.Handle(), specs, specCount, fields))
         return 0;
+    toolcommon::SourceRecords shapes(shapePath, shape.get(), nullptr);
     session.Context().ResetForJob();
     session.Context().sourcePath = shapePath;
 
@@ -188,7 +197,7 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
         // Reused fields must not keep an earlier run's value.
         for (const int field : fields)
             DBFWriteNULLAttribute(table.Handle(), i, field);
-        ObjectKeeper object(SHPReadObject(shape.get(), i));
+        ObjectKeeper object(shapes.Read(i).release());
         if (!object) {
             ++counts.recordsWithoutValues;
             continue;
@@ -208,6 +217,8 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
         if (measured)
             ReportPercent(reporter, shapePath, i + 1, records, shown);
     }
+    if (shapes.Skipped() > 0)
+        counts.damage.push_back(shapes.Problem());
     shape.reset();
     return table.Commit() ? 1 : 0;
 }

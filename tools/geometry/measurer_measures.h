@@ -17,6 +17,7 @@
 #include <shapefil.h>
 
 #include <string>
+#include <vector>
 
 namespace geometry {
 
@@ -30,6 +31,9 @@ inline constexpr int kMeasureFileText = 1028;
 struct MeasureCounts {
     int recordsWithoutValues = 0; // unreadable records and those GEOS refused
     std::string firstError;       // GEOS's first message, with the file
+    // A line per file whose records could not all be read, naming the file
+    // and the count; a table that lacks records is not rewritten.
+    std::vector<std::string> damage;
 };
 
 // Degrees clockwise from north (+y) of the segment, in [0, 360); 0 for a

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 
 #include <QDir>
@@ -30,9 +31,24 @@ private:
 };
 
 struct OverlayEngine::Source {
+    Source() = default;
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+    ~Source() { Tally(); }
+    // What the records skipped goes to the run's summary, whichever
+    // operation (or step of one) read the file.
+    void Tally()
+    {
+        if (records && engine)
+            engine->NoteDamage(*records);
+        records.reset();
+    }
+
     std::string path;
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
+    std::optional<toolcommon::SourceRecords> records;
+    OverlayEngine* engine = nullptr;
     int count = 0;
     int type = 0;
     double min[4] = {};
@@ -62,7 +78,7 @@ OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, c
     if (engine_.depth_++ > 0)
         return;
     engine_.skipped_ = 0;
-    engine_.unreadable_ = 0;
+    engine_.damage_.Clear();
     engine_.badSources_.clear();
     engine_.unsupported_.clear();
     engine_.geos_.ClearErrors();
@@ -120,6 +136,24 @@ void OverlayEngine::NoteBadSource(const std::string& file, int record)
         ++skipped_;
 }
 
+void OverlayEngine::NoteDamage(const toolcommon::SourceRecords& records)
+{
+    damage_.Add(records);
+}
+
+int OverlayEngine::SkippedForDamage() const
+{
+    return damage_.Count();
+}
+
+QStringList OverlayEngine::DamageLines() const
+{
+    QStringList lines;
+    for (const std::string& line : damage_.Lines())
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
 void OverlayEngine::ShowRunSummary()
 {
     for (const auto& [file, entry] : unsupported_) {
@@ -129,13 +163,14 @@ void OverlayEngine::ShowRunSummary()
             text += QString("\n%1\n(同じオブジェクト %2 件)").arg(QString::fromStdString(file)).arg(entry.count);
         reporter_.Message(text, {}, MB_OK | MB_ICONEXCLAMATION);
     }
-    if (skipped_ == 0 && unreadable_ == 0)
+    const QStringList damage = DamageLines();
+    if (skipped_ == 0 && damage.isEmpty())
         return;
     QString text;
     if (skipped_ > 0)
         text += QString("GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした。\n").arg(skipped_);
-    if (unreadable_ > 0)
-        text += QString("読み込めないオブジェクト %1 件を飛ばしました。\n").arg(unreadable_);
+    for (const QString& line : damage)
+        text += line + "\n";
     text += QString("元ファイル1: %1\n元ファイル2: %2\n結果ファイル: %3")
                 .arg(QString::fromStdString(runFiles_[0]), QString::fromStdString(runFiles_[1]),
                      QString::fromStdString(runFiles_[2]));
@@ -148,7 +183,10 @@ void OverlayEngine::ShowRunSummary()
 
 bool OverlayEngine::OpenSource(const std::string& path, Source& source, bool withTable)
 {
+    source.Tally();
+    source.engine = this;
     source.path = path;
+    source.dbf.reset();
     source.shp.reset(SHPOpen(path.c_str(), "rb"));
     if (source.shp && withTable)
         source.dbf.reset(DBFOpen(path.c_str(), "rb"));
@@ -160,6 +198,7 @@ bool OverlayEngine::OpenSource(const std::string& path, Source& source, bool wit
         return false;
     }
     SHPGetInfo(source.shp.get(), &source.count, &source.type, source.min, source.max);
+    source.records.emplace(path, source.shp.get(), source.dbf.get());
     return true;
 }
 
@@ -276,14 +315,14 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
 
     int result = kOverlayDone;
     int done = 0;
-    for (const Source* source : {&sa, &sb}) {
+    for (Source* source : {&sa, &sb}) {
         const bool fromA = source == &sa;
         const int fields = DBFGetFieldCount(source->dbf.get());
         for (int i = 0; i < source->count && result == kOverlayDone; ++i) {
-            platform::ShpObjectKeeper record(SHPReadObject(source->shp.get(), i));
-            if (!record) {
-                ++unreadable_; // shape and table record together, so they stay aligned
-            } else {
+            platform::ShpObjectKeeper record(source->records->Read(i));
+            // An unreadable record (counted by the source) skips shape and
+            // table record together, so they stay aligned.
+            if (record) {
                 SHPRewindObject(out.shp.get(), record.get());
                 if (SHPWriteObject(out.shp.get(), -1, record.get()) >= 0) {
                     for (int f = 0; f < fields; ++f)
@@ -341,6 +380,8 @@ bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const s
         return false;
     run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
     toolcommon::OpenOrBuildQixTree(tree_, indexed);
+    // The index leaves out what does not read; those records would be lost unnamed.
+    (indexed == a ? run.sa : run.sb).records->CheckAll();
     if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
         return false;
     run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.dbf.get());
@@ -374,10 +415,8 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
 
     int result = kOverlayDone;
     for (int i = 0; i < sa.count && result == kOverlayDone; ++i) {
-        platform::ShpObjectKeeper record(SHPReadObject(sa.shp.get(), i));
-        if (!record) {
-            ++unreadable_;
-        } else {
+        platform::ShpObjectKeeper record(sa.records->Read(i));
+        if (record) {
             SHPRewindObject(sa.shp.get(), record.get());
             const std::vector<int> candidates =
                 toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
@@ -389,7 +428,7 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
                 int lastOverlap = -1;
                 int candidateErrors = 0; // counted against B's record, not this one
                 for (int cand : candidates) {
-                    platform::ShpObjectKeeper other(SHPReadObject(sb.shp.get(), cand));
+                    platform::ShpObjectKeeper other(sb.records->Read(cand));
                     if (!other)
                         continue;
                     SHPRewindObject(sb.shp.get(), other.get());
@@ -457,10 +496,8 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
 
     int result = kOverlayDone;
     for (int j = 0; j < sb.count && result == kOverlayDone; ++j) {
-        platform::ShpObjectKeeper record(SHPReadObject(sb.shp.get(), j));
-        if (!record) {
-            ++unreadable_;
-        } else {
+        platform::ShpObjectKeeper record(sb.records->Read(j));
+        if (record) {
             SHPRewindObject(sb.shp.get(), record.get());
             const std::vector<int> candidates =
                 toolcommon::SearchQixTree(tree_.get(), record->dfXMin, record->dfYMin, record->dfXMax, record->dfYMax);
@@ -476,7 +513,7 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
                 const int index = candidates[p];
                 if (badSources_.count({a, index}))
                     continue;
-                platform::ShpObjectKeeper other(SHPReadObject(sa.shp.get(), index));
+                platform::ShpObjectKeeper other(sa.records->Read(index));
                 if (!other) {
                     continue;
                 }
@@ -710,11 +747,9 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
             continue;
         ++taken;
         visited[static_cast<std::size_t>(i)] = 1;
-        platform::ShpObjectKeeper seed(SHPReadObject(src.shp.get(), i));
-        if (!seed) {
-            ++unreadable_;
+        platform::ShpObjectKeeper seed(src.records->Read(i));
+        if (!seed)
             continue;
-        }
         SHPRewindObject(src.shp.get(), seed.get());
         double box[4] = {seed->dfXMin - t, seed->dfYMin - t, seed->dfXMax + t, seed->dfYMax + t};
         ec.shapeNumber = i;
@@ -735,7 +770,7 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
                     continue;
                 if (useField_ && !(GroupKey::Read(src.dbf.get(), groupField, groupType, cand) == key))
                     continue;
-                platform::ShpObjectKeeper member(SHPReadObject(src.shp.get(), cand));
+                platform::ShpObjectKeeper member(src.records->Read(cand));
                 if (!member)
                     continue;
                 SHPRewindObject(src.shp.get(), member.get());
@@ -806,12 +841,10 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
 
     int result = kOverlayDone;
     for (int i = 0; i < src.count && result == kOverlayDone; ++i) {
-        platform::ShpObjectKeeper record(SHPReadObject(src.shp.get(), i));
-        if (!record) {
-            ++unreadable_;
-        } else if (src.type != SHPT_POLYGON && src.type != SHPT_ARC && src.type != SHPT_POINT) {
+        platform::ShpObjectKeeper record(src.records->Read(i));
+        if (record && src.type != SHPT_POLYGON && src.type != SHPT_ARC && src.type != SHPT_POINT) {
             NoteUnsupported(s, i + 1, src.type);
-        } else {
+        } else if (record) {
             SHPRewindObject(src.shp.get(), record.get());
             const int before = geos_.ErrorCount();
             GeosGeometryKeeper geometry = toolcommon::BuildGeosShape(ctx, *record, src.type);

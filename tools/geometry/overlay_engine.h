@@ -27,8 +27,10 @@
 #include "tools/common/job_reporter.h"
 // after the reporter: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/geos_exchange.h"
+#include "tools/common/source_records.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -99,6 +101,10 @@ public:
     toolcommon::GeosSession& Geos() { return geos_; }
     // Records (or pairs) left out for GEOS errors in the last run.
     int SkippedForErrors() const { return skipped_; }
+    // Source records the last run could not read or that were of another
+    // shape type than their file, each counted once, and one line per file.
+    int SkippedForDamage() const;
+    QStringList DamageLines() const;
 
 private:
     class RunScope;
@@ -116,6 +122,7 @@ private:
     void Title(const char* title);
     void NoteUnsupported(const std::string& file, int number, int shapeType);
     void NoteBadSource(const std::string& file, int record);
+    void NoteDamage(const toolcommon::SourceRecords& records);
     void ShowRunSummary();
     int MergeInto(const std::string& a, const std::string& b, const std::string& c);
     int CheckPolygonPair(const std::string& a, const std::string& b);
@@ -133,7 +140,7 @@ private:
     int depth_ = 0;
     int lastPercent_ = -1;
     int skipped_ = 0;
-    int unreadable_ = 0;
+    toolcommon::SkippedRecordTally damage_;
     std::set<std::pair<std::string, int>> badSources_;
     struct Unsupported {
         int firstNumber;

@@ -6,6 +6,7 @@
 // after the engine: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 
 #include <QStringList>
@@ -79,7 +80,15 @@ public:
         } else {
             result = RunSingle();
         }
-        return {result, skipped_};
+        OverlayOutcome outcome;
+        outcome.result = result;
+        outcome.skipped = skipped_;
+        outcome.damaged = damaged_;
+        outcome.damage = damage_;
+        outcome.damaged += clipDamage_.Count();
+        for (const std::string& line : clipDamage_.Lines())
+            outcome.damage << QString::fromStdString(line);
+        return outcome;
     }
 
 private:
@@ -109,6 +118,8 @@ private:
         default: return kOverlayFailed;
         }
         skipped_ += engine_.SkippedForErrors();
+        damaged_ += engine_.SkippedForDamage();
+        damage_ << engine_.DamageLines();
         return result;
     }
 
@@ -265,8 +276,9 @@ private:
 
         int result = kOverlayDone;
         std::error_code ec;
+        toolcommon::SourceRecords cells(job_.overlayPath, mesh.get(), table.get());
         for (int m = 0; m < count; ++m) {
-            platform::ShpObjectKeeper cell(SHPReadObject(mesh.get(), m));
+            platform::ShpObjectKeeper cell = cells.Read(m);
             fs::create_directories(fs::path(job_.resultPath), ec);
             const std::string value = toolcommon::FieldValueText(table.get(), field, m);
             const std::string& o = outputs[static_cast<std::size_t>(m)];
@@ -288,6 +300,7 @@ private:
                 break;
             }
         }
+        clipDamage_.Add(cells);
         ShowGeosSummary();
         return result;
     }
@@ -316,6 +329,11 @@ private:
             RefuseOnce(t, QString("%1 を開けません。").arg(Q(t)));
             return kOverlayFailed;
         }
+        toolcommon::SourceRecords sourceRecords(t, source.get(), sourceTable.get());
+        // Reached through its index, which leaves out what does not read;
+        // once per file, as the tally keeps what it found for every cell.
+        if (checkedWhole_.insert(t).second)
+            sourceRecords.CheckAll();
         const int n = DBFGetFieldCount(sourceTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
 
@@ -382,7 +400,7 @@ private:
             const int c = candidates[static_cast<std::size_t>(p - 1)];
             const int errorsBefore = geos.ErrorCount();
             toolcommon::GeosGeometryKeeper g = platform::KeepGeometry(context, nullptr);
-            if (platform::ShpObjectKeeper record(SHPReadObject(source.get(), c)); record) {
+            if (platform::ShpObjectKeeper record = sourceRecords.Read(c)) {
                 SHPRewindObject(source.get(), record.get());
                 g = toolcommon::BuildGeosShape(context, *record, shapeType);
                 if (shapeType != SHPT_POLYGON && shapeType != SHPT_ARC && shapeType != SHPT_POINT)
@@ -425,6 +443,7 @@ private:
         }
         errorContext.shape = nullptr;
         errorContext.table = nullptr;
+        clipDamage_.Add(sourceRecords);
         return result;
     }
 
@@ -445,6 +464,12 @@ private:
     const TitleHandler& title_;
     OverlayEngine engine_;
     int skipped_ = 0;
+    int damaged_ = 0;
+    QStringList damage_;
+    // Records of the clipped files and the mesh that did not read, by file:
+    // each once, however many cells asked for it.
+    toolcommon::SkippedRecordTally clipDamage_;
+    std::set<std::string> checkedWhole_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
 };

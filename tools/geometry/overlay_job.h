@@ -9,6 +9,7 @@
 #include "tools/common/job_reporter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -52,6 +53,10 @@ struct OverlayJob {
 struct OverlayOutcome {
     int result = 1;  // 1 done, -1 cancelled, 0 failed, -2 refused
     int skipped = 0; // records left out for geometry errors
+    // Source records that could not be read (or were of another shape type
+    // than their file), with one line per file naming it and the count.
+    int damaged = 0;
+    QStringList damage;
 };
 
 using TitleHandler = std::function<void(const QString&)>;

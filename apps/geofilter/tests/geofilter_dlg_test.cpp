@@ -152,6 +152,25 @@ TEST(CGeofilterDlg, OkWritesTheSelectionAndAsksBeforeReplacingIt)
     EXPECT_EQ(Ids(result.toStdString()), expected);
 }
 
+TEST(CGeofilterDlg, ACutAreaFileEndsWithItsRecordsNamedNotWithSuccess)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const std::string a = dir.filePath("a.shp").toStdString();
+    shapefixture::MakePoints(a, 10, 0.0, {}, SHPT_POLYGON);
+    shapefixture::CutTable(a, 7);
+    const std::string b = Make(dir, "b", {Box(-1, -1, 11, 11) + ",1"});
+    Dialog dlg;
+    dlg.CheckBox(geofilter::IDC_INTERSECTS)->click();
+    const QStringList texts = PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), dir.filePath("r.shp"));
+    const QString all = texts.join('|');
+    EXPECT_TRUE(all.contains(QString::fromStdString(a) + "」の読めないレコード 3 件")) << all.toStdString();
+    EXPECT_FALSE(all.contains("変換が成功しました")) << all.toStdString();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), "変換を終えましたが、元ファイルの読めないレコードを書き出していません。");
+    EXPECT_EQ(Ids(dir.filePath("r.shp").toStdString()).size(), 7u);
+}
+
 TEST(CGeofilterDlg, FolderAreaCreatesTheResultFolderAndRunsTheBatch)
 {
     QTemporaryDir tmp;

@@ -229,6 +229,23 @@ TEST(CConvert, OkRunsTheOverlayAndNamesHowItEnded)
     EXPECT_FALSE(fs::exists(dir.filePath("m.shp").toStdString()));
 }
 
+TEST(CConvert, ACutTargetEndsWithItsRecordsNamedNotWithSuccess)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const std::string a = dir.filePath("a.shp").toStdString();
+    shapefixture::MakePoints(a, 10, 0.0, {}, SHPT_POLYGON);
+    shapefixture::CutShapes(a, 6);
+    const std::string b = MakeShape(dir, "b", "WKT,CODE", {Box(-1, -1, 11, 11) + ",3"});
+    Dialog dlg;
+    const QStringList texts = PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), dir.filePath("r.shp"));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith("変換を終えましたが")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.last().contains(QString::fromStdString(a) + "」の読めないレコード 4 件")) << texts.last().toStdString();
+    EXPECT_FALSE(texts.join('|').contains("変換が終わりました")) << texts.join('|').toStdString();
+    EXPECT_EQ(Measure(dir.filePath("r.shp").toStdString()).count, 6);
+}
+
 TEST(CConvert, CancelInALongEraseKeepsWhatWasWritten)
 {
     QTemporaryDir tmp;

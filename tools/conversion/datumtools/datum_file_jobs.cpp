@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/shape_index.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/source_records.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 
@@ -150,13 +151,15 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     }
     const QString sourceText = QString::fromStdString(job.source);
     const QString targetText = QString::fromStdString(job.target);
+    // The table is copied whole, so a set with records it cannot give is
+    // refused rather than written with shapes and rows out of step.
+    platform::DbfKeeper table(withDbf ? DBFOpen(job.source.c_str(), "rb") : nullptr);
+    toolcommon::SourceRecords records(job.source, source.get(), table.get());
     int shown = 0;
     for (int i = 0; i < count; ++i) {
-        platform::ShpObjectKeeper shape(SHPReadObject(source.get(), i));
-        if (!shape) {
-            ShowError(reporter, "変換元のShapeファイルが読めません");
-            return 0;
-        }
+        platform::ShpObjectKeeper shape = records.Read(i);
+        if (!shape)
+            continue;
         for (int v = 0; v < shape->nVertices; ++v)
             conversion::TransformDatumVertex(job.mode, job.direction, job.zone, job.variant->pair,
                                              shape->padfX[v], shape->padfY[v]);
@@ -176,6 +179,10 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     }
     target.reset();
     source.reset();
+    if (records.Skipped() > 0) {
+        ShowError(reporter, ("変換元のShapeファイルが読めません\n" + records.Refusal()).c_str());
+        return 0;
+    }
     if (!output.Commit(withDbf)) {
         ShowError(reporter, "変換先のファイルが作成できません");
         return 0;

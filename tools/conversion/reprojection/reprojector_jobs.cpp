@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
@@ -201,6 +202,11 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
         ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
         return 0;
     }
+    // The table is copied whole, so a set with records it cannot give is
+    // refused rather than written with shapes and rows out of step.
+    platform::DbfKeeper table(withDbf ? DBFOpen(source.c_str(), "rb") : nullptr);
+    toolcommon::SourceRecords records(source, in.get(), table.get());
+    int firstBad = -1;
     const QString sourceText = QString::fromStdString(source);
     const QString targetText = QString::fromStdString(target);
     int shown = 0;
@@ -217,11 +223,12 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
                                          : QStringLiteral("%1 / %2  %3% 変換中 ").arg(i).arg(count).arg(percent));
             reporter.SetPos(barId, percent);
         }
-        platform::ShpObjectKeeper shape(SHPReadObject(in.get(), i));
         // A record of another type than its file's cannot be written into the new one.
-        if (!shape || (shape->nSHPType != type && shape->nSHPType != SHPT_NULL)) {
-            ShowError(reporter, QStringLiteral("Shape Object Error No %1").arg(i));
-            return 0;
+        platform::ShpObjectKeeper shape = records.Read(i);
+        if (!shape) {
+            if (firstBad < 0)
+                firstBad = i;
+            continue;
         }
         TransformShapeVertices(shape.get(), transform);
         if (SHPWriteObject(out.get(), -1, shape.get()) < 0) {
@@ -233,6 +240,10 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
     }
     out.reset();
     in.reset();
+    if (records.Skipped() > 0) {
+        ShowError(reporter, QStringLiteral("Shape Object Error No %1\n").arg(firstBad) + QString::fromStdString(records.Refusal()));
+        return 0;
+    }
     if (!output.Commit(withDbf)) {
         ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
         return 0;

@@ -3,6 +3,7 @@
 #include "platform/ado_database.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/text_codec.h"
+#include "tools/common/tests/shape_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -99,9 +101,11 @@ struct Session {
     platform::CADODatabase database;
     std::string table;
 
-    explicit Session(const QString& name = "town")
+    explicit Session(const QString& name = "town", const std::function<void(const std::string&)>& damage = {})
     {
         source = MakeTown(data.path(), name);
+        if (damage)
+            damage(source);
         work = attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString());
         EXPECT_FALSE(work.empty());
         EXPECT_TRUE(shape.Open(work));
@@ -419,4 +423,48 @@ TEST(AttrsieveExtract, AKeyThatNamesNoShapeIsLeftOutAndCounted)
     SHPDestroyObject(last);
     SHPClose(out);
     DBFClose(table);
+}
+
+TEST(AttrsieveExtract, ShapesThatDoNotReadOrAreOfAnotherTypeAreLeftOutAndNamed)
+{
+    static const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        int written;
+        const char* named;
+    } cases[] = {
+        {"shp cut after 6 of 10", [](const std::string& shp) { shapefixture::CutShapes(shp, 6); }, 6,
+         "」の読めないレコード 4 件"},
+        // Its geometry files replaced by a point set holding a polygon at record 4.
+        {"polygon among points",
+         [](const std::string& shp) {
+             const QTemporaryDir other;
+             const std::string mixed = QDir(other.path()).filePath("m.shp").toStdString();
+             shapefixture::MakeMixedPoints(mixed, 10, 4);
+             for (const char* ending : {"shp", "shx"}) {
+                 const QString target = QString::fromStdString(shp.substr(0, shp.size() - 3) + ending);
+                 QFile::remove(target);
+                 QFile::copy(QString::fromStdString(mixed.substr(0, mixed.size() - 3) + ending), target);
+             }
+         },
+         9, "」のShapeの種類がファイルと違うレコード 1 件"},
+    };
+    for (const auto& c : cases) {
+        Session session("town", c.damage);
+        platform::testing::ScriptedMessageBoxes boxes;
+        const std::string result = session.data.filePath("r.shp").toStdString();
+        ASSERT_EQ(session.Extract("SELECT \"gsID\" AS gsid, \"NAME\" FROM \"town\"", result),
+                  attrsieve::SqlExtractOutcome::ShapeOutput)
+            << c.name;
+        const QString shown = boxes.Texts().join('|');
+        EXPECT_TRUE(shown.contains(QString::fromStdString(session.source) + QString::fromUtf8(c.named)))
+            << c.name << ": " << shown.toStdString();
+        EXPECT_FALSE(shown.contains("抽出処理が終わり、ファイルへ書き込みました。")) << c.name;
+        SHPHandle out = SHPOpen(result.c_str(), "rb");
+        ASSERT_NE(out, nullptr) << c.name;
+        int count = 0;
+        SHPGetInfo(out, &count, nullptr, nullptr, nullptr);
+        SHPClose(out);
+        EXPECT_EQ(count, c.written) << c.name;
+    }
 }

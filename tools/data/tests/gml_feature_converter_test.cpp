@@ -593,7 +593,11 @@ TEST(GmlDamagedFile, LongLinesAndBrokenElements)
     const QString gml = dir.filePath("damaged.xml");
     WriteText(gml, text);
     const std::string shp = dir.filePath("AdmArea.shp").toStdString();
-    ASSERT_EQ(GmlFeatureConverter().ConvertAdmArea(gml.toStdString(), shp), 1);
+    GmlFeatureConverter converter;
+    // Cut inside its last feature: a failure that names the file and what was kept.
+    ASSERT_EQ(converter.ConvertAdmArea(gml.toStdString(), shp), 0);
+    EXPECT_TRUE(converter.LastError().contains("damaged.xml")) << converter.LastError().toStdString();
+    EXPECT_TRUE(converter.LastError().contains("地物 2 件まで")) << converter.LastError().toStdString();
 
     const QJsonArray features = GdalFeatures(QString::fromStdString(shp), dir);
     ASSERT_EQ(features.size(), 2); // the cut feature is not written
@@ -623,19 +627,21 @@ TEST(GmlDamagedFile, BinaryAndEmptyFilesWriteNothing)
     static const struct {
         const char* name;
         QByteArray text;
+        int result; // 0: read as cut short
     } cases[] = {
-        {"empty", ""},
-        {"binary", binary},
-        {"start tag only", "<RdEdg gml:id=\"R1"},
-        {"list never ends", "<RdEdg gml:id=\"R1\">\n<gml:posList>\n35 139\n</RdEdg>\n</RdEdg>\n"},
-        {"nul bytes", QByteArray("<RdEdg gml:id=\"R1\">\n<type>\0\0</type>\n</RdEdg>\0\n", 45)},
+        {"empty", "", 1},
+        {"binary", binary, 1},
+        {"start tag only", "<RdEdg gml:id=\"R1", 0},
+        {"list never ends", "<RdEdg gml:id=\"R1\">\n<gml:posList>\n35 139\n</RdEdg>\n</RdEdg>\n", 0},
+        {"nul bytes", QByteArray("<RdEdg gml:id=\"R1\">\n<type>\0\0</type>\n</RdEdg>\0\n", 45), 1},
+        {"document cut before its first feature", "<?xml version=\"1.0\"?>\n<Dataset xmlns:gml=\"g\">\n<description>", 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const QString gml = dir.filePath(QString(row.name) + ".xml");
         WriteText(gml, row.text);
         const std::string shp = dir.filePath(QString(row.name) + ".shp").toStdString();
-        ASSERT_EQ(GmlFeatureConverter().ConvertRdEdg(gml.toStdString(), shp), 1);
+        ASSERT_EQ(GmlFeatureConverter().ConvertRdEdg(gml.toStdString(), shp), row.result);
         const std::size_t expected = std::string(row.name) == "nul bytes" ? 1 : 0;
         EXPECT_EQ(ReadShapes(shp).size(), expected);
     }

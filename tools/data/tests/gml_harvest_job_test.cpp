@@ -300,6 +300,26 @@ TEST(RunGmlHarvestJob, FailingConverterStopsTheRunAndIsNamed)
     EXPECT_EQ(run.WorkFolder(), std::vector<std::string>{"keep.txt"});
 }
 
+TEST(RunGmlHarvestJob, GmlCutShortInsideAWholeArchiveIsNamedAndNeverASuccess)
+{
+    HarvestRun run;
+    QFile whole(Fixture("RdEdg.xml"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = run.Src("cut.xml");
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(bytes.left(bytes.size() * 2 / 3));
+    part.close();
+    run.Zip("FG-GML-533945-RdEdg-20190101.zip", {{"FG-GML-533945-RdEdg-20190101-0001.xml", cut}});
+    const auto outcome = run.Run({"FG-GML-533945-RdEdg-20190101.zip"});
+    EXPECT_NE(outcome.result, GmlHarvestResult::Complete);
+    const std::string message = gmlharvest::GmlHarvestEndMessage(outcome);
+    EXPECT_EQ(message.find("変換が終了しました。"), std::string::npos) << message;
+    EXPECT_NE(message.find("FG-GML-533945-RdEdg-20190101-0001.xml"), std::string::npos) << message;
+    EXPECT_NE(message.find("途中で切れている"), std::string::npos) << message;
+}
+
 TEST(RunGmlHarvestJob, UnreadableArchiveIsNamedAndClearsNothing)
 {
     HarvestRun run;

@@ -303,11 +303,14 @@ TEST(RoutecastShapeToGpx, RefusesWhatItCannotConvert)
     EXPECT_EQ(routecast::ConvertShapeToGpx(S(points), S(dir.filePath("no/such/c.gpx"))).result,
               RunResult::CannotCreate);
 
-    // A cut geometry file loses its records, not the run.
+    // A cut geometry file loses its records, not the run, and says so.
     MakeShape(dir.filePath("cut.shp"), SHPT_POINT, {{{1, 2, 0, "", "x"}}, {{3, 4, 0, "", "y"}}});
     QFile::resize(dir.filePath("cut.shp"), 130);
-    EXPECT_EQ(routecast::ConvertShapeToGpx(S(dir.filePath("cut.shp")), S(dir.filePath("cut.gpx"))).result,
-              RunResult::Done);
+    const routecast::Outcome cut = routecast::ConvertShapeToGpx(S(dir.filePath("cut.shp")), S(dir.filePath("cut.gpx")));
+    EXPECT_EQ(cut.result, RunResult::SkippedRecords);
+    EXPECT_NE(routecast::OutcomeMessage(cut).find(S(dir.filePath("cut.shp")) + "」の読めないレコード 1 件"),
+              std::string::npos)
+        << routecast::OutcomeMessage(cut);
     EXPECT_EQ(Bytes(dir.filePath("cut.gpx")).count("<wpt "), 1);
 
     // A GPX source whose destination names the source itself.

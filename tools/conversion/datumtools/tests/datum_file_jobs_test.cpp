@@ -3,12 +3,14 @@
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
+#include "tools/common/tests/shape_fixtures.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -219,6 +221,53 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
                                     [&](const QString& m) { return m.endsWith(QString::fromUtf8(c.message)); }))
                 << c.name << ": " << reporter.messages.join('|').toStdString();
         }
+        EXPECT_EQ(conversion_test::ReadBytes(job.target), "old") << c.name;
+    }
+}
+
+TEST(DatumFileJobs, DamagedShapeSourceIsRefusedByFileAndCount)
+{
+    static const struct {
+        const char* name;
+        std::function<std::string(const QTemporaryDir&)> source;
+        const char* named;
+    } cases[] = {
+        {"shp_cut_after_the_first",
+         [](const QTemporaryDir& dir) {
+             const std::string shp = MakeShape(dir, "cutshp");
+             shapefixture::CutShapes(shp, 1);
+             return shp;
+         },
+         "」の読めないレコード 2 件"},
+        {"dbf_cut_inside_the_second",
+         [](const QTemporaryDir& dir) {
+             const std::string shp = MakeShape(dir, "cutdbf");
+             shapefixture::CutTable(shp, 1, 4);
+             return shp;
+         },
+         "」の読めないレコード 2 件"},
+        {"polygon_among_points",
+         [](const QTemporaryDir& dir) {
+             const std::string shp = dir.filePath("mixed.shp").toStdString();
+             shapefixture::MakeMixedPoints(shp, 4, 1);
+             return shp;
+         },
+         "」のShapeの種類がファイルと違うレコード 1 件"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        GridTable grid(dir);
+        DatumFileJob job;
+        job.variant = &datumtools::DatumhopVariant();
+        job.kind = JobKind::Shape;
+        job.source = c.source(dir);
+        job.target = dir.filePath("old1.shp").toStdString();
+        conversion_test::WriteBytes(job.target, "old");
+        RecordingReporter reporter({IDYES});
+        EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0) << c.name;
+        const QString shown = reporter.messages.join('|');
+        EXPECT_TRUE(shown.contains(QString::fromStdString(job.source) + QString::fromUtf8(c.named)))
+            << c.name << ": " << shown.toStdString();
         EXPECT_EQ(conversion_test::ReadBytes(job.target), "old") << c.name;
     }
 }

@@ -300,11 +300,13 @@ TEST(ReprojectorShapeJob, UnreadableShapeFailsAndKeepsTheOldTarget)
     static const struct {
         const char* name;
         std::function<void(std::string& shp, std::size_t second)> damage;
+        const char* named;
     } cases[] = {
         // The second record's length runs past the end of the file.
-        {"cut_short", [](std::string& shp, std::size_t) { shp.resize(shp.size() - 20); }},
+        {"cut_short", [](std::string& shp, std::size_t) { shp.resize(shp.size() - 20); }, "読めないレコード 1 件"},
         // The second record claims another shape type than its file.
-        {"foreign_type", [](std::string& shp, std::size_t second) { shp[second + 8] = 1; }},
+        {"foreign_type", [](std::string& shp, std::size_t second) { shp[second + 8] = 1; },
+         "Shapeの種類がファイルと違うレコード 1 件"},
     };
     for (const auto& c : cases) {
         const std::string source = MakeShape(dir, c.name, kLines);
@@ -320,7 +322,10 @@ TEST(ReprojectorShapeJob, UnreadableShapeFailsAndKeepsTheOldTarget)
         RecordingReporter reporter;
         EXPECT_EQ(reprojection::ConvertShapeFile(Job("4612 JGD2000", "4612 JGD2000", source, target), reporter), 0)
             << c.name;
-        EXPECT_EQ(reporter.messages, QStringList{"Shape Object Error No 1"}) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith("Shape Object Error No 1\n「" + QString::fromStdString(source) + "」の"))
+            << reporter.messages[0].toStdString();
+        EXPECT_TRUE(reporter.messages[0].contains(QString::fromUtf8(c.named))) << reporter.messages[0].toStdString();
         for (const char* ending : {"shp", "shx", "dbf"})
             EXPECT_EQ(ReadBytes(Path(dir, QString("old.") + ending)), std::string("old ") + ending) << c.name;
         EXPECT_FALSE(fs::exists(Path(dir, "old.qix"))) << c.name;
