@@ -1,5 +1,6 @@
 #include "platform/file_dialog.h"
 
+#include "platform/profile.h"
 #include "platform/template_dialog.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@ namespace {
 
 std::mutex g_hookMutex;
 FileDialogHook g_hook;
+
+constexpr const char* kLastFolderSection = "LastFolder";
+
+std::optional<QString> ShowPicker(const FileDialogRequest& request, QWidget* owner);
 
 } // namespace
 
@@ -47,7 +52,23 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook)
     return hook;
 }
 
-std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* owner)
+std::optional<QString> RunFileDialog(const FileDialogRequest& given, QWidget* owner)
+{
+    FileDialogRequest request = given;
+    if (!request.rememberKind.isEmpty() && request.initialPath.isEmpty()) {
+        const QString last = GetProfileString(kLastFolderSection, request.rememberKind);
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            request.initialPath = last;
+    }
+    const std::optional<QString> chosen = ShowPicker(request, owner);
+    if (chosen && !chosen->isEmpty() && !request.rememberKind.isEmpty())
+        WriteProfileString(kLastFolderSection, request.rememberKind, QFileInfo(*chosen).absolutePath());
+    return chosen;
+}
+
+namespace {
+
+std::optional<QString> ShowPicker(const FileDialogRequest& request, QWidget* owner)
 {
     FileDialogHook hook;
     {
@@ -75,6 +96,8 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* 
         return std::nullopt;
     return WithDefaultExtension(dialog.selectedFiles().first(), request.defaultExtension);
 }
+
+} // namespace
 
 std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request)
 {

@@ -24,6 +24,10 @@ struct FileDialogRequest {
     QString initialPath;         // folder or file the picker starts on; empty: the current folder
     bool fileMustExist = false;  // open pickers always require it
     bool promptOverwrite = false; // save pickers: ask before an existing file is chosen
+    // Names the kind of file ("WorkFile", "Shape") whose last folder the
+    // program's settings keep: a picker without an initial path starts there,
+    // and a choice becomes the new last folder. Empty: nothing is kept.
+    QString rememberKind;
 };
 
 // The chosen path, nullopt when the user cancelled.

@@ -120,6 +120,7 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     // A hidden window gets no focus change, so the map view's menu states
     // would wait for the first click without this.
     m_view->OnActivateView(true);
+    RememberSavedState();
 }
 
 CMainFrame::~CMainFrame()
@@ -371,6 +372,10 @@ void CMainFrame::SaveProfileAndClear()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
     SaveProfileAndClear();
     event->accept();
 }
