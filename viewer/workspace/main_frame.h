@@ -40,6 +40,11 @@ struct FramePlacement {
 };
 FramePlacement ReadFramePlacement(const QSize& screen);
 
+// The default placement grown to `needed` where the screen allows, moved
+// left and up only as far as it takes to stay on the screen; the first
+// window then shows its whole toolbar and status bar.
+QRect FitDefaultPlacement(const QRect& rect, const QSize& needed, const QSize& screen);
+
 // The client geometry that makes a window of that frame and client geometry
 // fill the available area of its screen; nothing when it does already.
 std::optional<QRect> CoveringGeometry(const QRect& frame, const QRect& client, const QRect& available);
