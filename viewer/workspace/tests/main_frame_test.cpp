@@ -429,6 +429,20 @@ TEST(AboutDlg, ShowsTheBuildVersionAndTheLibraries)
         EXPECT_FALSE(all.contains(absent)) << absent << " is listed";
 }
 
+TEST(AboutDlg, NoLibraryLineIsCutOff)
+{
+    CAboutDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    QListWidget* list = dialog.LibraryList();
+    const int room = list->viewport()->width();
+    for (int i = 0; i < list->count(); i += 2) {
+        const QString line = list->item(i)->text().trimmed();
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_LE(list->visualItemRect(list->item(i)).right(), room) << line.toStdString();
+    }
+}
+
 TEST(ZqViewApp, WorkFileArgumentIgnoresCase)
 {
     EXPECT_TRUE(CZqViewApp::IsWorkFileArgument("/maps/tokyo.XML"));
