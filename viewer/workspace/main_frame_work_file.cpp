@@ -255,6 +255,8 @@ void CMainFrame::ShowDefinedLayerName()
 {
     const CImageObj* defined = m_legend->DefinedLayer();
     const QString name = defined ? QString::fromStdString(defined->Name) : QString();
-    m_definedButton->setText(name);
+    // Without a defined layer the button keeps the label it starts with, not
+    // a blank face.
+    m_definedButton->setText(defined ? name : QStringLiteral("定義済みレイヤー選択"));
     m_statusBar->SetPaneText(m_statusBar->CommandToIndex(ID_INDICATOR_DEFINED_LAYER), name);
 }
