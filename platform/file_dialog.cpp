@@ -52,17 +52,28 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook)
     return hook;
 }
 
+QString LastFileFolder(const QString& kind)
+{
+    if (kind.isEmpty())
+        return {};
+    const QString last = GetProfileString(kLastFolderSection, kind);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+void RememberFileFolder(const QString& kind, const QString& chosenPath)
+{
+    if (!kind.isEmpty() && !chosenPath.isEmpty())
+        WriteProfileString(kLastFolderSection, kind, QFileInfo(chosenPath).absolutePath());
+}
+
 std::optional<QString> RunFileDialog(const FileDialogRequest& given, QWidget* owner)
 {
     FileDialogRequest request = given;
-    if (!request.rememberKind.isEmpty() && request.initialPath.isEmpty()) {
-        const QString last = GetProfileString(kLastFolderSection, request.rememberKind);
-        if (!last.isEmpty() && QFileInfo(last).isDir())
-            request.initialPath = last;
-    }
+    if (request.initialPath.isEmpty())
+        request.initialPath = LastFileFolder(request.rememberKind);
     const std::optional<QString> chosen = ShowPicker(request, owner);
-    if (chosen && !chosen->isEmpty() && !request.rememberKind.isEmpty())
-        WriteProfileString(kLastFolderSection, request.rememberKind, QFileInfo(*chosen).absolutePath());
+    if (chosen)
+        RememberFileFolder(request.rememberKind, *chosen);
     return chosen;
 }
 

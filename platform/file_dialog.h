@@ -38,6 +38,13 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* 
 // platform's separators. The choice as put there; nullopt when cancelled.
 std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request);
 
+// The folder last used for files of `kind` (the program's settings, section
+// "LastFolder"); empty when none is kept or it no longer exists.
+QString LastFileFolder(const QString& kind);
+// Keeps the folder of `chosenPath` as the last one for `kind`; nothing for
+// an empty path.
+void RememberFileFolder(const QString& kind, const QString& chosenPath);
+
 // The resource filter in Qt's form ("Shapeファイル (*.shp);;全てのファイル(*.*) (*.*)").
 QString QtFileFilter(const std::string& filter);
 

@@ -10,6 +10,7 @@
 #include "platform/testing/test_hooks.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 
 namespace workfiletest {
@@ -218,6 +219,32 @@ TEST_F(SaveQuestionTest, WorkFilePickersStartInTheFolderLastUsed)
     for (const platform::FileDialogRequest& request : picker.requests)
         EXPECT_EQ(request.initialPath, Path("maps"));
     EXPECT_EQ(platform::GetProfileString("LastFolder", "WorkFile"), Path("maps")) << "kept in the settings";
+}
+
+// The layer picker is Qt's own dialog; it is answered as a user would.
+TEST_F(SaveQuestionTest, TheLayerFilePickerStartsInTheFolderLastUsedForLayers)
+{
+    const QString first = Path("shapes/a.shp");
+    const QString second = Path("other/b.shp");
+    ASSERT_TRUE(WriteBytes(first, "shape") && WriteBytes(second, "shape"));
+    ASSERT_TRUE(platform::WriteProfileString("LastFolder", "LayerFile", Path("shapes")));
+    QString startedIn;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            startedIn = dialog->directory().absolutePath();
+            dialog->selectFile(second);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    poll.start();
+    LegendHost& host = *m_frame;
+    EXPECT_EQ(host.ChooseOpenFile("Shape(*.shp)|*.shp||"), second.toStdString());
+    EXPECT_EQ(startedIn, Path("shapes"));
+    EXPECT_EQ(platform::LastFileFolder("LayerFile"), Path("other"));
+    EXPECT_EQ(platform::LastFileFolder("WorkFile"), "") << "each kind keeps its own";
 }
 
 TEST_F(SaveQuestionTest, ABackgroundInAnotherSystemNamesTheLayersItLeavesOff)
