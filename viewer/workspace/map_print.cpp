@@ -8,7 +8,6 @@
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/print_preview.h"
 
-#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
@@ -105,15 +104,11 @@ QString CZqViewView::AskPdfPath()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({QStringLiteral("PDF(*.pdf)")});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    const QString last = platform::LastFileFolder("Pdf");
-    if (!last.isEmpty())
-        dialog.setDirectory(last);
-    else if (!folder.isEmpty())
+    if (!folder.isEmpty())
         dialog.setDirectory(folder);
     dialog.selectFile(name + QStringLiteral(".pdf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    platform::RememberFileFolder("Pdf", dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 
