@@ -226,8 +226,9 @@ bool CMainFrame::SaveModified()
     if (!MapChanged())
         return true;
     const QString name = m_mapPath.isEmpty() ? QStringLiteral("無題") : QFileInfo(m_mapPath).fileName();
+    // Enter keeps the map as it is: neither a save nor the loss of the changes.
     const int answer = platform::MessageBox(QStringLiteral("「%1」への変更を保存しますか？").arg(name), {},
-                                            MB_YESNOCANCEL | MB_ICONQUESTION, this);
+                                            MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3, this);
     if (answer == IDNO)
         return true;
     if (answer != IDYES)

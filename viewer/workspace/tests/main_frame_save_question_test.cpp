@@ -6,11 +6,15 @@
 #include "viewer/workspace/defined_layer_chooser.h"
 #include "viewer/workspace/tests/work_file_fixtures.h"
 
+#include "viewer/shape/shape_layers.h"
+
 #include "platform/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 
 namespace workfiletest {
@@ -128,6 +132,7 @@ TEST_F(SaveQuestionTest, AChangedMapAsksOnCloseOpenAndNewAndActsOnTheAnswer)
         ASSERT_EQ(boxes.Calls().size(), 1u) << boxes.Texts().join("\n").toStdString();
         EXPECT_EQ(boxes.Calls()[0].text, kQuestion);
         EXPECT_EQ(boxes.Calls()[0].type & MB_TYPEMASK, MB_YESNOCANCEL);
+        EXPECT_EQ(platform::DefaultMessageBoxAnswer(boxes.Calls()[0].type), IDCANCEL) << "Enter loses nothing";
         EXPECT_EQ(ReadBytes(map) != before, row.saved) << "the map file";
         if (row.saved) {
             EXPECT_TRUE(ReadBytes(map).contains(QString("<View>%1</View>").arg(shown).toUtf8()));
@@ -154,6 +159,29 @@ TEST_F(SaveQuestionTest, AnUnchangedMapClosesOpensAndStartsWithoutAQuestion)
         EXPECT_TRUE(Run(action, PlaceRoundTripMap(QString("b-%1").arg(int(action)))));
         EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
     }
+}
+
+// The bundled map with the program's own Shape layers: showing, drawing,
+// panning and zooming it, and a click that fills the table, change nothing.
+TEST_F(SaveQuestionTest, TheSampleMapLookedAtIsNoChange)
+{
+    RegisterShapeLayers(m_factory);
+    ASSERT_TRUE(m_frame->ReadWorkFile(CHARTWISE_PROGRAM_DIR "/sample/sample_map.xml"));
+    QTest::qWait(400);
+    EXPECT_FALSE(m_frame->MapChanged()) << "drawn";
+    QWheelEvent wheel(QPointF(50, 50), View().mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&View(), &wheel);
+    View().SetWorldCenter(138.0, 36.0);
+    View().ObjectSelectOn = 1;
+    View().MouseMode = MouseTool::Select;
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(View().width() / 2, View().height() / 2));
+    m_frame->resize(m_frame->width() + 40, m_frame->height() + 30);
+    QTest::qWait(400);
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(m_frame->MapChanged());
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
 }
 
 TEST_F(SaveQuestionTest, ChangesThatCountAndTheSaveThatEndsThem)
