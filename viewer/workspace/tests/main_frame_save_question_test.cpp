@@ -259,10 +259,11 @@ TEST_F(SaveQuestionTest, TheLayerFilePickerStartsInTheFolderLastUsedForLayers)
     QString startedIn;
     QTimer poll;
     poll.setInterval(20);
+    // The dialog may still be listing its folder at the first try.
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            startedIn = dialog->directory().absolutePath();
+            if (startedIn.isEmpty())
+                startedIn = dialog->directory().absolutePath();
             dialog->selectFile(second);
             static_cast<QDialog*>(dialog)->accept();
         }
