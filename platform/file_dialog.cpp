@@ -1,5 +1,6 @@
 #include "platform/file_dialog.h"
 
+#include "platform/profile.h"
 #include "platform/template_dialog.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@ namespace {
 
 std::mutex g_hookMutex;
 FileDialogHook g_hook;
+
+constexpr const char* kLastFolderSection = "LastFolder";
+
+std::optional<QString> ShowPicker(const FileDialogRequest& request, QWidget* owner);
 
 } // namespace
 
@@ -47,7 +52,34 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook)
     return hook;
 }
 
-std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* owner)
+QString LastFileFolder(const QString& kind)
+{
+    if (kind.isEmpty())
+        return {};
+    const QString last = GetProfileString(kLastFolderSection, kind);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+void RememberFileFolder(const QString& kind, const QString& chosenPath)
+{
+    if (!kind.isEmpty() && !chosenPath.isEmpty())
+        WriteProfileString(kLastFolderSection, kind, QFileInfo(chosenPath).absolutePath());
+}
+
+std::optional<QString> RunFileDialog(const FileDialogRequest& given, QWidget* owner)
+{
+    FileDialogRequest request = given;
+    if (request.initialPath.isEmpty())
+        request.initialPath = LastFileFolder(request.rememberKind);
+    const std::optional<QString> chosen = ShowPicker(request, owner);
+    if (chosen)
+        RememberFileFolder(request.rememberKind, *chosen);
+    return chosen;
+}
+
+namespace {
+
+std::optional<QString> ShowPicker(const FileDialogRequest& request, QWidget* owner)
 {
     FileDialogHook hook;
     {
@@ -75,6 +107,8 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* 
         return std::nullopt;
     return WithDefaultExtension(dialog.selectedFiles().first(), request.defaultExtension);
 }
+
+} // namespace
 
 std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request)
 {

@@ -24,6 +24,10 @@ struct FileDialogRequest {
     QString initialPath;         // folder or file the picker starts on; empty: the current folder
     bool fileMustExist = false;  // open pickers always require it
     bool promptOverwrite = false; // save pickers: ask before an existing file is chosen
+    // Names the kind of file ("WorkFile", "Shape") whose last folder the
+    // program's settings keep: a picker without an initial path starts there,
+    // and a choice becomes the new last folder. Empty: nothing is kept.
+    QString rememberKind;
 };
 
 // The chosen path, nullopt when the user cancelled.
@@ -33,6 +37,13 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QWidget* 
 // (unless the request names a start) and puts the choice there in the
 // platform's separators. The choice as put there; nullopt when cancelled.
 std::optional<QString> BrowseIntoEdit(TemplateDialog& dialog, int id, FileDialogRequest request);
+
+// The folder last used for files of `kind` (the program's settings, section
+// "LastFolder"); empty when none is kept or it no longer exists.
+QString LastFileFolder(const QString& kind);
+// Keeps the folder of `chosenPath` as the last one for `kind`; nothing for
+// an empty path.
+void RememberFileFolder(const QString& kind, const QString& chosenPath);
 
 // The resource filter in Qt's form ("Shapeファイル (*.shp);;全てのファイル(*.*) (*.*)").
 QString QtFileFilter(const std::string& filter);

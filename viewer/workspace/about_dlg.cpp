@@ -5,7 +5,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,10 +60,18 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     QPalette palette = m_libraries->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     m_libraries->setPalette(palette);
+    int widest = 0;
     for (const Library& library : kLibraries) {
-        m_libraries->addItem(QString("%1  %2  (%3)\n\n").arg(library.name, library.holder, library.licence));
+        const QString line = QString("%1  %2  (%3)").arg(library.name, library.holder, library.licence);
+        widest = std::max(widest, m_libraries->fontMetrics().horizontalAdvance(line));
+        m_libraries->addItem(line + "\n\n");
         m_libraries->addItem(" ");
     }
+    // Wide enough for every line, so that no holder or licence is cut off;
+    // on a narrower screen the lines wrap instead.
+    m_libraries->setWordWrap(true);
+    m_libraries->setMinimumWidth(widest + 2 * m_libraries->frameWidth()
+                                 + m_libraries->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
     layout->addWidget(m_libraries);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

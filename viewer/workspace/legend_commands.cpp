@@ -110,7 +110,9 @@ int ShapeVariantCode(const std::string& path, int offset)
 
 std::string LegendHost::ChooseOpenFile(const std::string& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), platform::QtFileFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), platform::LastFileFolder("LayerFile"),
+                                                      platform::QtFileFilter(filter));
+    platform::RememberFileFolder("LayerFile", path);
     return path.toStdString();
 }
 

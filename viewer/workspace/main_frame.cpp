@@ -49,14 +49,32 @@ QSize ScreenSize()
     return {1024, 768};
 }
 
+QRect DefaultPlacement(const QSize& screen)
+{
+    return QRect(screen.width() / 3, screen.height() / 3, screen.width() / 3, screen.height() / 3);
+}
+
 } // namespace
+
+QRect FitDefaultPlacement(const QRect& rect, const QSize& needed, const QSize& screen)
+{
+    // Room for a window manager's border and title, which are not known
+    // before the window is shown.
+    constexpr int kBorder = 16;
+    constexpr int kTitle = 40;
+    const int width = std::max(rect.width(), std::min(screen.width() - kBorder, needed.width()));
+    const int height = std::max(rect.height(), std::min(screen.height() - kTitle, needed.height()));
+    const int left = std::max(0, std::min(rect.left(), screen.width() - kBorder - width));
+    const int top = std::max(0, std::min(rect.top(), screen.height() - kTitle - height));
+    return QRect(left, top, width, height);
+}
 
 FramePlacement ReadFramePlacement(const QSize& screen)
 {
     FramePlacement placement;
     const int width = screen.width() / 3;
     const int height = screen.height() / 3;
-    placement.rect = QRect(screen.width() / 3, screen.height() / 3, width, height);
+    placement.rect = DefaultPlacement(screen);
     placement.winType = platform::GetProfileInt(kApp, "WinType", 0);
     if (placement.winType == 0) {
         const int w = std::max(100, platform::GetProfileInt(kApp, "WinWidth", width));
@@ -96,7 +114,8 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     // status panes and bars; they are clipped then, not the window widened.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
-    const FramePlacement placement = ReadFramePlacement(screen.isValid() ? screen : ScreenSize());
+    const QSize screenSize = screen.isValid() ? screen : ScreenSize();
+    const FramePlacement placement = ReadFramePlacement(screenSize);
     m_winType = placement.winType;
     move(placement.rect.topLeft());
     resize(placement.rect.size());
@@ -116,10 +135,23 @@ CMainFrame::CMainFrame(QWidget* parent, QSize screen)
     BuildBars();
     BuildPanes();
     BuildMapCommands();
+    if (placement.rect == DefaultPlacement(screenSize)) {
+        // The bars' row and the status panes at their full widths, over a
+        // map pane of the default height.
+        const int barsWidth = m_dialogBar->sizeHint().width() + m_toolBar->sizeHint().width();
+        const int barsHeight = menuBar()->sizeHint().height() + m_toolBar->sizeHint().height()
+                               + m_statusBar->sizeHint().height();
+        const QSize needed(std::max(barsWidth, m_statusBar->sizeHint().width()) + 16,
+                           placement.rect.height() + barsHeight);
+        const QRect fitted = FitDefaultPlacement(placement.rect, needed, screenSize);
+        move(fitted.topLeft());
+        resize(fitted.size());
+    }
     SetDocumentTitle({});
     // A hidden window gets no focus change, so the map view's menu states
     // would wait for the first click without this.
     m_view->OnActivateView(true);
+    RememberSavedState();
 }
 
 CMainFrame::~CMainFrame()
@@ -369,6 +401,10 @@ void CMainFrame::SaveProfileAndClear()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
     SaveProfileAndClear();
     event->accept();
 }

@@ -23,6 +23,7 @@
 #include <optional>
 
 class CDrawCtrl;
+class CXml;
 class CLegendView;
 struct DefinedLayerChoice;
 struct NewMapFileFacts;
@@ -38,6 +39,11 @@ struct FramePlacement {
     int winType = 0; // the frame's window type after reading "WinType"
 };
 FramePlacement ReadFramePlacement(const QSize& screen);
+
+// The default placement grown to `needed` where the screen allows, moved
+// left and up only as far as it takes to stay on the screen; the first
+// window then shows its whole toolbar and status bar.
+QRect FitDefaultPlacement(const QRect& rect, const QSize& needed, const QSize& screen);
 
 // The client geometry that makes a window of that frame and client geometry
 // fill the available area of its screen; nothing when it does already.
@@ -83,6 +89,15 @@ public:
     // map path, the title and the first recent file; on failure the user is
     // told and nothing of that changes.
     bool WriteWorkFile(const QString& path);
+    // True when the map, a layer or the edited layer's data changed since the
+    // map was read, saved or started; the view's extent, level and the rows
+    // the table shows do not count.
+    bool MapChanged();
+    // Before the map is closed or replaced: a changed map asks whether to
+    // save it (Yes saves, through Save As when it has no path, No drops the
+    // changes). False when the user cancelled or the save failed, so that
+    // the caller keeps the map.
+    bool SaveModified();
 
     // --- Map commands (main_frame_map_commands.cpp). The On... handlers
     // show their dialogs; the others do the work after the dialog.
@@ -171,6 +186,12 @@ protected:
 
 private:
     void BuildCommands();
+    void BuildWorkFile(CXml& document, const QString& folder, const std::string& update);
+    QByteArray MapStateText();
+    void RememberSavedState();
+    // The work-file picker of Open (open) and Save As (save); nothing when
+    // cancelled.
+    std::optional<QString> ChooseWorkFile(bool open);
     void BuildBars();
     void BuildPanes();
     void BuildPaneCommands();
@@ -193,6 +214,7 @@ private:
     int m_workFileVersion = 0;
     int m_winType = 0;
     bool m_saved = false;
+    QByteArray m_savedState;
     CProgStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_dialogBar = nullptr;

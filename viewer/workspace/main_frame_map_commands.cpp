@@ -8,11 +8,11 @@
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/new_map_file_dlg.h"
 
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kXmlFilter = "XML(*.xml);;全て(*)";
+constexpr const char* kXmlFilter = "XML(*.xml)|*.xml|全て(*.*)|*.*||";
 
 bool IsWorkFileName(const QString& path) { return path.size() >= 3 && path.right(3).toLower() == "xml"; }
 
@@ -36,6 +36,61 @@ QStringList DroppedFiles(const QMimeData* data)
             files.append(url.toLocalFile());
     }
     return files;
+}
+
+struct MapSystem {
+    int projModel = 0;
+    int epsg = 0;
+    std::string proj4;
+    std::string name;
+    bool operator==(const MapSystem& other) const
+    {
+        // Datums of one ellipsoid in one projection (JGD2000 and JGD2011
+        // longitude and latitude) draw the same data in the same place.
+        if (!proj4.empty() && !other.proj4.empty())
+            return projModel == other.projModel && proj4 == other.proj4;
+        return projModel == other.projModel && epsg == other.epsg;
+    }
+};
+
+MapSystem SystemOf(const CDrawCtrl& view) { return {view.ProjModel, view.EPSG, view.Proj4, view.ProjName}; }
+
+QString SystemText(const MapSystem& system)
+{
+    const QString name = QString::fromStdString(system.name);
+    if (system.epsg > 0)
+        return name.isEmpty() ? QStringLiteral("EPSG:%1").arg(system.epsg) : QStringLiteral("%1 (EPSG:%2)").arg(name).arg(system.epsg);
+    return name.isEmpty() ? QStringLiteral("座標系なし") : name;
+}
+
+// Shape layers and image files hold coordinates of the system they were made
+// in and are drawn as they are; GPS layers and the background follow the map.
+bool FollowsMapSystem(const CBaseObj& layer)
+{
+    const int code = layer.Index;
+    return !((code >= 101 && code <= 109) || (code >= 201 && code <= 241));
+}
+
+// A background in another system leaves such layers off the map; the user
+// would otherwise only see them vanish.
+void TellLayersLeftBehind(CLegendView& legend, const MapSystem& before, const MapSystem& after)
+{
+    if (before == after)
+        return;
+    QStringList names;
+    for (int i = 0; i < legend.topLevelItemCount(); ++i) {
+        const CBaseObj* layer = CLegendView::LayerOf(legend.topLevelItem(i));
+        if (layer && layer != legend.DefinedLayer() && !FollowsMapSystem(*layer))
+            names << "・" + QString::fromStdString(layer->LayerAlias.empty() ? layer->Name : layer->LayerAlias);
+    }
+    if (names.isEmpty())
+        return;
+    platform::AfxMessageBox(
+        QStringLiteral("マップの座標系が「%1」から「%2」に変わりました。\n次のレイヤーは座標系を変えられないため、"
+                       "表示されません。\n%3\n表示するには、「%1」の定義レイヤーを選ぶか、変更前に保存したマップを"
+                       "開き直してください。")
+            .arg(SystemText(before), SystemText(after), names.join("\n")),
+        MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -87,43 +142,44 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 // --- Work files -------------------------------------------------------------------
 
+std::optional<QString> CMainFrame::ChooseWorkFile(bool open)
+{
+    platform::FileDialogRequest request;
+    request.open = open;
+    request.defaultExtension = "xml";
+    request.filter = kXmlFilter;
+    request.promptOverwrite = !open;
+    request.rememberKind = "WorkFile";
+    std::optional<QString> chosen = platform::RunFileDialog(request, this);
+    if (chosen && chosen->isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 void CMainFrame::OnOpenMap()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("xml");
-    dialog.setNameFilters(QString::fromUtf8(kXmlFilter).split(";;"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().first();
-    if (!path.isEmpty())
-        ReadWorkFile(path);
+    const std::optional<QString> path = ChooseWorkFile(true);
+    if (path && SaveModified())
+        ReadWorkFile(*path);
 }
 
 void CMainFrame::OnSaveAs()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("xml");
-    dialog.setNameFilters(QString::fromUtf8(kXmlFilter).split(";;"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    WriteWorkFile(dialog.selectedFiles().first());
+    if (const std::optional<QString> path = ChooseWorkFile(false))
+        WriteWorkFile(*path);
 }
 
 void CMainFrame::OnRecentFile(UINT id)
 {
     const QString path = m_recentFiles.File(static_cast<int>(id - kRecentFileFirst));
-    if (!path.isEmpty())
+    if (!path.isEmpty() && SaveModified())
         ReadWorkFile(path);
 }
 
 void CMainFrame::OnDropFiles(const QStringList& files)
 {
     for (const QString& file : files) {
-        if (IsWorkFileName(file))
+        if (IsWorkFileName(file) && SaveModified())
             ReadWorkFile(file);
     }
 }
@@ -147,6 +203,8 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::OnNewMap()
 {
+    if (!SaveModified())
+        return;
     CNewMapFileDlg dialog;
     if (dialog.DoModal() != IDOK)
         return;
@@ -199,6 +257,7 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     CBaseObj* layer = m_legend->CreateLayerFromFile(facts.BaseFilePath);
     if (!layer) {
         platform::AfxMessageBox(QString::fromUtf8("ファイルが読み込みエラーになります。ファイルが確認する必要です。"));
+        RememberSavedState();
         return;
     }
     if (facts.BaseFileType == kBaseFileTiff) {
@@ -216,6 +275,7 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
         layer->MinScale = 0.0;
     }
     RequestFullRedraw();
+    RememberSavedState();
 }
 
 // --- Defined layer and its level ---------------------------------------------------------
@@ -241,6 +301,7 @@ void CMainFrame::ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool 
                                     .arg(QString::fromStdString(choice.name)));
         return;
     }
+    const MapSystem before = SystemOf(*m_view);
     if (CImageObj* defined = m_legend->DefinedLayer()) {
         if (defined->Name == choice.name)
             return;
@@ -249,6 +310,7 @@ void CMainFrame::ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool 
         return;
     }
     RequestFullRedraw();
+    TellLayersLeftBehind(*m_legend, before, SystemOf(*m_view));
     if (fromMenu) {
         m_definedButton->setText(QString::fromStdString(choice.name));
         m_levelSlider->setEnabled(true);

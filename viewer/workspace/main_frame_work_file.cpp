@@ -20,6 +20,7 @@
 #include <QSlider>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr const char* kNotWorkFile = "Chartwiseのワークファイルではあ
 constexpr const char* kNewerVersion = "XMLマップファイルバージョンは%1、新バージョンソフト使用ください。";
 constexpr const char* kSectionError = "XMLファイルの読み込みエラーです、正しいXMLファイルを確かめください。";
 constexpr const char* kNotWritten = "に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。";
+
+constexpr UINT kSaveEditedLayer = 62207;
 
 void Tell(const QString& text) { platform::AfxMessageBox(text); }
 void Tell(const char* text) { Tell(QString::fromUtf8(text)); }
@@ -127,6 +130,7 @@ bool CMainFrame::ReadWorkFile(const QString& given)
         SetDocumentTitle({});
     }
     ShowDefinedLayerName();
+    RememberSavedState();
     if (CImageObj* defined = m_legend->DefinedLayer()) {
         DeviceContext* previous = m_view->GetOutputDC();
         m_view->SetOutputDC(m_view->GetWindowDC());
@@ -140,6 +144,18 @@ bool CMainFrame::ReadWorkFile(const QString& given)
     return complete;
 }
 
+void CMainFrame::BuildWorkFile(CXml& document, const QString& folder, const std::string& update)
+{
+    CXmlNode root = document.CreateRoot("ChartwiseWorkFile");
+    root.AppendTextElement("Version", GetProgramVersion());
+    root.AppendTextElement("Update", update);
+    const WorkFileContext::WriteScope scope(folder.toStdString());
+    m_view->WriteMapXml(&document, root);
+    m_table->WriteTableXml(&document, root);
+    KeepStoredPath(root.Child("Table"));
+    m_legend->WriteLayersXml(&document, root);
+}
+
 bool CMainFrame::WriteWorkFile(const QString& given)
 {
     const QString path = Absolute(given);
@@ -147,15 +163,8 @@ bool CMainFrame::WriteWorkFile(const QString& given)
         return false;
     CXml document;
     try {
-        CXmlNode root = document.CreateRoot("ChartwiseWorkFile");
-        root.AppendTextElement("Version", GetProgramVersion());
-        root.AppendTextElement("Update",
-                               QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
-        const WorkFileContext::WriteScope scope(QFileInfo(path).absolutePath().toStdString());
-        m_view->WriteMapXml(&document, root);
-        m_table->WriteTableXml(&document, root);
-        KeepStoredPath(root.Child("Table"));
-        m_legend->WriteLayersXml(&document, root);
+        BuildWorkFile(document, QFileInfo(path).absolutePath(),
+                      QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
     } catch (const std::exception&) {
         Tell(QStringLiteral("「%1」%2").arg(path, QString::fromUtf8(kNotWritten)));
         return false;
@@ -167,7 +176,73 @@ bool CMainFrame::WriteWorkFile(const QString& given)
     m_mapPath = path;
     AddRecentFile(path);
     SetDocumentTitle(path);
+    RememberSavedState();
     return true;
+}
+
+QByteArray CMainFrame::MapStateText()
+{
+    CXml document;
+    try {
+        BuildWorkFile(document, m_mapPath.isEmpty() ? QString() : QFileInfo(m_mapPath).absolutePath(), {});
+    } catch (const std::exception&) {
+        // A map that cannot be written out counts as changed: the question
+        // then offers the save, which reports why it fails.
+        return {};
+    }
+    // What follows the window, the pan and zoom, the chosen level and the
+    // table's current rows is no change the user would want to keep.
+    static const char* const kFollowingView[] = {
+        "/ChartwiseWorkFile/Map/ViewLeft", "/ChartwiseWorkFile/Map/ViewTop", "/ChartwiseWorkFile/Map/ViewRight",
+        "/ChartwiseWorkFile/Map/ViewBottom", "/ChartwiseWorkFile/Map/WorldLeft", "/ChartwiseWorkFile/Map/WorldTop",
+        "/ChartwiseWorkFile/Map/WorldRight", "/ChartwiseWorkFile/Map/WorldBottom",
+        "/ChartwiseWorkFile/Map/WorldCenterX", "/ChartwiseWorkFile/Map/WorldCenterY",
+        "/ChartwiseWorkFile/Map/PixesPerUnitX", "/ChartwiseWorkFile/Map/PixesPerUnitY",
+        "/ChartwiseWorkFile/Table/FileName", "/ChartwiseWorkFile/Table/LayerName", "/ChartwiseWorkFile/Table/RowHeight",
+        "/ChartwiseWorkFile/Table/ColumnWidth", "//Layer/Range", "//Layer/MeshuCode", "//Layer/PixesPerUnitX",
+        "//Layer/PixesPerUnitY", "//Layer/FileType", "//Layer/ImageWidth", "//Layer/ImageHeight"};
+    for (const char* path : kFollowingView) {
+        for (CXmlNode node : document.SelectNodes(path))
+            node.SetText({});
+    }
+    const std::string text = document.ToText();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void CMainFrame::RememberSavedState()
+{
+    m_savedState = MapStateText();
+    if (m_view)
+        m_view->EditModified = 0;
+}
+
+bool CMainFrame::MapChanged()
+{
+    return (m_view && m_view->EditModified) || MapStateText() != m_savedState;
+}
+
+bool CMainFrame::SaveModified()
+{
+    if (!MapChanged())
+        return true;
+    const QString name = m_mapPath.isEmpty() ? QStringLiteral("無題") : QFileInfo(m_mapPath).fileName();
+    // Enter keeps the map as it is: neither a save nor the loss of the changes.
+    const int answer = platform::MessageBox(QStringLiteral("「%1」への変更を保存しますか？").arg(name), {},
+                                            MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3, this);
+    if (answer == IDNO)
+        return true;
+    if (answer != IDYES)
+        return false;
+    if (m_view && m_view->EditModified)
+        m_view->OnCmdMsg(kSaveEditedLayer);
+    QString path = m_mapPath;
+    if (path.isEmpty()) {
+        const std::optional<QString> chosen = ChooseWorkFile(false);
+        if (!chosen)
+            return false;
+        path = *chosen;
+    }
+    return WriteWorkFile(path);
 }
 
 void CMainFrame::AddRecentFile(const QString& path)
@@ -181,6 +256,8 @@ void CMainFrame::ShowDefinedLayerName()
 {
     const CImageObj* defined = m_legend->DefinedLayer();
     const QString name = defined ? QString::fromStdString(defined->Name) : QString();
-    m_definedButton->setText(name);
+    // Without a defined layer the button keeps the label it starts with, not
+    // a blank face.
+    m_definedButton->setText(defined ? name : QStringLiteral("定義済みレイヤー選択"));
     m_statusBar->SetPaneText(m_statusBar->CommandToIndex(ID_INDICATOR_DEFINED_LAYER), name);
 }

@@ -1,5 +1,6 @@
 // The map view's sketch commands: save (62113), load (62162), delete all
 // (62123), and the file work they share.
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/xml.h"
 #include "viewer/workspace/sketch_files.h"
@@ -100,8 +101,11 @@ void CZqViewView::OnSaveSketchObjects()
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setDefaultSuffix(QStringLiteral("gpx"));
     dialog.setNameFilters({QStringLiteral("GPX(*.gpx)"), QStringLiteral("Shape(*.shp)"), QStringLiteral("XML(*.xml)")});
+    if (const QString last = platform::LastFileFolder("Sketch"); !last.isEmpty())
+        dialog.setDirectory(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    platform::RememberFileFolder("Sketch", dialog.selectedFiles().front());
     MouseMode = MouseTool::Pan;
     SaveSketchFile(this, dialog.selectedFiles().front().toStdString());
 }
@@ -114,8 +118,11 @@ void CZqViewView::OnLoadSketchObjects()
     dialog.setDefaultSuffix(QStringLiteral("xml"));
     dialog.setNameFilters({QStringLiteral("GPX(*.gpx)"), QStringLiteral("Shape(*.shp)"), QStringLiteral("XML(*.xml)"),
                            QStringLiteral("全て(*.*)")});
+    if (const QString last = platform::LastFileFolder("Sketch"); !last.isEmpty())
+        dialog.setDirectory(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    platform::RememberFileFolder("Sketch", dialog.selectedFiles().front());
     if (LoadSketchFile(this, dialog.selectedFiles().front().toStdString()) == SketchLoadResult::NotLoaded)
         return;
     DeviceContext* previous = GetOutputDC();

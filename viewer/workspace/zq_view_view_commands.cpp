@@ -3,6 +3,7 @@
 // dialogs.
 #include "viewer/workspace/zq_view_view.h"
 
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/crs/proj_info_dlg.h"
@@ -110,8 +111,11 @@ QString CZqViewView::AskImagePath()
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
         dialog.setDefaultSuffix(filter == filters[1] ? QStringLiteral("jpg") : QStringLiteral("tif"));
     });
+    if (const QString last = platform::LastFileFolder("Image"); !last.isEmpty())
+        dialog.setDirectory(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    platform::RememberFileFolder("Image", dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
 }
 

@@ -254,6 +254,12 @@ bool CZqViewView::SelectForVertexEdit(UINT, POINT point)
     StoreHitRecord(*this, hit);
     EditModified = 1;
     SelectedVertex = -1;
+    // The back buffer still holds the line as it was; redrawn, the old
+    // segments go with it.
+    RedrawAll = 1;
+    ClearBackBuffer();
+    OnDraw(GetWindowDC());
+    SetOutputDC(GetWindowDC());
     BlitBuffer();
     vector->ShowSelection(this, SelectedObject, -1);
     return true;

@@ -163,10 +163,44 @@ TEST_F(MainFrameTest, ClosingMaximisedStoresTheTypeAndTheNextStartKeepsTheDefaul
         frame.close();
     }
     EXPECT_EQ(Stored("WinType").toString(), "1");
-    // Shown maximised by the start-up; a later restore finds the default third.
+    // Shown maximised by the start-up; a later restore finds the default
+    // placement of a first start.
     CMainFrame next(nullptr, QSize(1200, 900));
     EXPECT_EQ(next.WindowType(), 0);
-    EXPECT_EQ(next.geometry().size(), QSize(400, 300));
+    const QRect restored = next.geometry();
+    for (const char* key : {"WinType", "WinWidth", "WinHeight", "WinLeft", "WinTop"})
+        platform::DeleteProfileEntry("", key);
+    CMainFrame first(nullptr, QSize(1200, 900));
+    EXPECT_EQ(restored, first.geometry());
+}
+
+TEST_F(MainFrameTest, TheFirstWindowShowsTheWholeToolbarAndStatusBar)
+{
+    for (const QSize screen : {QSize(1280, 1024), QSize(1600, 1200)}) {
+        SCOPED_TRACE(screen.width());
+        CMainFrame frame(nullptr, screen);
+        frame.show();
+        QApplication::processEvents();
+        const QRect window = frame.geometry();
+        EXPECT_GE(window.width(), screen.width() / 3);
+        EXPECT_GE(window.height(), screen.height() / 3);
+        EXPECT_LE(window.right(), screen.width() - 1) << "on the screen";
+        EXPECT_LE(window.bottom(), screen.height() - 1) << "on the screen";
+        int shown = 0;
+        for (QAction* action : frame.ToolBar()->actions()) {
+            QWidget* button = frame.ToolBar()->widgetForAction(action);
+            if (action->isSeparator() || !button)
+                continue;
+            EXPECT_TRUE(button->isVisible() && frame.ToolBar()->rect().contains(button->geometry()))
+                << action->text().toStdString();
+            shown += button->isVisible();
+        }
+        EXPECT_GE(shown, 29);
+        for (int pane = 1; pane < 7; ++pane) {
+            const QRect rect = frame.StatusBar()->GetItemRect(pane);
+            EXPECT_LE(rect.right(), frame.StatusBar()->width()) << "pane " << pane;
+        }
+    }
 }
 
 TEST_F(MainFrameTest, TheMapViewsMenuStatesHoldRightAfterStartUp)
@@ -393,6 +427,20 @@ TEST(AboutDlg, ShowsTheBuildVersionAndTheLibraries)
     for (const char* absent : {"MrSID", "NCSEcw", "OpenSSL", "libssh2", "Tar32", "MFC", "pThread", "NMEALib", "JHead",
                                "ZipArchive", "CXml"})
         EXPECT_FALSE(all.contains(absent)) << absent << " is listed";
+}
+
+TEST(AboutDlg, NoLibraryLineIsCutOff)
+{
+    CAboutDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    QListWidget* list = dialog.LibraryList();
+    const int room = list->viewport()->width();
+    for (int i = 0; i < list->count(); i += 2) {
+        const QString line = list->item(i)->text().trimmed();
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_LE(list->visualItemRect(list->item(i)).right(), room) << line.toStdString();
+    }
 }
 
 TEST(ZqViewApp, WorkFileArgumentIgnoresCase)

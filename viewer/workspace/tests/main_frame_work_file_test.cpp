@@ -74,6 +74,20 @@ TEST_F(WorkFileTest, ReadAndSavedAgainTheFileIsUnchangedButItsSaveTime)
     EXPECT_EQ(RecentFile(2), map);
 }
 
+TEST_F(WorkFileTest, AMapWithoutBackgroundLeavesTheDialogBarButtonItsLabel)
+{
+    const QString map = PlaceRoundTripMap("maps");
+    ASSERT_TRUE(m_frame->ReadWorkFile(map));
+    for (int i = Legend().topLevelItemCount() - 1; i >= 0; --i) {
+        if (CLegendView::LayerOf(Legend().topLevelItem(i)) == Legend().DefinedLayer())
+            Legend().DeleteLayerItem(Legend().topLevelItem(i));
+    }
+    const QString bare = Path("maps/bare.xml");
+    ASSERT_TRUE(m_frame->WriteWorkFile(bare));
+    ASSERT_TRUE(m_frame->ReadWorkFile(bare));
+    EXPECT_EQ(m_frame->DefinedLayerButton()->text(), "定義済みレイヤー選択");
+}
+
 TEST_F(WorkFileTest, SavedIntoAnotherFolderTheDataKeepTheirFullPaths)
 {
     const QString map = PlaceRoundTripMap("maps");
