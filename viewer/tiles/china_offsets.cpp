@@ -53,3 +53,25 @@ void Wgs84ToGcj02(double lat, double lon, double* outLat, double* outLon)
     *outLat = lat + a * 180.0 / ((kMeridianFactor / (m * s)) * kPi);
     *outLon = lon + b * 180.0 / ((kA / s) * std::cos(phi) * kPi);
 }
+
+void Gcj02ToWgs84(double lat, double lon, double* outLat, double* outLon)
+{
+    if (!outLat || !outLon)
+        return;
+    // The shift changes by well under a thousandth of itself over its own
+    // size, so the fixed-point iteration gains about three digits a step.
+    double wgsLat = lat;
+    double wgsLon = lon;
+    for (int i = 0; i < 30; ++i) {
+        double shiftedLat = 0.0, shiftedLon = 0.0;
+        Wgs84ToGcj02(wgsLat, wgsLon, &shiftedLat, &shiftedLon);
+        const double dLat = lat - shiftedLat;
+        const double dLon = lon - shiftedLon;
+        wgsLat += dLat;
+        wgsLon += dLon;
+        if (std::fabs(dLat) < 1e-12 && std::fabs(dLon) < 1e-12)
+            break;
+    }
+    *outLat = wgsLat;
+    *outLon = wgsLon;
+}

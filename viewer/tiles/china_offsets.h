@@ -2,14 +2,19 @@
 // The GCJ-02 offset of map content in China: positions in WGS 84 (GPS
 // readings, GPX files) are shifted with Wgs84ToGcj02 so that they line up
 // with the background layers whose tiles are drawn in offset coordinates.
-// There is no inverse. Pure functions of their arguments, safe from any
-// thread.
+// The inverse has no closed form and is found by iterating the forward
+// shift. Pure functions of their arguments, safe from any thread.
 
 // The shifted latitude and longitude of a WGS 84 point, in degrees; a point
 // outside the coarse box around China is handed back unchanged. With a null
 // output place nothing is written. The inputs are taken by value, so the
 // outputs may be the input variables.
 void Wgs84ToGcj02(double lat, double lon, double* outLat, double* outLon);
+
+// The WGS 84 point whose shift is the given GCJ-02 point, to well below a
+// centimetre; a point outside the box is handed back unchanged. Null outputs
+// and aliasing as for Wgs84ToGcj02.
+void Gcj02ToWgs84(double lat, double lon, double* outLat, double* outLon);
 
 // True outside the box lon 72.004 .. 137.8347, lat 0.8293 .. 55.8271; the
 // edges belong to the box.
