@@ -23,3 +23,13 @@ bool IsOutsideChina(double lat, double lon);
 // The raw offset series at x = lon - 105, y = lat - 35: `a` becomes the
 // latitude shift and `b` the longitude shift once converted to degrees.
 void GcjOffsetSeries(double x, double y, double* a, double* b);
+
+// The Baidu service's further offset of GCJ-02 (BD-09) and its own Mercator
+// plane of BD-09 degrees (metres, from longitude 0 and the equator), in
+// which it numbers its tiles. The plane is the service's published
+// polynomial fit in latitude bands; the way back from BD-09 is the usual
+// approximate inverse, within a few centimetres.
+void Gcj02ToBd09(double lat, double lon, double* outLat, double* outLon);
+void Bd09ToGcj02(double lat, double lon, double* outLat, double* outLon);
+void Bd09ToBd09Mc(double lat, double lon, double* x, double* y);
+void Bd09McToBd09(double x, double y, double* lat, double* lon);
