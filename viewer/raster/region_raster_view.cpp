@@ -17,9 +17,12 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -336,9 +339,7 @@ void RegionRasterView::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     const std::string fileName = ReadXmlText(layer, "FileName");
     LayerAlias = ReadXmlText(layer, "LayerAlias");
-    m_readElement.clear();
-    for (const CXmlNode& child : layer.Children())
-        m_readElement.emplace_back(child.Name(), child.Text());
+    KeepReadElement(layer);
     m_fromWorkFile = true;
     // The work-file reader opens the resolved path again; a failure here
     // keeps the file name for the save.
@@ -350,9 +351,24 @@ void RegionRasterView::ReadXml(CXmlNode layer)
 void RegionRasterView::WriteXml(CXml* document, CXmlNode parent)
 {
     RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    for (const auto& [name, text] : m_readElement)
-        AppendXmlText(layer, name.c_str(), text);
+    WriteReadElement(parent);
+}
+
+void RegionRasterView::KeepReadElement(CXmlNode layer)
+{
+    std::ostringstream text;
+    pugi::xml_node(layer.Handle()).print(text, "", pugi::format_raw);
+    m_readElement = text.str();
+}
+
+void RegionRasterView::WriteReadElement(CXmlNode parent) const
+{
+    pugi::xml_document copy;
+    if (!m_readElement.empty() && copy.load_string(m_readElement.c_str()) && copy.first_child()) {
+        pugi::xml_node(parent.Handle()).append_copy(copy.first_child());
+        return;
+    }
+    parent.AppendElement("Layer");
 }
 
 // --- ECW --------------------------------------------------------------------------

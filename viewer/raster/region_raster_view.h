@@ -82,9 +82,12 @@ protected:
     // A failing file while painting, told once.
     void ReportDrawFailure(CDrawCtrl* view, const std::string& path, const std::string& reason) const;
 
-    // The element as read from the work file, written back unchanged while
-    // no file has opened.
-    std::vector<std::pair<std::string, std::string>> m_readElement;
+    // The element as read from the work file (its XML, attributes and
+    // nested elements included), written back unchanged while no file has
+    // opened.
+    void KeepReadElement(CXmlNode layer);
+    void WriteReadElement(CXmlNode parent) const;
+    std::string m_readElement;
     bool m_fromWorkFile = false;
     bool m_opened = false;
 };

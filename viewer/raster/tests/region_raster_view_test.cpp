@@ -320,8 +320,11 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
     for (const char* index : {"222", "223"})
         add({{"Name", "M2"}, {"FileName", ""}, {"FileShortName", "533945"}, {"SavePath", Path("tree")},
              {"LayerAlias", "tree"}, {"View", "1"}, {"Index", index}, {"Meshu", "2"}, {"MinScale", "1.00"},
-             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "0"}, {"PixesPerUnitY", "0"},
+             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "1234"}, {"PixesPerUnitY", "5678"},
              {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
+    // Elements this version does not know, with content of their own.
+    for (CXmlNode layer : layers.Children())
+        layer.AppendElement("FutureSetting").AppendTextElement("Part", "kept");
     const std::string before = document.ToText();
 
     LayerFactory factory;
@@ -347,14 +350,12 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
         const auto match = std::find_if(out.begin(), out.end(),
                                         [&](const CXmlNode& o) { return o.ChildText("Index") == index; });
         ASSERT_NE(match, out.end()) << index;
-        if (index == "212" || index == "213") {
-            std::vector<std::string> a, b;
-            for (const CXmlNode& c : element.Children())
-                a.push_back(c.Name() + "=" + c.Text());
-            for (const CXmlNode& c : match->Children())
-                b.push_back(c.Name() + "=" + c.Text());
-            EXPECT_EQ(a, b) << index;
-        }
+        std::vector<std::string> a, b;
+        for (const CXmlNode& c : element.Children())
+            a.push_back(c.Name() + "=" + c.Text() + "/" + std::to_string(c.Children().size()));
+        for (const CXmlNode& c : match->Children())
+            b.push_back(c.Name() + "=" + c.Text() + "/" + std::to_string(c.Children().size()));
+        EXPECT_EQ(a, b) << index;
     }
     EXPECT_EQ(document.ToText(), before);
 
