@@ -110,6 +110,14 @@ bool RegionRasterView::ReadHeader(const std::string& path, Header* header, std::
         *error = "the file holds no image";
         return false;
     }
+    // The decoders hold a reduced level of the whole image to serve even a
+    // small window; a header that declares more than a view can use (a few
+    // bytes can claim 60000 x 60000) would take gigabytes before a pixel.
+    if (static_cast<double>(header->width) * header->height > kMaxDeclaredPixels) {
+        *error = "画像の大きさ（" + std::to_string(header->width) + " × " + std::to_string(header->height)
+            + " 画素）が表示できる上限を超えています。";
+        return false;
+    }
     const platform::RasterGeoInfo geo = reader->GeoInfo();
     header->hasTransform = geo.HasTransform;
     header->cellX = geo.CellIncrementX;
@@ -262,9 +270,13 @@ bool RegionRasterView::DrawRegion(CDrawCtrl* view, const std::string& path, doub
         ReportDrawFailure(view, path, error);
         return false;
     }
-    return view->DrawEcwRegion(*reader, left, top, right, bottom, firstColumn, firstRow, lastColumn, lastRow,
-                               outputWidth, outputHeight)
+    const bool drawn = view->DrawEcwRegion(*reader, left, top, right, bottom, firstColumn, firstRow, lastColumn,
+                                           lastRow, outputWidth, outputHeight)
         == 1;
+    // A file cut short or damaged opens but does not decode.
+    if (!drawn && !reader->LastError().empty())
+        ReportDrawFailure(view, path, reader->LastError());
+    return drawn;
 }
 
 void RegionRasterView::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)

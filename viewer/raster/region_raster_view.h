@@ -47,6 +47,9 @@ public:
     static BOOL ReadWorldFile(const std::string& worldPath, int width, int height, double* left, double* top,
                               double* right, double* bottom);
 
+    // The largest image (width x height) a layer opens, 2^30 pixels.
+    static constexpr double kMaxDeclaredPixels = 1073741824.0;
+
     // The lower-case extensions this layer opens.
     virtual bool TakesExtension(const std::string& lowerExtension) const = 0;
     // The legend sample's text.
