@@ -34,6 +34,8 @@ asan_suites=(
   "gps_tests MapMoveRoute.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
+  "gps_tests GpxSaveKeeps.*:GcjEdit.*"
+  "raster_tests RegionRasterTest.Jpeg2000ThatCannotBeDrawnIsNamed:RegionRasterTest.WithoutADecoder*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

@@ -413,12 +413,13 @@ std::string GpxEleText(double ele)
     return Format("%.2f", ele);
 }
 
-bool WriteGpxFile(const std::string& path, const GpxFileData& data)
+namespace {
+
+void BuildDocument(CXml& document, const GpxFileData& data, const std::string& path)
 {
-    CXml document;
     if (!data.source.empty() && document.LoadText(data.source) && !document.GetRoot().IsNull()) {
         MergeIntoSource(document, data, GpxFileTitle(path));
-        return SaveDomIndented(&document, path, "UTF-8") == TRUE;
+        return;
     }
     CXmlNode gpx = document.CreateRoot("gpx");
     gpx.SetAttribute("xmlns", kGpxNamespace);
@@ -437,5 +438,20 @@ bool WriteGpxFile(const std::string& path, const GpxFileData& data)
                 AppendPoint(trkseg, "trkpt", point, false);
         }
     }
+}
+
+} // namespace
+
+std::string GpxDocumentText(const GpxFileData& data, const std::string& path)
+{
+    CXml document;
+    BuildDocument(document, data, path);
+    return document.ToText();
+}
+
+bool WriteGpxFile(const std::string& path, const GpxFileData& data)
+{
+    CXml document;
+    BuildDocument(document, data, path);
     return SaveDomIndented(&document, path, "UTF-8") == TRUE;
 }

@@ -92,6 +92,8 @@ std::string GpxFileTitle(const std::string& path);
 // Writes the document; false when the file cannot be written (an existing
 // file is then left as it was).
 bool WriteGpxFile(const std::string& path, const GpxFileData& data);
+// The document WriteGpxFile writes for that path, as text.
+std::string GpxDocumentText(const GpxFileData& data, const std::string& path);
 
 // The texts the writer puts into attributes and `ele`.
 std::string GpxLatText(double lat);

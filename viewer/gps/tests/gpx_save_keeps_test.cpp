@@ -82,9 +82,11 @@ TEST(GpxSaveKeeps, EveryLayerWritesBackWhatItDoesNotHold)
         const std::vector<std::string> after = Listing(path);
         ASSERT_EQ(after.size(), before.size()) << c.name;
         for (std::size_t i = 0; i < before.size(); ++i) {
-            if (before[i].rfind("-t 2,", 0) == 0)
-                EXPECT_EQ(after[i], "-t 2,35.210000,139.220000,\"P1\",13.0,131,2020/01/02,03:05:05") << c.name;
-            else
+            if (before[i].rfind("-t 2,", 0) == 0) {
+                std::string moved = before[i];
+                moved.replace(moved.find(",139.210000,"), 12, ",139.220000,");
+                EXPECT_EQ(after[i], moved) << c.name;
+            } else
                 EXPECT_EQ(after[i], before[i]) << c.name;
         }
     }
