@@ -371,6 +371,7 @@ TEST_F(MapMoveRun, Mp4RunsGiveTheViewBackAsItWas)
         const double scale0 = view_.ComputeScale(view_.GetWindowDC());
         MovieEncoderLocator previous = SetMovieEncoderLocator([&] { return c.encoderWorks ? good : bad; });
         CMapMove* layer = AddMovie(2, 64, 48);
+        layer->MP4FileName = dir_.filePath(QString::fromUtf8(c.name) + ".mp4").toStdString();
         layer->AVISec = 1;
         layer->MoveMethod = c.moveMethod;
         layer->ZoomMethod = 2;
