@@ -183,8 +183,9 @@ TEST(ConvertNmeaToShape, Failures)
         EXPECT_EQ(reporter.messages, QStringList{c.message}) << c.request.outputPath;
         const QString shp = QString::fromStdString(c.request.outputPath);
         EXPECT_EQ(QFile::exists(shp), c.points >= 0) << c.request.outputPath;
-        if (c.points >= 0)
+        if (c.points >= 0) {
             EXPECT_EQ(ReadShapeSet(shp).shapes.size(), static_cast<std::size_t>(c.points)) << c.request.outputPath;
+        }
     }
 }
 
