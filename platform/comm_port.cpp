@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -115,6 +116,7 @@ BOOL CommPort::OpenDevice(const std::string& device, int baudRate)
     }
     m_fd = fd;
     m_open = true;
+    m_gone = false;
     return 1;
 }
 
@@ -122,11 +124,30 @@ int CommPort::Read(char* buffer, int maxBytes)
 {
     if (!m_open || m_fd < 0 || !buffer || maxBytes <= 0)
         return 0;
+    pollfd state {m_fd, POLLIN, 0};
+    if (::poll(&state, 1, 0) < 0)
+        return errno == EINTR ? 0 : Failed(false);
     int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) != 0 || waiting <= 0)
+    if (::ioctl(m_fd, FIONREAD, &waiting) != 0)
+        return Failed(errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF);
+    // What arrived before a hang-up is still handed out.
+    if (waiting <= 0) {
+        if (state.revents & (POLLHUP | POLLNVAL))
+            return Failed(true);
+        if (state.revents & POLLERR)
+            return Failed(false);
         return 0;
+    }
     const ssize_t count = ::read(m_fd, buffer, static_cast<size_t>(std::min(waiting, maxBytes)));
+    if (count < 0 && errno != EAGAIN && errno != EINTR)
+        return Failed(errno == EIO || errno == ENXIO || errno == ENODEV);
     return count > 0 ? static_cast<int>(count) : 0;
+}
+
+int CommPort::Failed(bool gone)
+{
+    m_gone = gone;
+    return -1;
 }
 
 BOOL CommPort::Close()

@@ -33,8 +33,10 @@ public:
     // The same on a device path.
     BOOL OpenDevice(const std::string& device, int baudRate);
     // At most maxBytes of the bytes that have arrived; 0 when none has, or
-    // the port is not open. The buffer is not terminated.
+    // the port is not open; -1 when the device reports an error or has gone
+    // (unplugged, hung up: then Gone()). The buffer is not terminated.
     int Read(char* buffer, int maxBytes);
+    bool Gone() const { return m_gone; }
     // Returns 1; a closed record is left as it is.
     BOOL Close();
 
@@ -42,8 +44,11 @@ public:
     int Handle() const { return m_fd; }
 
 private:
+    int Failed(bool gone);
+
     int m_fd = -1;
     bool m_open = false;
+    bool m_gone = false;
 };
 
 namespace platform {

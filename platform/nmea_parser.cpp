@@ -252,10 +252,16 @@ bool NmeaParser::ParseSentence(std::string_view sentence, NmeaInfo& info, NmeaSe
             return false;
         body = body.substr(0, star);
     }
-    if (body.substr(0, 2) != "GP")
-        return false;
+    // Multi-system receivers send their fixes under GN or another system's
+    // talker; satellite lists and the rest are counted per system, so only
+    // those of GPS are taken.
+    const bool gps = body.substr(0, 2) == "GP";
     const std::vector<std::string_view> fields = Split(body);
+    if (fields[0].size() != 5)
+        return false;
     const std::string_view type = fields[0].substr(2);
+    if (!gps && type != "GGA" && type != "RMC")
+        return false;
     NmeaInfo updated = info;
     NmeaSentence which;
     bool taken = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A small reader of NMEA 0183 logs: the GGA, GSA, GSV, RMC and VTG sentences
-// of the talker GP update one information record; other talkers and
+// of the talker GP, and GGA and RMC of any talker (GN, GL, GA, GB ...: the
+// fixes of multi-system receivers), update one information record; other
 // sentences, and sentences whose checksum does not match, are dropped. Bytes
 // are fed in blocks of any size; a sentence cut by a block's end is kept and
 // completed by the next block.

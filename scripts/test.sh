@@ -38,6 +38,8 @@ asan_suites=(
   "toolgeometry_tests DamagedSources.*"
   "datatools_tests DamagedSources.*:AttrsieveExtract.ShapesThatDoNotRead*:RunGmlHarvestJob.GmlCutShort*"
   "datumtools_tests DatumFileJobs.DamagedShapeSource*"
+  "gps_tests GpxSaveKeeps.*:GcjEdit.*"
+  "raster_tests RegionRasterTest.Jpeg2000ThatCannotBeDrawnIsNamed:RegionRasterTest.WithoutADecoder*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

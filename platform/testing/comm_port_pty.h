@@ -46,6 +46,14 @@ public:
                                      QString::fromStdString(m_device));
     }
 
+    // The receiver unplugged: the port's side sees a hang-up.
+    void CloseMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
     // Writes every byte (the pty takes a few kilobytes before it blocks).
     bool Send(std::string_view bytes) const
     {

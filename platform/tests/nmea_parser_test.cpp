@@ -12,8 +12,8 @@ using platform::NmeaSentence;
 
 namespace {
 
-// GP sentences with valid checksums, one with a wrong one (143002), and a GN
-// sentence that only other talkers' readers take.
+// GP sentences with valid checksums, one with a wrong one (143002), and the
+// GN fix of a multi-system receiver.
 const char kLog[] =
     "$GPGGA,143000.00,3540.8742,N,13946.0275,E,1,08,0.9,40.5,M,39.4,M,,*56\r\n"
     "$GPRMC,143000.00,A,3540.8742,N,13946.0275,E,0.5,54.7,150812,,,A*66\r\n"
@@ -67,10 +67,10 @@ TEST(NmeaParser, FixesMatchGpsbabelWhateverTheBlockSize)
     ASSERT_GE(alt, 0);
     for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{128}, sizeof kLog}) {
         const auto ours = Fixes(kLog, block);
-        // gpsbabel also takes the GN fix, the last row; we take GP only.
+        // The GN fix is the last row.
         ASSERT_EQ(lines.size(), 5);
         ASSERT_TRUE(lines[4].contains("14:30:04"));
-        ASSERT_EQ(ours.size(), 3u) << block;
+        ASSERT_EQ(ours.size(), 4u) << block;
         for (std::size_t i = 0; i < ours.size(); ++i) {
             const QStringList row = lines[static_cast<int>(i) + 1].trimmed().split(',');
             EXPECT_NEAR(ours[i].lat, row[lat].toDouble(), 1e-6) << i;
@@ -81,7 +81,7 @@ TEST(NmeaParser, FixesMatchGpsbabelWhateverTheBlockSize)
     EXPECT_DOUBLE_EQ(Fixes(kLog, 7)[1].ele, 1234.56);
 }
 
-TEST(NmeaParser, TakesOnlyGoodGpSentences)
+TEST(NmeaParser, TakesGoodSentencesAndFixesOfEveryTalker)
 {
     const struct {
         const char* sentence;
@@ -89,7 +89,13 @@ TEST(NmeaParser, TakesOnlyGoodGpSentences)
     } cases[] = {
         {"$GPGGA,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", true},  // no checksum
         {"$GPGGA,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,*00", false},
-        {"$GNGGA,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", false},
+        {"$GNGGA,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", true},
+        {"$GLRMC,010203,A,3540.0,N,13946.0,E,0.0,0.0,150812,,,A", true},
+        {"$GAGGA,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", true},
+        {"$GBRMC,010203,A,3540.0,N,13946.0,E,0.0,0.0,150812,,,A", true},
+        {"$GLGSV,1,1,01,65,40,083,46", false},
+        {"$GNGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1", false},
+        {"$GNGGAX,010203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", false},
         {"$GPZDA,010203.00,15,08,2012,00,00", false},
         {"$GPGGA,01", false},
         {"$GPGGA,xx0203,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,", false},
@@ -170,11 +176,11 @@ TEST(NmeaEpochReader, OneRecordPerEpochWhateverTheBlockSize)
     }
 }
 
-TEST(NmeaEpochReader, OtherTalkersAndUntimedSentencesGiveNoEpoch)
+TEST(NmeaEpochReader, OtherSystemsSatellitesAndUntimedSentencesGiveNoEpoch)
 {
     int epochs = 0;
     platform::NmeaEpochReader reader([&](const platform::NmeaInfo&) { ++epochs; });
-    reader.Feed("$GNGGA,010000,3540.0,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n"
+    reader.Feed("$GLGSV,1,1,01,65,40,083,46\n$GNGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1\n"
                 "$GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1\n$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\n");
     reader.Finish();
     EXPECT_EQ(epochs, 0);

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -312,6 +313,11 @@ int CGPSCom::ReceiveLoop(CZqViewView* view)
     EpochStream epochs;
     int counter = 0;
     char buffer[256];
+    // Silence or an error leaves the last position on the map; the user is
+    // told that it is old, and once the device is gone the receive ends.
+    auto lastArrival = std::chrono::steady_clock::now();
+    int toldSilentSeconds = 0;
+    bool toldError = false;
     while (m_running) {
         const Snapshot settings = TakeSnapshot();
         Fix newest;
@@ -320,18 +326,47 @@ int CGPSCom::ReceiveLoop(CZqViewView* view)
             fresh = HandleEpoch(epoch, settings, &counter, &newest) || fresh;
         };
         int total = 0;
-        for (int count; total < kMostBytesPerPass && (count = port.Read(buffer, sizeof buffer)) > 0;) {
+        int count = 0;
+        while (total < kMostBytesPerPass && (count = port.Read(buffer, sizeof buffer)) > 0) {
             total += count;
             epochs.Feed(std::string_view(buffer, static_cast<size_t>(count)), onEpoch);
         }
         if (total == 0)
             epochs.Flush(onEpoch);
-        if (fresh) {
+        if (fresh)
             platform::RunOnUiThread([&] { ShowFix(newest, icon); });
-            gpscom::SleepWhile(m_running, gpscom::PassInterval());
-        } else {
-            gpscom::SleepWhile(m_running, gpscom::PassInterval() / 10);
+        if (count < 0 && port.Gone()) {
+            const std::string device = platform::CommPortDevice(start.portNumber);
+            platform::RunOnUiThread([&] {
+                const QString text = QStringLiteral("GPS受信機（COM%1 %2）との接続が切れました。受信を終了します。")
+                                         .arg(start.portNumber)
+                                         .arg(QString::fromStdString(device));
+                SetStatus(text + OldPositionText());
+                platform::AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            });
+            break;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (total > 0) {
+            lastArrival = now;
+            toldSilentSeconds = 0;
+            toldError = false;
+        } else if (count < 0 && !toldError) {
+            toldError = true;
+            platform::RunOnUiThread([&] {
+                SetStatus(QStringLiteral("GPS受信機のポートにエラーが起きました。") + OldPositionText());
+            });
+        } else if (now - lastArrival >= gpscom::SilenceLimit()) {
+            const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastArrival).count());
+            if (toldSilentSeconds == 0 || seconds > toldSilentSeconds) {
+                toldSilentSeconds = std::max(seconds, 1);
+                platform::RunOnUiThread([&] {
+                    SetStatus(QStringLiteral("GPS受信機から%1秒間データがありません。").arg(toldSilentSeconds)
+                              + OldPositionText());
+                });
+            }
+        }
+        gpscom::SleepWhile(m_running, fresh ? gpscom::PassInterval() : gpscom::PassInterval() / 10);
     }
     port.Close();
 
@@ -421,6 +456,13 @@ void CGPSCom::ShowFix(const Fix& fix, const QImage& icon)
     }
     m_previous = fix;
     m_hasPrevious = true;
+}
+
+QString CGPSCom::OldPositionText() const
+{
+    return m_hasPrevious ? QStringLiteral("表示中の位置は古い位置です：")
+                               + FormatPositionText(m_previous.lon, m_previous.lat, m_previous.elevation)
+                         : QString();
 }
 
 void CGPSCom::SetStatus(const QString& text) const

@@ -5,7 +5,10 @@
 // turned to the heading on the window (never into the back buffer), shows
 // the position in the status bar, recentres the map when the position comes
 // within 10 pixels of an edge, logs every n-th fix (gps_log.h) and, when
-// receiving ends with the log flag set, converts the log to GPX.
+// receiving ends with the log flag set, converts the log to GPX. A receiver
+// that falls silent or whose port reports an error is told in the status
+// bar with the shown position marked old; one that is unplugged ends the
+// receive with a message.
 //
 // The thread keeps one NMEA parser for the whole receive and drains every
 // waiting byte on each pass; each complete epoch with a usable position is
@@ -103,6 +106,8 @@ private:
     bool HandleEpoch(const platform::NmeaInfo& epoch, const Snapshot& settings, int* counter, Fix* newest);
     void ShowFix(const Fix& fix, const QImage& icon); // user-interface thread
     void SetStatus(const QString& text) const;
+    // "The position shown is old: <position>", empty before the first fix.
+    QString OldPositionText() const; // user-interface thread
 
     CZqViewView* m_view = nullptr;
     std::thread m_thread;

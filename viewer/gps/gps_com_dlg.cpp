@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -112,8 +113,20 @@ CGPSComDlg::~CGPSComDlg()
 bool CGPSComDlg::OnInitDialog()
 {
     QComboBox* ports = ComboBox(kPortId);
-    for (const int port : platform::ListCommPorts())
+    const std::vector<int> present = platform::ListCommPorts();
+    for (const int port : present)
         ports->addItem(QStringLiteral("COM%1").arg(port));
+    // A receiver that is not plugged in now keeps its port: saving would
+    // otherwise store the first port found, and receiving open another device.
+    if (Settings.portNumber > 0 && std::find(present.begin(), present.end(), Settings.portNumber) == present.end()) {
+        int at = 0;
+        while (at < static_cast<int>(present.size()) && present[static_cast<std::size_t>(at)] < Settings.portNumber)
+            ++at;
+        ports->insertItem(at, QStringLiteral("COM%1").arg(Settings.portNumber));
+        SetDlgItemText(kResultId, QStringLiteral("COM%1のGPS受信機が見つかりません。接続を確認ください。"
+                                                 "設定保存ではCOM%1のまま保存します。")
+                                      .arg(Settings.portNumber));
+    }
     SelectExact(ports, QStringLiteral("COM%1").arg(Settings.portNumber));
 
     QComboBox* bauds = ComboBox(kBaudId);

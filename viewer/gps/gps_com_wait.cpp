@@ -14,6 +14,11 @@ std::chrono::milliseconds PassInterval()
     return std::chrono::milliseconds(passMilliseconds.load());
 }
 
+std::chrono::milliseconds SilenceLimit()
+{
+    return PassInterval() * 5;
+}
+
 void SetPassInterval(std::chrono::milliseconds interval)
 {
     passMilliseconds = interval.count() > 0 ? interval.count() : 1000;

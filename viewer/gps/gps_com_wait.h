@@ -14,6 +14,10 @@ std::chrono::milliseconds PassInterval();
 // Tests shorten the pass; zero or less restores one second.
 void SetPassInterval(std::chrono::milliseconds interval);
 
+// How long a receiver may stay silent before the position counts as old:
+// five passes (five seconds).
+std::chrono::milliseconds SilenceLimit();
+
 // Sleeps `duration` or until `running` turns false.
 void SleepWhile(const std::atomic<bool>& running, std::chrono::milliseconds duration);
 

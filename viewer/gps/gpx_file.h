@@ -10,11 +10,16 @@
 // both `lat` and `lon`; `ele` is kept only when it is a number, and `time`
 // and `name` as their texts. Positions stay WGS84 as in the file.
 //
-// Writing makes one GPX 1.1 document: `metadata`/`name` (the file title),
-// the waypoints, then each track with its name and segments. Coordinates are
-// "%8.6f" / "%9.6f", elevations "%.2f" and omitted where none is known, and
-// each time is written back as the text it was read with (omitted where
-// none). The file is written beside the target and renamed into place.
+// Writing a document that was read keeps all of it (metadata, routes,
+// extensions, names, the texts of unchanged numbers) and rewrites only what
+// the layer holds: the points' positions, elevations and (where the layer
+// keeps them) names, the points deleted or added, and the segments of the
+// tracks where the layer owns them. Without a source it makes one GPX 1.1
+// document: `metadata`/`name` (the file title), the waypoints, then each
+// track with its name and segments. Coordinates are "%8.6f" / "%9.6f",
+// elevations "%.2f" and omitted where none is known, and each time is
+// written back as the text it was read with (omitted where none). The file
+// is written beside the target and renamed into place.
 
 #include <cmath>
 #include <string>
@@ -28,6 +33,9 @@ struct GpxFilePoint {
     double ele = NAN;  // NaN: none known
     std::string time;  // as in the file; empty when absent
     std::string name;  // waypoints
+    // The point's place in the document read (its index in
+    // GpxFileData::order); -1 for a point made by editing.
+    int source = -1;
     bool HasEle() const { return !std::isnan(ele); }
 };
 
@@ -50,6 +58,14 @@ struct GpxFileData {
     std::vector<GpxFilePoint> waypoints;
     // Every point read, in document order (filled by the readers only).
     std::vector<GpxFileEntry> order;
+    // The document read, kept so that a save writes back what the layer
+    // does not hold; empty for a new document.
+    std::string source;
+    // What the writer replaces from the layer in a source document; the
+    // rest of the document stays as read.
+    bool ownsWaypoints = true;
+    bool ownsTracks = true;
+    bool ownsNames = true;
 
     const GpxFilePoint& PointAt(const GpxFileEntry& entry) const
     {
@@ -76,6 +92,8 @@ std::string GpxFileTitle(const std::string& path);
 // Writes the document; false when the file cannot be written (an existing
 // file is then left as it was).
 bool WriteGpxFile(const std::string& path, const GpxFileData& data);
+// The document WriteGpxFile writes for that path, as text.
+std::string GpxDocumentText(const GpxFileData& data, const std::string& path);
 
 // The texts the writer puts into attributes and `ele`.
 std::string GpxLatText(double lat);

@@ -47,6 +47,7 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
     LatTop = -90.0;
     LatBottom = 90.0;
     ReadAsGpx = false;
+    SourceDocument.clear();
     GpxFileData data;
     const GpxReadStatus status = ReadGpxFile(path, &data);
     if (status == GpxReadStatus::NotGpx)
@@ -56,6 +57,7 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
         return FALSE;
     }
     ReadAsGpx = true;
+    SourceDocument = std::move(data.source);
     for (const GpxFileTrack& track : data.tracks) {
         TrackNames.push_back(track.name);
         TrackSegments.push_back(static_cast<int>(track.segments.size()));
@@ -70,6 +72,7 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
         point.segment = entry.segment;
         point.fileTime = filePoint.time;
         point.name = filePoint.name;
+        point.source = filePoint.source;
         if (entry.IsWaypoint() && !filePoint.name.empty())
             point.text = filePoint.name;
         else
@@ -121,6 +124,7 @@ std::vector<GpxElevationSlot> GpxPointSet::ElevationTargets()
 GpxFileData GpxPointSet::ToFileData() const
 {
     GpxFileData data;
+    data.source = SourceDocument;
     for (std::size_t t = 0; t < TrackNames.size(); ++t) {
         GpxFileTrack& track = data.tracks.emplace_back();
         track.name = TrackNames[t];
@@ -133,6 +137,7 @@ GpxFileData GpxPointSet::ToFileData() const
         out.ele = point.ele;
         out.time = point.fileTime;
         out.name = point.name;
+        out.source = point.source;
         const bool inTrack = point.track >= 0 && point.track < static_cast<int>(data.tracks.size()) && point.segment >= 0
                              && point.segment < static_cast<int>(data.tracks[point.track].segments.size());
         if (inTrack)
@@ -379,10 +384,7 @@ void CGpxPoint::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
     GpxPointRecord& point = Points[static_cast<std::size_t>(object)];
     point.x += dx;
     point.y += dy;
-    point.lon = point.x;
-    point.lat = point.y;
-    if (view)
-        view->WorldToLonLat(&point.lon, &point.lat);
+    GpxFilePosition(view, point.x, point.y, &point.lat, &point.lon);
     WidenBounds(point.x, point.y);
     WidenLonLat(point.lon, point.lat);
 }
@@ -399,10 +401,7 @@ void CGpxPoint::AddPointObject(CDrawCtrl* view, double x, double y, int* object)
     GpxPointRecord point;
     point.x = x;
     point.y = y;
-    point.lon = x;
-    point.lat = y;
-    if (view)
-        view->WorldToLonLat(&point.lon, &point.lat);
+    GpxFilePosition(view, x, y, &point.lat, &point.lon);
     if (Points.empty())
         Bounds = DataBounds{x, y, x, y};
     else

@@ -30,6 +30,7 @@ struct GpxPointRecord {
     int segment = -1;
     std::string fileTime; // as in the file
     std::string name;     // waypoints
+    int source = -1;      // GpxFilePoint::source of the file read
 };
 
 // The points of a GPX file as the waypoint and label layers hold them, with
@@ -48,6 +49,7 @@ struct GpxPointSet {
     double EleHigh = -9999.0;
     double Distance = 0.0;
     bool ReadAsGpx = false;
+    std::string SourceDocument; // the document read, written back around the points
 
     // Every point of the file in document order, placed in the view. A
     // waypoint's text is its name, else its local time; a point without

@@ -252,6 +252,7 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
     Parts.clear();
     TrackNames.clear();
     ReadAsGpx = false;
+    SourceDocument.clear();
     GpxFileData data;
     const GpxReadStatus status = ReadGpxFile(path, &data);
     if (status == GpxReadStatus::NotGpx)
@@ -261,6 +262,7 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
         return FALSE;
     }
     ReadAsGpx = true;
+    SourceDocument = std::move(data.source);
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
     bool first = true;
@@ -276,6 +278,7 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
                 point.lon = filePoint.lon;
                 point.ele = filePoint.ele;
                 point.fileTime = filePoint.time;
+                point.source = filePoint.source;
                 point.time = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
                 GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
                 if (first) {
@@ -741,6 +744,10 @@ void CGpxPolyline::WriteXml(CXml* document, CXmlNode parent)
 GpxFileData CGpxPolyline::ToFileData() const
 {
     GpxFileData data;
+    // The track layer holds neither the waypoints nor the points' names.
+    data.source = SourceDocument;
+    data.ownsWaypoints = false;
+    data.ownsNames = false;
     for (const std::string& name : TrackNames)
         data.tracks.push_back(GpxFileTrack{name, {}});
     if (data.tracks.empty())
@@ -755,6 +762,7 @@ GpxFileData CGpxPolyline::ToFileData() const
             out.lon = point.lon;
             out.ele = point.ele;
             out.time = point.fileTime;
+            out.source = point.source;
             segment.push_back(std::move(out));
         }
     }
@@ -809,6 +817,17 @@ void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* 
     *y = shiftedLat;
     if (view)
         view->LonLatToWorld(x, y);
+}
+
+void GpxFilePosition(CDrawCtrl* view, double x, double y, double* lat, double* lon)
+{
+    *lon = x;
+    *lat = y;
+    if (!view)
+        return;
+    view->WorldToLonLat(lon, lat);
+    if (view->GCJ == 1)
+        Gcj02ToWgs84(*lat, *lon, lat, lon);
 }
 
 BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,

@@ -34,6 +34,7 @@ struct GpxTrackPoint {
     double ele = NAN; // metres; NaN when none is known
     std::string time;      // local time text; empty for points made by editing
     std::string fileTime;  // the file's text, written back
+    int source = -1;       // GpxFilePoint::source of the file read
 };
 
 // One track segment: one row of the table, one editable object.
@@ -77,6 +78,10 @@ ElevationLookupFactory SetGpsElevationLookup(ElevationLookupFactory factory);
 // The map position of a file position: shifted to GCJ-02 first when the
 // view shows that, then projected. Without a view, the degrees.
 void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* y);
+// The file position of a map position made by editing: the inverse of
+// GpxMapPosition, so that the file keeps WGS 84 over a GCJ-02 background.
+// Without a view, the map position itself.
+void GpxFilePosition(CDrawCtrl* view, double x, double y, double* lat, double* lon);
 
 // One point's elevation to refresh.
 struct GpxElevationSlot {
@@ -174,6 +179,7 @@ public:
     int GroupCount = 0;
     int DataCount = 0;
     bool ReadAsGpx = false; // the file was read as a GPX document
+    std::string SourceDocument; // the document read, written back around the tracks
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }

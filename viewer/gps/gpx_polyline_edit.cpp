@@ -55,10 +55,7 @@ GpxTrackPoint CGpxPolyline::PointAt(CDrawCtrl* view, double x, double y) const
     GpxTrackPoint point;
     point.x = x;
     point.y = y;
-    point.lon = x;
-    point.lat = y;
-    if (view)
-        view->WorldToLonLat(&point.lon, &point.lat);
+    GpxFilePosition(view, x, y, &point.lat, &point.lon);
     return point;
 }
 

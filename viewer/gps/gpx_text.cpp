@@ -274,10 +274,7 @@ void CGpxText::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
     GpxPointRecord& label = Points[static_cast<std::size_t>(object)];
     label.x += dx;
     label.y += dy;
-    label.lon = label.x;
-    label.lat = label.y;
-    if (view)
-        view->WorldToLonLat(&label.lon, &label.lat);
+    GpxFilePosition(view, label.x, label.y, &label.lat, &label.lon);
     WidenBounds(label.x, label.y);
     WidenLonLat(label.lon, label.lat);
 }
@@ -293,10 +290,7 @@ void CGpxText::AddTextObject(CDrawCtrl* view, double x, double y, const std::str
     GpxPointRecord label;
     label.x = x;
     label.y = y;
-    label.lon = x;
-    label.lat = y;
-    if (view)
-        view->WorldToLonLat(&label.lon, &label.lat);
+    GpxFilePosition(view, x, y, &label.lat, &label.lon);
     label.text = text;
     label.name = text; // saved as the waypoint's name
     if (Points.empty())

@@ -146,6 +146,7 @@ struct CMapMove::Run {
     struct Geometry {
         double left = 0, top = 0, right = 0, bottom = 0;
         int dl = 0, dt = 0, dr = 0, db = 0;
+        double ppuX = 0, ppuY = 0;
     };
     Geometry BeginFrameSize(int w, int h)
     {
@@ -153,6 +154,8 @@ struct CMapMove::Run {
         Ui([&] {
             view->GetWorldRect(&g.left, &g.top, &g.right, &g.bottom);
             view->GetDeviceRect(&g.dl, &g.dt, &g.dr, &g.db);
+            g.ppuX = view->PixesPerUnitX;
+            g.ppuY = view->PixesPerUnitY;
             const int dw = g.dr - g.dl;
             const int dh = g.db - g.dt;
             double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -165,11 +168,20 @@ struct CMapMove::Run {
         });
         return g;
     }
+    // The view as it was before the frames: the frames' own size and scale
+    // must not stay behind on the user's map.
     void EndFrameSize(const Geometry& g)
     {
         Ui([&] {
-            view->SetDeviceRectKeepScale(g.dl, g.dt, g.dr, g.db, g.left, g.top, g.right, g.bottom);
-            view->RebuildViewBuffer();
+            const auto lock = view->LockDrawing();
+            view->ReleaseBackBuffer();
+            view->CreateBackBuffer(view->GetWindowDC(), RECT {g.dl, g.dt, g.dr, g.db});
+            view->SetOutputDC(view->GetWindowDC());
+            view->SetDeviceRect(g.dl, g.dt, g.dr, g.db);
+            view->SetWorldRect(g.left, g.top, g.right, g.bottom);
+            view->PixesPerUnitX = g.ppuX;
+            view->PixesPerUnitY = g.ppuY;
+            view->RequestFullRedraw();
         });
     }
 
@@ -341,10 +353,13 @@ struct CMapMove::Run {
         }
         if (record) {
             EndFrameSize(geometry);
+            // The frames moved the background through its levels.
             Ui([&] {
-                view->SetScale(view->GetWindowDC(), keptScale);
-                view->SetWorldCenter(cx, cy);
-                view->RequestFullRedraw();
+                if (CImageObj* defined = view->Legend ? view->Legend->DefinedLayer() : nullptr) {
+                    defined->FitLevelToScale(keptScale);
+                    if (view->Host() && view->Host()->LevelSlider() && defined->GetLevel() > 0)
+                        view->Host()->LevelSlider()->setValue(defined->GetLevel());
+                }
             });
         }
     }

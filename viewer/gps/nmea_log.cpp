@@ -41,6 +41,11 @@ BOOL NmeaFixSet::ReadLog(const std::string& path, CDrawCtrl* view)
         platform::AfxMessageBox(QString::fromStdString("「" + path + "」が読めません。"), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
+    // An empty layer is no answer: the log may hold no fix, or sentences
+    // this reader does not take.
+    if (Fixes.empty())
+        platform::AfxMessageBox(QString::fromStdString("「" + path + "」には測位できた位置（GGA・RMC）がありません。"),
+                                MB_OK | MB_ICONEXCLAMATION);
     return TRUE;
 }
 

@@ -233,6 +233,7 @@ template <class Base>
 void MeshCellLayer<Base>::ReadXml(CXmlNode layer)
 {
     ReadMeshElement(*this, &MeshLevel, layer);
+    this->KeepReadElement(layer);
 }
 
 template <class Base>
@@ -318,6 +319,11 @@ bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
 void CECWViewM2::WriteXml(CXml* document, CXmlNode parent)
 {
     RequireXmlTarget(document, parent);
+    // Without a decoder nothing here can have changed what was read.
+    if (CannotBeShown() && !m_readElement.empty()) {
+        WriteReadElement(parent);
+        return;
+    }
     WriteMeshElement(*this, MeshLevel, true, parent.AppendElement("Layer"));
 }
 
@@ -355,5 +361,10 @@ bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
 void CMrSidViewM2::WriteXml(CXml* document, CXmlNode parent)
 {
     RequireXmlTarget(document, parent);
+    // Without a decoder nothing here can have changed what was read.
+    if (CannotBeShown() && !m_readElement.empty()) {
+        WriteReadElement(parent);
+        return;
+    }
     WriteMeshElement(*this, MeshLevel, false, parent.AppendElement("Layer"));
 }

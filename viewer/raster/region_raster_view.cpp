@@ -17,9 +17,12 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -105,6 +108,14 @@ bool RegionRasterView::ReadHeader(const std::string& path, Header* header, std::
     header->height = reader->Height();
     if (header->width < 1 || header->height < 1) {
         *error = "the file holds no image";
+        return false;
+    }
+    // The decoders hold a reduced level of the whole image to serve even a
+    // small window; a header that declares more than a view can use (a few
+    // bytes can claim 60000 x 60000) would take gigabytes before a pixel.
+    if (static_cast<double>(header->width) * header->height > kMaxDeclaredPixels) {
+        *error = "画像の大きさ（" + std::to_string(header->width) + " × " + std::to_string(header->height)
+            + " 画素）が表示できる上限を超えています。";
         return false;
     }
     const platform::RasterGeoInfo geo = reader->GeoInfo();
@@ -259,9 +270,13 @@ bool RegionRasterView::DrawRegion(CDrawCtrl* view, const std::string& path, doub
         ReportDrawFailure(view, path, error);
         return false;
     }
-    return view->DrawEcwRegion(*reader, left, top, right, bottom, firstColumn, firstRow, lastColumn, lastRow,
-                               outputWidth, outputHeight)
+    const bool drawn = view->DrawEcwRegion(*reader, left, top, right, bottom, firstColumn, firstRow, lastColumn,
+                                           lastRow, outputWidth, outputHeight)
         == 1;
+    // A file cut short or damaged opens but does not decode.
+    if (!drawn && !reader->LastError().empty())
+        ReportDrawFailure(view, path, reader->LastError());
+    return drawn;
 }
 
 void RegionRasterView::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
@@ -336,9 +351,7 @@ void RegionRasterView::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     const std::string fileName = ReadXmlText(layer, "FileName");
     LayerAlias = ReadXmlText(layer, "LayerAlias");
-    m_readElement.clear();
-    for (const CXmlNode& child : layer.Children())
-        m_readElement.emplace_back(child.Name(), child.Text());
+    KeepReadElement(layer);
     m_fromWorkFile = true;
     // The work-file reader opens the resolved path again; a failure here
     // keeps the file name for the save.
@@ -350,9 +363,24 @@ void RegionRasterView::ReadXml(CXmlNode layer)
 void RegionRasterView::WriteXml(CXml* document, CXmlNode parent)
 {
     RequireXmlTarget(document, parent);
-    CXmlNode layer = parent.AppendElement("Layer");
-    for (const auto& [name, text] : m_readElement)
-        AppendXmlText(layer, name.c_str(), text);
+    WriteReadElement(parent);
+}
+
+void RegionRasterView::KeepReadElement(CXmlNode layer)
+{
+    std::ostringstream text;
+    pugi::xml_node(layer.Handle()).print(text, "", pugi::format_raw);
+    m_readElement = text.str();
+}
+
+void RegionRasterView::WriteReadElement(CXmlNode parent) const
+{
+    pugi::xml_document copy;
+    if (!m_readElement.empty() && copy.load_string(m_readElement.c_str()) && copy.first_child()) {
+        pugi::xml_node(parent.Handle()).append_copy(copy.first_child());
+        return;
+    }
+    parent.AppendElement("Layer");
 }
 
 // --- ECW --------------------------------------------------------------------------

@@ -47,6 +47,9 @@ public:
     static BOOL ReadWorldFile(const std::string& worldPath, int width, int height, double* left, double* top,
                               double* right, double* bottom);
 
+    // The largest image (width x height) a layer opens, 2^30 pixels.
+    static constexpr double kMaxDeclaredPixels = 1073741824.0;
+
     // The lower-case extensions this layer opens.
     virtual bool TakesExtension(const std::string& lowerExtension) const = 0;
     // The legend sample's text.
@@ -82,9 +85,12 @@ protected:
     // A failing file while painting, told once.
     void ReportDrawFailure(CDrawCtrl* view, const std::string& path, const std::string& reason) const;
 
-    // The element as read from the work file, written back unchanged while
-    // no file has opened.
-    std::vector<std::pair<std::string, std::string>> m_readElement;
+    // The element as read from the work file (its XML, attributes and
+    // nested elements included), written back unchanged while no file has
+    // opened.
+    void KeepReadElement(CXmlNode layer);
+    void WriteReadElement(CXmlNode parent) const;
+    std::string m_readElement;
     bool m_fromWorkFile = false;
     bool m_opened = false;
 };

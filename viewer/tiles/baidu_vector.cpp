@@ -1,5 +1,7 @@
 #include "viewer/tiles/baidu_vector.h"
 
+#include "viewer/tiles/china_offsets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +55,45 @@ CBaiduVector::CBaiduVector(int level)
     : CWebTileLayer(MemberTraits(), level)
     , m_random(std::random_device {}())
 {
+    SetLevel(Level);
+}
+
+namespace {
+
+void Gcj02ToPlane(double* x, double* y)
+{
+    double lat = 0.0, lon = 0.0;
+    Gcj02ToBd09(*y, *x, &lat, &lon);
+    Bd09ToBd09Mc(lat, lon, x, y);
+}
+
+} // namespace
+
+// Degrees given to the layer (the ranges, the default centre) are WGS 84,
+// as GPS positions are; the map itself is in GCJ-02.
+BOOL CBaiduVector::LonLatToTilePlane(double* x, double* y) const
+{
+    if (!std::isfinite(*x) || !std::isfinite(*y))
+        return FALSE;
+    Wgs84ToGcj02(*y, *x, y, x);
+    Gcj02ToPlane(x, y);
+    return TRUE;
+}
+
+void CBaiduVector::WorldToTilePlane(double* x, double* y) const
+{
+    if (ProjToLonLat(Proj4.c_str(), x, y))
+        Gcj02ToPlane(x, y);
+}
+
+void CBaiduVector::TilePlaneToWorld(double* x, double* y) const
+{
+    double bdLat = 0.0, bdLon = 0.0, lat = 0.0, lon = 0.0;
+    Bd09McToBd09(*x, *y, &bdLat, &bdLon);
+    Bd09ToGcj02(bdLat, bdLon, &lat, &lon);
+    *x = lon;
+    *y = lat;
+    LonLatToProj(Proj4.c_str(), x, y);
 }
 
 BOOL CBaiduVector::TileIndex(double lon, double lat, int serverZoom, int* column, int* row) const
@@ -79,7 +120,7 @@ void CBaiduVector::LevelScalePoints(int zoom, double half, double* x1, double* y
     const double res = tiles::kEquatorLength / tiles::MapSizeAt(zoom);
     int column = 0, row = 0;
     double x = CentreX, y = CentreY;
-    if (!TileIndex(CentreX, CentreY, zoom, &column, &row) || !LonLatToProj(Proj4.c_str(), &x, &y)) {
+    if (!TileIndex(CentreX, CentreY, zoom, &column, &row) || !LonLatToTilePlane(&x, &y)) {
         *x1 = *y1 = *x2 = *y2 = 0.0;
         return;
     }

@@ -5,9 +5,10 @@
 // in squares of 2^(25 - zoom) metres of the layer's Mercator coordinates,
 // and is asked for zoom + 1, with "M" for a minus sign, from servers 0 to 4
 // named in the host. Only the tiles between lon -150, lat -35 and lon 150,
-// lat 74 exist; the view does not wrap. The tiles are drawn in GCJ-02
-// offset coordinates (the GCJ flag is 1); the service's own further offset
-// is not applied to GPS positions.
+// lat 74 exist; the view does not wrap. The service numbers its tiles in
+// its own Mercator plane of BD-09 degrees (GCJ-02 offset once more), so
+// keys and tile corners go through that plane: the view stays in GCJ-02
+// (the GCJ flag is 1) and GPS positions line up with the streets.
 
 #include "viewer/tiles/web_tile_layer.h"
 
@@ -26,6 +27,9 @@ public:
 protected:
     std::string MakeTileUrl(int column, int wrapped, int row) override;
     void LevelScalePoints(int zoom, double half, double* x1, double* y1, double* x2, double* y2) const override;
+    BOOL LonLatToTilePlane(double* x, double* y) const override;
+    void WorldToTilePlane(double* x, double* y) const override;
+    void TilePlaneToWorld(double* x, double* y) const override;
 
 private:
     std::minstd_rand m_random;

@@ -159,10 +159,23 @@ void CWebTileLayer::ApplyLevel(int level)
 
 // --- Tile keys ------------------------------------------------------------------
 
+BOOL CWebTileLayer::LonLatToTilePlane(double* x, double* y) const
+{
+    return LonLatToProj(Proj4.c_str(), x, y);
+}
+
+void CWebTileLayer::WorldToTilePlane(double*, double*) const
+{
+}
+
+void CWebTileLayer::TilePlaneToWorld(double*, double*) const
+{
+}
+
 BOOL CWebTileLayer::OriginTileIndex(double lon, double lat, int serverZoom, int* column, int* row) const
 {
     double x = lon, y = lat;
-    if (!LonLatToProj(Proj4.c_str(), &x, &y))
+    if (!LonLatToTilePlane(&x, &y))
         return FALSE;
     const double scale = PowerOfTwo(serverZoom - 18) / tiles::kTileSize;
     *column = static_cast<int>(std::floor(x * scale));
@@ -172,6 +185,8 @@ BOOL CWebTileLayer::OriginTileIndex(double lon, double lat, int serverZoom, int*
 
 void CWebTileLayer::TileAt(double x, double y, TileKeyRounding rounding, int* column, int* row) const
 {
+    if (FromOrigin())
+        WorldToTilePlane(&x, &y);
     double px = x / GroundResolution;
     double py = y / GroundResolution;
     if (!FromOrigin())
@@ -225,6 +240,20 @@ BOOL CWebTileLayer::SelectMesh(const std::string& key)
         MeshRight = (static_cast<double>(column) + 1) * side - west;
         MeshBottom = row * side;
         MeshTop = (static_cast<double>(row) + 1) * side;
+        if (FromOrigin()) {
+            // Each edge is taken through its tile's middle line, so that
+            // neighbours share it exactly and no seam opens between them.
+            const double midX = (MeshLeft + MeshRight) / 2;
+            const double midY = (MeshBottom + MeshTop) / 2;
+            double y = midY;
+            TilePlaneToWorld(&MeshLeft, &y);
+            y = midY;
+            TilePlaneToWorld(&MeshRight, &y);
+            double x = midX;
+            TilePlaneToWorld(&x, &MeshBottom);
+            x = midX;
+            TilePlaneToWorld(&x, &MeshTop);
+        }
         return TRUE;
     }
     MeshLeft = (static_cast<double>(column) * tiles::kTileSize - half) * GroundResolution;
@@ -436,6 +465,10 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
         return 0;
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
+    struct {
+        int column = 0, row = 0;
+    } first;
+    TileAt(left, bottom, m_traits.rounding, &first.column, &first.row);
     const double w = tiles::kTileSize / PixesPerUnitX;
     const double h = tiles::kTileSize / PixesPerUnitY;
     return tiles::WalkMeshes(*this, right, top, [&](int across, int up) {
@@ -443,8 +476,15 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
         // Rows counted from the equator: an edge of a tile west of the meridian
         // or south of the equator rounds into its neighbour, so the middle
         // of the tile finds it there.
-        const double y = RowsNorthward() ? (up + 0.5) * h + b0 : (up + 1) * h + b0;
-        const double x = RowsNorthward() ? (across + 0.5) * w + l0 : across * w + l0;
+        double y = RowsNorthward() ? (up + 0.5) * h + b0 : (up + 1) * h + b0;
+        double x = RowsNorthward() ? (across + 0.5) * w + l0 : across * w + l0;
+        if (FromOrigin()) {
+            // Steps are whole tiles of the tile plane, which need not be
+            // the world's.
+            x = (first.column + across + 0.5) * w;
+            y = (first.row + up + 0.5) * h;
+            TilePlaneToWorld(&x, &y);
+        }
         int column = 0, row = 0;
         TileAt(x, y, m_traits.rounding, &column, &row);
         SelectMesh(tiles::TileKey(column, row));

@@ -178,6 +178,15 @@ protected:
     // point (degrees) at a server zoom; FALSE when it cannot be projected.
     BOOL OriginTileIndex(double lon, double lat, int serverZoom, int* column, int* row) const;
 
+    // The plane a member numbered from the origin counts its tiles in: from
+    // degrees of the view, from world coordinates and back. The layer's
+    // projection unless the service uses a plane of its own; then the
+    // member's constructor sets the level again, as the base constructor
+    // cannot reach these.
+    virtual BOOL LonLatToTilePlane(double* x, double* y) const;
+    virtual void WorldToTilePlane(double* x, double* y) const;
+    virtual void TilePlaneToWorld(double* x, double* y) const;
+
 private:
     void ApplyLevel(int level);
     int ZoomFor(int level) const

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr const char* kUnreadable = "Chartwiseのワークファイルは読めません。\r\nXML形式は正しくありません。"
                                     "タグが編集した場合、前後対応を確認ください";
+constexpr const char* kMissing = "ワークファイル「%1」は存在しません。";
+constexpr const char* kNotOpened = "ワークファイル「%1」を開けません。読み取りの権限を確認ください。";
 constexpr const char* kUnknownEncoding = "「%1」の文字コードはUTF-8でもShift_JISでもないので読めません。";
 constexpr const char* kNotWorkFile = "Chartwiseのワークファイルではありません。";
 constexpr const char* kNewerVersion = "XMLマップファイルバージョンは%1、新バージョンソフト使用ください。";
@@ -65,8 +68,17 @@ bool CMainFrame::ReadWorkFile(const QString& given)
 {
     const QString path = Absolute(given);
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (path.isEmpty()) {
         Tell(kUnreadable);
+        return false;
+    }
+    // Saying the XML is broken would send the user after the wrong fault.
+    if (!QFileInfo(path).isFile()) {
+        Tell(QString::fromUtf8(kMissing).arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        Tell(QString::fromUtf8(kNotOpened).arg(QDir::toNativeSeparators(path)));
         return false;
     }
     const QByteArray bytes = file.readAll();

@@ -31,8 +31,8 @@ std::string Sentence(const std::string& body)
     return "$" + body + tail;
 }
 
-// Three fix epochs; the epoch at 143002 has a bad checksum, a GN fix only
-// other talkers' readers take, and a receiver that lost its fix at 143005.
+// Three GP fix epochs (the epoch at 143002 has a bad checksum), the GN fix
+// of a multi-system receiver, and a receiver that lost its fix at 143005.
 const std::string kLog = std::string("$GPGGA,143000.00,3540.8742,N,13946.0275,E,1,08,0.9,40.5,M,39.4,M,,*56\r\n")
     + "$GPRMC,143000.00,A,3540.8742,N,13946.0275,E,0.5,54.7,150812,,,A*66\r\n"
     + "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n"
@@ -74,7 +74,7 @@ TEST(ConvertNmeaToShape, OnePointPerFixAsGpsbabelReadsTheLog)
     ASSERT_GE(lines.size(), 2) << error.toStdString() << " (gpsbabel is needed)";
     const QStringList header = lines[0].trimmed().split(',');
     const int lat = header.indexOf("Latitude"), lon = header.indexOf("Longitude"), alt = header.indexOf("Altitude");
-    // gpsbabel also takes the GN fix, its last row; GP only is ours.
+    // The GN fix is the last row.
     ASSERT_EQ(lines.size(), 5);
     ASSERT_TRUE(lines[4].contains(":30:04")); // gpsbabel shows local times
 
@@ -82,9 +82,9 @@ TEST(ConvertNmeaToShape, OnePointPerFixAsGpsbabelReadsTheLog)
     EXPECT_EQ(set.type, SHPT_POINT);
     EXPECT_EQ(set.fields, (std::vector<std::string>{"id", "lat", "lon", "ele", "localdate", "localtime"}));
     EXPECT_EQ(set.fieldTypes, (std::vector<std::string>{"N10.0", "N11.6", "N11.6", "N10.2", "C15", "C15"}));
-    ASSERT_EQ(set.shapes.size(), 3u);
-    ASSERT_EQ(set.records.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(set.shapes.size(), 4u);
+    ASSERT_EQ(set.records.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
         const QStringList row = lines[i + 1].trimmed().split(',');
         EXPECT_NEAR(set.shapes[i][0].second, row[lat].toDouble(), 1e-6) << i;
         EXPECT_NEAR(set.shapes[i][0].first, row[lon].toDouble(), 1e-6) << i;
@@ -150,10 +150,10 @@ TEST(ConvertNmeaToShape, PolylineThroughAllFixes)
     const auto set = ReadShapeSet(dir.filePath("line.shp"));
     EXPECT_EQ(set.type, SHPT_ARC);
     ASSERT_EQ(set.shapes.size(), 1u);
-    EXPECT_EQ(set.shapes[0].size(), 3u);
+    EXPECT_EQ(set.shapes[0].size(), 4u);
     EXPECT_EQ(set.fields, std::vector<std::string>{"no"});
     ASSERT_EQ(set.records.size(), 1u);
-    EXPECT_EQ(set.records[0][0], "3");
+    EXPECT_EQ(set.records[0][0], "4");
 }
 
 TEST(ConvertNmeaToShape, Failures)
@@ -174,7 +174,7 @@ TEST(ConvertNmeaToShape, Failures)
         {Request(dir.filePath("one.log"), dir.filePath("d.shp"), ShapeKind::Polyline),
          "ファイルのデータが少ないため、作成できません。", 0},
         {Request(dir.filePath("one.log"), dir.filePath("nofolder/e.shp")), "Shpファイルは作成できません", -1},
-        {Request(dir.filePath("gn.log"), dir.filePath("f.shp")), "Shapeファイルが作成しました。", 0},
+        {Request(dir.filePath("gn.log"), dir.filePath("f.shp")), "Shapeファイルが作成しました。", 1},
         {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "Shapeファイルが作成しました。", 0},
     };
     for (const auto& c : cases) {
@@ -183,8 +183,9 @@ TEST(ConvertNmeaToShape, Failures)
         EXPECT_EQ(reporter.messages, QStringList{c.message}) << c.request.outputPath;
         const QString shp = QString::fromStdString(c.request.outputPath);
         EXPECT_EQ(QFile::exists(shp), c.points >= 0) << c.request.outputPath;
-        if (c.points >= 0)
+        if (c.points >= 0) {
             EXPECT_EQ(ReadShapeSet(shp).shapes.size(), static_cast<std::size_t>(c.points)) << c.request.outputPath;
+        }
     }
 }
 
@@ -203,7 +204,7 @@ TEST(ConvertNmeaToShape, DamagedLogs)
         RecordingReporter reporter;
         ASSERT_TRUE(pointforge::ConvertNmeaToShape(Request(log, shp), reporter)) << size;
         const auto set = ReadShapeSet(shp);
-        EXPECT_LE(set.shapes.size(), 3u) << size;
+        EXPECT_LE(set.shapes.size(), 4u) << size;
         EXPECT_EQ(set.shapes.size(), set.records.size()) << size;
     }
 }

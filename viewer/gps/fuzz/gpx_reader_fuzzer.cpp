@@ -1,4 +1,5 @@
-// Arbitrary bytes through the GPX reader and the time rule, then written back.
+// Arbitrary bytes through the GPX reader and the time rule, then written back
+// into the document read after edits: a moved, a deleted and an added point.
 #include "viewer/gps/gpx_file.h"
 #include "viewer/gps/gpx_time.h"
 
@@ -23,5 +24,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
     for (const GpxFilePoint& point : gpx.waypoints)
         (void)GpxTimeToLocalText(point.time);
+
+    GpxFileData edited = gpx;
+    for (GpxFileTrack& track : edited.tracks)
+        for (auto& segment : track.segments)
+            if (!segment.empty()) {
+                segment.front().lat += 0.001;
+                segment.front().ele = 1.0;
+                segment.front().name = "moved";
+                segment.pop_back();
+            }
+    if (!edited.waypoints.empty())
+        edited.waypoints.erase(edited.waypoints.begin());
+    edited.waypoints.push_back(GpxFilePoint{35.0, 139.0, 2.0, "", "new", -1});
+    if (!edited.waypoints.empty())
+        edited.waypoints.push_back(edited.waypoints.front());
+    edited.tracks.emplace_back();
+    (void)GpxDocumentText(edited, "fuzz.gpx");
+    edited.ownsWaypoints = false;
+    edited.ownsNames = false;
+    (void)GpxDocumentText(edited, "fuzz.gpx");
     return 0;
 }

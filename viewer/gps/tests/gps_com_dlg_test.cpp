@@ -152,3 +152,19 @@ TEST(CGPSComDlg, PortThatCannotOpenSaysSo)
     });
     EXPECT_EQ(layer.EditStyle(), FALSE);
 }
+
+TEST(CGPSComDlg, AbsentReceiverIsToldAndItsPortKept)
+{
+    platform::WriteProfileString("GPSCom", "Device18", "/dev/no-such-receiver");
+    CGPSCom layer;
+    layer.PortNumber = 18;
+    WhenShown([&](CGPSComDlg& dialog) {
+        EXPECT_EQ(dialog.ComboBox(CGPSComDlg::kPortId)->currentText(), "COM18");
+        EXPECT_TRUE(dialog.MultiLineEdit(CGPSComDlg::kResultId)->toPlainText().contains(QString::fromUtf8("見つかりません")))
+            << dialog.MultiLineEdit(CGPSComDlg::kResultId)->toPlainText().toStdString();
+        dialog.Button(IDOK)->click();
+    });
+    EXPECT_EQ(layer.EditStyle(), TRUE);
+    EXPECT_EQ(layer.PortNumber, 18);
+    EXPECT_EQ(platform::GetProfileString("GPSCom", "PortNo", QString()), "COM18");
+}

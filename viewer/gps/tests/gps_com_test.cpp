@@ -319,3 +319,40 @@ TEST_F(ReceiveInChartwise, GpxTargetIsOnlyAGpxAndAForeignFileIsAskedFor)
         EXPECT_TRUE(boxes.Texts().empty()) << "accepted once, replaced without asking";
     }
 }
+
+TEST_F(ReceiveInChartwise, SilenceMarksThePositionOldAndUnpluggingEndsTheReceive)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(12);
+    CGPSCom* layer = AddReceiver(12);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 0;
+    platform::testing::ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    ASSERT_TRUE(pty.Send(EpochText({139.7583334, 35.67, 25.5, 1})));
+    const QString position = QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 25.50m");
+    ASSERT_TRUE(WaitFor([&] { return Status() == position; })) << Status().toStdString();
+
+    // Nothing more arrives: after five passes the status says so, with the
+    // position it shows marked old.
+    ASSERT_TRUE(WaitFor([&] { return Status().contains(QString::fromUtf8("データがありません")); }))
+        << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith(QString::fromUtf8("表示中の位置は古い位置です：") + position)) << Status().toStdString();
+    EXPECT_TRUE(layer->IsReceiving()) << "a silent receiver may come back";
+
+    // Sentences again: the status shows the new fix.
+    ASSERT_TRUE(pty.Send(EpochText({139.7583334, 35.67, 26.5, 2})));
+    ASSERT_TRUE(WaitFor([&] { return Status() == QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 26.50m"); }))
+        << Status().toStdString();
+
+    // Unplugged: the receive ends by itself and says why.
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitFor([&] { return !layer->IsReceiving(); }));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromUtf8("接続が切れました"))) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromStdString(pty.Device()))) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(Status().contains(QString::fromUtf8("古い位置"))) << Status().toStdString();
+}

@@ -176,7 +176,7 @@ TEST(GpxPoint, GcjShiftMovesOnlyTheMapPosition)
     EXPECT_EQ(f.layer.LonLeft, 116.4);
     SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
     ASSERT_TRUE(f.layer.Save(&f.view));
-    EXPECT_NE(ReadFile(f.path).find("lat=\"39.900000\" lon=\"116.400000\""), std::string::npos);
+    EXPECT_NE(ReadFile(f.path).find("lat=\"39.9\" lon=\"116.4\""), std::string::npos);
 }
 
 TEST(GpxPoint, DrawsMarkersAtEveryPointAndNothingForPictures)

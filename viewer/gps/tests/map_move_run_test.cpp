@@ -341,3 +341,56 @@ TEST_F(MapMoveRun, MovieCommandWithoutMovieLayersLeavesThePanTool)
     view_.OnMapCommand(62043);
     EXPECT_EQ(view_.MouseMode, MouseTool::Pan);
 }
+
+TEST_F(MapMoveRun, Mp4RunsGiveTheViewBackAsItWas)
+{
+    const QString good = dir_.filePath("good-ffmpeg");
+    WriteFile(good.toStdString(), "#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf 'movie' > \"${last#file:}\"\n");
+    const QString bad = dir_.filePath("bad-ffmpeg");
+    WriteFile(bad.toStdString(), "#!/bin/sh\nexit 1\n");
+    for (const QString& fake : {good, bad})
+        QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AddBox(0, 100, 200, 0, QColor(200, 220, 255));
+    static const struct {
+        const char* name;
+        int moveMethod;
+        bool encoderWorks;
+    } cases[] = {
+        {"marker over the map", 1, true},
+        {"map under the marker", 2, true},
+        {"zoom", 3, true},
+        {"zoom, encoder fails", 3, false},
+        {"map under the marker, encoder fails", 2, false},
+    };
+    for (const auto& c : cases) {
+        view_.SetWorldRect(20, 80, 120, 30);
+        double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
+        int dl0 = 0, dt0 = 0, dr0 = 0, db0 = 0;
+        view_.GetWorldRect(&l0, &t0, &r0, &b0);
+        view_.GetDeviceRect(&dl0, &dt0, &dr0, &db0);
+        const double scale0 = view_.ComputeScale(view_.GetWindowDC());
+        MovieEncoderLocator previous = SetMovieEncoderLocator([&] { return c.encoderWorks ? good : bad; });
+        CMapMove* layer = AddMovie(2, 64, 48);
+        layer->MP4FileName = dir_.filePath(QString::fromUtf8(c.name) + ".mp4").toStdString();
+        layer->AVISec = 1;
+        layer->MoveMethod = c.moveMethod;
+        layer->ZoomMethod = 2;
+        layer->ZoomMinScale = static_cast<int>(scale0 * 7);
+        layer->ZoomMaxScale = static_cast<int>(scale0);
+        RunMovie(layer);
+        SetMovieEncoderLocator(previous);
+        EXPECT_GT(layer->FramesMade, 0) << c.name;
+        double l = 0, t = 0, r = 0, b = 0;
+        int dl = 0, dt = 0, dr = 0, db = 0;
+        view_.GetWorldRect(&l, &t, &r, &b);
+        view_.GetDeviceRect(&dl, &dt, &dr, &db);
+        EXPECT_NEAR(l, l0, 1e-6) << c.name;
+        EXPECT_NEAR(t, t0, 1e-6) << c.name;
+        EXPECT_NEAR(r, r0, 1e-6) << c.name;
+        EXPECT_NEAR(b, b0, 1e-6) << c.name;
+        EXPECT_EQ(QRect(QPoint(dl, dt), QPoint(dr, db)), QRect(QPoint(dl0, dt0), QPoint(dr0, db0))) << c.name;
+        EXPECT_NEAR(view_.ComputeScale(view_.GetWindowDC()) / scale0, 1.0, 1e-6) << c.name;
+        EXPECT_EQ(view_.BackBuffer().size(), QSize(dr0 - dl0, db0 - dt0)) << c.name;
+        host_.legend.DeleteLayerItem(host_.legend.topLevelItem(0));
+    }
+}

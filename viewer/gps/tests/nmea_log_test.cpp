@@ -54,7 +54,7 @@ std::vector<BabelFix> GpsbabelFixes(const std::string& path)
 
 } // namespace
 
-TEST(NmeaLog, FixesMatchGpsbabelButForTheGnEpochWhateverTheBlockSize)
+TEST(NmeaLog, FixesMatchGpsbabelWhateverTheBlockSize)
 {
     const LocalZone utc("UTC");
     const std::string log = ReceiverLog();
@@ -63,9 +63,8 @@ TEST(NmeaLog, FixesMatchGpsbabelButForTheGnEpochWhateverTheBlockSize)
     LogFile file(log);
     const std::vector<BabelFix> babel = GpsbabelFixes(file.path);
     ASSERT_EQ(babel.size(), 5u) << "gpsbabel gave an unexpected listing";
-    ASSERT_EQ(babel[3].time, "2024-01-01 00-00-01"); // the GN epoch, which we do not take
-    std::vector<BabelFix> expected = babel;
-    expected.erase(expected.begin() + 3);
+    ASSERT_EQ(babel[3].time, "2024-01-01 00-00-01"); // the GN epoch
+    const std::vector<BabelFix> expected = babel;
 
     CNMEAPolyline layer;
     ASSERT_TRUE(layer.Open(file.path));
@@ -150,7 +149,7 @@ TEST(NmeaLogDamaged, MissingBinaryAndCutLogs)
         {"binary", binary, 0},
         {"binary with dollars", std::string(300, '$') + binary + std::string(2000, ','), 0},
         {"cut in a sentence", log.substr(0, log.size() / 2), 2},
-        {"joined lines, cut tail", std::string(log).replace(log.find("\r\n"), 2, "") + "$GPGGA,12", 4},
+        {"joined lines, cut tail", std::string(log).replace(log.find("\r\n"), 2, "") + "$GPGGA,12", 5},
         {"huge numbers", NmeaLine("GPGGA,010203,9e308,N,1e400,E,1,08,0.9,1e999,M,,M,,")
                              + NmeaLine("GPRMC,010203,A,8959.9999,S,17959.9999,W,0.0,0.0,290200,,,A"), 1},
     };
@@ -163,11 +162,46 @@ TEST(NmeaLogDamaged, MissingBinaryAndCutLogs)
         EXPECT_TRUE(track.Open(file.path)) << c.name;
         EXPECT_EQ(points.Fixes.size(), c.fixes) << c.name;
         EXPECT_EQ(track.DataCount, static_cast<int>(c.fixes)) << c.name;
-        EXPECT_TRUE(messages.texts.empty()) << c.name;
+        if (c.fixes == 0) {
+            ASSERT_EQ(messages.texts.size(), 2u) << c.name;
+            EXPECT_EQ(messages.texts[0], "「" + file.path + "」には測位できた位置（GGA・RMC）がありません。") << c.name;
+        } else {
+            EXPECT_TRUE(messages.texts.empty()) << c.name;
+        }
         if (c.fixes == 0) {
             EXPECT_EQ(points.LonLeft, 180.0) << c.name;
             EXPECT_EQ(points.LatBottom, 90.0) << c.name;
             EXPECT_EQ(points.Distance, 0.0) << c.name;
         }
+    }
+}
+
+// Multi-system receivers talk as GN, or as GL, GA, GB for one system.
+TEST(NmeaLog, FixesOfEveryTalkerAsGpsbabelReadsThem)
+{
+    const LocalZone utc("UTC");
+    std::string log;
+    const char* talkers[] = {"GN", "GN", "GL", "GA", "GB"};
+    for (int i = 0; i < 5; ++i) {
+        char gga[128], rmc[128];
+        std::snprintf(gga, sizeof gga, "%sGGA,01000%d.00,3540.%04d,N,13946.%04d,E,1,12,0.8,%d.5,M,39.4,M,,",
+                      talkers[i], i, 1000 + 60 * i, 2000 + 90 * i, 40 + i);
+        std::snprintf(rmc, sizeof rmc, "%sRMC,01000%d.00,A,3540.%04d,N,13946.%04d,E,0.5,54.7,150824,,,A",
+                      talkers[i], i, 1000 + 60 * i, 2000 + 90 * i);
+        log += NmeaLine(gga) + NmeaLine("GLGSV,1,1,01,65,40,083,46") + NmeaLine(rmc);
+    }
+    LogFile file(log);
+    const std::vector<BabelFix> babel = GpsbabelFixes(file.path);
+    ASSERT_EQ(babel.size(), 5u) << "gpsbabel gave an unexpected listing";
+    MessageRecorder messages;
+    CNMEAPolyline layer;
+    ASSERT_TRUE(layer.Open(file.path));
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_EQ(layer.Fixes.size(), babel.size());
+    for (std::size_t i = 0; i < babel.size(); ++i) {
+        EXPECT_NEAR(layer.Fixes[i].lat, babel[i].lat, 1e-6) << talkers[i];
+        EXPECT_NEAR(layer.Fixes[i].lon, babel[i].lon, 1e-6) << talkers[i];
+        EXPECT_NEAR(layer.Fixes[i].elevation, babel[i].ele, 0.05) << talkers[i];
+        EXPECT_EQ(layer.Fixes[i].time, babel[i].time) << talkers[i];
     }
 }

@@ -320,8 +320,11 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
     for (const char* index : {"222", "223"})
         add({{"Name", "M2"}, {"FileName", ""}, {"FileShortName", "533945"}, {"SavePath", Path("tree")},
              {"LayerAlias", "tree"}, {"View", "1"}, {"Index", index}, {"Meshu", "2"}, {"MinScale", "1.00"},
-             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "0"}, {"PixesPerUnitY", "0"},
+             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "1234"}, {"PixesPerUnitY", "5678"},
              {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
+    // Elements this version does not know, with content of their own.
+    for (CXmlNode layer : layers.Children())
+        layer.AppendElement("FutureSetting").AppendTextElement("Part", "kept");
     const std::string before = document.ToText();
 
     LayerFactory factory;
@@ -347,14 +350,12 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
         const auto match = std::find_if(out.begin(), out.end(),
                                         [&](const CXmlNode& o) { return o.ChildText("Index") == index; });
         ASSERT_NE(match, out.end()) << index;
-        if (index == "212" || index == "213") {
-            std::vector<std::string> a, b;
-            for (const CXmlNode& c : element.Children())
-                a.push_back(c.Name() + "=" + c.Text());
-            for (const CXmlNode& c : match->Children())
-                b.push_back(c.Name() + "=" + c.Text());
-            EXPECT_EQ(a, b) << index;
-        }
+        std::vector<std::string> a, b;
+        for (const CXmlNode& c : element.Children())
+            a.push_back(c.Name() + "=" + c.Text() + "/" + std::to_string(c.Children().size()));
+        for (const CXmlNode& c : match->Children())
+            b.push_back(c.Name() + "=" + c.Text() + "/" + std::to_string(c.Children().size()));
+        EXPECT_EQ(a, b) << index;
     }
     EXPECT_EQ(document.ToText(), before);
 
@@ -371,5 +372,69 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
         EXPECT_EQ(cells.Draw(&canvas), 0);
     EXPECT_EQ(told.count(), 1);
     EXPECT_TRUE(bar.currentMessage().contains("533945.ecw"));
+    EXPECT_TRUE(none.Calls().empty());
+}
+
+namespace {
+
+void PutBigEndian(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// A JPEG 2000 file whose header reads but whose code-stream is cut opens and
+// is named in the status bar when it does not draw; one whose header claims
+// more pixels than a view can use is refused before any decoding.
+TEST_F(RegionRasterTest, Jpeg2000ThatCannotBeDrawnIsNamed)
+{
+    const std::string tiff = GeoTiff("plasma.tif", {"-size", "512x512", "plasma:fractal", "-type", "TrueColor"},
+                                     139.0, 36.0, 140.0, 35.0);
+    const std::string jp2 = Jp2("plasma.jp2", tiff);
+    QFile whole(QString::fromStdString(jp2));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_GT(bytes.size(), 20000) << "the picture should not compress to nothing";
+
+    // The image and the single tile declared 60000 x 60000 in the JP2 header
+    // box and the code-stream's SIZ marker, in the first 11 KB.
+    QByteArray huge = bytes.left(11000);
+    const qsizetype ihdr = huge.indexOf("ihdr");
+    const qsizetype siz = huge.indexOf(QByteArray("\xFF\x51", 2));
+    ASSERT_GT(ihdr, 0);
+    ASSERT_GT(siz, 0);
+    for (const qsizetype at : {ihdr + 4, ihdr + 8, siz + 6, siz + 10, siz + 22, siz + 26})
+        PutBigEndian(huge, at, 60000);
+    const auto write = [&](const char* name, const QByteArray& content) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return Path(name);
+    };
+    const std::string cut = write("cut.jp2", bytes.left(bytes.size() * 6 / 10));
+    const std::string big = write("huge.jp2", huge);
+    ASSERT_TRUE(RunTool("gdalinfo", {QString::fromStdString(big)}).contains("Size is 60000, 60000"));
+
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        CMrSidView layer;
+        EXPECT_FALSE(layer.Open(big));
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].contains("60000 × 60000")) << boxes.Texts()[0].toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].contains("上限")) << boxes.Texts()[0].toStdString();
+    }
+
+    CMrSidView layer;
+    ASSERT_TRUE(layer.Open(cut));
+    QStatusBar bar;
+    RegionCanvas canvas;
+    canvas.StatusBar = &bar;
+    canvas.Prepare(256, 256, 139.0, 36.0, 140.0, 35.0);
+    platform::testing::ScriptedMessageBoxes none;
+    EXPECT_EQ(layer.Draw(&canvas), 1);
+    EXPECT_NE(canvas.Drew, 1);
+    EXPECT_TRUE(bar.currentMessage().contains("cut.jp2")) << bar.currentMessage().toStdString();
     EXPECT_TRUE(none.Calls().empty());
 }

@@ -1,6 +1,11 @@
 #include "viewer/tiles/baidu_vector.h"
 
+#include "viewer/datasets/tests/npm_checker.h"
+#include "viewer/tiles/china_offsets.h"
 #include "viewer/tiles/tests/tile_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,28 +17,17 @@ namespace {
 
 using tiletest::TileTest;
 
-TEST_F(TileTest, BaiduRangesAndCentreKeysFollowTheLevel)
+TEST_F(TileTest, BaiduLevelsSetTheResolution)
 {
     static const struct {
         int level;
         double resolution;
-        int firstColumn, lastColumn, firstRow, lastRow;
-        const char* centre;
-    } cases[] = {
-        {1, 8192.0, -8, 7, -2, 5, "6_2"},
-        {8, 64.0, -1020, 1019, -255, 763, "790_296"},
-        {15, 0.5, -130453, 130452, -32531, 97777, "101223_37910"},
-    };
+    } cases[] = {{1, 8192.0}, {8, 64.0}, {15, 0.5}};
     for (const auto& c : cases) {
         CBaiduVector baidu(c.level);
         EXPECT_EQ(baidu.ZoomLevel, c.level + 3);
         EXPECT_EQ(baidu.GroundResolution, c.resolution) << "level " << c.level;
         EXPECT_EQ(baidu.PixesPerUnitX, 1.0 / c.resolution) << "level " << c.level;
-        EXPECT_EQ(baidu.MinCol, c.firstColumn) << "level " << c.level;
-        EXPECT_EQ(baidu.MaxCol, c.lastColumn) << "level " << c.level;
-        EXPECT_EQ(baidu.MinRow, c.firstRow) << "level " << c.level;
-        EXPECT_EQ(baidu.MaxRow, c.lastRow) << "level " << c.level;
-        EXPECT_EQ(baidu.MeshuCode, c.centre) << "level " << c.level;
     }
     CBaiduVector baidu(1);
     EXPECT_EQ(baidu.Name, "Baidu Map Vector");
@@ -43,37 +37,14 @@ TEST_F(TileTest, BaiduRangesAndCentreKeysFollowTheLevel)
     EXPECT_EQ(baidu.WrapAround, 0);
 }
 
-TEST_F(TileTest, BaiduKeysCountFromTheOriginAndStayInTheRanges)
+TEST_F(TileTest, BaiduKeysStayInTheRanges)
 {
     CBaiduVector baidu(1);
     const double tile = 256 * baidu.GroundResolution; // 2^21 m
-    static const struct {
-        const char* name;
-        double x, y; // in tiles
-        const char* key;
-        const char* folder;
-    } cases[] = {
-        {"just east of the meridian, north of the equator", 0.01, 0.5, "0_0", "0_0"},
-        {"just west of the meridian", -0.01, 0.5, "-1_0", "0_0"},
-        {"just south of the equator", 0.5, -0.01, "0_-1", "0_0"},
-        {"a ten-thousandth before a border moves over it", 2.9999, 1.5, "3_1", "0_0"},
-        {"far west and south", -12.5, -3.5, "-13_-4", "-1_0"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(baidu.GetMeshKey(c.x * tile, c.y * tile), c.key) << c.name;
-        EXPECT_EQ(baidu.GetMeshGroupKey(c.x * tile, c.y * tile), c.folder) << c.name;
-    }
     // No wrap: beyond the ranges the nearest tile of the range.
     EXPECT_EQ(baidu.GetMeshKeyAt(0.5 * tile, 9.5 * tile), "0_5") << "north of 74 degrees";
     EXPECT_EQ(baidu.GetMeshKeyAt(9.5 * tile, 0.5 * tile), "7_0") << "east of 150 degrees";
-    EXPECT_EQ(baidu.GetMeshKeyAt(-20.5 * tile, -9.5 * tile), "-8_-2");
-
-    double left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_TRUE(baidu.GetMeshBounds("-3_-1", &left, &top, &right, &bottom));
-    EXPECT_EQ(left, -3 * tile);
-    EXPECT_EQ(right, -2 * tile);
-    EXPECT_EQ(bottom, -tile);
-    EXPECT_EQ(top, 0.0);
+    EXPECT_EQ(baidu.GetMeshKeyAt(-9.4 * tile, -9.5 * tile), "-8_-2") << "south-west of the ranges";
 }
 
 TEST_F(TileTest, BaiduListsSouthRowFirstAndCountsColumnsBeyondItsRangeWithoutPaths)
@@ -126,73 +97,174 @@ TEST_F(TileTest, BaiduLevelScalesHoldNearTheEquatorAndEdgesCloseAbove)
     }
 }
 
-// Tiles of points over the ranges against cs2cs into the layer's projection
-// and the service's numbering worked out by python3.
-TEST_F(TileTest, BaiduTilesOfPointsMatchCs2csAndPython)
+// gcoord's conversions as the judge: the service's plane of WGS 84 points
+// (through GCJ-02 and BD-09) and the way back from the plane to the view's
+// GCJ-02 Web Mercator.
+class BaiduAgainstGcoord : public TileTest {
+protected:
+    void SetUp() override
+    {
+        TileTest::SetUp();
+        if (QStandardPaths::findExecutable("node").isEmpty() || QStandardPaths::findExecutable("npm").isEmpty())
+            GTEST_FAIL() << "Node.js with npm is needed for the check against gcoord";
+        QString error;
+        ASSERT_TRUE(npmchecker::Ensure("gcoord", "1.0.8", &error)) << error.toStdString();
+    }
+
+    // [x, y] of each [x, y] from one system to another.
+    static QJsonArray Transform(const char* from, const char* to, const QJsonArray& points)
+    {
+        const QString script = QStringLiteral("const g = require(process.argv[1]);"
+                                              "const p = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
+                                              "console.log(JSON.stringify(p.map(q => g.transform(q, g.%1, g.%2))));")
+                                   .arg(from, to);
+        QProcess node;
+        node.start("node", {"-e", script, npmchecker::PackageFolder("gcoord")});
+        node.write(QJsonDocument(points).toJson());
+        node.closeWriteChannel();
+        EXPECT_TRUE(node.waitForFinished(30000));
+        EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(node.readAllStandardOutput()).array();
+    }
+
+    // gcoord's Web Mercator is of WGS 84; the view's is of GCJ-02 degrees,
+    // projected here by PROJ.
+    static QJsonArray PlaneToWorld(const CBaiduVector& baidu, const QJsonArray& plane)
+    {
+        QJsonArray world;
+        for (const QJsonValue& point : Transform("BD09MC", "GCJ02", plane)) {
+            double x = point.toArray()[0].toDouble(), y = point.toArray()[1].toDouble();
+            EXPECT_TRUE(CImageObj::LonLatToProj(baidu.Proj4.c_str(), &x, &y));
+            world.append(QJsonArray {x, y});
+        }
+        return world;
+    }
+
+    static double Coordinate(const QJsonArray& points, qsizetype i, int axis)
+    {
+        return points[i].toArray()[axis].toDouble();
+    }
+
+    // The view's world position of a WGS 84 point: shifted, then projected.
+    static void World(const CBaiduVector& baidu, double lon, double lat, double* x, double* y)
+    {
+        Wgs84ToGcj02(lat, lon, y, x);
+        ASSERT_TRUE(CImageObj::LonLatToProj(baidu.Proj4.c_str(), x, y));
+    }
+};
+
+TEST_F(BaiduAgainstGcoord, RangesAndCentreKeysFollowTheLevel)
 {
-    if (QStandardPaths::findExecutable("cs2cs").isEmpty() || QStandardPaths::findExecutable("python3").isEmpty())
-        FAIL() << "cs2cs (proj-bin) and python3 are needed";
-    CBaiduVector baidu(1);
-    std::mt19937 random(33);
-    std::uniform_real_distribution<double> lon(-150.0, 150.0), lat(-35.0, 74.0);
-    std::uniform_int_distribution<int> zoom(5, 19);
+    const QJsonArray places {QJsonArray {-150.0, -35.0}, QJsonArray {150.0, 74.0}, QJsonArray {116.391256, 39.907386}};
+    const QJsonArray plane = Transform("WGS84", "BD09MC", places);
+    ASSERT_EQ(plane.size(), 3);
+    for (int level : {1, 8, 15}) {
+        CBaiduVector baidu(level);
+        const double side = 256 * baidu.GroundResolution;
+        const auto index = [&](qsizetype i, int axis) {
+            return static_cast<int>(std::floor(Coordinate(plane, i, axis) / side));
+        };
+        EXPECT_EQ(baidu.MinCol, index(0, 0)) << "level " << level;
+        EXPECT_EQ(baidu.MinRow, index(0, 1)) << "level " << level;
+        EXPECT_EQ(baidu.MaxCol, index(1, 0)) << "level " << level;
+        EXPECT_EQ(baidu.MaxRow, index(1, 1)) << "level " << level;
+        EXPECT_EQ(baidu.MeshuCode, tiles::TileKey(index(2, 0), index(2, 1))) << "level " << level;
+    }
+}
+
+TEST_F(BaiduAgainstGcoord, KeysAndTileCornersOfPointsOverChina)
+{
+    std::mt19937 random(75);
+    std::uniform_real_distribution<double> lon(74.0, 134.0), lat(18.0, 53.0);
+    std::uniform_int_distribution<int> level(1, 15);
     struct Point {
         double lon, lat;
-        int serverZoom;
+        int level;
     };
     std::vector<Point> points;
-    QByteArray lonLat;
-    for (int i = 0; i < 150; ++i) {
-        points.push_back({lon(random), lat(random), zoom(random)});
-        lonLat += QByteArray::number(points.back().lon, 'f', 9) + " " + QByteArray::number(points.back().lat, 'f', 9)
-            + "\n";
+    QJsonArray wgs;
+    for (int i = 0; i < 120; ++i) {
+        points.push_back({lon(random), lat(random), level(random)});
+        wgs.append(QJsonArray {points.back().lon, points.back().lat});
     }
-    QStringList args {"-f", "%.9f", "+proj=longlat", "+datum=WGS84", "+no_defs", "+to"};
-    args << QString::fromStdString(baidu.Proj4).split(' ', Qt::SkipEmptyParts);
-    QProcess cs2cs;
-    cs2cs.start("cs2cs", args);
-    cs2cs.write(lonLat);
-    cs2cs.closeWriteChannel();
-    ASSERT_TRUE(cs2cs.waitForFinished(30000));
-    const QList<QByteArray> projected = cs2cs.readAllStandardOutput().trimmed().split('\n');
-    ASSERT_EQ(projected.size(), static_cast<qsizetype>(points.size()));
+    const QJsonArray plane = Transform("WGS84", "BD09MC", wgs);
+    ASSERT_EQ(plane.size(), wgs.size());
 
-    QByteArray input;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        input += projected[static_cast<qsizetype>(i)].simplified() + " " + QByteArray::number(points[i].serverZoom)
-            + "\n";
-    QProcess python;
-    python.start("python3", {"-c", "import sys, math\n"
-                                   "for line in sys.stdin:\n"
-                                   "    x, y, _, z = line.split()\n"
-                                   "    s = 2 ** (int(z) - 18) / 256\n"
-                                   "    print(math.floor(float(x) * s), math.floor(float(y) * s),"
-                                   " float(x) * s % 1, float(y) * s % 1)\n"});
-    python.write(input);
-    python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QList<QByteArray> judged = python.readAllStandardOutput().trimmed().split('\n');
-    ASSERT_EQ(judged.size(), static_cast<qsizetype>(points.size()));
+    // The key of each point, and the corners of its tile in the plane.
+    std::vector<std::pair<int, int>> keys;
+    QJsonArray corners;
+    for (qsizetype i = 0; i < plane.size(); ++i) {
+        const double side = 256 * CBaiduVector(points[i].level).GroundResolution;
+        const int column = static_cast<int>(std::floor(Coordinate(plane, i, 0) / side));
+        const int row = static_cast<int>(std::floor(Coordinate(plane, i, 1) / side));
+        keys.emplace_back(column, row);
+        // The middles of the west, east, south and north edges.
+        corners.append(QJsonArray {column * side, (row + 0.5) * side});
+        corners.append(QJsonArray {(column + 1) * side, (row + 0.5) * side});
+        corners.append(QJsonArray {(column + 0.5) * side, row * side});
+        corners.append(QJsonArray {(column + 0.5) * side, (row + 1) * side});
+    }
+    const QJsonArray edges = PlaneToWorld(CBaiduVector(1), corners);
+    ASSERT_EQ(edges.size(), corners.size());
 
+    int checked = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
-        const QList<QByteArray> expected = judged[static_cast<qsizetype>(i)].split(' ');
-        const std::string where = std::to_string(p.lon) + ", " + std::to_string(p.lat) + " at server zoom "
-            + std::to_string(p.serverZoom);
+        CBaiduVector baidu(p.level);
+        const std::string where = std::to_string(p.lon) + ", " + std::to_string(p.lat) + " at level "
+            + std::to_string(p.level);
         int column = 0, row = 0;
-        ASSERT_TRUE(baidu.TileIndex(p.lon, p.lat, p.serverZoom, &column, &row));
-        EXPECT_EQ(column, expected[0].toInt()) << where;
-        EXPECT_EQ(row, expected[1].toInt()) << where;
+        ASSERT_TRUE(baidu.TileIndex(p.lon, p.lat, baidu.ZoomLevel + 1, &column, &row));
+        EXPECT_EQ(column, keys[i].first) << where;
+        EXPECT_EQ(row, keys[i].second) << where;
 
-        // The layer's key of the point, away from the thousandth of a tile
-        // before each border that counts as the next tile.
-        if (expected[2].toDouble() > 0.998 || expected[3].toDouble() > 0.998)
-            continue;
-        baidu.SetLevel(p.serverZoom - 4);
-        double x = p.lon, y = p.lat;
-        ASSERT_TRUE(CImageObj::LonLatToProj(baidu.Proj4.c_str(), &x, &y));
-        EXPECT_EQ(baidu.GetMeshKey(x, y), tiles::TileKey(column, row)) << where;
+        double x = 0, y = 0;
+        World(baidu, p.lon, p.lat, &x, &y);
+        // Away from the thousandth of a tile before each border that counts
+        // as the next tile, the point's own tile.
+        const double side = 256 * baidu.GroundResolution;
+        const double fx = Coordinate(plane, static_cast<qsizetype>(i), 0) / side - column;
+        const double fy = Coordinate(plane, static_cast<qsizetype>(i), 1) / side - row;
+        if (fx < 0.998 && fy < 0.998 && fx > 0.002 && fy > 0.002) {
+            EXPECT_EQ(baidu.GetMeshKey(x, y), tiles::TileKey(column, row)) << where;
+            ++checked;
+        }
+
+        double left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(baidu.GetMeshBounds(tiles::TileKey(column, row), &left, &top, &right, &bottom));
+        const qsizetype e = static_cast<qsizetype>(4 * i);
+        const double pixel = baidu.GroundResolution;
+        EXPECT_NEAR(left, Coordinate(edges, e, 0), pixel) << where;
+        EXPECT_NEAR(right, Coordinate(edges, e + 1, 0), pixel) << where;
+        EXPECT_NEAR(bottom, Coordinate(edges, e + 2, 1), pixel) << where;
+        EXPECT_NEAR(top, Coordinate(edges, e + 3, 1), pixel) << where;
+        // The point lies in the tile drawn for it.
+        EXPECT_TRUE(left - pixel <= x && x <= right + pixel && bottom - pixel <= y && y <= top + pixel) << where;
     }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(BaiduAgainstGcoord, KeyRoundingHappensInTheServicePlane)
+{
+    CBaiduVector baidu(8);
+    const double side = 256 * baidu.GroundResolution;
+    static const struct {
+        const char* name;
+        double column, row; // in tiles of the plane
+        const char* key;
+    } cases[] = {
+        {"inside a tile", 790.5, 294.5, "790_294"},
+        {"a ten-thousandth before a border moves over it", 790.9999, 294.5, "791_294"},
+        {"a hundredth before it does not", 790.99, 294.5, "790_294"},
+        {"rows likewise", 790.5, 294.9999, "790_295"},
+    };
+    QJsonArray plane;
+    for (const auto& c : cases)
+        plane.append(QJsonArray {c.column * side, c.row * side});
+    const QJsonArray world = PlaneToWorld(baidu, plane);
+    ASSERT_EQ(world.size(), plane.size());
+    for (qsizetype i = 0; i < world.size(); ++i)
+        EXPECT_EQ(baidu.GetMeshKey(Coordinate(world, i, 0), Coordinate(world, i, 1)), cases[i].key) << cases[i].name;
 }
 
 } // namespace

@@ -146,3 +146,34 @@ TEST_F(IndependentOffsets, PointsInMainlandChinaMatchCoordtransform)
 }
 
 } // namespace
+
+namespace {
+
+// The inverse shift: shifting its result gives the point back, and it lies
+// within gcoord's (approximate) inverse.
+TEST_F(IndependentOffsets, InverseShiftUndoesTheShiftAndMatchesGcoord)
+{
+    std::mt19937 random(45);
+    std::uniform_real_distribution<double> lon(73.0, 135.0), lat(18.0, 54.0);
+    QJsonArray points;
+    for (int i = 0; i < 200; ++i)
+        points.append(QJsonArray {lon(random), lat(random)});
+    points.append(QJsonArray {139.741354, 35.658099}); // outside: unchanged
+    const QJsonArray judged = Judge("gcoord", "m.transform(p, m.GCJ02, m.WGS84)", points);
+    ASSERT_EQ(judged.size(), points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double gcjLon = points[i].toArray()[0].toDouble();
+        const double gcjLat = points[i].toArray()[1].toDouble();
+        double lat = 0, lon = 0;
+        Gcj02ToWgs84(gcjLat, gcjLon, &lat, &lon);
+        double backLat = 0, backLon = 0;
+        Wgs84ToGcj02(lat, lon, &backLat, &backLon);
+        EXPECT_NEAR(backLat, gcjLat, 1e-10) << gcjLat << ", " << gcjLon;
+        EXPECT_NEAR(backLon, gcjLon, 1e-10) << gcjLat << ", " << gcjLon;
+        // 0.5 m is about 4.5e-6 degrees.
+        EXPECT_NEAR(lon, judged[i].toArray()[0].toDouble(), 4.5e-6) << gcjLat << ", " << gcjLon;
+        EXPECT_NEAR(lat, judged[i].toArray()[1].toDouble(), 4.5e-6) << gcjLat << ", " << gcjLon;
+    }
+}
+
+} // namespace

@@ -118,7 +118,8 @@ TEST_F(WorkFileTest, RefusedFilesChangeNothing)
         QString path;
         QString message;
     } cases[] = {
-        {"missing_file", Path("maps/none.xml"), kUnreadable},
+        {"missing_file", Path("maps/none.xml"), "ワークファイル「" + Path("maps/none.xml") + "」は存在しません。"},
+        {"a_folder", Path("maps"), "ワークファイル「" + Path("maps") + "」は存在しません。"},
         {"not_well_formed", Path("maps/broken.xml"), kUnreadable},
         {"other_root", Path("maps/other.xml"), "Chartwiseのワークファイルではありません。"},
         {"no_version", EditedCopy(map, "noversion.xml", "<Version>" + version + "</Version>", ""),
@@ -277,7 +278,7 @@ TEST_F(WorkFileTest, RecentFilesFollowEveryReadAndSave)
     QFile::remove(second);
     platform::testing::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(commands.Execute(57617));
-    EXPECT_EQ(boxes.Texts(), QStringList {kUnreadable});
+    EXPECT_EQ(boxes.Texts(), QStringList {"ワークファイル「" + second + "」は存在しません。"});
     EXPECT_EQ(m_frame->MapPath(), first);
     EXPECT_EQ(Aliases(), kRoundTripLayers);
     EXPECT_FALSE(commands.Execute(57618)) << "an empty entry does nothing";
