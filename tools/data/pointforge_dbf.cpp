@@ -1,5 +1,6 @@
 #include "tools/data/pointforge_dbf.h"
 
+#include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -12,6 +13,8 @@
 namespace pointforge {
 
 namespace {
+
+constexpr char kDamagedTableText[] = "DBFファイルが壊れています。レコード数がファイルの大きさと合いません。";
 
 std::string FieldName(DBFHandle dbf, int field)
 {
@@ -79,6 +82,14 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         Inform(reporter, "X/Yフィールドがテーブルにありません。フィールドを指定し直してください");
         return false;
     }
+    // Feature n belongs to record n: a header that claims records the file
+    // does not hold would give points without rows (and take minutes to
+    // read), so such a table is refused before the old output goes.
+    const int records = DBFGetRecordCount(dbf.get());
+    if (platform::DbfRecordsInFile(dbf.get()) != records) {
+        Inform(reporter, kDamagedTableText);
+        return false;
+    }
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
     toolcommon::DeleteShapeGeometryFiles(request.outputPath);
@@ -88,7 +99,6 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         return false;
     ForwardProgress progress(reporter);
     progress.Reset();
-    const int records = DBFGetRecordCount(dbf.get());
     for (int i = 0; i < records; ++i) {
         if (reporter.CancelRequested())
             return false;

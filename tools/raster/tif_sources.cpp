@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace raster {
 namespace {
@@ -51,6 +52,12 @@ int ReadDsm(ReliefBuilder& builder, const QString& path)
     std::uint16_t scaleCount = 0, tieCount = 0;
     if (!TIFFGetField(tif.get(), TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) || scaleCount < 2 ||
         !TIFFGetField(tif.get(), TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) || tieCount < 6)
+        return 0;
+    // Without a finite corner and a pixel size of some extent the tile has
+    // no place, and the hillshade's slopes would divide by (almost) zero.
+    constexpr double kLeastPixelSize = 1e-9; // degrees, a tenth of a millimetre
+    if (!std::isfinite(tie[3]) || !std::isfinite(tie[4]) || !std::isfinite(scale[0]) || !std::isfinite(scale[1]) ||
+        !(scale[0] >= kLeastPixelSize) || !(scale[1] >= kLeastPixelSize))
         return 0;
 
     DemTile& tile = builder.tile;
