@@ -144,6 +144,7 @@ TEST(LoadTIFShort16, RefusesTilesWithoutExtent)
         {"pixel width below any tile's", {1e-300, 0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
         {"not a number", {nan, 0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
         {"infinite corner", {0.25, 0.25, 0}, {0, 0, 0, std::numeric_limits<double>::infinity(), 35.75, 0}},
+        {"corner that swallows the pixel size", {0.002, 0.002, 0}, {0, 0, 0, 1e161, 35.75, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
