@@ -17,7 +17,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
