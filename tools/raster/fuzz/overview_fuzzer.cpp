@@ -9,6 +9,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <gdal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string folder = [] {
         CPLSetErrorHandler(CPLQuietErrorHandler);
+        // GDAL keeps decoded blocks up to a share of the machine's memory
+        // across files; the run's memory cap is for the job's own needs.
+        GDALSetCacheMax64(64 << 20);
         char name[] = "/tmp/overview_fuzz_XXXXXX";
         if (!::mkdtemp(name))
             std::abort();
