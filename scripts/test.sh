@@ -36,6 +36,7 @@ asan_suites=(
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
   "datatools_tests PointforgeDbfDamaged.*"
   "platform_tests RasterRegionReaderTest.Damaged*"
+  "shape_tests CShpFile.StaleOrBrokenIndex*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
