@@ -7,10 +7,14 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -63,6 +67,151 @@ DriverTable& Drivers()
         return t;
     }();
     return *table;
+}
+
+// --- JPEG 2000 structure ------------------------------------------------------
+//
+// The JPEG 2000 decoder stops the whole process (an assertion) when a marker
+// segment or tile-part reads past the code stream's declared end, so a file
+// whose code stream does not hold together is refused before it is opened.
+// Only the structure is walked (box, marker and tile-part lengths); the
+// decoder judges the rest.
+
+class ByteSource {
+public:
+    explicit ByteSource(const std::string& path)
+        : m_file(std::fopen(path.c_str(), "rb"), &std::fclose)
+    {
+        if (m_file && std::fseek(m_file.get(), 0, SEEK_END) == 0) {
+            const long size = std::ftell(m_file.get());
+            m_size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+        }
+    }
+    bool IsOpen() const { return m_file != nullptr; }
+    std::uint64_t Size() const { return m_size; }
+    // `count` bytes at `at` as a big-endian number; false past the end.
+    bool Read(std::uint64_t at, int count, std::uint64_t& value)
+    {
+        std::array<unsigned char, 8> bytes{};
+        if (count < 1 || count > 8 || at > m_size || m_size - at < static_cast<std::uint64_t>(count) ||
+            std::fseek(m_file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
+            std::fread(bytes.data(), 1, static_cast<std::size_t>(count), m_file.get()) != static_cast<std::size_t>(count))
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 8 | bytes[static_cast<std::size_t>(i)];
+        return true;
+    }
+
+private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file;
+    std::uint64_t m_size = 0;
+};
+
+constexpr std::uint64_t kSoc = 0xFF4F, kSot = 0xFF90, kSod = 0xFF93, kEoc = 0xFFD9;
+
+bool IsMainHeaderMarker(std::uint64_t m)
+{
+    switch (m) {
+    case 0xFF50: case 0xFF51: case 0xFF52: case 0xFF53: case 0xFF55: case 0xFF57: case 0xFF59: case 0xFF5C:
+    case 0xFF5D: case 0xFF5E: case 0xFF5F: case 0xFF60: case 0xFF63: case 0xFF64: case 0xFF74: case 0xFF75:
+    case 0xFF77: case 0xFF78:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTilePartHeaderMarker(std::uint64_t m)
+{
+    switch (m) {
+    case 0xFF52: case 0xFF53: case 0xFF58: case 0xFF5C: case 0xFF5D: case 0xFF5E: case 0xFF5F: case 0xFF61:
+    case 0xFF64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Walks marker segments from `at` up to `stop` (SOT or SOD), each inside `end`.
+bool WalkSegments(ByteSource& file, std::uint64_t& at, std::uint64_t end, std::uint64_t stop,
+                  bool (*allowed)(std::uint64_t))
+{
+    for (;;) {
+        std::uint64_t marker = 0, length = 0;
+        if (at + 2 > end || !file.Read(at, 2, marker))
+            return false;
+        if (marker == stop)
+            return true;
+        if (!allowed(marker) || at + 4 > end || !file.Read(at + 2, 2, length) || length < 2 || at + 2 + length > end)
+            return false;
+        at += 2 + length;
+    }
+}
+
+bool CodeStreamHoldsTogether(ByteSource& file, std::uint64_t at, std::uint64_t end)
+{
+    std::uint64_t marker = 0;
+    if (!file.Read(at, 2, marker) || marker != kSoc)
+        return false;
+    at += 2;
+    if (!WalkSegments(file, at, end, kSot, IsMainHeaderMarker))
+        return false;
+    while (at < end) {
+        if (!file.Read(at, 2, marker) || at + 2 > end)
+            return false;
+        if (marker == kEoc)
+            return true;
+        std::uint64_t length = 0, partLength = 0;
+        if (marker != kSot || at + 12 > end || !file.Read(at + 2, 2, length) || length != 10 ||
+            !file.Read(at + 6, 4, partLength))
+            return false;
+        // A tile-part length of 0 runs to the end of the code stream.
+        const std::uint64_t partEnd = partLength == 0 ? end : at + partLength;
+        if (partLength != 0 && (partLength < 14 || partEnd > end))
+            return false;
+        std::uint64_t header = at + 12;
+        if (!WalkSegments(file, header, partEnd, kSod, IsTilePartHeaderMarker))
+            return false;
+        if (partLength == 0)
+            return true;
+        at = partEnd;
+    }
+    return true;
+}
+
+// True for files that are no JPEG 2000 (GDAL judges them) and for JPEG 2000
+// files whose code stream holds together.
+bool Jpeg2000StructureIsSound(const std::string& path)
+{
+    ByteSource file(path);
+    std::uint64_t head = 0;
+    if (!file.IsOpen() || !file.Read(0, 8, head))
+        return true;
+    if (head >> 48 == kSoc)
+        return CodeStreamHoldsTogether(file, 0, file.Size());
+    if (head != 0x0000000C6A502020ULL) // the JP2 signature box
+        return true;
+    std::uint64_t at = 0;
+    while (at < file.Size()) {
+        std::uint64_t length = 0, type = 0;
+        if (!file.Read(at, 4, length) || !file.Read(at + 4, 4, type))
+            return false;
+        std::uint64_t content = at + 8;
+        if (length == 1) {
+            if (!file.Read(at + 8, 8, length))
+                return false;
+            content = at + 16;
+        } else if (length == 0) {
+            length = file.Size() - at;
+        }
+        if (length < content - at || length > file.Size() - at)
+            return false;
+        if (type == 0x6A703263) // "jp2c"
+            return CodeStreamHoldsTogether(file, content, at + length);
+        at += length;
+    }
+    return false;
 }
 
 class GdalRegionReader : public RasterRegionReader {
@@ -187,6 +336,11 @@ std::unique_ptr<RasterRegionReader> OpenGdalRegionReader(const std::string& path
 {
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
+    if (!Jpeg2000StructureIsSound(path)) {
+        if (error)
+            *error = "JPEG 2000ファイルの構造が壊れています。";
+        return nullptr;
+    }
     CPLErrorReset();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     GdalDatasetKeeper dataset(GDALOpen(path.c_str(), GA_ReadOnly));

@@ -40,6 +40,9 @@ asan_suites=(
   "datumtools_tests DatumFileJobs.DamagedShapeSource*"
   "gps_tests GpxSaveKeeps.*:GcjEdit.*"
   "raster_tests RegionRasterTest.Jpeg2000ThatCannotBeDrawnIsNamed:RegionRasterTest.WithoutADecoder*"
+  "datatools_tests PointforgeDbfDamaged.*"
+  "platform_tests RasterRegionReaderTest.Damaged*"
+  "shape_tests CShpFile.StaleOrBrokenIndex*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -84,6 +87,17 @@ fuzz_suites=(
   "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
   "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
   "fuzz_cd_text tools/raster/fuzz/run_cd_text_fuzzer.sh"
+  "fuzz_pointforge_dbf tools/data/fuzz/run_pointforge_dbf_fuzzer.sh"
+  "fuzz_pointforge_mesh tools/data/fuzz/run_pointforge_mesh_fuzzer.sh"
+  "map_ini_fuzz viewer/canvas/tests/fuzz/run_map_ini_fuzzer.sh"
+  "dem_tile_fuzz viewer/datasets/tests/fuzz/run_dem_tile_fuzzer.sh"
+  "prj_fuzz viewer/crs/tests/fuzz/run_prj_fuzzer.sh"
+  "shape_layer_fuzz viewer/shape/tests/fuzz/run_shape_layer_fuzzer.sh"
+  "sketch_xml_fuzz viewer/workspace/tests/fuzz/run_sketch_xml_fuzzer.sh"
+  "work_file_layers_fuzz viewer/workspace/tests/fuzz/run_work_file_layers_fuzzer.sh"
+  "region_reader_fuzz viewer/raster/tests/fuzz/run_region_reader_fuzzer.sh"
+  "fuzz_relief_tif tools/raster/fuzz/run_relief_tif_fuzzer.sh"
+  "fuzz_overview tools/raster/fuzz/run_overview_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -154,6 +155,67 @@ TEST_F(RasterRegionReaderTest, AFileThatIsNoImageDoesNotOpen)
     std::string error;
     EXPECT_EQ(platform::OpenRasterRegionReader(PathText("notes.jp2"), &error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+// The JPEG 2000 decoder aborts the process when the code stream reads past
+// its declared end; such files are refused at the opening. Each row damages
+// the lossless file one way; the georeferenced file (with its GML and GeoTIFF
+// boxes before the code stream) still opens.
+TEST_F(RasterRegionReaderTest, DamagedJpeg2000Refused)
+{
+    std::string error;
+    ASSERT_TRUE(RunTool("gdal_translate", {"-q", "-of", "JP2OpenJPEG", "-a_srs", "EPSG:6668", "-a_ullr", "139", "36",
+                                           "140", "35", Path("halves.tif"), Path("placed.jp2")},
+                        &error))
+        << error;
+    auto placed = platform::OpenRasterRegionReader(PathText("placed.jp2"), &error);
+    ASSERT_NE(placed, nullptr) << error;
+    placed.reset();
+
+    QFile sound(Path("halves.jp2"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sound.readAll();
+    const qsizetype box = bytes.indexOf("jp2c") - 4;
+    const qsizetype stream = box + 8;
+    ASSERT_GT(box, 0);
+    ASSERT_EQ(bytes.mid(stream, 4), QByteArray("\xff\x4f\xff\x51", 4));
+    const qsizetype comment = bytes.indexOf(QByteArray("\xff\x64", 2), stream);
+    const qsizetype tilePart = bytes.indexOf(QByteArray("\xff\x90", 2), stream);
+    ASSERT_GT(comment, stream);
+    ASSERT_GT(tilePart, comment);
+    auto put = [](QByteArray& b, qsizetype at, std::initializer_list<unsigned char> values) {
+        for (unsigned char v : values)
+            b[at++] = static_cast<char>(v);
+    };
+    const int commentLength = (static_cast<unsigned char>(bytes[comment + 2]) << 8) | static_cast<unsigned char>(bytes[comment + 3]);
+    static const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"code stream box shorter than its header", 0},
+        {"marker segment longer than the code stream", 1},
+        {"no marker after the comment", 2},
+        {"tile-part longer than the code stream", 3},
+        {"code stream box past the end of the file", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = bytes;
+        switch (c.kind) {
+        case 0: put(damaged, box, {0, 0, 0, 40}); break;
+        case 1: put(damaged, stream + 4, {0xff, 0xf0}); break;
+        case 2: put(damaged, comment + 2 + commentLength, {0xff, 0xff}); break;
+        case 3: put(damaged, tilePart + 6, {0x7f, 0xff, 0xff, 0xff}); break;
+        case 4: put(damaged, box, {0x7f, 0xff, 0xff, 0xff}); break;
+        }
+        QFile file(Path("damaged.jp2"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        error.clear();
+        EXPECT_EQ(platform::OpenRasterRegionReader(PathText("damaged.jp2"), &error), nullptr);
+        EXPECT_EQ(error, "JPEG 2000ファイルの構造が壊れています。");
+    }
 }
 
 } // namespace

@@ -14,6 +14,8 @@ namespace pointforge {
 
 namespace {
 
+constexpr char kDamagedTableText[] = "のDBFファイルが壊れています。レコード数がファイルの大きさと合いません。";
+
 std::string FieldName(DBFHandle dbf, int field)
 {
     char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -80,12 +82,16 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         Inform(reporter, "X/Yフィールドがテーブルにありません。フィールドを指定し直してください");
         return false;
     }
-    // Each record gets its point, so the points stay aligned with the table:
-    // a table cut short would give points at (0, 0) for what it lacks.
+    // Feature n belongs to record n: a table cut short would give points at
+    // (0, 0) for what it lacks, and a header that claims records the file
+    // does not hold points without rows, so either is refused before the old
+    // output goes.
     const int claimed = DBFGetRecordCount(dbf.get());
-    if (const int held = platform::DbfRecordsInFile(dbf.get()); held < claimed) {
-        const std::string text = "「" + request.inputPath + "」はレコード " + std::to_string(claimed) + " 件のうち " +
-            std::to_string(claimed - held) + " 件が読めないため、Shapeファイルを作成しませんでした。";
+    if (const int held = platform::DbfRecordsInFile(dbf.get()); held != claimed) {
+        const std::string text = claimed > held && held >= 0
+            ? "「" + request.inputPath + "」はレコード " + std::to_string(claimed) + " 件のうち "
+                  + std::to_string(claimed - held) + " 件が読めないため、Shapeファイルを作成しませんでした。"
+            : "「" + request.inputPath + "」" + kDamagedTableText;
         Inform(reporter, text.c_str());
         return false;
     }
@@ -98,7 +104,6 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         return false;
     ForwardProgress progress(reporter);
     progress.Reset();
-    const int records = DBFGetRecordCount(dbf.get());
     for (int i = 0; i < records; ++i) {
         if (reporter.CancelRequested())
             return false;

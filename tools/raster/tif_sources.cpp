@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace raster {
 namespace {
@@ -52,7 +53,6 @@ int ReadDsm(ReliefBuilder& builder, const QString& path)
     if (!TIFFGetField(tif.get(), TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) || scaleCount < 2 ||
         !TIFFGetField(tif.get(), TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) || tieCount < 6)
         return 0;
-
     DemTile& tile = builder.tile;
     tile = DemTile{};
     tile.width = static_cast<int>(width);
@@ -61,6 +61,13 @@ int ReadDsm(ReliefBuilder& builder, const QString& path)
     tile.north = tie[4];
     tile.east = tile.west + width * scale[0];
     tile.south = tile.north - height * scale[1];
+    // Without a finite place and a pixel size of some extent (after the
+    // corner's rounding) the hillshade's slopes would divide by zero.
+    constexpr double kLeastPixelSize = 1e-9; // degrees, a tenth of a millimetre
+    const double cellX = (tile.east - tile.west) / width;
+    const double cellY = (tile.north - tile.south) / height;
+    if (!std::isfinite(cellX) || !std::isfinite(cellY) || !(cellX >= kLeastPixelSize) || !(cellY >= kLeastPixelSize))
+        return 0;
     {
         platform::GtifKeeper gtif(GTIFNew(tif.get()));
         GTIFDefn definition{};

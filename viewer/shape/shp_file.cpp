@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +39,59 @@ long long IndexShapeCount(const std::string& qixPath)
         ? std::uint32_t(n[0]) | std::uint32_t(n[1]) << 8 | std::uint32_t(n[2]) << 16 | std::uint32_t(n[3]) << 24
         : std::uint32_t(n[3]) | std::uint32_t(n[2]) << 8 | std::uint32_t(n[1]) << 16 | std::uint32_t(n[0]) << 24;
     return static_cast<std::int32_t>(count);
+}
+
+// Walks the nodes of the tree after that header: each holds a subtree size,
+// a box, a shape count, the shapes' record numbers and a subnode count
+// (0 to 4), the subnodes following it. False when a count cannot be held by
+// the bytes left, the tree is deeper than any that is written, or the file
+// ends inside a node. Searching allocates each node's shapes as its count
+// says, so a damaged count would ask for gigabytes.
+bool IndexTreeIsSound(const std::string& qixPath)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long end = std::ftell(file.get());
+    unsigned char header[16];
+    if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return false;
+    const bool little = header[3] == 1;
+    auto number = [little](const unsigned char* b) {
+        return static_cast<std::int32_t>(little ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                                      std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
+                                                : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
+                                                      std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24);
+    };
+    constexpr std::size_t kDeepest = 64; // shapelib writes at most 24 levels
+    std::vector<std::int32_t> pending{1}; // nodes still to read at each level
+    long at = 16;
+    while (!pending.empty()) {
+        if (pending.back() == 0) {
+            pending.pop_back();
+            continue;
+        }
+        --pending.back();
+        unsigned char node[40];
+        if (end - at < 44 || std::fseek(file.get(), at, SEEK_SET) != 0 ||
+            std::fread(node, 1, sizeof node, file.get()) != sizeof node)
+            return false;
+        const std::int32_t shapes = number(node + 36);
+        if (shapes < 0 || shapes > (end - at - 44) / 4)
+            return false;
+        at += 40 + 4L * shapes;
+        unsigned char count[4];
+        if (std::fseek(file.get(), at, SEEK_SET) != 0 || std::fread(count, 1, 4, file.get()) != 4)
+            return false;
+        at += 4;
+        const std::int32_t subnodes = number(count);
+        if (subnodes < 0 || subnodes > 4 || (subnodes > 0 && pending.size() >= kDeepest))
+            return false;
+        if (subnodes > 0)
+            pending.push_back(subnodes);
+    }
+    return true;
 }
 
 } // namespace
@@ -108,7 +163,7 @@ void CShpFile::OpenIndex(const std::string& shpPath)
 
 bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const
 {
-    if (IndexShapeCount(qixPath) != ShapeCount)
+    if (IndexShapeCount(qixPath) != ShapeCount || !IndexTreeIsSound(qixPath))
         return false;
     std::error_code error;
     const std::string shp = platform::ShapeSiblingPath(shpPath, "shp", platform::SiblingCase::AsPath);

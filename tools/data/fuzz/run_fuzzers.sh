@@ -15,4 +15,4 @@ for pick in 2:AdmArea 5:RdEdg 8:RailCL 11:Cntr 13:ElevPt 0:GCP 23:SBAPt; do
 done
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
-run_fuzz_target "$build" fuzz_gml_feature "the GML feature converters" "$seconds" "$corpus" "$seeds"
+run_fuzz_target "$build" fuzz_gml_feature "the GML feature converters" "$seconds" "$corpus" "$seeds" -max_len=1048576

@@ -11,4 +11,4 @@ printf '<?xml version="1.0"?>\n<gpx xmlns="http://www.topografix.com/GPX/1/1"><t
 printf '<gpx><trk><name>a</name><trkseg><trkpt lon="1e308" lat="-1e308"><time>\x93\x8c</time></trkpt></trkseg></trk><trk/></gpx>' >"$seeds/odd.gpx"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
-run_fuzz_target "$build" fuzz_routecast_gpx "Routecast's GPX reading" "$seconds" "$corpus" "$seeds"
+run_fuzz_target "$build" fuzz_routecast_gpx "Routecast's GPX reading" "$seconds" "$corpus" "$seeds" -max_len=1048576

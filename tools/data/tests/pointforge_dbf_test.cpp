@@ -123,3 +123,40 @@ TEST(ConvertDbfToShape, RefusalsWriteNothing)
     EXPECT_FALSE(pointforge::ConvertDbfToShape({}, empty));
     EXPECT_EQ(empty.messages, QStringList{"入力/出力ファイル名は設定されません"});
 }
+
+// A header that claims more records than the file holds: the points would
+// have no rows. Refused before the earlier output is touched.
+TEST(PointforgeDbfDamaged, RecordCountBeyondTheFileRefused)
+{
+    QTemporaryDir dir;
+    const QString dbf = MakeTable(dir, "t", "x,y\n1,2\n3,4\n");
+    const std::string table = dbf.toStdString();
+    const std::string shp = pointforge::ShapePathOfTable(table);
+    pointforge::DbfToShapeRequest request{table, shp, "x", "y", pointforge::ShapeKind::Point,
+                                          pointforge::CoordForm::Decimal};
+    RecordingReporter first;
+    ASSERT_TRUE(pointforge::ConvertDbfToShape(request, first));
+    const QByteArray written = Bytes(QString::fromStdString(shp));
+
+    static const struct {
+        const char* name;
+        unsigned char count[4]; // little-endian record count of the header
+    } cases[] = {
+        {"one record more", {3, 0, 0, 0}},
+        {"65529 records", {0xf9, 0xff, 0, 0}},
+        {"negative as a signed count", {0xff, 0xff, 0xff, 0xff}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::fstream file(table, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(4);
+            file.write(reinterpret_cast<const char*>(c.count), 4);
+        }
+        RecordingReporter reporter;
+        EXPECT_FALSE(pointforge::ConvertDbfToShape(request, reporter));
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_TRUE(reporter.messages[0].startsWith("「" + dbf + "」")) << reporter.messages[0].toStdString();
+        EXPECT_EQ(Bytes(QString::fromStdString(shp)), written) << "the earlier output stays";
+    }
+}

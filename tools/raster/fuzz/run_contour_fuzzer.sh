@@ -7,4 +7,4 @@ build=$1
 seconds=${2:-3}
 corpus="$build/fuzz-corpus/contour_gml"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"
-run_fuzz_target "$build" fuzz_contour_gml "the contour GML readers" "$seconds" "$corpus" "$here/../tests/data/contour"
+run_fuzz_target "$build" fuzz_contour_gml "the contour GML readers" "$seconds" "$corpus" "$here/../tests/data/contour" -max_len=1048576

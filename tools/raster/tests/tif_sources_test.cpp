@@ -7,8 +7,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <xtiffio.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -123,6 +126,39 @@ TEST(LoadTIFShort16, RefusesOtherLayouts)
     const QString shortMask = Translate(dir.filePath("s_MSK.tif"), kRows);
     for (const QString& mask : {wide, shortMask, dir.filePath("missing_MSK.tif")})
         EXPECT_EQ(raster::LoadTIFShort16WithMask(builder, dsm, mask), 0) << mask.toStdString();
+}
+
+// A tile whose pixel size or corner gives it no place would make the
+// hillshade divide by zero; it is refused like an unreadable one.
+TEST(LoadTIFShort16, RefusesTilesWithoutExtent)
+{
+    QTemporaryDir dir;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static const struct {
+        const char* name;
+        double scale[3];
+        double tie[6];
+    } cases[] = {
+        {"zero pixel width", {0, 0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
+        {"negative pixel height", {0.25, -0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
+        {"pixel width below any tile's", {1e-300, 0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
+        {"not a number", {nan, 0.25, 0}, {0, 0, 0, 139, 35.75, 0}},
+        {"infinite corner", {0.25, 0.25, 0}, {0, 0, 0, std::numeric_limits<double>::infinity(), 35.75, 0}},
+        {"corner that swallows the pixel size", {0.002, 0.002, 0}, {0, 0, 0, 1e161, 35.75, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Translate(dir.filePath("srtm_01_01.tif"), kRows);
+        TIFF* tif = XTIFFOpen(QFile::encodeName(path).constData(), "r+");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, c.scale);
+        TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, c.tie);
+        ASSERT_EQ(TIFFRewriteDirectory(tif), 1);
+        XTIFFClose(tif);
+        raster::ReliefBuilder builder;
+        EXPECT_EQ(raster::LoadTIFShort16(builder, path), 0);
+        QFile::remove(path);
+    }
 }
 
 TEST(RunSrtmJob, SeaCellsOfKnownTilesBecomeNoData)

@@ -20,4 +20,4 @@ if command -v shpcreate >/dev/null; then
   rm -rf "$tmp"
 fi
 . "$here/../../../scripts/fuzz_target.sh"
-run_fuzz_target "$build" fuzz_map_move_route "the movie route readers" "$seconds" "$corpus" "$seeds"
+run_fuzz_target "$build" fuzz_map_move_route "the movie route readers" "$seconds" "$corpus" "$seeds" -max_len=1048576

@@ -182,7 +182,7 @@ TEST(CShpFile, WrittenIndexAnswersAsShapelibsTreeDump)
 
 TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
 {
-    enum class Damage { None, Older, OtherCount, Garbage, Truncated };
+    enum class Damage { None, Older, OtherCount, Garbage, Truncated, NodeShapes, NodeSubnodes, NodeCut };
     static const struct {
         const char* name;
         Damage damage;
@@ -193,6 +193,11 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
         {"other_shape_count", Damage::OtherCount, true},
         {"not_an_index", Damage::Garbage, true},
         {"header_cut_short", Damage::Truncated, true},
+        // A node's counts as searching would trust them: gigabytes of shapes,
+        // more subnodes than a quad tree has, a node cut short.
+        {"node_claims_more_shapes_than_the_file", Damage::NodeShapes, true},
+        {"node_with_nine_subnodes", Damage::NodeSubnodes, true},
+        {"last_node_cut_short", Damage::NodeCut, true},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -217,6 +222,30 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
             break;
         case Damage::Garbage: shapetest::WriteFile(QString::fromStdString(qix), QByteArray(64, 'x')); break;
         case Damage::Truncated: shapetest::WriteFile(QString::fromStdString(qix), QByteArray("SQT\x01\x01", 5)); break;
+        case Damage::NodeShapes:
+        case Damage::NodeSubnodes:
+        case Damage::NodeCut: {
+            // The root node: subtree size at 16, box, shape count at 52, the
+            // record numbers, then the subnode count.
+            std::fstream index(qix, std::ios::binary | std::ios::in | std::ios::out);
+            unsigned char count[4] = {};
+            index.seekg(52);
+            index.read(reinterpret_cast<char*>(count), 4);
+            const long shapes = count[0] | count[1] << 8 | count[2] << 16;
+            const char huge[4] = {'\xff', '\xff', '\xff', '\x7f'};
+            const char nine[4] = {9, 0, 0, 0};
+            if (c.damage == Damage::NodeShapes) {
+                index.seekp(52);
+                index.write(huge, 4);
+            } else if (c.damage == Damage::NodeSubnodes) {
+                index.seekp(56 + 4 * shapes);
+                index.write(nine, 4);
+            }
+            index.close();
+            if (c.damage == Damage::NodeCut)
+                fs::resize_file(qix, fs::file_size(qix) - 2);
+            break;
+        }
         }
         const auto before = fs::last_write_time(qix);
         std::ifstream in(qix, std::ios::binary);

@@ -14,4 +14,4 @@ if [ ! -f "$seeds/cp932.xml" ]; then
   sed 's/ encoding="UTF-8"//' "$seeds/utf8.xml" | iconv -f UTF-8 -t CP932 >"$seeds/cp932.xml"
 fi
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
-run_fuzz_target "$build" work_file_text_fuzz "the work file's reading" "$seconds" "$corpus" "$seeds"
+run_fuzz_target "$build" work_file_text_fuzz "the work file's reading" "$seconds" "$corpus" "$seeds" -max_len=1048576
