@@ -104,7 +104,7 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         return false;
     ForwardProgress progress(reporter);
     progress.Reset();
-    for (int i = 0; i < records; ++i) {
+    for (int i = 0; i < claimed; ++i) {
         if (reporter.CancelRequested())
             return false;
         double x = DBFReadDoubleAttribute(dbf.get(), i, xField);
@@ -116,7 +116,7 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
         SHPWriteObject(shp.get(), -1, point);
         SHPDestroyObject(point);
-        progress.Set(i + 1, records);
+        progress.Set(i + 1, claimed);
     }
     shp.reset();
     dbf.reset();
