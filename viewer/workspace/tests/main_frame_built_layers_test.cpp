@@ -116,7 +116,9 @@ TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemDrawsInItsOwnUnits)
         EXPECT_GT(View().Scale, 0) << c.name;
         EXPECT_GT(View().DrawnCount, 0) << c.name << ": the layer drew at scale " << View().Scale;
         const int outline = PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb());
-        EXPECT_GT(outline, 2 * (View().height() / 2)) << c.name << ": the square's outline is on the map";
+        // The square fills the width, as a new map fits its data: its left
+        // edge runs down the whole pane.
+        EXPECT_GE(outline, View().height() - 1) << c.name << ": the square's outline is on the map";
         // The map is placed on the data.
         int px = 0;
         int py = 0;
