@@ -3,6 +3,7 @@
 #include "platform/handles.h"
 #include "tools/raster/geotiff_output.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QFile>
 
@@ -534,6 +535,10 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     const std::size_t paletteSize = outputKind == kOutputPalette16 ? 16 : 256;
     if (palette && classes && classes->size() > paletteSize)
         return Fail(error, QStringLiteral("設定数がパレットの色数 %1 を超えています。").arg(paletteSize));
+    // Opening the output would empty the source the input still maps.
+    const std::string output = QFile::encodeName(outputPath).toStdString();
+    if (toolcommon::IsSameFile(output, QFile::encodeName(sourcePath).toStdString()))
+        return Fail(error, toolcommon::OutputIsSourceMessage(output));
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
     if (!in)

@@ -208,6 +208,21 @@ TEST(TablewrightView, OverwriteSaveReportsABlockedBackup)
     EXPECT_TRUE(RunTool("dbfdump", {path}).contains("zz"));
 }
 
+TEST(TablewrightView, ASaveThatFillsTheDiskSaysSoAndKeepsTheTable)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTable(dir);
+    const QByteArray before = Bytes(path);
+    Frame f;
+    ASSERT_TRUE(f.frame.OpenDbfFile(path));
+    f.Data().SetRowCount(f.Data().GetRowCount() + 1); // one record more than fits
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(before.size()) + 2,
+                                                     [&] { f.frame.Commands().Execute(tablewright::ID_FILE_SAVE); }));
+    EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kWriteFailed});
+    EXPECT_EQ(Bytes(path), before);
+}
+
 TEST(TablewrightFieldDialog, InsertDeleteMoveRenameAndDecimalsKeepRowsAndColumnsTogether)
 {
     QTemporaryDir dir;
