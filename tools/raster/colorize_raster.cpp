@@ -536,9 +536,9 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (palette && classes && classes->size() > paletteSize)
         return Fail(error, QStringLiteral("設定数がパレットの色数 %1 を超えています。").arg(paletteSize));
     // Opening the output would empty the source the input still maps.
-    const std::string output = QFile::encodeName(outputPath).toStdString();
-    if (toolcommon::IsSameFile(output, QFile::encodeName(sourcePath).toStdString()))
-        return Fail(error, toolcommon::OutputIsSourceMessage(output));
+    if (const std::string target = QFile::encodeName(outputPath).toStdString();
+        toolcommon::IsSameFile(target, QFile::encodeName(sourcePath).toStdString()))
+        return Fail(error, toolcommon::OutputIsSourceMessage(target));
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
     if (!in)

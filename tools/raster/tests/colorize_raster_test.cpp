@@ -594,3 +594,38 @@ TEST_F(ReducedOutput, RefusesStripsOddTilesAndIntegerFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColorizeOutput, AnOutputThatIsTheSourceIsRefusedAndTheSourceStays)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("dem.tif");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/colorize/int16_strips.tif"), source));
+    QFile original(source);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(source, dir.filePath("link.tif")));
+    static const struct {
+        const char* name;
+        const char* output;
+    } cases[] = {{"the same path", "dem.tif"}, {"another spelling", "sub/../dem.tif"}, {"a link", "link.tif"}};
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16, source, dir.path() + "/" + c.output,
+                                     &error),
+                  0)
+            << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << c.name;
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before) << c.name;
+        original.close();
+    }
+}
+
+} // namespace
