@@ -5,6 +5,7 @@
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/conversion/reprojection/definition_key_writer.h"
@@ -172,9 +173,22 @@ private:
 
 enum class ShapeTexts { Single, Folder };
 
-int ConvertShape(const std::string& source, const std::string& target, conversion::ProjPointTransform& transform,
-                 toolcommon::JobReporter& reporter, int textId, int barId, ShapeTexts texts)
+std::string TargetPrjText(const CoordinateSystems& systems)
 {
+    return toolcommon::EsriWktOf(systems.targetEpsg, systems.targetDefinition);
+}
+
+// `prjText`: the target system's .prj, empty when it names none.
+int ConvertShape(const std::string& source, const std::string& target, const std::string& prjText,
+                 conversion::ProjPointTransform& transform, toolcommon::JobReporter& reporter, int textId, int barId,
+                 ShapeTexts texts)
+{
+    if (const std::string same =
+            toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(target), toolcommon::ShapeSetFiles(source));
+        !same.empty()) {
+        ShowError(reporter, toolcommon::OutputIsSourceMessage(same));
+        return 0;
+    }
     toolcommon::MakeOutputFolder(target);
     reporter.SetText(textId, QStringLiteral("変換先のShapeファイルコピー中 "));
     ShapeSetInProgress output(target);
@@ -235,6 +249,12 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
     in.reset();
     if (!output.Commit(withDbf)) {
         ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+        return 0;
+    }
+    // Other programs read the new set by its own system and the source's text encoding.
+    if ((!prjText.empty() && !toolcommon::WriteProjectionFile(target, prjText))
+        || (withDbf && !toolcommon::CopyCodePageFile(source, target))) {
+        ShowError(reporter, toolcommon::OutputNotWrittenMessage(target));
         return 0;
     }
     reporter.SetText(textId, QStringLiteral("検索用インデクスqix作成中 "));
@@ -353,7 +373,8 @@ int ConvertShapeFile(const ReprojectJob& job, toolcommon::JobReporter& reporter)
     conversion::ProjPointTransform transform(job.systems.sourceDefinition, job.systems.targetDefinition,
                                              job.systems.mode);
     transform.Begin();
-    const int result = ConvertShape(job.source, job.target, transform, reporter, kTextId, kBarId, ShapeTexts::Single);
+    const int result = ConvertShape(job.source, job.target, TargetPrjText(job.systems), transform, reporter, kTextId,
+                                    kBarId, ShapeTexts::Single);
     ReleaseGrid(job.systems.mode, reporter, kTextId);
     return result;
 }
@@ -362,6 +383,10 @@ int ConvertImageFile(const ReprojectJob& job, toolcommon::JobReporter& reporter)
 {
     if (job.source.empty() || job.target.empty())
         return 0;
+    if (toolcommon::IsSameFile(job.target, job.source)) {
+        ShowError(reporter, toolcommon::OutputIsSourceMessage(job.target));
+        return 0;
+    }
     reporter.SetText(kCaptionId, QStringLiteral("画像ファイルの投影変換"));
     if (!LoadGrid(job, reporter, kTextId, false))
         return 0;
@@ -460,6 +485,7 @@ int ConvertFolderJob(const ReprojectJob& job, toolcommon::JobReporter& reporter)
 
     // Folder output takes its keys from the target code alone.
     conversion::DefinitionKeyWriter keys(job.systems.targetEpsg, std::string());
+    const std::string prjText = toolcommon::EsriWktOf(job.systems.targetEpsg, std::string());
     bool failed = false;
     const int m = static_cast<int>(files.size());
     for (int k = 1; k <= m; ++k) {
@@ -475,7 +501,8 @@ int ConvertFolderJob(const ReprojectJob& job, toolcommon::JobReporter& reporter)
         toolcommon::MakeOutputFolder(target);
         int result = 1;
         if (IsShapePath(source)) {
-            result = ConvertShape(source, target, transform, reporter, kFileTextId, kFileBarId, ShapeTexts::Folder);
+            result = ConvertShape(source, target, prjText, transform, reporter, kFileTextId, kFileBarId,
+                                  ShapeTexts::Folder);
         } else {
             conversion::ImageConv conv(reporter, transform, keys, ImageOptions(kFileBarId, kFileTextId));
             result = conv.ConvertImageLoaded(source, target);

@@ -176,7 +176,10 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
             EXPECT_NEAR(ours[i].second, theirs[i].second, 0.001) << name << " vertex " << i;
         }
         EXPECT_EQ(ReadBytes(Path(dir, n + "1.dbf")), ReadBytes(Path(dir, n + ".dbf"))) << name;
-        EXPECT_FALSE(fs::exists(Path(dir, n + "1.prj"))) << name;
+        // The old .prj is replaced by the target system's; the text encoding is the source's.
+        const QString srs = QString::fromUtf8(RunTool("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(target)}));
+        EXPECT_TRUE(srs.contains("Japan Plane Rectangular CS IX") || srs.contains("Japan_Zone_9")) << name << srs.toStdString();
+        EXPECT_EQ(ReadBytes(Path(dir, n + "1.cpg")), ReadBytes(Path(dir, n + ".cpg"))) << name;
         EXPECT_TRUE(fs::exists(Path(dir, n + "1.qix"))) << name;
         // The index now holds the metre boxes: a window around the first vertex finds its shape.
         const QString x = QString::number(ours[0].first - 1, 'f', 3);
@@ -189,6 +192,42 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
     }
     const auto rest = QDir(dir.path()).entryList({"~*"});
     EXPECT_TRUE(rest.isEmpty()) << rest.join(' ').toStdString();
+}
+
+TEST(ReprojectorShapeJob, AnOutputThatIsASourceFileIsRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    const std::string source = MakeShape(dir, "points", kPoints);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const std::string before = ReadBytes(source);
+    const std::string table = ReadBytes(Path(dir, "points.dbf"));
+    static const struct {
+        const char* name;
+        const char* target;
+    } cases[] = {{"the same path", "points.shp"}, {"another spelling", "sub/../points.shp"}};
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        EXPECT_EQ(reprojection::ConvertShapeFile(
+                      Job("4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", source, Path(dir, c.target)),
+                      reporter),
+                  0)
+            << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << c.name;
+        EXPECT_EQ(ReadBytes(source), before) << c.name;
+        EXPECT_EQ(ReadBytes(Path(dir, "points.dbf")), table) << c.name;
+    }
+    // An image job onto its own source.
+    const std::string tif = Path(dir, "image.tif");
+    RunTool("gdal_create", {"-of", "GTiff", "-outsize", "4", "4", "-bands", "1", "-a_srs", "EPSG:4612", "-a_ullr",
+                            "139", "36", "140", "35", QString::fromStdString(tif)});
+    const std::string image = ReadBytes(tif);
+    RecordingReporter reporter;
+    EXPECT_EQ(reprojection::RunFileJob(Job("4612 JGD2000", "4612 JGD2000", tif, Path(dir, "sub/../image.tif")), reporter),
+              0);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです")));
+    EXPECT_EQ(ReadBytes(tif), image);
 }
 
 TEST(ReprojectorShapeJob, ThreeShapesShowTheirNumbersAndPercentages)
