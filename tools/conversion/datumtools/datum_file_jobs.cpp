@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/shape_index.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 
@@ -91,6 +92,20 @@ void ShowError(toolcommon::JobReporter& reporter, const char* text)
     reporter.Message(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
+// True, after the message, when the target is a file of the source: a Shape
+// set counts with its siblings.
+bool RefusedAsSource(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    const bool sets = job.kind == JobKind::Shape;
+    const std::string same = toolcommon::OutputThatIsSource(
+        sets ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target},
+        sets ? toolcommon::ShapeSetFiles(job.source) : std::vector<std::string>{job.source});
+    if (same.empty())
+        return false;
+    reporter.Message(toolcommon::OutputIsSourceMessage(same), QStringLiteral("エラーメセージ"), MB_OK);
+    return true;
+}
+
 } // namespace
 
 std::string ProposeTarget(const std::string& source, JobKind& kind)
@@ -121,6 +136,8 @@ int OutputEpsgCode(const DatumToolVariant& variant, conversion::FileConversionMo
 
 int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
+    if (RefusedAsSource(job, reporter))
+        return 0;
     reporter.RunState().store(toolcommon::kRunStateRunning);
     reporter.SetText(kProgressTextId, QStringLiteral("変換先のShapeファイルコピー中..."));
     ShapeSetInProgress output(job.target);
@@ -180,12 +197,20 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
         ShowError(reporter, "変換先のファイルが作成できません");
         return 0;
     }
+    // Other programs read the new set by its datum and the source's text encoding.
+    const std::string prj =
+        toolcommon::EsriWktOf(OutputEpsgCode(*job.variant, job.mode, job.direction, job.zone), std::string());
+    if ((!prj.empty() && !toolcommon::WriteProjectionFile(job.target, prj))
+        || (withDbf && !toolcommon::CopyCodePageFile(job.source, job.target))) {
+        reporter.Message(toolcommon::OutputNotWrittenMessage(job.target), QStringLiteral("エラーメセージ"), MB_OK);
+        return 0;
+    }
     return 1;
 }
 
 int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
-    if (job.source.empty() || job.target.empty())
+    if (job.source.empty() || job.target.empty() || RefusedAsSource(job, reporter))
         return 0;
     conversion::DatumPointTransform transform(job.mode, job.direction, job.zone, job.variant->pair);
     raster::EpsgKeyWriter keys(OutputEpsgCode(*job.variant, job.mode, job.direction, job.zone),
@@ -208,6 +233,8 @@ int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
     using conversion::FileConversionMode;
     using conversion::PointTextMode;
+    if (RefusedAsSource(job, reporter))
+        return 0;
     reporter.RunState().store(toolcommon::kRunStateRunning);
     reporter.SetText(kCaptionId, QStringLiteral("Txtファイルの投影変換"));
     const bool forward = job.direction >= 0;
