@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 
 #include <QString>
@@ -132,8 +133,8 @@ bool OpenOrCreate(const std::string& shapePath, const std::vector<FieldSpec>& fi
     std::error_code ec;
     if (!std::filesystem::exists(shapePath, ec)) {
         out.shp = SHPCreate(shapePath.c_str(), SHPT_ARC);
-        out.dbf = DBFCreate(shapePath.c_str());
-        if (!out.shp || !out.dbf)
+        out.dbf = DBFCreateEx(shapePath.c_str(), toolcommon::kCp932LanguageDriver);
+        if (!out.shp || !out.dbf || !toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage))
             return false;
         for (const auto& f : fields) {
             const int i = DBFAddField(out.dbf, FieldName(f.utf8Name).c_str(), f.type, f.width, 0);

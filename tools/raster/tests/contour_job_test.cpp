@@ -243,6 +243,15 @@ TEST(ContourJob, FgdFiltersWritesIndexAndProjection)
                               "種別 (String) = 計曲線", "元データ (Integer64) = 25000", "標高 (Integer64) = 120"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(field))) << field;
     EXPECT_FALSE(all.contains("= 110"));
+    // Other programs read the fields without being told the table's code page.
+    const QString plain = QString::fromUtf8(RunTool("ogrinfo", {"-al", QString::fromStdString(shp)}));
+    EXPECT_TRUE(plain.contains(QStringLiteral("種別 (String) = 計曲線"))) << plain.toStdString();
+    QFile dbf(QString::fromStdString(f.out + "/5339/533945.dbf"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(static_cast<unsigned char>(dbf.read(32)[29]), 0x13);
+    QFile cpg(QString::fromStdString(f.out + "/5339/533945.cpg"));
+    ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cpg.readAll(), "CP932");
 
     s.contourInterval = 10;
     RecordingReporter reporter;
