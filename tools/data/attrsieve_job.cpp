@@ -9,6 +9,7 @@
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 #include <QString>
@@ -28,7 +29,6 @@ namespace {
 const QString kErrorCaption = QStringLiteral("エラーメセージ");
 // The texts written are CP932; the header says so, so that other readers
 // do not take them for Latin-1.
-constexpr const char* kCp932CodePage = "LDID/19";
 
 void Tell(const char* text)
 {
@@ -54,16 +54,6 @@ bool RemoveIfPresent(const std::string& path)
     return fs::remove(PathOf(path), error) && !error;
 }
 
-// One path for two spellings of the same file, so a result cannot be the
-// source under another name.
-std::string Canonical(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(PathOf(path), error);
-    const fs::path normal = fs::weakly_canonical(absolute, error);
-    return (error ? absolute : normal).lexically_normal().string();
-}
-
 std::string BaseOf(const std::string& path)
 {
     return path.size() < 3 ? std::string() : path.substr(0, path.size() - 3);
@@ -71,7 +61,10 @@ std::string BaseOf(const std::string& path)
 
 bool SameSet(const std::string& a, const std::string& b)
 {
-    return !a.empty() && !b.empty() && Canonical(BaseOf(a) + "shp") == Canonical(BaseOf(b) + "shp");
+    return !a.empty() && !b.empty()
+        && !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(BaseOf(a) + "shp"),
+                                           toolcommon::ShapeSetFiles(BaseOf(b) + "shp"))
+                .empty();
 }
 
 // CP932 for the file; a character CP932 lacks becomes a blank rather than
@@ -213,15 +206,21 @@ std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>
     return report;
 }
 
-SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath)
+SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const SqlExtractRequest& request)
 {
+    const std::string& resultPath = request.resultPath;
+    // Removing an old result first would take the source's own table with it.
+    if (SameSet(resultPath, request.sourcePath) || (request.work && SameSet(resultPath, request.work->path))) {
+        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
+        return SqlExtractOutcome::Refused;
+    }
     toolcommon::MakeOutputFolder(resultPath);
     const std::string tablePath = BaseOf(resultPath) + "dbf";
     if (!RemoveIfPresent(tablePath)) {
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
-    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
+    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::kCp932LanguageDriver));
     if (!table) {
         Tell("結果ファイル作成できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
@@ -240,7 +239,7 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
             if (column.field >= 0)
                 written = WriteCell(rows, column, table.get(), record) && written;
     table.reset();
-    if (!written) {
+    if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::kCp932CodePage)) {
         Tell("結果ファイル作成できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
@@ -270,7 +269,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     }
     const std::string base = BaseOf(resultPath);
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
-    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
+    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::kCp932LanguageDriver) : nullptr);
     if (!shapes || !table) {
         Tell("新規Shapeファイル作成できません。");
         return SqlExtractOutcome::Refused;
@@ -330,7 +329,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     const std::string sourcePrj = BaseOf(request.sourcePath) + "prj";
     if (fs::exists(PathOf(sourcePrj), error))
         fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
-    if (!written) {
+    if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::kCp932CodePage)) {
         Tell("新規Shapeファイル作成できません。");
         return SqlExtractOutcome::Refused;
     }
@@ -530,7 +529,7 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
             keyColumn = c;
     }
     if (keyColumn < 0 || !request.work || !request.work->shp)
-        return TableOutput(rows, request.resultPath);
+        return TableOutput(rows, request);
     return ShapeOutput(rows, keyColumn, request);
 }
 

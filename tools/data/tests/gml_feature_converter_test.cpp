@@ -366,6 +366,13 @@ TEST(GmlFeatureConverter, OutputsCarryTheirSchemas)
         SHPGetInfo(handle, nullptr, &type, nullptr, nullptr);
         SHPClose(handle);
         EXPECT_EQ(type, static_cast<int>(info.kind));
+        // CP932 by the language byte and by the .cpg, which other programs read first.
+        QFile dbf(QString::fromStdString(shp.substr(0, shp.size() - 3) + "dbf"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(static_cast<unsigned char>(dbf.read(32)[29]), 0x13);
+        QFile cpg(QString::fromStdString(shp.substr(0, shp.size() - 3) + "cpg"));
+        ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cpg.readAll(), "CP932");
     }
 }
 
