@@ -1,6 +1,7 @@
 #include "tools/raster/land_use_converter.h"
 
 #include "tools/raster/colorize_raster.h"
+#include "tools/common/tool_outputs.h"
 #include "platform/handles.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/geotiff_output.h"
@@ -290,8 +291,7 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
     if (red.empty())
         return Fail(error, QStringLiteral("変換用パレットがありません。"));
     // Opening the target for writing would empty the source first.
-    const QFileInfo source(sourcePath), target(targetPath);
-    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+    if (toolcommon::IsSameFile(QFile::encodeName(targetPath).toStdString(), QFile::encodeName(sourcePath).toStdString()))
         return Fail(error, QStringLiteral("保存先が変換元と同じファイルです。"));
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <xtiffio.h>
 
 namespace {
@@ -277,9 +279,14 @@ TEST_F(ReplacePaletteFiles, RefusesItsOwnSourceAndOtherLayouts)
     const QString source = MakeSource("p.tif");
     const qint64 size = QFileInfo(source).size();
     QString error;
-    EXPECT_FALSE(converter.ReplacePalette(source, dir.filePath("./p.tif"), &error));
-    EXPECT_EQ(QFileInfo(source).size(), size);
-    EXPECT_EQ(At(source, 3, 0), "3");
+    ASSERT_TRUE(QFile::link(source, Path("link.tif")));
+    ASSERT_EQ(::link(source.toLocal8Bit().constData(), Path("hard.tif").toLocal8Bit().constData()), 0);
+    for (const char* spelling : {"./p.tif", "link.tif", "hard.tif"}) {
+        EXPECT_FALSE(converter.ReplacePalette(source, dir.filePath(spelling), &error)) << spelling;
+        EXPECT_EQ(error, QStringLiteral("保存先が変換元と同じファイルです。")) << spelling;
+        EXPECT_EQ(QFileInfo(source).size(), size) << spelling;
+        EXPECT_EQ(At(source, 3, 0), "3") << spelling;
+    }
 
     RunTool("gdal_translate", {"-q", "-ot", "Int16", Path("s.asc"), Path("i16.tif")});
     RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", source,
