@@ -450,3 +450,25 @@ TEST_F(SheetJob, OtherBitDepthsAreRefused)
 
 } // namespace
 } // namespace sheetwarp
+
+namespace sheetwarp {
+namespace {
+
+TEST_F(SheetJob, ATileThatWouldBeItsOwnSheetIsRefusedAndTheSheetStays)
+{
+    SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});
+    const std::string sheet = Path("src/5339/533946.tif");
+    std::filesystem::rename(Path("src/5339/533946.TIF"), sheet);
+    const std::string before = ReadAll(sheet);
+    o.outputFolder = Path("src/../src");
+    RecordingReporter reporter({IDNO});
+    GsiRastLLMap map;
+    map.SetReporter(&reporter);
+    EXPECT_FALSE(map.ConvertSheet(o));
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << reporter.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(sheet), before);
+}
+
+} // namespace
+} // namespace sheetwarp
