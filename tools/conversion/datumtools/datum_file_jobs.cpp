@@ -3,6 +3,7 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/conversion/image_conv.h"
@@ -142,12 +143,20 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     reporter.SetText(kProgressTextId, QStringLiteral("変換先のShapeファイルコピー中..."));
     ShapeSetInProgress output(job.target);
     const bool withDbf = LowerTail(job.source) == "shp";
+    const auto notWritten = [&] {
+        reporter.Message(QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(job.target),
+                         QStringLiteral("エラーメセージ"), MB_OK);
+    };
     if (withDbf) {
         std::error_code ec;
-        std::filesystem::copy_file(WithoutLastThree(job.source) + "dbf", output.Temp("dbf"),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const std::string table = WithoutLastThree(job.source) + "dbf";
+        if (!std::filesystem::is_regular_file(table, ec)) {
             ShowError(reporter, "変換元のファイルが準備できません");
+            return 0;
+        }
+        std::filesystem::copy_file(table, output.Temp("dbf"), std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            notWritten();
             return 0;
         }
     }
@@ -160,9 +169,10 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     int count = 0;
     int type = 0;
     SHPGetInfo(source.get(), &count, &type, nullptr, nullptr);
-    platform::ShpKeeper target(SHPCreate(output.Temp("shp").c_str(), type));
+    platform::ShapeWriteCheck check;
+    platform::ShpKeeper target(SHPCreateLL(output.Temp("shp").c_str(), type, check.Hooks()));
     if (!target) {
-        ShowError(reporter, "変換先のファイルが作成できません");
+        notWritten();
         return 0;
     }
     const QString sourceText = QString::fromStdString(job.source);
@@ -179,7 +189,7 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
                                              shape->padfX[v], shape->padfY[v]);
         SHPComputeExtents(shape.get());
         if (SHPWriteObject(target.get(), -1, shape.get()) < 0) {
-            ShowError(reporter, "変換先のファイルが作成できません");
+            notWritten();
             return 0;
         }
         const int percent = static_cast<int>(static_cast<long long>(i) * 100 / count);
@@ -193,8 +203,9 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     }
     target.reset();
     source.reset();
-    if (!output.Commit(withDbf)) {
-        ShowError(reporter, "変換先のファイルが作成できません");
+    // The header and the index go out while closing, unchecked by shapelib.
+    if (check.Failed() || !output.Commit(withDbf)) {
+        notWritten();
         return 0;
     }
     // Other programs read the new set by its datum and the source's text encoding.

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
@@ -193,11 +194,17 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     reporter.SetText(textId, QStringLiteral("変換先のShapeファイルコピー中 "));
     ShapeSetInProgress output(target);
     const bool withDbf = IsShapePath(source);
+    const QString notWritten = QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(target);
     if (withDbf) {
         std::error_code ec;
-        fs::copy_file(WithoutLastThree(source) + "dbf", output.Temp("dbf"), fs::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const std::string table = WithoutLastThree(source) + "dbf";
+        if (!fs::is_regular_file(table, ec)) {
             ShowError(reporter, QStringLiteral("変換元のファイルが準備できません"));
+            return 0;
+        }
+        fs::copy_file(table, output.Temp("dbf"), fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            ShowError(reporter, notWritten);
             return 0;
         }
     }
@@ -210,9 +217,10 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     int count = 0;
     int type = 0;
     SHPGetInfo(in.get(), &count, &type, nullptr, nullptr);
-    platform::ShpKeeper out(SHPCreate(output.Temp("shp").c_str(), type));
+    platform::ShapeWriteCheck check;
+    platform::ShpKeeper out(SHPCreateLL(output.Temp("shp").c_str(), type, check.Hooks()));
     if (!out) {
-        ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+        ShowError(reporter, notWritten);
         return 0;
     }
     const QString sourceText = QString::fromStdString(source);
@@ -239,7 +247,7 @@ int ConvertShape(const std::string& source, const std::string& target, const std
         }
         TransformShapeVertices(shape.get(), transform);
         if (SHPWriteObject(out.get(), -1, shape.get()) < 0) {
-            ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+            ShowError(reporter, notWritten);
             return 0;
         }
         if (reporter.RunState().load() <= 0)
@@ -247,8 +255,9 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     }
     out.reset();
     in.reset();
-    if (!output.Commit(withDbf)) {
-        ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+    // The header and the index go out while closing, unchecked by shapelib.
+    if (check.Failed() || !output.Commit(withDbf)) {
+        ShowError(reporter, notWritten);
         return 0;
     }
     // Other programs read the new set by its own system and the source's text encoding.

@@ -1,5 +1,6 @@
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 
+#include "platform/testing/unwritable_path.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
@@ -203,6 +204,25 @@ TEST(DatumFileJobs, ATargetThatIsASourceFileIsRefusedForEveryKind)
         EXPECT_EQ(conversion_test::ReadBytes(source), before) << c.name;
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"~*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(DatumFileJobs, AShapeTargetThatCannotBeWrittenIsNamed)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string source = MakeShape(dir, "roads");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    DatumFileJob job;
+    job.variant = &datumtools::DatumhopVariant();
+    job.kind = JobKind::Shape;
+    job.source = source;
+    job.target = dir.filePath("ro/roads1.shp").toStdString();
+    RecordingReporter reporter;
+    EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(dir.filePath("ro/roads1.shp"))) << reporter.messages[0].toStdString();
 }
 
 TEST(DatumFileJobs, CancelledShapeJobLeavesAShorterValidSet)

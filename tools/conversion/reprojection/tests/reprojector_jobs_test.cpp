@@ -1,6 +1,8 @@
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
 #include "platform/handles.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/common/shape_files.h"
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/grid_shift.h"
@@ -228,6 +230,39 @@ TEST(ReprojectorShapeJob, AnOutputThatIsASourceFileIsRefusedBeforeAnythingIsWrit
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです")));
     EXPECT_EQ(ReadBytes(tif), image);
+}
+
+TEST(ReprojectorShapeJob, ATargetThatCannotBeWrittenIsNamedAndNothingIsLeft)
+{
+    QTemporaryDir dir;
+    const std::string source = MakeShape(dir, "polygons", kPolygons);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    static const struct {
+        const char* name;
+        const char* target;
+        std::uint64_t sizeLimit; // 0: none; else the table fits, the shapes do not
+    } cases[] = {{"read-only folder", "ro/out.shp", 0}, {"full disk", "full.shp", 300}};
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    ASSERT_LT(fs::file_size(Path(dir, "polygons.dbf")), 300u);
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        int result = 1;
+        const auto run = [&] {
+            result = reprojection::ConvertShapeFile(
+                Job("4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", source, Path(dir, c.target)), reporter);
+        };
+        if (c.sizeLimit)
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.sizeLimit, run));
+        else
+            run();
+        EXPECT_EQ(result, 0) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].contains(dir.filePath(c.target))) << c.name << reporter.messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(Path(dir, c.target))) << c.name;
+    }
+    const auto rest = QDir(dir.path()).entryList({"~*"});
+    EXPECT_TRUE(rest.isEmpty()) << rest.join(' ').toStdString();
 }
 
 TEST(ReprojectorShapeJob, ThreeShapesShowTheirNumbersAndPercentages)
