@@ -593,7 +593,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (reduced) {
         QString reason;
         if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
-            return output.Abandon(error, reason);
+            return output.Abandon(error, reason.startsWith(QStringLiteral("出力ファイル")) ? reason + "\n" + outputPath : reason);
         CopyGeoTiffKeys(inGtif.get(), output.Gtif());
         inGtif.reset();
         return output.Finish(error) ? 1 : 0;
@@ -753,7 +753,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (readFailed)
         return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
     if (writeFailed)
-        return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+        return output.AbandonUnwritten(error);
 
     WriteGeoTransformTags(o);
     CopyGeoTiffKeys(inGtif.get(), output.Gtif());

@@ -274,7 +274,7 @@ bool LandUseConverter::ConvertLandUseXmlToTiff(const QString& xmlPath, const QSt
         const int rows = std::min<int>(kLandUseRowsPerStrip, height - first);
         if (TIFFWriteEncodedStrip(output.Tiff(), s, pixels.data() + static_cast<std::size_t>(first) * width,
                                   static_cast<tmsize_t>(rows) * width) < 0)
-            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+            return output.AbandonUnwritten(error);
         Report(first + rows, height, QStringLiteral("完了..."), shown);
     }
     if (hasCorners)
@@ -337,7 +337,7 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
         if (TIFFReadEncodedStrip(in.get(), static_cast<tstrip_t>(s), buffer.data(), bytes) != bytes)
             return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
         if (TIFFWriteEncodedStrip(output.Tiff(), static_cast<tstrip_t>(s), buffer.data(), bytes) < 0)
-            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+            return output.AbandonUnwritten(error);
         Report(static_cast<int>(std::min<std::uint64_t>(imageHeight, first + rowsPerStrip)),
                static_cast<int>(imageHeight), QStringLiteral("完了..."), shown);
     }

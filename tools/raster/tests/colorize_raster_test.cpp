@@ -2,6 +2,7 @@
 
 #include "tools/conversion/tests/image_test_support.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -625,6 +626,29 @@ TEST(ColorizeOutput, AnOutputThatIsTheSourceIsRefusedAndTheSourceStays)
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         EXPECT_EQ(original.readAll(), before) << c.name;
         original.close();
+    }
+
+    // An output folder that cannot be written, and a disk that fills: named, and nothing left.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    static const struct {
+        const char* name;
+        const char* output;
+        std::uint64_t sizeLimit; // 0: none
+    } unwritable[] = {{"read-only folder", "ro/out.tif", 0}, {"full disk", "full.tif", 400}};
+    for (const auto& c : unwritable) {
+        QString error;
+        int result = 1;
+        const QString output = dir.filePath(c.output);
+        const auto run = [&] { result = ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16, source, output, &error); };
+        if (c.sizeLimit)
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.sizeLimit, run));
+        else
+            run();
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_TRUE(error.contains(output)) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << c.name;
     }
 }
 
