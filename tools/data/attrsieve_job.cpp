@@ -29,6 +29,7 @@ namespace {
 const QString kErrorCaption = QStringLiteral("エラーメセージ");
 // The texts written are CP932; the header says so, so that other readers
 // do not take them for Latin-1.
+constexpr const char* kCp932CodePage = "LDID/19";
 
 void Tell(const char* text)
 {
@@ -206,21 +207,15 @@ std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>
     return report;
 }
 
-SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const SqlExtractRequest& request)
+SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath)
 {
-    const std::string& resultPath = request.resultPath;
-    // Removing an old result first would take the source's own table with it.
-    if (SameSet(resultPath, request.sourcePath) || (request.work && SameSet(resultPath, request.work->path))) {
-        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
-        return SqlExtractOutcome::Refused;
-    }
     toolcommon::MakeOutputFolder(resultPath);
     const std::string tablePath = BaseOf(resultPath) + "dbf";
     if (!RemoveIfPresent(tablePath)) {
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
-    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::kCp932LanguageDriver));
+    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
     if (!table) {
         Tell("結果ファイル作成できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
@@ -269,7 +264,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     }
     const std::string base = BaseOf(resultPath);
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
-    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::kCp932LanguageDriver) : nullptr);
+    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
     if (!shapes || !table) {
         Tell("新規Shapeファイル作成できません。");
         return SqlExtractOutcome::Refused;
@@ -529,7 +524,7 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
             keyColumn = c;
     }
     if (keyColumn < 0 || !request.work || !request.work->shp)
-        return TableOutput(rows, request);
+        return TableOutput(rows, request.resultPath);
     return ShapeOutput(rows, keyColumn, request);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,15 @@ TEST(TablewrightSave, AFullDiskInsideTheLastRecordKeepsTheOldTableAndNoTemporary
     EXPECT_EQ(Bytes(original), before);
     EXPECT_FALSE(QFile::exists(dir.filePath("new.dbf")));
     EXPECT_EQ(Hidden(dir), "") << "no temporary file left";
+
+    // A read-only folder fails the same way, with nothing left in it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    {
+        platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+        ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+        EXPECT_FALSE(tablewright::WriteDbfTable(dir.filePath("ro/t.dbf").toStdString(), table));
+    }
+    EXPECT_TRUE(QDir(dir.filePath("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // Without the limit the same save goes through.
     EXPECT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table), tablewright::SaveResult::Saved);
