@@ -36,6 +36,12 @@ void Tell(const char* text)
     platform::AfxMessageBox(QString::fromUtf8(text));
 }
 
+// A result that cannot be made or written, named.
+void TellUnwritten(const char* text, const std::string& path)
+{
+    platform::AfxMessageBox(QString::fromUtf8(text) + "\n" + QString::fromStdString(path));
+}
+
 fs::path PathOf(const std::string& text)
 {
     return fs::path(text);
@@ -217,7 +223,7 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
     }
     platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
     if (!table) {
-        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     std::vector<ColumnField> columns = DescribeColumns(rows, false);
@@ -235,7 +241,7 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
                 written = WriteCell(rows, column, table.get(), record) && written;
     table.reset();
     if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::kCp932CodePage)) {
-        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     QString report = QString::fromStdString(Report(rows, columns));
@@ -266,7 +272,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
     platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
     if (!shapes || !table) {
-        Tell("新規Shapeファイル作成できません。");
+        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
     DBFHandle work = request.work->dbf;
@@ -325,7 +331,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     if (fs::exists(PathOf(sourcePrj), error))
         fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
     if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::kCp932CodePage)) {
-        Tell("新規Shapeファイル作成できません。");
+        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
     QString done = QStringLiteral("抽出処理が終わり、ファイルへ書き込みました。");

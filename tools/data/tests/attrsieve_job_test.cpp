@@ -2,6 +2,7 @@
 
 #include "platform/ado_database.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 
 #include <QCryptographicHash>
@@ -472,6 +473,28 @@ TEST(AttrsieveExtract, ResultTablesSayCp932InTheirCpg)
         stem.chop(3);
         EXPECT_EQ(static_cast<unsigned char>(Bytes(stem + "dbf")[29]), 0x13) << result.toStdString();
         EXPECT_EQ(Bytes(stem + "cpg"), "CP932") << result.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AttrsieveExtract, AResultInAReadOnlyFolderIsNamedAndNeverReportedAsWritten)
+{
+    Session session;
+    ASSERT_TRUE(QDir(session.data.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(session.data.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    for (const auto kind : {attrsieve::SqlTemplate::CountSum, attrsieve::SqlTemplate::Between}) {
+        const QString result = session.data.filePath("ro/out.shp");
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(attrsieve::BuildSqlTemplate(kind, kind == attrsieve::SqlTemplate::Between ? "CODE" : "gsID",
+                                                              session.table),
+                                  result.toStdString()),
+                  attrsieve::SqlExtractOutcome::Refused);
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts().front().contains(session.data.filePath("ro/out."))) << boxes.Texts().front().toStdString();
     }
 }
 
