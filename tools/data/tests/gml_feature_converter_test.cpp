@@ -1,5 +1,6 @@
 #include "tools/data/gml_feature_converter.h"
 
+#include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
 
@@ -580,6 +581,13 @@ TEST(GmlFeatureConverter, RefusesAnOutputItCannotWriteWhole)
               0);
     EXPECT_FALSE(converter.LastError().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("x.shp")));
+
+    // A folder that cannot be written: the set is named.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    EXPECT_EQ(converter.ConvertRdEdg(gml, dir.filePath("ro/RdEdg.shp").toStdString()), 0);
+    EXPECT_TRUE(converter.LastError().contains(dir.filePath("ro/RdEdg.shp"))) << converter.LastError().toStdString();
 }
 
 // Damaged and unusual files: whole lines however long, files that end
