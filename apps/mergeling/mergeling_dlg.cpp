@@ -187,7 +187,7 @@ void CMergelingDlg::OnOK()
     std::error_code ec;
     const std::string folder = toolcommon::GetPathFolder(destination);
     if (!folder.empty() && !fs::create_directories(fs::path(folder), ec) && !fs::is_directory(fs::path(folder), ec)) {
-        platform::MessageBox(QStringLiteral("出力ファイルを作成できません。"), QStringLiteral("エラーメセージ"), MB_OK, this);
+        platform::MessageBox(toolcommon::OutputNotWrittenMessage(destination), QStringLiteral("エラーメセージ"), MB_OK, this);
         jobList_.clear();
         return;
     }

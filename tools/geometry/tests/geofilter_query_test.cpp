@@ -1,7 +1,6 @@
 #include "tools/geometry/geofilter_query.h"
 
 #include "platform/testing/unwritable_path.h"
-
 #include "tools/geometry/overlay_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
