@@ -1,6 +1,7 @@
 #include "tools/raster/land_use_converter.h"
 
 #include "tools/conversion/tests/image_test_support.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/raster/jasc_palette.h"
 #include "tools/raster/tests/land_use_fixtures.h"
 
@@ -143,6 +144,18 @@ TEST_F(LandUseFiles, MeshBecomesAPaletteGeoTiff)
     const QString tags = QString::fromUtf8(RunTool("tiffinfo", {out}));
     EXPECT_TRUE(tags.contains("Rows/Strip: 11"));
     EXPECT_TRUE(tags.contains("PackBits"));
+}
+
+TEST_F(LandUseFiles, AReadOnlyOutputFolderIsNamedAndLeavesNothing)
+{
+    ASSERT_TRUE(WriteFile(Path("m.xml"), land_use_test::MeshXml(3, 2, [](int, int) { return 100; })));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(Path("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    QString error;
+    EXPECT_FALSE(converter.ConvertLandUseXmlToTiff(Path("m.xml"), Path("ro/m.tif"), &error));
+    EXPECT_TRUE(error.contains(Path("ro/m.tif"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("ro/m.tif")));
 }
 
 TEST_F(LandUseFiles, FullMeshIsWrittenInStripsOfElevenRows)
