@@ -37,6 +37,10 @@ SAOffset CheckedRead(void* p, SAOffset size, SAOffset count, SAFile file)
 
 SAOffset CheckedWrite(void* p, SAOffset size, SAOffset count, SAFile file)
 {
+    // shapelib writes empty blocks (a table without records) from a null
+    // pointer: nothing to write is a complete write.
+    if (size == 0 || count == 0)
+        return count;
     const SAOffset written = std::fwrite(p, size, count, Of(file)->file);
     if (written != count)
         Of(file)->failed->store(true);

@@ -34,6 +34,7 @@ asan_suites=(
   "gps_tests MapMoveRoute.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
+  "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
