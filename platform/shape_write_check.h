@@ -6,9 +6,9 @@
 // and failed close, so that a writer can close its handles and then ask
 // whether everything reached the disk before it puts a file into place.
 //
-// Files opened through Hooks() report to the check that handed the hooks
-// out (the newest check alive on the thread when they were opened); the
-// check must outlive the handles. The error printer is quiet.
+// Files opened through Hooks() report to the newest check alive on the
+// thread when they were opened, so checks nest as scopes do (the newest
+// goes first) and each must outlive its handles. The error printer is quiet.
 
 #include "platform/win_types.h" // before shapelib's TRUE and FALSE macros
 #include <shapefil.h>

@@ -13,8 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <iterator>
+#include <system_error>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -180,8 +181,7 @@ std::string ReadCodePageFile(const std::string& dbfPath)
     if (found.empty())
         return {};
     std::ifstream in(found.front(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool WriteTableContents(DBFHandle dbf, const TableData& table)
