@@ -43,6 +43,7 @@ asan_suites=(
   "datatools_tests PointforgeDbfDamaged.*"
   "platform_tests RasterRegionReaderTest.Damaged*"
   "shape_tests CShpFile.StaleOrBrokenIndex*"
+  "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

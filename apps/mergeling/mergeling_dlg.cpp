@@ -7,6 +7,7 @@
 #include "platform/shape_index.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,7 +148,11 @@ bool CMergelingDlg::CheckDestination(const std::string& destination, const toolc
     }
     const auto key = SetKey(destination);
     for (const toolcommon::GsiCode& entry : jobs) {
-        if (SetKey(entry.folder + "/" + entry.name) == key && EndsWithShp(entry.name)) {
+        const std::string path = entry.folder + "/" + entry.name;
+        if (EndsWithShp(entry.name)
+            && (SetKey(path) == key
+                || !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(destination), toolcommon::ShapeSetFiles(path))
+                        .empty())) {
             platform::MessageBox(QStringLiteral("合成先に合成元のファイル「%1」が指定されています。別のファイルを指定ください")
                                      .arg(QString::fromStdString(entry.name)),
                                  kSettingError, MB_OK, this);
@@ -182,7 +187,7 @@ void CMergelingDlg::OnOK()
     std::error_code ec;
     const std::string folder = toolcommon::GetPathFolder(destination);
     if (!folder.empty() && !fs::create_directories(fs::path(folder), ec) && !fs::is_directory(fs::path(folder), ec)) {
-        platform::MessageBox(QStringLiteral("出力ファイルを作成できません。"), QStringLiteral("エラーメセージ"), MB_OK, this);
+        platform::MessageBox(toolcommon::OutputNotWrittenMessage(destination), QStringLiteral("エラーメセージ"), MB_OK, this);
         jobList_.clear();
         return;
     }

@@ -10,6 +10,7 @@
 #include "tools/common/source_records.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 #include <QString>
@@ -36,6 +37,12 @@ void Tell(const char* text)
     platform::AfxMessageBox(QString::fromUtf8(text));
 }
 
+// A result that cannot be made or written, named.
+void TellUnwritten(const char* text, const std::string& path)
+{
+    platform::AfxMessageBox(QString::fromUtf8(text) + "\n" + QString::fromStdString(path));
+}
+
 fs::path PathOf(const std::string& text)
 {
     return fs::path(text);
@@ -55,16 +62,6 @@ bool RemoveIfPresent(const std::string& path)
     return fs::remove(PathOf(path), error) && !error;
 }
 
-// One path for two spellings of the same file, so a result cannot be the
-// source under another name.
-std::string Canonical(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(PathOf(path), error);
-    const fs::path normal = fs::weakly_canonical(absolute, error);
-    return (error ? absolute : normal).lexically_normal().string();
-}
-
 std::string BaseOf(const std::string& path)
 {
     return path.size() < 3 ? std::string() : path.substr(0, path.size() - 3);
@@ -72,7 +69,10 @@ std::string BaseOf(const std::string& path)
 
 bool SameSet(const std::string& a, const std::string& b)
 {
-    return !a.empty() && !b.empty() && Canonical(BaseOf(a) + "shp") == Canonical(BaseOf(b) + "shp");
+    return !a.empty() && !b.empty()
+        && !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(BaseOf(a) + "shp"),
+                                           toolcommon::ShapeSetFiles(BaseOf(b) + "shp"))
+                .empty();
 }
 
 // CP932 for the file; a character CP932 lacks becomes a blank rather than
@@ -224,7 +224,7 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
     }
     platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
     if (!table) {
-        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     std::vector<ColumnField> columns = DescribeColumns(rows, false);
@@ -241,8 +241,8 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
             if (column.field >= 0)
                 written = WriteCell(rows, column, table.get(), record) && written;
     table.reset();
-    if (!written) {
-        Tell("結果ファイル作成できません。ファイル書き込みできません。");
+    if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::kCp932CodePage)) {
+        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     QString report = QString::fromStdString(Report(rows, columns));
@@ -273,7 +273,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
     platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
     if (!shapes || !table) {
-        Tell("新規Shapeファイル作成できません。");
+        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
     DBFHandle work = request.work->dbf;
@@ -334,8 +334,8 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     const std::string sourcePrj = BaseOf(request.sourcePath) + "prj";
     if (fs::exists(PathOf(sourcePrj), error))
         fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
-    if (!written) {
-        Tell("新規Shapeファイル作成できません。");
+    if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::kCp932CodePage)) {
+        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
     QString done = sourceShapes.Skipped() > 0

@@ -5,6 +5,7 @@
 #include "platform/shape_index.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/data/gml_line_reader.h"
 
 #include <shapefil.h>
@@ -22,7 +23,6 @@ namespace {
 
 // The texts are CP932; the header says so, so that other readers do not take
 // them for Latin-1.
-constexpr const char* kCp932CodePage = "LDID/19";
 constexpr std::string_view kPosListStart = "<gml:posList>";
 constexpr std::string_view kPosListEnd = "</gml:posList>";
 constexpr std::string_view kPosStart = "<gml:pos>";
@@ -283,7 +283,7 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
     out->shp.reset(SHPCreateLL(shapePath.c_str(), static_cast<int>(info.kind), &hooks));
     const std::string tablePath = platform::ShapeSiblingPath(shapePath, "dbf", platform::SiblingCase::Lower);
     if (out->shp)
-        out->dbf.reset(DBFCreateLL(tablePath.c_str(), kCp932CodePage, &hooks));
+        out->dbf.reset(DBFCreateLL(tablePath.c_str(), toolcommon::kCp932LanguageDriver, &hooks));
     bool made = out->shp && out->dbf;
     for (const GmlField& field : info.schema) {
         if (!made)
@@ -295,6 +295,7 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
         made = index >= 0;
         out->fields.push_back(index);
     }
+    made = made && toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage);
     if (!made) {
         // A half-made set would be refused by every later conversion.
         out->dbf.reset();

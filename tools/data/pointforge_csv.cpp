@@ -244,11 +244,10 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
     std::vector<std::string> records;
     if (!ReadCsvRecords(source, itemSeparators, records))
         return FileResult::Unreadable;
-    platform::ShpKeeper shp(SHPCreate(target.c_str(), SHPT_POINT));
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(target).c_str()));
-    if (!shp || !dbf)
+    ShapePairOutput output;
+    if (!output.Create(reporter, target, SHPT_POINT))
         return FileResult::Stopped;
-    const std::vector<WrittenRow> written = AddFields(dbf.get(), request.fields);
+    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields);
     const std::size_t count = records.size();
     int record = 0;
     for (std::size_t line = 1; line < count; ++line) {
@@ -268,13 +267,14 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
                 xs.push_back(Coordinate(*x, request.form));
                 ys.push_back(Coordinate(*y, request.form));
             }
-            WriteShape(shp.get(), SHPT_POINT, xs, ys);
-            WriteAttributes(dbf.get(), record, written, items);
+            WriteShape(output.Shp(), SHPT_POINT, xs, ys);
+            WriteAttributes(output.Dbf(), record, written, items);
             ++record;
         }
         progress.Set(static_cast<double>(line), static_cast<double>(count - 1));
     }
-    CloseAndIndex(target, shp, dbf);
+    if (!output.Finish(reporter))
+        return FileResult::Stopped;
     return FileResult::Done;
 }
 
@@ -318,7 +318,7 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
         const auto& [source, target] = jobs[k];
         reporter.SetText(IDC_STATUS, QString("%1/%2").arg(k + 1).arg(n));
         if (folderMode) {
-            if (!ConfirmReplace(reporter, target))
+            if (RefuseSourceAsOutput(reporter, target, {source}) || !ConfirmReplace(reporter, target))
                 return false;
             toolcommon::DeleteShapeFileSet(target);
             toolcommon::MakeOutputFolder(target);
@@ -346,11 +346,10 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         return false;
     }
     const int type = request.kind == ShapeKind::Polygon ? SHPT_POLYGON : SHPT_ARC;
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), type));
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!shp || !dbf)
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, type))
         return false;
-    const std::vector<WrittenRow> written = AddFields(dbf.get(), request.fields);
+    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields);
     const bool swap = request.xIndex > request.yIndex;
     std::vector<double> xs;
     std::vector<double> ys;
@@ -367,8 +366,8 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
             xs.push_back(xs.front());
             ys.push_back(ys.front());
         }
-        WriteShape(shp.get(), type, xs, ys);
-        WriteAttributes(dbf.get(), features, written, group ? *group : std::vector<std::string>());
+        WriteShape(output.Shp(), type, xs, ys);
+        WriteAttributes(output.Dbf(), features, written, group ? *group : std::vector<std::string>());
         ++features;
         xs.clear();
         ys.clear();
@@ -394,7 +393,8 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         ys.push_back(swap ? a : b);
     }
     flush(true);
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     Inform(reporter, kCompletedText);
     return true;
 }
@@ -499,6 +499,8 @@ bool ConvertCsvToShape(const CsvToShapeRequest& request, toolcommon::JobReporter
     // In folder mode each target is asked about on its own: the output
     // folder is not a Shape set and nothing named after it is deleted.
     if (!folderMode) {
+        if (RefuseSourceAsOutput(reporter, request.outputPath, {request.inputPath}))
+            return false;
         if (!ConfirmReplace(reporter, request.outputPath))
             return false;
         toolcommon::DeleteShapeFileSet(request.outputPath);

@@ -4,7 +4,10 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <shapefil.h>
 
@@ -95,13 +98,27 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         Inform(reporter, text.c_str());
         return false;
     }
+    // The table beside the output may be the source itself (the new shapes
+    // take it as their table); the geometry files never may.
+    const std::string same = toolcommon::OutputThatIsSource(
+        {request.outputPath, platform::ReplaceShapeExtension(request.outputPath, "shx"),
+         platform::ReplaceShapeExtension(request.outputPath, "qix")},
+        {request.inputPath});
+    if (!same.empty()) {
+        reporter.Message(toolcommon::OutputIsSourceMessage(same), QString(), MB_OK);
+        return false;
+    }
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
     toolcommon::DeleteShapeGeometryFiles(request.outputPath);
 
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), SHPT_POINT));
-    if (!shp)
+    platform::ShapeWriteCheck check;
+    platform::ShpKeeper shp(SHPCreateLL(request.outputPath.c_str(), SHPT_POINT, check.Hooks()));
+    if (!shp) {
+        reporter.Message(QStringLiteral("Shpファイルは作成できません\n") + QString::fromStdString(request.outputPath),
+                         QString(), MB_OK);
         return false;
+    }
     ForwardProgress progress(reporter);
     progress.Reset();
     for (int i = 0; i < claimed; ++i) {
@@ -120,6 +137,11 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
     }
     shp.reset();
     dbf.reset();
+    if (check.Failed()) {
+        toolcommon::DeleteShapeGeometryFiles(request.outputPath);
+        reporter.Message(toolcommon::OutputNotWrittenMessage(request.outputPath), QString(), MB_OK);
+        return false;
+    }
     toolcommon::BuildQixIndex(request.outputPath);
     Inform(reporter, kCompletedText);
     return true;

@@ -116,6 +116,8 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
         Inform(reporter, kNoPathsText);
         return false;
     }
+    if (RefuseSourceAsOutput(reporter, request.outputPath, {request.inputPath}))
+        return false;
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
     toolcommon::DeleteShapeFileSet(request.outputPath);
@@ -129,9 +131,8 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
         return false;
     }
     const bool asPoints = request.kind == ShapeKind::Point;
-    platform::ShpKeeper shp;
-    platform::DbfKeeper dbf;
-    if (!CreateShapePair(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC, shp, dbf))
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC))
         return false;
     const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
     if (!track.missingTag.empty()) {
@@ -140,15 +141,16 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
     }
     PointFields fields;
     if (asPoints)
-        fields = AddPointFields(dbf.get(), track);
+        fields = AddPointFields(output.Dbf(), track);
     else
-        DBFAddField(dbf.get(), "ID", FTInteger, 10, 0);
+        DBFAddField(output.Dbf(), "ID", FTInteger, 10, 0);
     for (const std::vector<CXmlNode>& segment : track.segments) {
         if (reporter.CancelRequested())
             return false;
-        WriteGpxSegment(shp.get(), dbf.get(), segment, asPoints, fields);
+        WriteGpxSegment(output.Shp(), output.Dbf(), segment, asPoints, fields);
     }
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     Inform(reporter, kCompletedText);
     return true;
 }

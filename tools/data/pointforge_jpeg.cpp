@@ -414,14 +414,13 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         Inform(reporter, "選択されたフォルターにはJPGファイルがありません");
         return false;
     }
-    platform::ShpKeeper shp;
-    platform::DbfKeeper dbf;
-    if (!CreateShapePair(reporter, request.outputPath, request.points ? SHPT_POINT : SHPT_ARC, shp, dbf))
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, request.points ? SHPT_POINT : SHPT_ARC))
         return false;
     if (request.points)
-        AddPointFields(dbf.get());
+        AddPointFields(output.Dbf());
     else
-        DBFAddField(dbf.get(), "ID", FTInteger, 10, 0);
+        DBFAddField(output.Dbf(), "ID", FTInteger, 10, 0);
     JpegRun run;
     run.thumbnails = request.thumbnails;
     std::vector<double> xs, ys;
@@ -430,10 +429,10 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         if (reporter.CancelRequested())
             return false;
         double lon = 0, lat = 0;
-        if (ReadJpegExif(photos[i].path, dbf.get(), record, lon, lat, request.points, run)) {
+        if (ReadJpegExif(photos[i].path, output.Dbf(), record, lon, lat, request.points, run)) {
             if (request.points) {
                 SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &lon, &lat, nullptr);
-                SHPWriteObject(shp.get(), -1, point);
+                SHPWriteObject(output.Shp(), -1, point);
                 SHPDestroyObject(point);
                 ++record;
             } else {
@@ -448,11 +447,12 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         SHPObject* line = xs.empty()
             ? SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr)
             : SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
-        SHPWriteObject(shp.get(), -1, line);
+        SHPWriteObject(output.Shp(), -1, line);
         SHPDestroyObject(line);
-        DBFWriteIntegerAttribute(dbf.get(), 0, 0, static_cast<int>(xs.size()));
+        DBFWriteIntegerAttribute(output.Dbf(), 0, 0, static_cast<int>(xs.size()));
     }
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     std::string message = request.outputPath + " Shapeファイルが作成しました。";
     if (run.thumbnailsKept > 0)
         message += "\n既にあるサムネイル " + std::to_string(run.thumbnailsKept) + " 件はそのまま残しました。";

@@ -155,16 +155,17 @@ bool ConvertMeshListToShape(const MeshListRequest& request, toolcommon::JobRepor
         Inform(reporter, kNoPathsText);
         return false;
     }
+    if (RefuseSourceAsOutput(reporter, request.outputPath, {request.inputPath}))
+        return false;
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
     toolcommon::DeleteShapeFileSet(request.outputPath);
     const int type = ShapeTypeOf(request.kind);
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), type));
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!shp || !dbf)
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, type))
         return false;
-    DBFAddField(dbf.get(), "ID", FTInteger, 10, 0);
-    DBFAddField(dbf.get(), "MeshCode", FTString, 255, 0);
+    DBFAddField(output.Dbf(), "ID", FTInteger, 10, 0);
+    DBFAddField(output.Dbf(), "MeshCode", FTString, 255, 0);
 
     std::ifstream list(request.inputPath, std::ios::binary);
     if (!list) {
@@ -179,17 +180,18 @@ bool ConvertMeshListToShape(const MeshListRequest& request, toolcommon::JobRepor
             return false;
         MeshExtent extent;
         if (MeshCodeToExtent(line, extent)) {
-            WriteRectangle(shp.get(), type, extent.west, extent.north, extent.east, extent.south);
+            WriteRectangle(output.Shp(), type, extent.west, extent.north, extent.east, extent.south);
         } else {
-            WriteNull(shp.get());
+            WriteNull(output.Shp());
             ++unrecognised;
         }
-        DBFWriteIntegerAttribute(dbf.get(), record, 0, record + 1);
+        DBFWriteIntegerAttribute(output.Dbf(), record, 0, record + 1);
         const std::string code = toolcommon::Cp932FieldCut(Trimmed(line), 255);
-        DBFWriteStringAttribute(dbf.get(), record, 1, code.c_str());
+        DBFWriteStringAttribute(output.Dbf(), record, 1, code.c_str());
         ++record;
     }
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     if (unrecognised == 0) {
         Inform(reporter, kCompletedText);
     } else {
@@ -221,23 +223,22 @@ bool BuildDegreeMeshShape(const DegreeMeshRequest& request, toolcommon::JobRepor
     const double W = request.width;
     const double H = request.height;
     const int type = ShapeTypeOf(request.kind);
-    platform::ShpKeeper shp(SHPCreate(request.outputPath.c_str(), type));
-    platform::DbfKeeper dbf(DBFCreate(DbfPathOf(request.outputPath).c_str()));
-    if (!shp || !dbf)
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, type))
         return false;
     const bool alos = W == 1;
-    DBFAddField(dbf.get(), "ID", FTInteger, 10, 0);
-    DBFAddField(dbf.get(), "MeshCode", FTString, 50, 0);
-    DBFAddField(dbf.get(), "DMeshCode", FTString, 50, 0);
+    DBFAddField(output.Dbf(), "ID", FTInteger, 10, 0);
+    DBFAddField(output.Dbf(), "MeshCode", FTString, 50, 0);
+    DBFAddField(output.Dbf(), "DMeshCode", FTString, 50, 0);
     if (alos) {
-        DBFAddField(dbf.get(), "ALOSPath", FTString, 50, 0);
-        DBFAddField(dbf.get(), "ALOSFile", FTString, 50, 0);
+        DBFAddField(output.Dbf(), "ALOSPath", FTString, 50, 0);
+        DBFAddField(output.Dbf(), "ALOSFile", FTString, 50, 0);
     }
     const int firstPos = alos ? 5 : 3;
-    DBFAddField(dbf.get(), "LeftPos", FTDouble, 19, 11);
-    DBFAddField(dbf.get(), "RightPos", FTDouble, 19, 11);
-    DBFAddField(dbf.get(), "TopPos", FTDouble, 19, 11);
-    DBFAddField(dbf.get(), "BottomPos", FTDouble, 19, 11);
+    DBFAddField(output.Dbf(), "LeftPos", FTDouble, 19, 11);
+    DBFAddField(output.Dbf(), "RightPos", FTDouble, 19, 11);
+    DBFAddField(output.Dbf(), "TopPos", FTDouble, 19, 11);
+    DBFAddField(output.Dbf(), "BottomPos", FTDouble, 19, 11);
 
     // A zero or negative interval gives no cells rather than a division by it.
     long long columns = 0;
@@ -287,28 +288,29 @@ bool BuildDegreeMeshShape(const DegreeMeshRequest& request, toolcommon::JobRepor
                 if (y0 == -90)
                     y0 = -85;
             }
-            WriteRectangle(shp.get(), type, x0, y1, x1, y0);
-            DBFWriteIntegerAttribute(dbf.get(), n, 0, n);
-            DBFWriteStringAttribute(dbf.get(), n, 1, Format(meshFormat, c, r).c_str());
-            DBFWriteStringAttribute(dbf.get(), n, 2,
+            WriteRectangle(output.Shp(), type, x0, y1, x1, y0);
+            DBFWriteIntegerAttribute(output.Dbf(), n, 0, n);
+            DBFWriteStringAttribute(output.Dbf(), n, 1, Format(meshFormat, c, r).c_str());
+            DBFWriteStringAttribute(output.Dbf(), n, 2,
                                     Format(dmeshFormat, wholeW, lonPrefix, std::abs(u), latPrefix, std::abs(v)).c_str());
             if (alos) {
-                DBFWriteStringAttribute(dbf.get(), n, 3,
+                DBFWriteStringAttribute(output.Dbf(), n, 3,
                                         Format("%s%03d%s%03d_%s%03d%s%03d", latLetter, std::abs(b), lonLetter,
                                                std::abs(a), latLetter, std::abs(b + 5), lonLetter, std::abs(a + 5))
                                             .c_str());
-                DBFWriteStringAttribute(dbf.get(), n, 4,
+                DBFWriteStringAttribute(output.Dbf(), n, 4,
                                         Format("%s%03d%s%03d", latLetter, std::abs(t), lonLetter, std::abs(u)).c_str());
             }
-            DBFWriteDoubleAttribute(dbf.get(), n, firstPos, x0);
-            DBFWriteDoubleAttribute(dbf.get(), n, firstPos + 1, x1);
-            DBFWriteDoubleAttribute(dbf.get(), n, firstPos + 2, y1);
-            DBFWriteDoubleAttribute(dbf.get(), n, firstPos + 3, y0);
+            DBFWriteDoubleAttribute(output.Dbf(), n, firstPos, x0);
+            DBFWriteDoubleAttribute(output.Dbf(), n, firstPos + 1, x1);
+            DBFWriteDoubleAttribute(output.Dbf(), n, firstPos + 2, y1);
+            DBFWriteDoubleAttribute(output.Dbf(), n, firstPos + 3, y0);
             ++n;
             progress.Set(n, static_cast<double>(cells));
         }
     }
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     Inform(reporter, kCompletedText);
     return true;
 }

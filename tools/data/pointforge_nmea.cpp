@@ -121,6 +121,8 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         Inform(reporter, kLogUnreadableText);
         return false;
     }
+    if (RefuseSourceAsOutput(reporter, request.outputPath, {request.inputPath}))
+        return false;
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
     toolcommon::DeleteShapeFileSet(request.outputPath);
@@ -129,9 +131,8 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         return false;
     }
     const bool points = request.kind == ShapeKind::Point;
-    platform::ShpKeeper shp;
-    platform::DbfKeeper dbf;
-    if (!CreateShapePair(reporter, request.outputPath, points ? SHPT_POINT : SHPT_ARC, shp, dbf))
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, points ? SHPT_POINT : SHPT_ARC))
         return false;
     const std::uintmax_t size = std::filesystem::file_size(request.inputPath, error);
     std::vector<Fix> fixes;
@@ -141,9 +142,9 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         return false;
     }
     if (points) {
-        WritePoints(shp.get(), dbf.get(), fixes);
+        WritePoints(output.Shp(), output.Dbf(), fixes);
     } else {
-        const int no = DBFAddField(dbf.get(), "no", FTInteger, 10, 0);
+        const int no = DBFAddField(output.Dbf(), "no", FTInteger, 10, 0);
         if (fixes.size() <= 1) {
             Inform(reporter, kTooFewText);
             return false;
@@ -154,11 +155,12 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
             ys.push_back(fix.lat);
         }
         SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
-        SHPWriteObject(shp.get(), -1, line);
+        SHPWriteObject(output.Shp(), -1, line);
         SHPDestroyObject(line);
-        DBFWriteIntegerAttribute(dbf.get(), 0, no, static_cast<int>(xs.size()));
+        DBFWriteIntegerAttribute(output.Dbf(), 0, no, static_cast<int>(xs.size()));
     }
-    CloseAndIndex(request.outputPath, shp, dbf);
+    if (!output.Finish(reporter))
+        return false;
     Inform(reporter, kCompletedText);
     return true;
 }

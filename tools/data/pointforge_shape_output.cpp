@@ -1,6 +1,8 @@
 #include "tools/data/pointforge_shape_output.h"
 
+#include "platform/message_box.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/data/pointforge_common.h"
 
 #include <shapefil.h>
@@ -12,28 +14,50 @@ std::string DbfPathOf(const std::string& shapePath)
     return shapePath.size() < 3 ? shapePath : shapePath.substr(0, shapePath.size() - 3) + "dbf";
 }
 
-bool CreateShapePair(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType,
-                     platform::ShpKeeper& shp, platform::DbfKeeper& dbf)
+bool RefuseSourceAsOutput(toolcommon::JobReporter& reporter, const std::string& shapePath,
+                          const std::vector<std::string>& sources)
 {
-    shp.reset(SHPCreate(shapePath.c_str(), shpType));
-    if (!shp) {
-        Inform(reporter, "Shpファイルは作成できません");
+    std::vector<std::string> outputs = toolcommon::ShapeSetFiles(shapePath);
+    outputs.push_back(DbfPathOf(shapePath));
+    const std::string same = toolcommon::OutputThatIsSource(outputs, sources);
+    if (same.empty())
+        return false;
+    reporter.Message(toolcommon::OutputIsSourceMessage(same), QString(), MB_OK);
+    return true;
+}
+
+bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType)
+{
+    path_ = shapePath;
+    shp_.reset(SHPCreateLL(shapePath.c_str(), shpType, check_.Hooks()));
+    if (!shp_) {
+        reporter.Message(QStringLiteral("Shpファイルは作成できません\n") + QString::fromStdString(shapePath), QString(),
+                         MB_OK);
         return false;
     }
-    dbf.reset(DBFCreate(DbfPathOf(shapePath).c_str()));
-    if (!dbf) {
-        shp.reset();
-        Inform(reporter, "DBFファイルは作成できません");
+    const std::string table = DbfPathOf(shapePath);
+    dbf_.reset(DBFCreateLL(table.c_str(), toolcommon::kCp932LanguageDriver, check_.Hooks()));
+    if (!dbf_) {
+        shp_.reset();
+        reporter.Message(QStringLiteral("DBFファイルは作成できません\n") + QString::fromStdString(table), QString(),
+                         MB_OK);
         return false;
     }
     return true;
 }
 
-void CloseAndIndex(const std::string& shapePath, platform::ShpKeeper& shp, platform::DbfKeeper& dbf)
+bool ShapePairOutput::Finish(toolcommon::JobReporter& reporter)
 {
-    shp.reset();
-    dbf.reset();
-    toolcommon::BuildQixIndex(shapePath);
+    shp_.reset();
+    dbf_.reset();
+    if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::kCp932CodePage)) {
+        // A cut pair would read as a shorter one; better none at all.
+        toolcommon::DeleteShapeFileSet(path_);
+        reporter.Message(toolcommon::OutputNotWrittenMessage(path_), QString(), MB_OK);
+        return false;
+    }
+    toolcommon::BuildQixIndex(path_);
+    return true;
 }
 
 } // namespace pointforge

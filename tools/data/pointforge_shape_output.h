@@ -1,26 +1,45 @@
 #pragma once
 // The Shape file pair a Pointforge converter writes: made together (or
-// neither kept), closed together and then indexed. Failures to make them are
-// told through the JobReporter.
+// neither kept), closed together, checked and then indexed. The table is
+// CP932 (language byte 0x13 and a .cpg saying so). Every failure to make or
+// write the pair is told through the JobReporter with the file's path.
 
 #include "tools/common/job_reporter.h"
 // after the reporter: the keepers' headers define TRUE and FALSE as macros
 #include "platform/handles.h"
+#include "platform/shape_write_check.h"
 
 #include <string>
+#include <vector>
 
 namespace pointforge {
 
 // The table file beside `shapePath` (its last three letters become "dbf").
 std::string DbfPathOf(const std::string& shapePath);
 
-// Creates the Shape file (of shapelib type `shpType`) and its table at
-// `shapePath`; when either cannot be made, says which and returns false with
-// neither kept open.
-bool CreateShapePair(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType,
-                     platform::ShpKeeper& shp, platform::DbfKeeper& dbf);
+// True, after the message, when a file the output set would write is one of
+// `sources` (compared as files, not as spellings).
+bool RefuseSourceAsOutput(toolcommon::JobReporter& reporter, const std::string& shapePath,
+                          const std::vector<std::string>& sources);
 
-// Closes both files, then builds the spatial index, which reads the closed files.
-void CloseAndIndex(const std::string& shapePath, platform::ShpKeeper& shp, platform::DbfKeeper& dbf);
+class ShapePairOutput {
+public:
+    // Creates the Shape file (of shapelib type `shpType`) and its table at
+    // `shapePath`; when either cannot be made, says which with its path and
+    // returns false with neither kept open.
+    bool Create(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType);
+    SHPHandle Shp() const { return shp_.get(); }
+    DBFHandle Dbf() const { return dbf_.get(); }
+    // Closes both files, then writes the .cpg and builds the spatial index,
+    // which reads the closed files. False, after the message naming the
+    // output, when any write or close of the pair failed (a full disk).
+    bool Finish(toolcommon::JobReporter& reporter);
+
+private:
+    platform::ShapeWriteCheck check_;
+    std::string path_;
+    platform::ShpKeeper shp_;
+    platform::DbfKeeper dbf_;
+};
 
 } // namespace pointforge

@@ -4,7 +4,9 @@
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/handles.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/source_records.h"
+#include "tools/common/tool_outputs.h"
 
 #include <shapefil.h>
 
@@ -21,7 +23,6 @@ namespace routecast {
 
 namespace {
 
-constexpr const char* kCp932CodePage = "LDID/19";
 constexpr const char* kCrLf = "\r\n";
 
 std::string Lower(std::string text)
@@ -40,15 +41,6 @@ std::string Ending(const std::string& path)
     return path.size() < 3 ? std::string() : Lower(path.substr(path.size() - 3));
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    const fs::path ca = fs::weakly_canonical(a, ec);
-    const fs::path cb = fs::weakly_canonical(b, ec);
-    return !ca.empty() && ca == cb;
-}
 
 std::string SetBase(const std::string& shapePath)
 {
@@ -58,12 +50,7 @@ std::string SetBase(const std::string& shapePath)
 // Whether the file is one of the Shape set's own files.
 bool InSet(const std::string& file, const std::string& shapePath)
 {
-    const std::string base = SetBase(shapePath);
-    for (const char* extension : {".shp", ".shx", ".dbf"}) {
-        if (SameFile(file, base + extension))
-            return true;
-    }
-    return SameFile(file, shapePath);
+    return !toolcommon::OutputThatIsSource({file}, toolcommon::ShapeSetFiles(shapePath)).empty();
 }
 
 std::string EscapeXml(std::string_view text)
@@ -229,12 +216,16 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     if (!document.Open(source) || document.GetRoot().IsNull())
         return {RunResult::SourceNotXml, {}};
 
-    platform::ShpKeeper lines(SHPCreate(destination.c_str(), SHPT_ARC));
-    platform::DbfKeeper lineTable(lines ? DBFCreateEx((SetBase(destination) + ".dbf").c_str(), kCp932CodePage) : nullptr);
-    platform::ShpKeeper points(lineTable ? SHPCreate(pointPath.c_str(), SHPT_POINT) : nullptr);
-    platform::DbfKeeper pointTable(points ? DBFCreateEx((SetBase(pointPath) + ".dbf").c_str(), kCp932CodePage) : nullptr);
+    platform::ShapeWriteCheck check;
+    const char* cp932 = toolcommon::kCp932LanguageDriver;
+    platform::ShpKeeper lines(SHPCreateLL(destination.c_str(), SHPT_ARC, check.Hooks()));
+    platform::DbfKeeper lineTable(
+        lines ? DBFCreateLL((SetBase(destination) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
+    platform::ShpKeeper points(lineTable ? SHPCreateLL(pointPath.c_str(), SHPT_POINT, check.Hooks()) : nullptr);
+    platform::DbfKeeper pointTable(
+        points ? DBFCreateLL((SetBase(pointPath) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
     if (!pointTable)
-        return {RunResult::CannotCreate, {}};
+        return {RunResult::CannotCreate, lineTable ? pointPath : destination};
     DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
 
     const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
@@ -259,6 +250,14 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++);
         WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
         counter += static_cast<int>(segmentPoints.size());
+    }
+    lines.reset();
+    lineTable.reset();
+    points.reset();
+    pointTable.reset();
+    for (const std::string& written : {destination, pointPath}) {
+        if (check.Failed() || !toolcommon::WriteCodePageFile(written, toolcommon::kCp932CodePage))
+            return {RunResult::CannotCreate, written};
     }
     return {};
 }
@@ -312,7 +311,7 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
     }
     out += std::string("</gpx>") + kCrLf;
     if (!WriteAtomically(destination, out))
-        return {RunResult::CannotCreate, {}};
+        return {RunResult::CannotCreate, destination};
     if (sourceRecords.Skipped() > 0)
         return {RunResult::SkippedRecords, sourceRecords.Problem()};
     return {};
@@ -338,7 +337,7 @@ std::string OutcomeMessage(const Outcome& outcome)
     case RunResult::MissingTag:
         return outcome.tag + " タグがありません";
     case RunResult::CannotCreate:
-        return "変換先のファイルが作成できません。変換できませんでした";
+        return "変換先のファイルが作成できません。変換できませんでした" + (outcome.tag.empty() ? "" : "\n" + outcome.tag);
     case RunResult::SourceUnreadable:
         return "変換元のShapeファイルが開けません。変換できませんでした";
     case RunResult::UnsupportedShape:

@@ -22,7 +22,7 @@ enum class RunResult {
 
 struct Outcome {
     RunResult result = RunResult::Done;
-    std::string tag;
+    std::string tag; // MissingTag: the tag; CannotCreate: the file
 };
 
 // D less its last four characters, followed by "Pt.shp".

@@ -2,6 +2,8 @@
 
 #include "platform/dbf_records.h"
 #include "platform/handles.h"
+#include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
 
@@ -11,7 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace tablewright {
@@ -110,35 +115,86 @@ char LogicalCharFor(const std::string& text)
     return ' ';
 }
 
-std::string TemporaryPathBeside(const std::string& path)
+constexpr const char* kTemporaryMark = ".tw";
+
+// A hidden file beside `path` of the form ".<stem>.tw<pid>-<n>.<extension>":
+// the process id lets a later save tell a killed save's leftovers from the
+// files of a save still running elsewhere.
+std::string TemporaryPathBeside(const std::string& path, const char* extension)
 {
     static int counter = 0;
     const std::filesystem::path target(path);
-    const std::string name = "." + target.stem().string() + ".tw" + std::to_string(::getpid()) + "-"
-        + std::to_string(++counter) + ".dbf";
+    const std::string name = "." + target.stem().string() + kTemporaryMark + std::to_string(::getpid()) + "-"
+        + std::to_string(++counter) + "." + extension;
     return (target.parent_path() / name).string();
 }
 
-std::string SiblingCpg(const std::string& dbfPath)
+bool ProcessIsGone(long pid)
 {
-    return std::filesystem::path(dbfPath).replace_extension(".cpg").string();
+    return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
-bool WriteTableFile(const std::string& path, const TableData& table)
+// Leftovers of a save of this table that was killed: the same stem, a
+// process that no longer runs (or this one, which has no save under way).
+void RemoveStaleTemporaries(const std::string& path)
 {
-    const bool utf8 = table.encoding == platform::DbfEncoding::Utf8;
-    platform::DbfKeeper dbf(DBFCreateEx(path.c_str(), utf8 ? "UTF-8" : "LDID/87"));
-    if (!dbf)
+    const std::filesystem::path target(path);
+    const std::string prefix = "." + target.stem().string() + kTemporaryMark;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* digits = name.c_str() + prefix.size();
+        char* dash = nullptr;
+        const long pid = std::strtol(digits, &dash, 10);
+        if (dash == digits || *dash != '-')
+            continue;
+        char* dot = nullptr;
+        std::strtol(dash + 1, &dot, 10);
+        if (dot == dash + 1 || *dot != '.')
+            continue;
+        const std::string extension = dot + 1;
+        if (extension != "dbf" && extension != "cpg" && extension != "old")
+            continue;
+        std::error_code ignored;
+        if ((pid == ::getpid() || ProcessIsGone(pid)) && it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+// The whole text, every write and the close checked.
+bool WriteSmallFile(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
         return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string ReadCodePageFile(const std::string& dbfPath)
+{
+    const std::vector<std::string> found = platform::FindShapeSiblings(dbfPath, "cpg");
+    if (found.empty())
+        return {};
+    std::ifstream in(found.front(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteTableContents(DBFHandle dbf, const TableData& table)
+{
     std::vector<FieldDefinition> definitions;
     for (const FieldRow& row : table.fields) {
         FieldDefinition definition = ReadFieldDefinition(row);
-        const std::string name = ToTableText(table.encoding, definition.name, 11);
-        if (DBFAddField(dbf.get(), name.c_str(), definition.type, definition.width, definition.decimals) < 0)
+        const std::string name = ToTableText(table.format.encoding, definition.name, 11);
+        if (DBFAddField(dbf, name.c_str(), definition.type, definition.width, definition.decimals) < 0)
             return false;
         // shapelib may have adjusted width or decimals; write by what it keeps.
         const int index = static_cast<int>(definitions.size());
-        DBFGetFieldInfo(dbf.get(), index, nullptr, &definition.width, &definition.decimals);
+        DBFGetFieldInfo(dbf, index, nullptr, &definition.width, &definition.decimals);
         definitions.push_back(definition);
     }
     for (std::size_t r = 0; r < table.records.size(); ++r) {
@@ -153,35 +209,38 @@ bool WriteTableFile(const std::string& path, const TableData& table)
             case FTDouble: {
                 const std::string number = Trimmed(text);
                 if (number.empty()) {
-                    written = DBFWriteNULLAttribute(dbf.get(), record, field);
+                    // As the table stores its NULL numbers: other programs
+                    // read either form, but a cell left alone stays as it was.
+                    std::string cell(static_cast<std::size_t>(definition.width), table.format.numericNull);
+                    written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                     break;
                 }
                 const std::string stored = NumberTextFor(number, definition.decimals);
                 if (static_cast<int>(stored.size()) > definition.width)
                     return false;
                 std::string cell = RightJustified(stored, definition.width);
-                written = DBFWriteAttributeDirectly(dbf.get(), record, field, cell.data());
+                written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                 break;
             }
             case FTLogical: {
                 char value[2] = {LogicalCharFor(Trimmed(text)), '\0'};
-                written = DBFWriteAttributeDirectly(dbf.get(), record, field, value);
+                written = DBFWriteAttributeDirectly(dbf, record, field, value);
                 break;
             }
             case FTInvalid:
-                written = DBFWriteNULLAttribute(dbf.get(), record, field);
+                written = DBFWriteNULLAttribute(dbf, record, field);
                 break;
             case FTDate: {
                 // shapelib's string writer takes a date field for a number.
-                std::string cell = ToTableText(table.encoding, text, static_cast<std::size_t>(definition.width));
+                std::string cell = ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width));
                 cell.resize(static_cast<std::size_t>(definition.width), ' ');
-                written = DBFWriteAttributeDirectly(dbf.get(), record, field, cell.data());
+                written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                 break;
             }
             default:
                 written = DBFWriteStringAttribute(
-                    dbf.get(), record, field,
-                    ToTableText(table.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
+                    dbf, record, field,
+                    ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
                 break;
             }
             if (!written)
@@ -189,6 +248,20 @@ bool WriteTableFile(const std::string& path, const TableData& table)
         }
     }
     return true;
+}
+
+// Every write and the close are checked: shapelib writes the last record
+// and the header inside DBFClose and says nothing when that fails.
+bool WriteTableFile(const std::string& path, const TableData& table)
+{
+    platform::ShapeWriteCheck check;
+    const std::string languageDriver = "LDID/" + std::to_string(table.format.languageDriver);
+    platform::DbfKeeper dbf(DBFCreateLL(path.c_str(), languageDriver.c_str(), check.Hooks()));
+    if (!dbf)
+        return false;
+    const bool written = WriteTableContents(dbf.get(), table);
+    dbf.reset();
+    return written && !check.Failed();
 }
 
 } // namespace
@@ -235,7 +308,10 @@ bool LoadDbfTable(const std::string& path, TableData& table)
     if (!dbf)
         return false;
     TableData loaded;
-    loaded.encoding = platform::DbfTextEncoding(dbf.get());
+    loaded.format.encoding = platform::DbfTextEncoding(dbf.get());
+    loaded.format.languageDriver = dbf->iLanguageDriver;
+    loaded.format.codePage = ReadCodePageFile(path);
+    bool nullSeen = false;
     const int fields = DBFGetFieldCount(dbf.get());
     // A damaged header may claim more records than the file holds; only
     // those present are read.
@@ -247,7 +323,7 @@ bool LoadDbfTable(const std::string& path, TableData& table)
         int decimals = 0;
         const DBFFieldType type = DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
         types.push_back(type);
-        loaded.fields.push_back({platform::DbfDisplayText(loaded.encoding, name), FieldTypeWord(type),
+        loaded.fields.push_back({platform::DbfDisplayText(loaded.format.encoding, name), FieldTypeWord(type),
                                  std::to_string(width), std::to_string(decimals)});
     }
     loaded.records.reserve(static_cast<std::size_t>(records));
@@ -256,7 +332,13 @@ bool LoadDbfTable(const std::string& path, TableData& table)
         cells.reserve(types.size());
         for (int f = 0; f < fields; ++f) {
             if (IsNumeric(types[f])) {
-                const char* stored = DBFIsAttributeNULL(dbf.get(), k, f) ? "" : DBFReadStringAttribute(dbf.get(), k, f);
+                const char* stored = DBFReadStringAttribute(dbf.get(), k, f);
+                if (DBFIsAttributeNULL(dbf.get(), k, f)) {
+                    if (!nullSeen && stored)
+                        loaded.format.numericNull = stored[0] == '*' ? '*' : ' ';
+                    nullSeen = true;
+                    stored = "";
+                }
                 cells.push_back(Trimmed(stored ? stored : ""));
             } else if (types[f] == FTLogical) {
                 const char* stored = DBFReadLogicalAttribute(dbf.get(), k, f);
@@ -264,7 +346,7 @@ bool LoadDbfTable(const std::string& path, TableData& table)
                 cells.push_back(first == 0 || first == ' ' ? std::string() : std::to_string(first));
             } else {
                 const char* stored = DBFReadStringAttribute(dbf.get(), k, f);
-                cells.push_back(platform::DbfDisplayText(loaded.encoding, stored ? stored : ""));
+                cells.push_back(platform::DbfDisplayText(loaded.format.encoding, stored ? stored : ""));
             }
         }
         loaded.records.push_back(std::move(cells));
@@ -275,20 +357,33 @@ bool LoadDbfTable(const std::string& path, TableData& table)
 
 bool WriteDbfTable(const std::string& path, const TableData& table)
 {
-    const std::string temporary = TemporaryPathBeside(path);
-    const bool written = WriteTableFile(temporary, table);
+    RemoveStaleTemporaries(path);
+    const std::string temporary = TemporaryPathBeside(path, "dbf");
+    const std::string cpgTemporary = TemporaryPathBeside(path, "cpg");
     std::error_code ignored;
-    std::filesystem::remove(SiblingCpg(temporary), ignored);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const auto removeTemporaries = [&] {
         std::filesystem::remove(temporary, ignored);
+        std::filesystem::remove(cpgTemporary, ignored);
+    };
+    const bool withCpg = !table.format.codePage.empty();
+    if (!WriteTableFile(temporary, table) || (withCpg && !WriteSmallFile(cpgTemporary, table.format.codePage))) {
+        removeTemporaries();
         return false;
     }
-    if (table.encoding == platform::DbfEncoding::Utf8) {
-        const std::string cpg = SiblingCpg(path);
-        const std::string cpgTemporary = cpg + ".tw" + std::to_string(::getpid());
-        std::ofstream(cpgTemporary, std::ios::binary) << "UTF-8";
-        if (::rename(cpgTemporary.c_str(), cpg.c_str()) != 0)
-            std::filesystem::remove(cpgTemporary, ignored);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        removeTemporaries();
+        return false;
+    }
+    const std::string cpg = platform::ShapeSiblingPath(path, "cpg", platform::SiblingCase::Lower);
+    if (!withCpg) {
+        // A .cpg left by another table under this name would misname this one's text.
+        if (std::filesystem::exists(cpg, ignored))
+            return std::filesystem::remove(cpg, ignored);
+        return true;
+    }
+    if (::rename(cpgTemporary.c_str(), cpg.c_str()) != 0) {
+        removeTemporaries();
+        return false;
     }
     return true;
 }
@@ -300,8 +395,9 @@ std::string BackupPathOf(const std::string& path)
 
 SaveResult SaveDbfTableOverwrite(const std::string& path, const TableData& table)
 {
+    RemoveStaleTemporaries(path);
     const std::string backup = BackupPathOf(path);
-    const std::string temporary = backup + ".tw" + std::to_string(::getpid());
+    const std::string temporary = TemporaryPathBeside(path, "old");
     std::error_code error;
     std::filesystem::copy_file(path, temporary, std::filesystem::copy_options::overwrite_existing, error);
     if (error || ::rename(temporary.c_str(), backup.c_str()) != 0) {

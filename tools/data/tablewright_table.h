@@ -8,8 +8,13 @@
 // Numeric cells show their stored text, trimmed, and an unchanged cell is
 // written back exactly as stored; an empty cell is a NULL value. A logical
 // cell shows the code of its character (T shows 84) and an empty logical
-// value stays blank. Every write goes to a temporary file beside the target
-// and is renamed into place, so a failure leaves the old file as it was.
+// value stays blank. A NULL number is written as the table stored its NULL
+// numbers (blanks or asterisks), and the language byte and the .cpg the
+// table was read with are written back with it. Every write goes to a
+// temporary file beside the target and is renamed into place only once every
+// write and the close have succeeded, so a failure (a full disk) leaves the
+// old file as it was; hidden temporary files a killed save of the same table
+// left behind are removed by the next save.
 
 #include "platform/dbf_code_page.h"
 
@@ -25,10 +30,19 @@ struct FieldRow {
     std::string decimals; // decimal text
 };
 
+// How a table file describes itself, kept from loading to saving. The
+// defaults are those of a new CP932 table.
+struct TableFormat {
+    platform::DbfEncoding encoding = platform::DbfEncoding::Cp932;
+    int languageDriver = 0x13; // byte 29 of the header
+    std::string codePage = "CP932"; // the text of the .cpg; empty: none
+    char numericNull = '*';         // the fill of a NULL number: ' ' or '*'
+};
+
 struct TableData {
     std::vector<FieldRow> fields;
     std::vector<std::vector<std::string>> records; // one text per field
-    platform::DbfEncoding encoding = platform::DbfEncoding::Cp932;
+    TableFormat format;
 };
 
 struct FieldDefinition {

@@ -127,7 +127,7 @@ void CTablewrightView::OnFileOpen()
 
 void CTablewrightView::LoadGrids(const TableData& table)
 {
-    m_encoding = table.encoding;
+    m_format = table.format;
     const int fields = static_cast<int>(table.fields.size());
     const int records = static_cast<int>(table.records.size());
 
@@ -197,7 +197,7 @@ FieldDefinition CTablewrightView::ReadFieldDefinition(int row) const
 TableData CTablewrightView::CollectTable() const
 {
     TableData table;
-    table.encoding = m_encoding;
+    table.format = m_format;
     const CGridCtrl& fieldGrid = FieldGrid();
     for (int i = 1; i < fieldGrid.GetRowCount(); ++i)
         table.fields.push_back({fieldGrid.GetItemText(i, 1), fieldGrid.GetItemText(i, 2),

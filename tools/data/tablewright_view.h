@@ -84,7 +84,7 @@ public:
     // Both grids as a table, for saving.
     TableData CollectTable() const;
     void LoadGrids(const TableData& table);
-    platform::DbfEncoding Encoding() const { return m_encoding; }
+    platform::DbfEncoding Encoding() const { return m_format.encoding; }
 
     // The last mouse selection of the data grid.
     bool HasSelection() const { return m_bSelected; }
@@ -110,7 +110,7 @@ private:
     int m_nSelEndRow = 0;
     int m_nSelStartCol = 0;
     int m_nSelEndCol = 0;
-    platform::DbfEncoding m_encoding = platform::DbfEncoding::Cp932;
+    TableFormat m_format;
     std::unique_ptr<CFieldSetupDlg> m_pFieldDlg;
     std::unique_ptr<CAddDataDlg> m_pAddDataDlg;
 };

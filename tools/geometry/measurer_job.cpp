@@ -2,6 +2,7 @@
 
 #include "platform/shape_index.h"
 #include "platform/message_box.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QString>
 
@@ -29,14 +30,6 @@ std::string WithEnding(const std::string& path, const char* ending)
     return path.substr(0, path.size() - 3) + ending;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 // The source's sibling of the ending in whatever case it was stored.
 std::string SourceSibling(const std::string& shapePath, const char* ending)
 {
@@ -47,28 +40,37 @@ std::string SourceSibling(const std::string& shapePath, const char* ending)
 bool CopyOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;
-    return fs::is_regular_file(from, ec) && fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
-bool CopyShapeSet(const std::string& source, const std::string& destination)
+enum class CopyResult { Copied, SourceMissing, OutputFailed };
+
+CopyResult CopyShapeSet(const std::string& source, const std::string& destination)
 {
+    std::vector<std::pair<std::string, std::string>> copies;
     for (const char* ending : {"shp", "dbf", "shx"}) {
         const std::string from = std::string(ending) == "shp" ? source : SourceSibling(source, ending);
-        if (!CopyOver(from, WithEnding(destination, ending)))
-            return false;
+        std::error_code ec;
+        if (!fs::is_regular_file(from, ec))
+            return CopyResult::SourceMissing;
+        copies.emplace_back(from, WithEnding(destination, ending));
     }
     // Without them the copy would lose its coordinate system and code page.
     for (const char* ending : {"prj", "cpg"}) {
         const std::vector<std::string> found = platform::FindShapeSiblings(source, ending);
-        if (!found.empty() && !CopyOver(found.front(), WithEnding(destination, ending)))
-            return false;
+        if (!found.empty())
+            copies.emplace_back(found.front(), WithEnding(destination, ending));
+    }
+    for (const auto& [from, to] : copies) {
+        if (!CopyOver(from, to))
+            return CopyResult::OutputFailed;
     }
     // An index of an earlier copy would not match the new data.
     for (const std::string& qix : platform::FindShapeSiblings(destination, "qix")) {
         std::error_code ec;
         fs::remove(qix, ec);
     }
-    return true;
+    return CopyResult::Copied;
 }
 
 } // namespace
@@ -88,10 +90,19 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
         destination += entry.name;
 
         std::string measured = destination;
-        if (SameFile(source, destination) || !EndsWithShp(source)) {
+        // Any file of the output set that is the source's means the set is
+        // the source: measured in place, never copied over itself.
+        const bool inPlace = !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(destination),
+                                                             toolcommon::ShapeSetFiles(source))
+                                  .empty();
+        const CopyResult copied = inPlace || !EndsWithShp(source) ? CopyResult::Copied
+                                                                  : CopyShapeSet(source, destination);
+        if (inPlace || !EndsWithShp(source)) {
             measured = source;
-        } else if (!CopyShapeSet(source, destination)) {
-            reporter.Message(QStringLiteral("変換元のファイルが準備できません"), QStringLiteral("エラーメセージ"), MB_OK);
+        } else if (copied != CopyResult::Copied) {
+            reporter.Message(copied == CopyResult::SourceMissing ? QStringLiteral("変換元のファイルが準備できません")
+                                                                 : toolcommon::OutputNotWrittenMessage(destination),
+                             QStringLiteral("エラーメセージ"), MB_OK);
             outcome.result = 0;
             return outcome;
         }

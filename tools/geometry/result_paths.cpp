@@ -1,6 +1,7 @@
 #include "tools/geometry/result_paths.h"
 
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 
@@ -70,6 +71,14 @@ ResultOverlap FindResultOverlap(const std::string& result, const std::string& fi
     if (IsShapePath(result)) {
         const fs::path key = SetKey(result);
         if (key == SetKey(first) || (secondKind == InputKind::File && key == SetKey(second)))
+            return ResultOverlap::File;
+        // The same files under other names (a hard link, a linked file).
+        std::vector<std::string> inputs = toolcommon::ShapeSetFiles(first);
+        if (secondKind == InputKind::File) {
+            const std::vector<std::string> more = toolcommon::ShapeSetFiles(second);
+            inputs.insert(inputs.end(), more.begin(), more.end());
+        }
+        if (!toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(result), inputs).empty())
             return ResultOverlap::File;
     }
     return ResultOverlap::None;

@@ -3,6 +3,7 @@
 #include "platform/handles.h"
 #include "tools/raster/geotiff_output.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QFile>
 
@@ -534,6 +535,10 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     const std::size_t paletteSize = outputKind == kOutputPalette16 ? 16 : 256;
     if (palette && classes && classes->size() > paletteSize)
         return Fail(error, QStringLiteral("設定数がパレットの色数 %1 を超えています。").arg(paletteSize));
+    // Opening the output would empty the source the input still maps.
+    if (const std::string target = QFile::encodeName(outputPath).toStdString();
+        toolcommon::IsSameFile(target, QFile::encodeName(sourcePath).toStdString()))
+        return Fail(error, toolcommon::OutputIsSourceMessage(target));
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
     if (!in)
@@ -588,7 +593,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (reduced) {
         QString reason;
         if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
-            return output.Abandon(error, reason);
+            return output.Abandon(error, reason.startsWith(QStringLiteral("出力ファイル")) ? reason + "\n" + outputPath : reason);
         CopyGeoTiffKeys(inGtif.get(), output.Gtif());
         inGtif.reset();
         return output.Finish(error) ? 1 : 0;
@@ -748,7 +753,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (readFailed)
         return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
     if (writeFailed)
-        return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+        return output.AbandonUnwritten(error);
 
     WriteGeoTransformTags(o);
     CopyGeoTiffKeys(inGtif.get(), output.Gtif());

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 
 #include <QString>
@@ -132,8 +133,8 @@ bool OpenOrCreate(const std::string& shapePath, const std::vector<FieldSpec>& fi
     std::error_code ec;
     if (!std::filesystem::exists(shapePath, ec)) {
         out.shp = SHPCreate(shapePath.c_str(), SHPT_ARC);
-        out.dbf = DBFCreate(shapePath.c_str());
-        if (!out.shp || !out.dbf)
+        out.dbf = DBFCreateEx(shapePath.c_str(), toolcommon::kCp932LanguageDriver);
+        if (!out.shp || !out.dbf || !toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage))
             return false;
         for (const auto& f : fields) {
             const int i = DBFAddField(out.dbf, FieldName(f.utf8Name).c_str(), f.type, f.width, 0);
@@ -251,6 +252,16 @@ void ShowGmlFailed(JobReporter& reporter, const std::string& gml)
                      kErrorCaption, MB_OK);
 }
 
+// Names the output when it was the output that failed.
+void ShowConversionFailed(JobReporter& reporter, const ContourConverter& c, const std::string& gml,
+                          const std::string& output)
+{
+    if (c.outputFailed)
+        reporter.Message(toolcommon::OutputNotWrittenMessage(output), kErrorCaption, MB_OK);
+    else
+        ShowGmlFailed(reporter, gml);
+}
+
 int RunSrtmContourJob(const ContourJobSettings& s, JobReporter& reporter)
 {
     ContourConverter c{s.useParameters, static_cast<float>(s.contourInterval), static_cast<float>(s.baseElevation),
@@ -318,7 +329,7 @@ int RunGml25000ContourJob(const ContourJobSettings& s, JobReporter& reporter)
             result = ConvertContourGmlFile(c, gml, output);
             RemoveFile(gml);
             if (!result) {
-                ShowGmlFailed(reporter, gml);
+                ShowConversionFailed(reporter, c, gml, output);
                 break;
             }
             if (reporter.CancelRequested())
@@ -373,7 +384,7 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
                 toolcommon::MakeOutputFolder(output);
                 result = ConvertFgdContourFile(c, gml, output);
                 if (!result)
-                    ShowGmlFailed(reporter, gml);
+                    ShowConversionFailed(reporter, c, gml, output);
             }
             RemoveFile(gml);
             if (!result)
@@ -397,6 +408,7 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
 
 int GenerateContours(ContourConverter& converter, const std::string& rasterPath, const std::string& shapePath)
 {
+    converter.outputFailed = false;
     RegisterGdalOnce();
     if (converter.interval == 0.0f)
         return 0;
@@ -422,6 +434,7 @@ int GenerateContours(ContourConverter& converter, const std::string& rasterPath,
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     GDALDatasetH out = driver ? GDALCreate(driver, shapePath.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
     OGRLayerH layer = out ? GDALDatasetCreateLayer(out, "contour", srs, wkbLineString, nullptr) : nullptr;
+    converter.outputFailed = !layer;
     if (layer) {
         OGRFieldDefnH id = OGR_Fld_Create("ID", OFTInteger);
         OGR_Fld_SetWidth(id, 8);
@@ -453,7 +466,9 @@ int ContourRasterToShape(ContourConverter& converter, const std::string& rasterP
     const std::string shape = outputFolder + "/" + toolcommon::GetFileTitlePart(rasterPath) + ".shp";
     if (!GenerateContours(converter, rasterPath, shape)) {
         if (converter.reporter)
-            converter.reporter->Message(QStringLiteral("SRTMファイルの変換が失敗しました。Isoliner失敗。"),
+            converter.reporter->Message(converter.outputFailed
+                                            ? toolcommon::OutputNotWrittenMessage(shape)
+                                            : QStringLiteral("SRTMファイルの変換が失敗しました。Isoliner失敗。"),
                                         kErrorCaption, MB_OK);
         return 0;
     }
@@ -474,8 +489,11 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
 
     ShapeOutput out;
     std::vector<int> field;
-    if (!OpenOrCreate(shapePath, {{"id", FTInteger, 10}, {"ele", FTInteger, 10}, {"type", FTString, 20}}, out, field))
+    c.outputFailed = false;
+    if (!OpenOrCreate(shapePath, {{"id", FTInteger, 10}, {"ele", FTInteger, 10}, {"type", FTString, 20}}, out, field)) {
+        c.outputFailed = true;
         return 0;
+    }
     std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
     if (!f)
         return 0;
@@ -532,6 +550,7 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
 
 int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const std::string& shapePath)
 {
+    c.outputFailed = false;
     const int lineCount = CountLines(gmlPath, nullptr);
     if (lineCount < 0)
         return 0;
@@ -544,8 +563,10 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
                        {"標高", FTInteger, 10},
                        {"種別", FTString, 30},
                        {"元データ", FTInteger, 10}},
-                      out, field))
+                      out, field)) {
+        c.outputFailed = true;
         return 0;
+    }
     std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
     if (!f)
         return 0;

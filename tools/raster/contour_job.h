@@ -36,6 +36,9 @@ struct ContourConverter {
     toolcommon::JobReporter* reporter = nullptr;
     int barId = 0;
     int textId = 0;
+    // Set by a conversion that failed because its Shape set could not be
+    // opened or made (not because of its source).
+    bool outputFailed = false;
 };
 
 // Contours of band 1 at base + k x interval into a new Shape set (an older

@@ -12,12 +12,12 @@ bool GeoTiffOutput::Create(const QString& path, QString* error)
     tiff_.reset(XTIFFOpen(QFile::encodeName(path).constData(), "w"));
     if (!tiff_) {
         if (error)
-            *error = QStringLiteral("出力ファイルを作成できません。");
+            *error = QStringLiteral("出力ファイルを作成できません。\n") + path;
         return false;
     }
     gtif_.reset(GTIFNew(tiff_.get()));
     if (!gtif_)
-        return Abandon(error, QStringLiteral("出力ファイルを作成できません。"));
+        return Abandon(error, QStringLiteral("出力ファイルを作成できません。\n") + path);
     return true;
 }
 
@@ -25,8 +25,13 @@ bool GeoTiffOutput::Finish(QString* error)
 {
     gtif_.reset();
     if (!TIFFFlush(tiff_.get()))
-        return Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+        return AbandonUnwritten(error);
     return true;
+}
+
+bool GeoTiffOutput::AbandonUnwritten(QString* error)
+{
+    return Abandon(error, QStringLiteral("出力ファイルを書き込めません。\n") + path_);
 }
 
 bool GeoTiffOutput::Abandon(QString* error, const QString& text)

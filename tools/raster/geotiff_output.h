@@ -27,6 +27,8 @@ public:
 
     // Closes and removes the file; `text` goes to `error`. Always false.
     bool Abandon(QString* error, const QString& text);
+    // The same for a failed write, with a text naming the file.
+    bool AbandonUnwritten(QString* error);
 
 private:
     QString path_;

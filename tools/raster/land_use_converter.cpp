@@ -1,6 +1,7 @@
 #include "tools/raster/land_use_converter.h"
 
 #include "tools/raster/colorize_raster.h"
+#include "tools/common/tool_outputs.h"
 #include "platform/handles.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/geotiff_output.h"
@@ -273,7 +274,7 @@ bool LandUseConverter::ConvertLandUseXmlToTiff(const QString& xmlPath, const QSt
         const int rows = std::min<int>(kLandUseRowsPerStrip, height - first);
         if (TIFFWriteEncodedStrip(output.Tiff(), s, pixels.data() + static_cast<std::size_t>(first) * width,
                                   static_cast<tmsize_t>(rows) * width) < 0)
-            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+            return output.AbandonUnwritten(error);
         Report(first + rows, height, QStringLiteral("完了..."), shown);
     }
     if (hasCorners)
@@ -290,8 +291,7 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
     if (red.empty())
         return Fail(error, QStringLiteral("変換用パレットがありません。"));
     // Opening the target for writing would empty the source first.
-    const QFileInfo source(sourcePath), target(targetPath);
-    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+    if (toolcommon::IsSameFile(QFile::encodeName(targetPath).toStdString(), QFile::encodeName(sourcePath).toStdString()))
         return Fail(error, QStringLiteral("保存先が変換元と同じファイルです。"));
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
@@ -337,7 +337,7 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
         if (TIFFReadEncodedStrip(in.get(), static_cast<tstrip_t>(s), buffer.data(), bytes) != bytes)
             return output.Abandon(error, QStringLiteral("変換元ファイルの画像データを読めません。"));
         if (TIFFWriteEncodedStrip(output.Tiff(), static_cast<tstrip_t>(s), buffer.data(), bytes) < 0)
-            return output.Abandon(error, QStringLiteral("出力ファイルを書き込めません。"));
+            return output.AbandonUnwritten(error);
         Report(static_cast<int>(std::min<std::uint64_t>(imageHeight, first + rowsPerStrip)),
                static_cast<int>(imageHeight), QStringLiteral("完了..."), shown);
     }

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/sheetwarp/geotiff_output.h"
 #include "tools/sheetwarp/sheet_texts.h"
 
@@ -577,8 +578,11 @@ bool CBaseMap::ConvertOneSheet()
     QString message;
     const QByteArray src = Utf8(sourceImagePath_);
     const QByteArray dst = Utf8(tileImagePath_);
-    // The warp reads one byte a pixel as a palette index.
-    if (!ReadTiffDib(sourceImagePath_.c_str(), &source, nullptr, 0, 0) || source.GetBitCount() != 8) {
+    // Saving the tile over its own sheet would lose the sheet for every later tile.
+    if (toolcommon::IsSameFile(tileImagePath_, sourceImagePath_)) {
+        message = toolcommon::OutputIsSourceMessage(tileImagePath_);
+    } else if (!ReadTiffDib(sourceImagePath_.c_str(), &source, nullptr, 0, 0) || source.GetBitCount() != 8) {
+        // The warp reads one byte a pixel as a palette index.
         message = Format(37, src.constData());
     } else if (!std::filesystem::exists(tileImagePath_)) {
         if (!tile.Create(outputWidth_, outputHeight_, bitDepth_)) {

@@ -3,6 +3,7 @@
 
 #include "platform/dbf_records.h"
 #include "platform/handles.h"
+#include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "viewer/workspace/sketch_list.h"
 #include "viewer/workspace/sketch_objects.h"
@@ -114,8 +115,8 @@ public:
         if (!m_temporary->isValid())
             return false;
         m_base = m_temporary->filePath(QStringLiteral("set")).toStdString();
-        shp.reset(SHPCreate((m_base + ".shp").c_str(), shapeType));
-        dbf.reset(DBFCreateEx((m_base + ".dbf").c_str(), kCp932Driver));
+        shp.reset(SHPCreateLL((m_base + ".shp").c_str(), shapeType, m_check.Hooks()));
+        dbf.reset(DBFCreateLL((m_base + ".dbf").c_str(), kCp932Driver, m_check.Hooks()));
         if (!shp || !dbf)
             return false;
         numberField = DBFAddField(dbf.get(), "zqNo", FTInteger, 10, 0);
@@ -130,6 +131,10 @@ public:
     {
         shp.reset();
         dbf.reset();
+        // shapelib writes the headers, the index and the last record while
+        // closing and says nothing when that fails: a cut set never moves in.
+        if (m_check.Failed())
+            return false;
         // A stale quad-tree index would make a layer on the new set miss features.
         std::error_code ignored;
         std::filesystem::remove(m_targetBase + ".qix", ignored);
@@ -147,6 +152,10 @@ public:
         return true;
     }
 
+private:
+    platform::ShapeWriteCheck m_check; // outlives the handles below
+
+public:
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
     int numberField = -1;

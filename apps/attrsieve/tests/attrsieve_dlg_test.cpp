@@ -149,7 +149,7 @@ TEST(CAttrsieveDlg, RunsBothOutputsAndLeavesNothingBehind)
     }
     EXPECT_FALSE(QDir(QString::fromStdString(workFolder)).exists()) << "the private folder goes at exit";
     QStringList after = QDir(dir.path()).entryList(QDir::Files);
-    for (const char* made : {"sum.dbf", "townEx.shp", "townEx.shx", "townEx.dbf"})
+    for (const char* made : {"sum.dbf", "sum.cpg", "townEx.shp", "townEx.shx", "townEx.dbf", "townEx.cpg"})
         after.removeOne(made);
     EXPECT_EQ(after, before) << "the source folder gets no index and no work file";
 }

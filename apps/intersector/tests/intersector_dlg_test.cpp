@@ -147,6 +147,7 @@ TEST(CConvert, OkRefusesBadInputsAndKeepsEveryFile)
     fs::create_directories(root / "copy");
     for (const auto& entry : fs::directory_iterator(root / "in"))
         fs::copy_file(entry.path(), root / "copy" / entry.path().filename());
+    fs::create_hard_link(root / "mask.shp", root / "linked.shp"); // the overlay under another name
     const auto before = Tree(root);
 
     const QString t = QString::fromStdString(target);
@@ -167,6 +168,8 @@ TEST(CConvert, OkRefusesBadInputsAndKeepsEveryFile)
         {intersector::IDC_METHOD_ERASE, t, v, tmp.filePath("in/roads.SHP"), {},
          "結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"},
         {intersector::IDC_METHOD_ERASE, t, v, tmp.filePath("mask.shp"), {},
+         "結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"},
+        {intersector::IDC_METHOD_ERASE, t, v, tmp.filePath("linked.shp"), {},
          "結果ファイルに対象ファイルまたはオーバーレイファイルが指定されています。別のファイルを指定してください。"},
         {intersector::IDC_METHOD_SIMPLIFY, tmp.filePath("in"), "", tmp.filePath("in/out"), {},
          "結果フォルダーが対象フォルダーまたはオーバーレイフォルダーと同じか、その中にあります。別のフォルダーを指定してください。"},

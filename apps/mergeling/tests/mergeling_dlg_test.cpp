@@ -4,6 +4,7 @@
 #include "platform/file_dialog.h"
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/common/tests/shape_fixtures.h"
 #include "tools/common/tool_app.h"
 #include "tools/common/tool_files.h"
@@ -194,10 +195,34 @@ TEST(CMergelingDlg, RefusesADestinationThatIsAChosenSource)
     shapefixture::MakePoints((run.Src() / "p1.shp").string(), 3);
     run.Rescan();
     run.Dlg().Button(mergeling::IDC_ADD_ALL)->click();
-    const QStringList texts = run.PressOk((run.Src() / "P1.shp").string());
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts.front().contains("p1.shp")) << texts.front().toStdString();
-    EXPECT_EQ(Names(run.Src()), (std::vector<std::string>{"p1.dbf", "p1.shp", "p1.shx"}));
+    // The same set under another spelling, and under another name in another folder.
+    fs::create_directories(run.Out() / "linked");
+    for (const char* ending : {"shp", "shx", "dbf"})
+        fs::create_hard_link(run.Src() / (std::string("p1.") + ending), run.Out() / "linked" / (std::string("q.") + ending));
+    for (const fs::path& destination : {run.Src() / "P1.shp", run.Out() / "linked/q.shp"}) {
+        const QStringList texts = run.PressOk(destination.string());
+        ASSERT_EQ(texts.size(), 1) << destination;
+        EXPECT_TRUE(texts.front().contains("p1.shp")) << texts.front().toStdString();
+        EXPECT_EQ(Names(run.Src()), (std::vector<std::string>{"p1.dbf", "p1.shp", "p1.shx"}));
+        EXPECT_EQ(fs::file_size(run.Src() / "p1.shp"), fs::file_size(run.Out() / "linked/q.shp"));
+    }
+}
+
+TEST(CMergelingDlg, AReadOnlyDestinationFolderIsNamedAndNeverEndsAsDone)
+{
+    DialogRun run;
+    shapefixture::MakePoints((run.Src() / "p1.shp").string(), 3);
+    run.Rescan();
+    run.Dlg().Button(mergeling::IDC_ADD_ALL)->click();
+    fs::create_directories(run.Out() / "ro");
+    platform::testing::UnwritablePath readOnly(QString::fromStdString((run.Out() / "ro").string()));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    const std::string destination = (run.Out() / "ro/m.shp").string();
+    const QStringList texts = run.PressOk(destination);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_FALSE(texts.contains("変換が終了しました。")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('\n').contains(QString::fromStdString(destination))) << texts.join('|').toStdString();
+    EXPECT_TRUE(Names(run.Out() / "ro").empty());
 }
 
 TEST(MergelingStart, SecondStartShowsTheMessage)

@@ -208,6 +208,51 @@ TEST(TablewrightView, OverwriteSaveReportsABlockedBackup)
     EXPECT_TRUE(RunTool("dbfdump", {path}).contains("zz"));
 }
 
+TEST(TablewrightView, ASaveThatFillsTheDiskSaysSoAndKeepsTheTable)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTable(dir);
+    const QByteArray before = Bytes(path);
+    Frame f;
+    ASSERT_TRUE(f.frame.OpenDbfFile(path));
+    f.Data().SetRowCount(f.Data().GetRowCount() + 1); // one record more than fits
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(before.size()) + 2,
+                                                     [&] { f.frame.Commands().Execute(tablewright::ID_FILE_SAVE); }));
+    EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kWriteFailed});
+    EXPECT_EQ(Bytes(path), before);
+}
+
+TEST(TablewrightView, SaveAsWritesBlankNullNumbersAndTheLanguageByteBackAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTable(dir);
+    QByteArray bytes = Bytes(path);
+    const int header = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+    bytes.replace(header, bytes.size() - header, bytes.mid(header).replace('*', ' '));
+    bytes[29] = 0x13;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString copy = dir.filePath("copy.dbf");
+    Frame f;
+    ASSERT_TRUE(f.frame.OpenDbfFile(path));
+    auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) { return std::optional(copy); });
+    ScriptedMessageBoxes boxes;
+    f.frame.Commands().Execute(tablewright::ID_FILE_SAVE_AS);
+    platform::SetFileDialogHook(previous);
+    EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kSavedAs});
+    const QByteArray saved = Bytes(copy);
+    EXPECT_EQ(static_cast<unsigned char>(saved[29]), 0x13);
+    EXPECT_EQ(RunTool("dbfdump", {copy}), RunTool("dbfdump", {path}));
+    // NUM of the fourth record (after the deletion flag and NAME) as stored: blanks, not asterisks.
+    const int recordLength = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+    EXPECT_EQ(saved.mid(header + 3 * recordLength + 11, 6), QByteArray(6, ' '));
+    EXPECT_FALSE(saved.mid(header).contains('*'));
+}
+
 TEST(TablewrightFieldDialog, InsertDeleteMoveRenameAndDecimalsKeepRowsAndColumnsTogether)
 {
     QTemporaryDir dir;

@@ -3,8 +3,10 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/source_records.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 
@@ -92,6 +94,20 @@ void ShowError(toolcommon::JobReporter& reporter, const char* text)
     reporter.Message(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
+// True, after the message, when the target is a file of the source: a Shape
+// set counts with its siblings.
+bool RefusedAsSource(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+{
+    const bool sets = job.kind == JobKind::Shape;
+    const std::string same = toolcommon::OutputThatIsSource(
+        sets ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target},
+        sets ? toolcommon::ShapeSetFiles(job.source) : std::vector<std::string>{job.source});
+    if (same.empty())
+        return false;
+    reporter.Message(toolcommon::OutputIsSourceMessage(same), QStringLiteral("エラーメセージ"), MB_OK);
+    return true;
+}
+
 } // namespace
 
 std::string ProposeTarget(const std::string& source, JobKind& kind)
@@ -122,16 +138,26 @@ int OutputEpsgCode(const DatumToolVariant& variant, conversion::FileConversionMo
 
 int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
+    if (RefusedAsSource(job, reporter))
+        return 0;
     reporter.RunState().store(toolcommon::kRunStateRunning);
     reporter.SetText(kProgressTextId, QStringLiteral("変換先のShapeファイルコピー中..."));
     ShapeSetInProgress output(job.target);
     const bool withDbf = LowerTail(job.source) == "shp";
+    const auto notWritten = [&] {
+        reporter.Message(QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(job.target),
+                         QStringLiteral("エラーメセージ"), MB_OK);
+    };
     if (withDbf) {
         std::error_code ec;
-        std::filesystem::copy_file(WithoutLastThree(job.source) + "dbf", output.Temp("dbf"),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const std::string table = WithoutLastThree(job.source) + "dbf";
+        if (!std::filesystem::is_regular_file(table, ec)) {
             ShowError(reporter, "変換元のファイルが準備できません");
+            return 0;
+        }
+        std::filesystem::copy_file(table, output.Temp("dbf"), std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            notWritten();
             return 0;
         }
     }
@@ -144,9 +170,10 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     int count = 0;
     int type = 0;
     SHPGetInfo(source.get(), &count, &type, nullptr, nullptr);
-    platform::ShpKeeper target(SHPCreate(output.Temp("shp").c_str(), type));
+    platform::ShapeWriteCheck check;
+    platform::ShpKeeper target(SHPCreateLL(output.Temp("shp").c_str(), type, check.Hooks()));
     if (!target) {
-        ShowError(reporter, "変換先のファイルが作成できません");
+        notWritten();
         return 0;
     }
     const QString sourceText = QString::fromStdString(job.source);
@@ -165,7 +192,7 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
                                              shape->padfX[v], shape->padfY[v]);
         SHPComputeExtents(shape.get());
         if (SHPWriteObject(target.get(), -1, shape.get()) < 0) {
-            ShowError(reporter, "変換先のファイルが作成できません");
+            notWritten();
             return 0;
         }
         const int percent = static_cast<int>(static_cast<long long>(i) * 100 / count);
@@ -183,8 +210,17 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
         ShowError(reporter, ("変換元のShapeファイルが読めません\n" + records.Refusal()).c_str());
         return 0;
     }
-    if (!output.Commit(withDbf)) {
-        ShowError(reporter, "変換先のファイルが作成できません");
+    // The header and the index go out while closing, unchecked by shapelib.
+    if (check.Failed() || !output.Commit(withDbf)) {
+        notWritten();
+        return 0;
+    }
+    // Other programs read the new set by its datum and the source's text encoding.
+    const std::string prj =
+        toolcommon::EsriWktOf(OutputEpsgCode(*job.variant, job.mode, job.direction, job.zone), std::string());
+    if ((!prj.empty() && !toolcommon::WriteProjectionFile(job.target, prj))
+        || (withDbf && !toolcommon::CopyCodePageFile(job.source, job.target))) {
+        reporter.Message(toolcommon::OutputNotWrittenMessage(job.target), QStringLiteral("エラーメセージ"), MB_OK);
         return 0;
     }
     return 1;
@@ -192,7 +228,7 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 
 int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
-    if (job.source.empty() || job.target.empty())
+    if (job.source.empty() || job.target.empty() || RefusedAsSource(job, reporter))
         return 0;
     conversion::DatumPointTransform transform(job.mode, job.direction, job.zone, job.variant->pair);
     raster::EpsgKeyWriter keys(OutputEpsgCode(*job.variant, job.mode, job.direction, job.zone),
@@ -215,6 +251,8 @@ int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
     using conversion::FileConversionMode;
     using conversion::PointTextMode;
+    if (RefusedAsSource(job, reporter))
+        return 0;
     reporter.RunState().store(toolcommon::kRunStateRunning);
     reporter.SetText(kCaptionId, QStringLiteral("Txtファイルの投影変換"));
     const bool forward = job.direction >= 0;

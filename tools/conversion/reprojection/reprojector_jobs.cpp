@@ -2,10 +2,12 @@
 
 #include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/conversion/reprojection/definition_key_writer.h"
@@ -173,18 +175,37 @@ private:
 
 enum class ShapeTexts { Single, Folder };
 
-int ConvertShape(const std::string& source, const std::string& target, conversion::ProjPointTransform& transform,
-                 toolcommon::JobReporter& reporter, int textId, int barId, ShapeTexts texts)
+std::string TargetPrjText(const CoordinateSystems& systems)
 {
+    return toolcommon::EsriWktOf(systems.targetEpsg, systems.targetDefinition);
+}
+
+// `prjText`: the target system's .prj, empty when it names none.
+int ConvertShape(const std::string& source, const std::string& target, const std::string& prjText,
+                 conversion::ProjPointTransform& transform, toolcommon::JobReporter& reporter, int textId, int barId,
+                 ShapeTexts texts)
+{
+    if (const std::string same =
+            toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(target), toolcommon::ShapeSetFiles(source));
+        !same.empty()) {
+        ShowError(reporter, toolcommon::OutputIsSourceMessage(same));
+        return 0;
+    }
     toolcommon::MakeOutputFolder(target);
     reporter.SetText(textId, QStringLiteral("変換先のShapeファイルコピー中 "));
     ShapeSetInProgress output(target);
     const bool withDbf = IsShapePath(source);
+    const QString notWritten = QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(target);
     if (withDbf) {
         std::error_code ec;
-        fs::copy_file(WithoutLastThree(source) + "dbf", output.Temp("dbf"), fs::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const std::string table = WithoutLastThree(source) + "dbf";
+        if (!fs::is_regular_file(table, ec)) {
             ShowError(reporter, QStringLiteral("変換元のファイルが準備できません"));
+            return 0;
+        }
+        fs::copy_file(table, output.Temp("dbf"), fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            ShowError(reporter, notWritten);
             return 0;
         }
     }
@@ -197,9 +218,10 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
     int count = 0;
     int type = 0;
     SHPGetInfo(in.get(), &count, &type, nullptr, nullptr);
-    platform::ShpKeeper out(SHPCreate(output.Temp("shp").c_str(), type));
+    platform::ShapeWriteCheck check;
+    platform::ShpKeeper out(SHPCreateLL(output.Temp("shp").c_str(), type, check.Hooks()));
     if (!out) {
-        ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+        ShowError(reporter, notWritten);
         return 0;
     }
     // The table is copied whole, so a set with records it cannot give is
@@ -232,7 +254,7 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
         }
         TransformShapeVertices(shape.get(), transform);
         if (SHPWriteObject(out.get(), -1, shape.get()) < 0) {
-            ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+            ShowError(reporter, notWritten);
             return 0;
         }
         if (reporter.RunState().load() <= 0)
@@ -244,8 +266,15 @@ int ConvertShape(const std::string& source, const std::string& target, conversio
         ShowError(reporter, QStringLiteral("Shape Object Error No %1\n").arg(firstBad) + QString::fromStdString(records.Refusal()));
         return 0;
     }
-    if (!output.Commit(withDbf)) {
-        ShowError(reporter, QStringLiteral("変換先のファイルが作成できません"));
+    // The header and the index go out while closing, unchecked by shapelib.
+    if (check.Failed() || !output.Commit(withDbf)) {
+        ShowError(reporter, notWritten);
+        return 0;
+    }
+    // Other programs read the new set by its own system and the source's text encoding.
+    if ((!prjText.empty() && !toolcommon::WriteProjectionFile(target, prjText))
+        || (withDbf && !toolcommon::CopyCodePageFile(source, target))) {
+        ShowError(reporter, toolcommon::OutputNotWrittenMessage(target));
         return 0;
     }
     reporter.SetText(textId, QStringLiteral("検索用インデクスqix作成中 "));
@@ -364,7 +393,8 @@ int ConvertShapeFile(const ReprojectJob& job, toolcommon::JobReporter& reporter)
     conversion::ProjPointTransform transform(job.systems.sourceDefinition, job.systems.targetDefinition,
                                              job.systems.mode);
     transform.Begin();
-    const int result = ConvertShape(job.source, job.target, transform, reporter, kTextId, kBarId, ShapeTexts::Single);
+    const int result = ConvertShape(job.source, job.target, TargetPrjText(job.systems), transform, reporter, kTextId,
+                                    kBarId, ShapeTexts::Single);
     ReleaseGrid(job.systems.mode, reporter, kTextId);
     return result;
 }
@@ -373,6 +403,10 @@ int ConvertImageFile(const ReprojectJob& job, toolcommon::JobReporter& reporter)
 {
     if (job.source.empty() || job.target.empty())
         return 0;
+    if (toolcommon::IsSameFile(job.target, job.source)) {
+        ShowError(reporter, toolcommon::OutputIsSourceMessage(job.target));
+        return 0;
+    }
     reporter.SetText(kCaptionId, QStringLiteral("画像ファイルの投影変換"));
     if (!LoadGrid(job, reporter, kTextId, false))
         return 0;
@@ -471,6 +505,7 @@ int ConvertFolderJob(const ReprojectJob& job, toolcommon::JobReporter& reporter)
 
     // Folder output takes its keys from the target code alone.
     conversion::DefinitionKeyWriter keys(job.systems.targetEpsg, std::string());
+    const std::string prjText = toolcommon::EsriWktOf(job.systems.targetEpsg, std::string());
     bool failed = false;
     const int m = static_cast<int>(files.size());
     for (int k = 1; k <= m; ++k) {
@@ -486,7 +521,8 @@ int ConvertFolderJob(const ReprojectJob& job, toolcommon::JobReporter& reporter)
         toolcommon::MakeOutputFolder(target);
         int result = 1;
         if (IsShapePath(source)) {
-            result = ConvertShape(source, target, transform, reporter, kFileTextId, kFileBarId, ShapeTexts::Folder);
+            result = ConvertShape(source, target, prjText, transform, reporter, kFileTextId, kFileBarId,
+                                  ShapeTexts::Folder);
         } else {
             conversion::ImageConv conv(reporter, transform, keys, ImageOptions(kFileBarId, kFileTextId));
             result = conv.ConvertImageLoaded(source, target);

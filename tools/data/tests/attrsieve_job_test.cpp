@@ -2,12 +2,14 @@
 
 #include "platform/ado_database.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/tests/shape_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -468,3 +470,79 @@ TEST(AttrsieveExtract, ShapesThatDoNotReadOrAreOfAnotherTypeAreLeftOutAndNamed)
         EXPECT_EQ(count, c.written) << c.name;
     }
 }
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(AttrsieveExtract, AResultThatIsTheSourceIsRefusedForTablesAndShapes)
+{
+    Session session;
+    QDir(session.data.path()).mkdir("sub");
+    const QString source = QString::fromStdString(session.source);
+    QString table = source;
+    table.chop(3);
+    table += "dbf";
+    const QByteArray before = Bytes(table);
+    const QString otherSpelling = session.data.filePath("sub/../" + QFileInfo(source).fileName());
+    static const struct {
+        const char* name;
+        attrsieve::SqlTemplate kind;
+        const char* field;
+    } cases[] = {
+        {"a table of figures", attrsieve::SqlTemplate::CountSum, "gsID"},
+        {"a selection of shapes", attrsieve::SqlTemplate::Between, "CODE"},
+    };
+    for (const auto& c : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(attrsieve::BuildSqlTemplate(c.kind, c.field, session.table), otherSpelling.toStdString()),
+                  attrsieve::SqlExtractOutcome::Refused)
+            << c.name;
+        EXPECT_EQ(boxes.Texts(), QStringList {"結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。"})
+            << c.name;
+        EXPECT_EQ(Bytes(table), before) << c.name;
+    }
+}
+
+TEST(AttrsieveExtract, ResultTablesSayCp932InTheirCpg)
+{
+    Session session;
+    for (const auto kind : {attrsieve::SqlTemplate::CountSum, attrsieve::SqlTemplate::Between}) {
+        const QString result = session.data.filePath(kind == attrsieve::SqlTemplate::Between ? "shapes.shp" : "figures.shp");
+        platform::testing::ScriptedMessageBoxes boxes;
+        session.Extract(attrsieve::BuildSqlTemplate(kind, kind == attrsieve::SqlTemplate::Between ? "CODE" : "gsID",
+                                                    session.table),
+                        result.toStdString());
+        QString stem = result;
+        stem.chop(3);
+        EXPECT_EQ(static_cast<unsigned char>(Bytes(stem + "dbf")[29]), 0x13) << result.toStdString();
+        EXPECT_EQ(Bytes(stem + "cpg"), "CP932") << result.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AttrsieveExtract, AResultInAReadOnlyFolderIsNamedAndNeverReportedAsWritten)
+{
+    Session session;
+    ASSERT_TRUE(QDir(session.data.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(session.data.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    for (const auto kind : {attrsieve::SqlTemplate::CountSum, attrsieve::SqlTemplate::Between}) {
+        const QString result = session.data.filePath("ro/out.shp");
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(attrsieve::BuildSqlTemplate(kind, kind == attrsieve::SqlTemplate::Between ? "CODE" : "gsID",
+                                                              session.table),
+                                  result.toStdString()),
+                  attrsieve::SqlExtractOutcome::Refused);
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts().front().contains(session.data.filePath("ro/out."))) << boxes.Texts().front().toStdString();
+    }
+}
+
+} // namespace

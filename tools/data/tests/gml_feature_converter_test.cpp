@@ -1,5 +1,6 @@
 #include "tools/data/gml_feature_converter.h"
 
+#include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
 
@@ -366,6 +367,13 @@ TEST(GmlFeatureConverter, OutputsCarryTheirSchemas)
         SHPGetInfo(handle, nullptr, &type, nullptr, nullptr);
         SHPClose(handle);
         EXPECT_EQ(type, static_cast<int>(info.kind));
+        // CP932 by the language byte and by the .cpg, which other programs read first.
+        QFile dbf(QString::fromStdString(shp.substr(0, shp.size() - 3) + "dbf"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(static_cast<unsigned char>(dbf.read(32)[29]), 0x13);
+        QFile cpg(QString::fromStdString(shp.substr(0, shp.size() - 3) + "cpg"));
+        ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cpg.readAll(), "CP932");
     }
 }
 
@@ -573,6 +581,13 @@ TEST(GmlFeatureConverter, RefusesAnOutputItCannotWriteWhole)
               0);
     EXPECT_FALSE(converter.LastError().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("x.shp")));
+
+    // A folder that cannot be written: the set is named.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    EXPECT_EQ(converter.ConvertRdEdg(gml, dir.filePath("ro/RdEdg.shp").toStdString()), 0);
+    EXPECT_TRUE(converter.LastError().contains(dir.filePath("ro/RdEdg.shp"))) << converter.LastError().toStdString();
 }
 
 // Damaged and unusual files: whole lines however long, files that end

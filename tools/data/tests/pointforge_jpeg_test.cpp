@@ -192,7 +192,7 @@ TEST(ConvertJpegFolderToShape, Failures)
         {{"", dir.filePath("a.shp").toStdString()}, "入力パス/出力ファイル名は設定されません"},
         {{dir.filePath("empty").toStdString(), dir.filePath("b.shp").toStdString()},
          "選択されたフォルターにはJPGファイルがありません"},
-        {{dir.filePath("one").toStdString(), dir.filePath("no/c.shp").toStdString()}, "Shpファイルは作成できません"},
+        {{dir.filePath("one").toStdString(), dir.filePath("no/c.shp").toStdString()}, QString("Shpファイルは作成できません\n") + dir.filePath("no/c.shp")},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;

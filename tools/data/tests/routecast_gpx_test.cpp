@@ -1,8 +1,11 @@
 #include "tools/data/routecast_gpx.h"
 
 #include "platform/text_codec.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -317,6 +320,68 @@ TEST(RoutecastShapeToGpx, RefusesWhatItCannotConvert)
     Write(dir.filePath("t.gpx"), kTwoTracks);
     EXPECT_EQ(routecast::RunConversion(S(dir.filePath("t.gpx")), S(dir.filePath("t.gpx"))).result, RunResult::SameFile);
     EXPECT_EQ(Bytes(dir.filePath("t.gpx")), QByteArray(kTwoTracks));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RoutecastOutputs, FailedOrRefusedOutputsNameTheFileAndNeverSayDone)
+{
+    QTemporaryDir dir;
+    Write(dir.filePath("ok.gpx"), kTwoTracks);
+    ASSERT_EQ(routecast::RunConversion(S(dir.filePath("ok.gpx")), S(dir.filePath("ok.shp"))).result, RunResult::Done);
+    QDir(dir.path()).mkdir("ro");
+    QDir(dir.path()).mkdir("sub");
+    const std::string done = routecast::OutcomeMessage({});
+    static const struct {
+        const char* name;
+        const char* source;
+        const char* destination;
+        int sizeLimit;          // 0: none
+        bool readOnlyFolder;
+        RunResult result;
+        const char* named;      // the file the message names; nullptr: none
+    } cases[] = {
+        {"GPX to a read-only folder", "ok.gpx", "ro/a.shp", 0, true, RunResult::CannotCreate, "ro/a.shp"},
+        {"Shape to a read-only folder", "ok.shp", "ro/a.gpx", 0, true, RunResult::CannotCreate, "ro/a.gpx"},
+        {"GPX onto a full disk", "ok.gpx", "full.shp", 150, false, RunResult::CannotCreate, "full.shp"},
+        {"Shape onto a full disk", "ok.shp", "full.gpx", 150, false, RunResult::CannotCreate, "full.gpx"},
+        {"Shape onto its own table", "ok.shp", "sub/../ok.dbf", 0, false, RunResult::SameFile, nullptr},
+        {"GPX onto itself", "ok.gpx", "sub/../ok.gpx", 0, false, RunResult::SameFile, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = Bytes(dir.filePath(c.source));
+        routecast::Outcome outcome;
+        const auto run = [&] { outcome = routecast::RunConversion(S(dir.filePath(c.source)), S(dir.filePath(c.destination))); };
+        std::unique_ptr<platform::testing::UnwritablePath> readOnly;
+        if (c.readOnlyFolder) {
+            readOnly = std::make_unique<platform::testing::UnwritablePath>(dir.filePath("ro"));
+            ASSERT_TRUE(readOnly->Ok()) << readOnly->Error();
+        }
+        if (c.sizeLimit > 0)
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(c.sizeLimit), run));
+        else
+            run();
+        EXPECT_EQ(outcome.result, c.result) << c.name;
+        const std::string message = routecast::OutcomeMessage(outcome);
+        EXPECT_NE(message, done) << c.name;
+        if (c.named) {
+            EXPECT_NE(message.find(S(dir.filePath(c.named))), std::string::npos) << c.name << ": " << message;
+        }
+        EXPECT_EQ(Bytes(dir.filePath(c.source)), before) << c.name;
+    }
+}
+
+TEST(RoutecastOutputs, ShapeTablesAreCp932ByTheirLanguageByteAndCpg)
+{
+    QTemporaryDir dir;
+    Write(dir.filePath("ok.gpx"), kTwoTracks);
+    ASSERT_EQ(routecast::RunConversion(S(dir.filePath("ok.gpx")), S(dir.filePath("walk.shp"))).result, RunResult::Done);
+    for (const char* stem : {"walk", "walkPt"}) {
+        EXPECT_EQ(static_cast<unsigned char>(Bytes(dir.filePath(QString(stem) + ".dbf"))[29]), 0x13) << stem;
+        EXPECT_EQ(Bytes(dir.filePath(QString(stem) + ".cpg")), "CP932") << stem;
+    }
 }
 
 } // namespace

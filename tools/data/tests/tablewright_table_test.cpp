@@ -1,6 +1,8 @@
 #include "tools/data/tablewright_table.h"
 
 #include "platform/handles.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -208,9 +214,176 @@ TEST(TablewrightDamagedFile, LoadingNeverReadsBeyondTheFile)
         file.write(bytes);
         file.close();
         TableData table;
-        if (tablewright::LoadDbfTable(path.toStdString(), table))
+        if (tablewright::LoadDbfTable(path.toStdString(), table)) {
             EXPECT_LE(table.records.size(), 3u) << c.name << ": only the records the file holds";
+        }
     }
 }
 
 } // namespace
+
+namespace {
+
+QString Hidden(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")).join(' ');
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A pid no process has now: one of a child that has ended.
+qint64 EndedPid()
+{
+    QProcess process;
+    process.start("true", {});
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
+} // namespace
+
+TEST(TablewrightSave, AFullDiskInsideTheLastRecordKeepsTheOldTableAndNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    const QByteArray before = Bytes(original);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    table.records.push_back(table.records.front()); // one record longer than the old file
+    const int recordLength = static_cast<unsigned char>(before[10]) | (static_cast<unsigned char>(before[11]) << 8);
+    // The backup fits; the new table stops inside its last record, whose
+    // write shapelib leaves to its unchecked close.
+    const std::uint64_t limit = static_cast<std::uint64_t>(before.size() + recordLength - 2);
+
+    tablewright::SaveResult overwrite = tablewright::SaveResult::Saved;
+    bool saveAs = true;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(limit, [&] {
+        overwrite = tablewright::SaveDbfTableOverwrite(original.toStdString(), table);
+        saveAs = tablewright::WriteDbfTable(dir.filePath("new.dbf").toStdString(), table);
+    }));
+    EXPECT_EQ(overwrite, tablewright::SaveResult::WriteFailed);
+    EXPECT_FALSE(saveAs);
+    EXPECT_EQ(Bytes(original), before);
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.dbf")));
+    EXPECT_EQ(Hidden(dir), "") << "no temporary file left";
+
+    // A read-only folder fails the same way, with nothing left in it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    {
+        platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+        ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+        EXPECT_FALSE(tablewright::WriteDbfTable(dir.filePath("ro/t.dbf").toStdString(), table));
+    }
+    EXPECT_TRUE(QDir(dir.filePath("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Without the limit the same save goes through.
+    EXPECT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table), tablewright::SaveResult::Saved);
+    TableData back;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), back));
+    EXPECT_EQ(back.records.size(), 4u);
+}
+
+TEST(TablewrightSave, RemovesWhatAKilledSaveOfTheSameTableLeft)
+{
+    QTemporaryDir dir;
+    const QString original = MakeFixture(dir);
+    const QString gone = QString::number(EndedPid());
+    const QString running = QString::number(QCoreApplication::applicationPid() == 1 ? 2 : 1); // init runs
+    const QStringList stale = {".t.tw" + gone + "-1.dbf", ".t.tw" + gone + "-2.cpg", ".t.tw" + gone + "-3.old"};
+    const QStringList kept = {".t.tw" + running + "-1.dbf", ".u.tw" + gone + "-1.dbf", ".t.tw" + gone + "-x.dbf",
+                              "t.tw" + gone + "-1.dbf"};
+    for (const QString& name : stale + kept)
+        WriteBytes(dir.filePath(name), QByteArray(500, 'x'));
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(original.toStdString(), table));
+    ASSERT_EQ(tablewright::SaveDbfTableOverwrite(original.toStdString(), table), tablewright::SaveResult::Saved);
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString() << " is not a leftover of this table";
+}
+
+TEST(TablewrightSave, UnchangedNullNumbersLanguageByteAndCpgAreWrittenBackAsRead)
+{
+    QTemporaryDir dir;
+    // BIG of record 1 and RATE of record 2 are NULL, stored with asterisks by shapelib.
+    const QByteArray asterisks = Bytes(MakeFixture(dir));
+    QByteArray blanks = asterisks;
+    const int header = static_cast<unsigned char>(asterisks[8]) | (static_cast<unsigned char>(asterisks[9]) << 8);
+    for (int i = header; i < blanks.size(); ++i) {
+        if (blanks[i] == '*')
+            blanks[i] = ' ';
+    }
+    ASSERT_NE(blanks, asterisks);
+
+    static const struct {
+        const char* name;
+        bool blankNulls;
+        unsigned char languageByte;
+        const char* cpg; // nullptr: none
+    } cases[] = {
+        {"CP932 by its byte, blank NULLs", true, 0x13, nullptr},
+        {"CP932 by byte and .cpg, asterisk NULLs", false, 0x13, "CP932"},
+        {"another byte, no .cpg", true, 0x57, nullptr},
+        {"UTF-8 by its .cpg", true, 0x00, "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir caseDir;
+        QByteArray bytes = c.blankNulls ? blanks : asterisks;
+        bytes[29] = static_cast<char>(c.languageByte);
+        const QString path = caseDir.filePath("t.dbf");
+        WriteBytes(path, bytes);
+        if (c.cpg)
+            WriteBytes(caseDir.filePath("t.cpg"), c.cpg);
+
+        TableData table;
+        ASSERT_TRUE(tablewright::LoadDbfTable(path.toStdString(), table)) << c.name;
+        ASSERT_EQ(table.records[1][1], "") << c.name;
+        // What the field dialog does to the grids: a new field at the front, then gone again.
+        for (auto& record : table.records)
+            record.insert(record.begin(), "x");
+        table.fields.insert(table.fields.begin(), {"NEW", "Character", "4", "0"});
+        for (auto& record : table.records)
+            record.erase(record.begin());
+        table.fields.erase(table.fields.begin());
+
+        ASSERT_EQ(tablewright::SaveDbfTableOverwrite(path.toStdString(), table), tablewright::SaveResult::Saved)
+            << c.name;
+        const QString copy = caseDir.filePath("copy.dbf");
+        ASSERT_TRUE(tablewright::WriteDbfTable(copy.toStdString(), table)) << c.name;
+        for (const QString& written : {path, copy}) {
+            const QByteArray after = Bytes(written);
+            EXPECT_EQ(static_cast<unsigned char>(after[29]), c.languageByte) << c.name;
+            EXPECT_EQ(after.mid(32), bytes.mid(32)) << c.name << ": every record byte for byte";
+            const QString cpg = QFileInfo(written).path() + "/" + QFileInfo(written).completeBaseName() + ".cpg";
+            EXPECT_EQ(QFile::exists(cpg), c.cpg != nullptr) << c.name;
+            if (c.cpg) {
+                EXPECT_EQ(Bytes(cpg), QByteArray(c.cpg)) << c.name;
+            }
+        }
+    }
+}
+
+TEST(TablewrightSave, JapaneseTextOfACp932TableReadsRightInAnotherProgram)
+{
+    QTemporaryDir dir;
+    TableData table; // a new table: CP932
+    table.fields = {{"NAME", "Character", "20", "0"}, {"N", "Numberic", "5", "0"}};
+    table.records = {{"東京都", ""}};
+    const QString path = dir.filePath("jp.dbf");
+    ASSERT_TRUE(tablewright::WriteDbfTable(path.toStdString(), table));
+    EXPECT_EQ(static_cast<unsigned char>(Bytes(path)[29]), 0x13);
+    EXPECT_EQ(Bytes(dir.filePath("jp.cpg")), "CP932");
+    QString error;
+    const QString info = RunTool("ogrinfo", {"-ro", "-al", "-q", path}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(info.contains("NAME (String) = 東京都")) << info.toStdString();
+    EXPECT_TRUE(info.contains("N (Integer) = (null)")) << info.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "tools/geometry/geofilter_query.h"
 
+#include "platform/testing/unwritable_path.h"
 #include "tools/geometry/overlay_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
@@ -226,6 +227,21 @@ TEST(SpatialQuery, UnopenableInputEndsWithItsNameAndWritesNothing)
         EXPECT_TRUE(reporter.messages[0].first.contains(QString::fromStdString(missing)));
         EXPECT_FALSE(fs::exists(fx.out + "/r.shp"));
     }
+}
+
+TEST(SpatialQuery, AResultFolderThatCannotBeWrittenIsNamed)
+{
+    Fixture fx("polygons");
+    fs::create_directories(fx.out + "/ro");
+    platform::testing::UnwritablePath readOnly(QString::fromStdString(fx.out + "/ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    geometry::GeofilterJob job = Single(fx.a, fx.b, fx.out + "/ro/r.shp");
+    job.testIntersects = true;
+    RecordingReporter reporter;
+    EXPECT_EQ(geometry::RunGeofilterJob(job, reporter, {}), 0);
+    ASSERT_FALSE(reporter.messages.empty());
+    EXPECT_TRUE(reporter.messages.back().first.contains(QString::fromStdString(fx.out + "/ro/r.shp")))
+        << reporter.AllMessages().toStdString();
 }
 
 TEST(SpatialQuery, CancelLeavesAValidShorterResult)

@@ -7,6 +7,8 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
+#include "platform/testing/unwritable_path.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/tests/shape_fixtures.h"
 #include "viewer/datasets/elevation_settings.h"
 #include "viewer/datasets/tests/dem_fixtures.h"
@@ -407,6 +409,7 @@ TEST_F(MeasurerTest, JobFailuresAndInPlaceRuns)
         {"multipoint_first_stops_the_job", {"m.shp", "a.shp"}, "out1", 0, {}},
         {"missing_shx", {"n.shp"}, "out2", 0, {"変換元のファイルが準備できません"}},
         {"in_place", {"a.shp"}, "src", 1, {}},
+        {"in_place_under_another_spelling", {"a.shp"}, "out/../src", 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,9 +425,22 @@ TEST_F(MeasurerTest, JobFailuresAndInPlaceRuns)
     EXPECT_TRUE(fs::exists(Path("out1/m.shp"))) << "the failing set was copied";
     EXPECT_FALSE(fs::exists(Path("out1/a.shp"))) << "later files are untouched";
     EXPECT_EQ(FieldNames(Path("out1/m.shp")), QStringList{"NAME"});
-    EXPECT_TRUE(fs::exists(Path("out2/n.dbf")));
+    EXPECT_FALSE(fs::exists(Path("out2/n.dbf"))) << "an incomplete source is not half copied";
     EXPECT_EQ(FieldNames((src / "a.shp").string()).size(), 10) << "measured in place";
     EXPECT_EQ(FieldNames((src / "m.shp").string()), QStringList{"NAME"});
+
+    // An output folder that cannot be written is named, not the source.
+    fs::create_directories(Path("ro"));
+    platform::testing::UnwritablePath readOnly(QString::fromStdString(Path("ro")));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    geometry::MeasureJob job;
+    job.jobs.push_back({1, src.string(), "a.shp"});
+    job.outputFolder = Path("ro");
+    TestReporter reporter;
+    const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(reporter.messages, QStringList{toolcommon::OutputNotWrittenMessage(Path("ro/a.shp"))});
+    EXPECT_NE(geometry::MeasureEndMessage(0, outcome), geometry::MeasureEndMessage(1, outcome));
 }
 
 // The record length limit refuses the third new field: the table measured

@@ -1,5 +1,7 @@
 #include "tools/geometry/overlay_job.h"
 
+#include "platform/testing/unwritable_path.h"
+
 #include "tools/geometry/tests/overlay_fixtures.h"
 
 #include <QTemporaryDir>
@@ -80,6 +82,28 @@ TEST(OverlayJob, BatchPairsFilesByRelativePathAndLogsEachPair)
     EXPECT_NEAR(Measure((root / "out/roads.shp").string()).area, 50.0, 1e-9);
     EXPECT_FALSE(fs::exists(root / "out/sub/rivers.shp"));
     EXPECT_EQ(ReadAll(root / "out/IntersectorLog.txt"), line("roads.shp"));
+}
+
+TEST(OverlayJob, AResultFolderThatCannotBeWrittenIsNamed)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const std::string target = Squares(dir, "t", {Box(0, 0, 2, 2) + ",a"});
+    const std::string overlay = Squares(dir, "v", {Box(1, 1, 3, 3) + ",b"});
+    ASSERT_TRUE(dir.mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    for (const int method : {geometry::kMethodIntersect, geometry::kMethodErase, geometry::kMethodMerge}) {
+        geometry::OverlayJob job;
+        job.overlayMethod = method;
+        job.targetPath = target;
+        job.overlayPath = overlay;
+        job.overlayKind = 0;
+        job.resultPath = dir.filePath("ro/r.shp").toStdString();
+        RecordingReporter reporter;
+        EXPECT_EQ(geometry::RunOverlayJob(job, reporter, {}).result, 0) << method;
+        EXPECT_TRUE(reporter.AllMessages().contains(dir.filePath("ro/r.shp"))) << method << reporter.AllMessages().toStdString();
+    }
 }
 
 TEST(OverlayJob, BatchWithoutOverlayLogsAnEmptyOverlayPath)

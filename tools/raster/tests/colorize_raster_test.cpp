@@ -2,6 +2,7 @@
 
 #include "tools/conversion/tests/image_test_support.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -590,6 +591,64 @@ TEST_F(ReducedOutput, RefusesStripsOddTilesAndIntegerFiles)
             << src;
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorizeOutput, AnOutputThatIsTheSourceIsRefusedAndTheSourceStays)
+{
+    const auto table = FourClasses();
+    raster::ColorizeContext ctx;
+    ctx.classes = &table;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("dem.tif");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/colorize/int16_strips.tif"), source));
+    QFile original(source);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(source, dir.filePath("link.tif")));
+    static const struct {
+        const char* name;
+        const char* output;
+    } cases[] = {{"the same path", "dem.tif"}, {"another spelling", "sub/../dem.tif"}, {"a link", "link.tif"}};
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16, source, dir.path() + "/" + c.output,
+                                     &error),
+                  0)
+            << c.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << c.name;
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before) << c.name;
+        original.close();
+    }
+
+    // An output folder that cannot be written, and a disk that fills: named, and nothing left.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    static const struct {
+        const char* name;
+        const char* output;
+        std::uint64_t sizeLimit; // 0: none
+    } unwritable[] = {{"read-only folder", "ro/out.tif", 0}, {"full disk", "full.tif", 400}};
+    for (const auto& c : unwritable) {
+        QString error;
+        int result = 1;
+        const QString output = dir.filePath(c.output);
+        const auto run = [&] { result = ctx.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16, source, output, &error); };
+        if (c.sizeLimit)
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.sizeLimit, run));
+        else
+            run();
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_TRUE(error.contains(output)) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << c.name;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/raster/contour_job.h"
 
+#include "platform/testing/unwritable_path.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QDir>
@@ -243,6 +245,15 @@ TEST(ContourJob, FgdFiltersWritesIndexAndProjection)
                               "種別 (String) = 計曲線", "元データ (Integer64) = 25000", "標高 (Integer64) = 120"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(field))) << field;
     EXPECT_FALSE(all.contains("= 110"));
+    // Other programs read the fields without being told the table's code page.
+    const QString plain = QString::fromUtf8(RunTool("ogrinfo", {"-al", QString::fromStdString(shp)}));
+    EXPECT_TRUE(plain.contains(QStringLiteral("種別 (String) = 計曲線"))) << plain.toStdString();
+    QFile dbf(QString::fromStdString(f.out + "/5339/533945.dbf"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(static_cast<unsigned char>(dbf.read(32)[29]), 0x13);
+    QFile cpg(QString::fromStdString(f.out + "/5339/533945.cpg"));
+    ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cpg.readAll(), "CP932");
 
     s.contourInterval = 10;
     RecordingReporter reporter;
@@ -313,6 +324,48 @@ TEST(ContourGmlDamaged, ReadersEndWithWholeSets)
     }
     raster::ContourConverter converter;
     EXPECT_EQ(raster::ConvertFgdContourFile(converter, "/no/such/file.xml", "/no/such/out.shp"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ContourJob, AReadOnlyOutputFolderIsNamedForEverySource)
+{
+    Folders f;
+    const std::string tif = WriteDemTif(f.dir.path().toStdString() + "/N35E139.tif");
+    Zip(f.src + "/N35E139.zip", {tif});
+    const std::string gml = f.dir.path().toStdString() + "/a.xml";
+    WriteText(gml, Contour25000({{"100", "計曲線"}}, true));
+    Zip(f.src + "/CTR5339-45-contour.zip", {gml});
+    const std::string fgd = f.dir.path().toStdString() + "/FG-GML-533945-Cntr-20161001-0001.xml";
+    WriteText(fgd, FgdContours({100}));
+    Zip(f.src + "/FG-GML-533945-ALL-20161001.zip", {fgd});
+    const std::string out = f.out + "/ro";
+    QDir().mkpath(QString::fromStdString(out + "/5339"));
+    platform::testing::UnwritablePath readOnly(QString::fromStdString(out));
+    platform::testing::UnwritablePath readOnlyMesh(QString::fromStdString(out + "/5339"));
+    ASSERT_TRUE(readOnly.Ok() && readOnlyMesh.Ok()) << readOnly.Error();
+    static const struct {
+        const char* name;
+        int kind;
+        const char* archive;
+        const char* output; // below the output folder
+    } cases[] = {
+        {"SRTM", raster::kContourSrtm, "N35E139.zip", "/N35E139.shp"},
+        {"1:25,000 GML", raster::kContourGml25000, "CTR5339-45-contour.zip", "/5339-45.shp"},
+        {"fundamental data", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", "/5339/533945.shp"},
+    };
+    for (const auto& c : cases) {
+        raster::ContourJobSettings s;
+        s.sourceKind = c.kind;
+        s.outputFolder = out;
+        s.workFolder = f.work;
+        s.jobFiles = {{1, f.src, c.archive}};
+        RecordingReporter reporter;
+        EXPECT_EQ(raster::RunContourJob(s, reporter), 0) << c.name;
+        EXPECT_EQ(reporter.messages, QStringList{toolcommon::OutputNotWrittenMessage(out + c.output)}) << c.name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/raster/land_use_converter.h"
 
 #include "tools/conversion/tests/image_test_support.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/raster/jasc_palette.h"
 #include "tools/raster/tests/land_use_fixtures.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <xtiffio.h>
 
@@ -141,6 +144,18 @@ TEST_F(LandUseFiles, MeshBecomesAPaletteGeoTiff)
     const QString tags = QString::fromUtf8(RunTool("tiffinfo", {out}));
     EXPECT_TRUE(tags.contains("Rows/Strip: 11"));
     EXPECT_TRUE(tags.contains("PackBits"));
+}
+
+TEST_F(LandUseFiles, AReadOnlyOutputFolderIsNamedAndLeavesNothing)
+{
+    ASSERT_TRUE(WriteFile(Path("m.xml"), land_use_test::MeshXml(3, 2, [](int, int) { return 100; })));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(Path("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    QString error;
+    EXPECT_FALSE(converter.ConvertLandUseXmlToTiff(Path("m.xml"), Path("ro/m.tif"), &error));
+    EXPECT_TRUE(error.contains(Path("ro/m.tif"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("ro/m.tif")));
 }
 
 TEST_F(LandUseFiles, FullMeshIsWrittenInStripsOfElevenRows)
@@ -277,9 +292,14 @@ TEST_F(ReplacePaletteFiles, RefusesItsOwnSourceAndOtherLayouts)
     const QString source = MakeSource("p.tif");
     const qint64 size = QFileInfo(source).size();
     QString error;
-    EXPECT_FALSE(converter.ReplacePalette(source, dir.filePath("./p.tif"), &error));
-    EXPECT_EQ(QFileInfo(source).size(), size);
-    EXPECT_EQ(At(source, 3, 0), "3");
+    ASSERT_TRUE(QFile::link(source, Path("link.tif")));
+    ASSERT_EQ(::link(source.toLocal8Bit().constData(), Path("hard.tif").toLocal8Bit().constData()), 0);
+    for (const char* spelling : {"./p.tif", "link.tif", "hard.tif"}) {
+        EXPECT_FALSE(converter.ReplacePalette(source, dir.filePath(spelling), &error)) << spelling;
+        EXPECT_EQ(error, QStringLiteral("保存先が変換元と同じファイルです。")) << spelling;
+        EXPECT_EQ(QFileInfo(source).size(), size) << spelling;
+        EXPECT_EQ(At(source, 3, 0), "3") << spelling;
+    }
 
     RunTool("gdal_translate", {"-q", "-ot", "Int16", Path("s.asc"), Path("i16.tif")});
     RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", source,

@@ -6,6 +6,7 @@
 #include "tools/sheetwarp/sheet_texts.h"
 
 #include "platform/button_ids.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/sheetwarp/tests/sheet_fixtures.h"
 
 #include <QDir>
@@ -446,6 +447,49 @@ TEST_F(SheetJob, OtherBitDepthsAreRefused)
     const std::string log = Log("out/5339");
     EXPECT_NE(log.find("Can't read input image file "), std::string::npos) << log;
     EXPECT_NE(log.find("533944.tif width or height is not same as exit file"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace sheetwarp
+
+namespace sheetwarp {
+namespace {
+
+TEST_F(SheetJob, ATileThatWouldBeItsOwnSheetIsRefusedAndTheSheetStays)
+{
+    SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});
+    const std::string sheet = Path("src/5339/533946.tif");
+    std::filesystem::rename(Path("src/5339/533946.TIF"), sheet);
+    const std::string before = ReadAll(sheet);
+    o.outputFolder = Path("src/../src");
+    RecordingReporter reporter({IDNO});
+    GsiRastLLMap map;
+    map.SetReporter(&reporter);
+    EXPECT_FALSE(map.ConvertSheet(o));
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << reporter.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(sheet), before);
+}
+
+} // namespace
+} // namespace sheetwarp
+
+namespace sheetwarp {
+namespace {
+
+TEST_F(SheetJob, AReadOnlyOutputFolderIsNamed)
+{
+    SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});
+    QDir(dir_.path()).mkdir("ro");
+    platform::testing::UnwritablePath readOnly(dir_.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    o.outputFolder = Path("ro");
+    RecordingReporter reporter({IDNO});
+    GsiRastLLMap map;
+    map.SetReporter(&reporter);
+    EXPECT_FALSE(map.ConvertSheet(o));
+    ASSERT_FALSE(reporter.messages.isEmpty());
+    EXPECT_TRUE(reporter.messages.join('\n').contains(dir_.filePath("ro"))) << reporter.messages.join('\n').toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/text_codec.h"
 #include "viewer/workspace/tests/sketch_fixtures.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -213,6 +214,32 @@ TEST_F(SketchShapeTest, FilesOfOtherOriginsAndNames)
     ScriptedMessageBoxes boxes;
     SaveSketchFile(view_.get(), Path("no-such-folder/x.shp"));
     EXPECT_EQ(boxes.Texts(), QStringList {"「xPg.shp」に書き込めません。"});
+}
+
+} // namespace
+
+namespace {
+
+// The text set's shapes and index fit; its one record, which shapelib
+// writes only while closing the table, does not.
+TEST_F(SketchShapeTest, ASetWhoseCloseFailsNeverReplacesTheOldOne)
+{
+    AddText(139.6, 35.6, "山頂", 3776.25);
+    SaveSketchFile(view_.get(), Path("plan.shp"));
+    QFile old(dir_.filePath("planPx.dbf"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    ASSERT_GT(before.size(), 150);
+
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(before.size()) - 10,
+                                                     [&] { SaveSketchFile(view_.get(), Path("plan.shp")); }));
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts().front().contains("planPx")) << boxes.Texts().front().toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before) << "the old table stays whole";
+    EXPECT_TRUE(QDir(dir_.path()).entryList({".sketch-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 } // namespace

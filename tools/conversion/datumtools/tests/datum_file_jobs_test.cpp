@@ -1,10 +1,12 @@
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 
+#include "platform/testing/unwritable_path.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
 #include "tools/common/tests/shape_fixtures.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -152,6 +154,11 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
             << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.qix").toStdString())) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.PRJ").toStdString())) << c.name;
+        // The new set names its own system and reads by the source's code page.
+        const QString epsg = QString::fromUtf8(RunTool("gdalsrsinfo", {"-e", "-o", "epsg", dir.filePath("roads1.prj")}));
+        const int expected = datumtools::OutputEpsgCode(*job.variant, c.mode, c.direction, 9);
+        EXPECT_TRUE(epsg.contains(QString("EPSG:%1").arg(expected))) << c.name << epsg.toStdString();
+        EXPECT_EQ(conversion_test::ReadBytes(dir.filePath("roads1.cpg").toStdString()), "CP932") << c.name;
         EXPECT_EQ(reporter.positions.back().second, 66) << c.name;
     }
     // The grid shifts the first vertex by its constant +12", -12"; the one far
@@ -164,6 +171,61 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
     conversion::TransformDatumVertex(FileConversionMode::LatLonToLatLon, 1, 9, conversion::DatumPair::Jgd2000Jgd2011, x, y);
     EXPECT_EQ(x, 135.0);
     EXPECT_EQ(y, 34.0);
+}
+
+TEST(DatumFileJobs, ATargetThatIsASourceFileIsRefusedForEveryKind)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string shape = MakeShape(dir, "roads");
+    const std::string text = dir.filePath("points.txt").toStdString();
+    conversion_test::WriteBytes(text, "1 36.1 140.09\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    static const struct {
+        const char* name;
+        JobKind kind;
+        const char* source;
+        const char* target;
+    } cases[] = {
+        {"shape, the same path", JobKind::Shape, "roads.shp", "roads.shp"},
+        {"shape, another spelling", JobKind::Shape, "roads.shp", "sub/../roads.shp"},
+        {"text", JobKind::Text, "points.txt", "./points.txt"},
+        {"image", JobKind::Image, "roads.dbf", "roads.dbf"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = dir.filePath(c.source).toStdString();
+        const std::string before = conversion_test::ReadBytes(source);
+        DatumFileJob job;
+        job.variant = &datumtools::DatumhopVariant();
+        job.kind = c.kind;
+        job.source = source;
+        job.target = dir.filePath(c.target).toStdString();
+        RecordingReporter reporter;
+        EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << c.name;
+        EXPECT_EQ(conversion_test::ReadBytes(source), before) << c.name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"~*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(DatumFileJobs, AShapeTargetThatCannotBeWrittenIsNamed)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string source = MakeShape(dir, "roads");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    DatumFileJob job;
+    job.variant = &datumtools::DatumhopVariant();
+    job.kind = JobKind::Shape;
+    job.source = source;
+    job.target = dir.filePath("ro/roads1.shp").toStdString();
+    RecordingReporter reporter;
+    EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(dir.filePath("ro/roads1.shp"))) << reporter.messages[0].toStdString();
 }
 
 TEST(DatumFileJobs, CancelledShapeJobLeavesAShorterValidSet)

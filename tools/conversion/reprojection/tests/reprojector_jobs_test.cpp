@@ -1,6 +1,8 @@
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
 #include "platform/handles.h"
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/common/shape_files.h"
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/grid_shift.h"
@@ -176,7 +178,10 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
             EXPECT_NEAR(ours[i].second, theirs[i].second, 0.001) << name << " vertex " << i;
         }
         EXPECT_EQ(ReadBytes(Path(dir, n + "1.dbf")), ReadBytes(Path(dir, n + ".dbf"))) << name;
-        EXPECT_FALSE(fs::exists(Path(dir, n + "1.prj"))) << name;
+        // The old .prj is replaced by the target system's; the text encoding is the source's.
+        const QString srs = QString::fromUtf8(RunTool("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(target)}));
+        EXPECT_TRUE(srs.contains("Japan Plane Rectangular CS IX") || srs.contains("Japan_Zone_9")) << name << srs.toStdString();
+        EXPECT_EQ(ReadBytes(Path(dir, n + "1.cpg")), ReadBytes(Path(dir, n + ".cpg"))) << name;
         EXPECT_TRUE(fs::exists(Path(dir, n + "1.qix"))) << name;
         // The index now holds the metre boxes: a window around the first vertex finds its shape.
         const QString x = QString::number(ours[0].first - 1, 'f', 3);
@@ -186,6 +191,75 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
         const QString info = QString::fromUtf8(
             RunTool("ogrinfo", {"-ro", "-al", "-so", "-spat", x, y, e, nn, QString::fromStdString(target)}));
         EXPECT_TRUE(info.contains(QStringLiteral("Feature Count: 1"))) << name << info.toStdString();
+    }
+    const auto rest = QDir(dir.path()).entryList({"~*"});
+    EXPECT_TRUE(rest.isEmpty()) << rest.join(' ').toStdString();
+}
+
+TEST(ReprojectorShapeJob, AnOutputThatIsASourceFileIsRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    const std::string source = MakeShape(dir, "points", kPoints);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const std::string before = ReadBytes(source);
+    const std::string table = ReadBytes(Path(dir, "points.dbf"));
+    static const struct {
+        const char* name;
+        const char* target;
+    } cases[] = {{"the same path", "points.shp"}, {"another spelling", "sub/../points.shp"}};
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        EXPECT_EQ(reprojection::ConvertShapeFile(
+                      Job("4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", source, Path(dir, c.target)),
+                      reporter),
+                  0)
+            << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです"))) << c.name;
+        EXPECT_EQ(ReadBytes(source), before) << c.name;
+        EXPECT_EQ(ReadBytes(Path(dir, "points.dbf")), table) << c.name;
+    }
+    // An image job onto its own source.
+    const std::string tif = Path(dir, "image.tif");
+    RunTool("gdal_create", {"-of", "GTiff", "-outsize", "4", "4", "-bands", "1", "-a_srs", "EPSG:4612", "-a_ullr",
+                            "139", "36", "140", "35", QString::fromStdString(tif)});
+    const std::string image = ReadBytes(tif);
+    RecordingReporter reporter;
+    EXPECT_EQ(reprojection::RunFileJob(Job("4612 JGD2000", "4612 JGD2000", tif, Path(dir, "sub/../image.tif")), reporter),
+              0);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].startsWith(QStringLiteral("出力ファイルが変換元ファイルと同じです")));
+    EXPECT_EQ(ReadBytes(tif), image);
+}
+
+TEST(ReprojectorShapeJob, ATargetThatCannotBeWrittenIsNamedAndNothingIsLeft)
+{
+    QTemporaryDir dir;
+    const std::string source = MakeShape(dir, "polygons", kPolygons);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    static const struct {
+        const char* name;
+        const char* target;
+        std::uint64_t sizeLimit; // 0: none; else the table fits, the shapes do not
+    } cases[] = {{"read-only folder", "ro/out.shp", 0}, {"full disk", "full.shp", 300}};
+    platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    ASSERT_LT(fs::file_size(Path(dir, "polygons.dbf")), 300u);
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        int result = 1;
+        const auto run = [&] {
+            result = reprojection::ConvertShapeFile(
+                Job("4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", source, Path(dir, c.target)), reporter);
+        };
+        if (c.sizeLimit)
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.sizeLimit, run));
+        else
+            run();
+        EXPECT_EQ(result, 0) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        EXPECT_TRUE(reporter.messages[0].contains(dir.filePath(c.target))) << c.name << reporter.messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(Path(dir, c.target))) << c.name;
     }
     const auto rest = QDir(dir.path()).entryList({"~*"});
     EXPECT_TRUE(rest.isEmpty()) << rest.join(' ').toStdString();

@@ -1,0 +1,122 @@
+#include "tools/common/tool_outputs.h"
+
+#include "platform/shape_index.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cpl_conv.h>
+#include <ogr_srs_api.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace toolcommon {
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) {
+        const bool same = fs::equivalent(a, b, error);
+        if (!error)
+            return same;
+    }
+    std::error_code errorA;
+    std::error_code errorB;
+    const fs::path canonicalA = fs::weakly_canonical(fs::absolute(a, errorA), errorA);
+    const fs::path canonicalB = fs::weakly_canonical(fs::absolute(b, errorB), errorB);
+    if (errorA || errorB)
+        return fs::absolute(a, errorA).lexically_normal() == fs::absolute(b, errorB).lexically_normal();
+    return canonicalA == canonicalB;
+}
+
+std::string OutputThatIsSource(const std::vector<std::string>& outputs, const std::vector<std::string>& sources)
+{
+    for (const std::string& output : outputs) {
+        for (const std::string& source : sources) {
+            if (IsSameFile(output, source))
+                return output;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> ShapeSetFiles(const std::string& shapePath)
+{
+    std::vector<std::string> files = {shapePath};
+    for (const char* extension : {"shp", "shx", "dbf", "prj", "cpg", "qix"})
+        files.push_back(platform::ShapeSiblingPath(shapePath, extension, platform::SiblingCase::Lower));
+    return files;
+}
+
+QString OutputIsSourceMessage(const std::string& output)
+{
+    return QStringLiteral("出力ファイルが変換元ファイルと同じです。別のファイルを指定してください。\n")
+        + QString::fromStdString(output);
+}
+
+QString OutputNotWrittenMessage(const std::string& output)
+{
+    return QStringLiteral("出力ファイルが作成できません。\n") + QString::fromStdString(output);
+}
+
+namespace {
+
+bool SaveWhole(const std::string& path, const QByteArray& bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+bool WriteCodePageFile(const std::string& setPath, const char* codePage)
+{
+    return SaveWhole(platform::ShapeSiblingPath(setPath, "cpg", platform::SiblingCase::Lower), QByteArray(codePage));
+}
+
+bool CopyCodePageFile(const std::string& sourceSetPath, const std::string& targetSetPath)
+{
+    const std::vector<std::string> found = platform::FindShapeSiblings(sourceSetPath, "cpg");
+    const std::string target = platform::ShapeSiblingPath(targetSetPath, "cpg", platform::SiblingCase::Lower);
+    if (found.empty()) {
+        std::error_code error;
+        return !fs::exists(target, error) || fs::remove(target, error);
+    }
+    QFile source(QString::fromStdString(found.front()));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return source.error() == QFileDevice::NoError && SaveWhole(target, bytes);
+}
+
+bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt)
+{
+    return SaveWhole(platform::ShapeSiblingPath(shapePath, "prj", platform::SiblingCase::Lower),
+                     QByteArray::fromStdString(wkt));
+}
+
+std::string EsriWktOf(int epsg, const std::string& projDefinition)
+{
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    if (!srs)
+        return {};
+    OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+    const OGRErr read = epsg > 0 ? OSRImportFromEPSG(srs, epsg)
+        : projDefinition.empty()  ? OGRERR_FAILURE
+                                  : OSRImportFromProj4(srs, projDefinition.c_str());
+    std::string wkt;
+    char* text = nullptr;
+    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+    if (read == OGRERR_NONE && OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text)
+        wkt = text;
+    CPLFree(text);
+    OSRDestroySpatialReference(srs);
+    return wkt;
+}
+
+} // namespace toolcommon
