@@ -4,6 +4,7 @@
 
 #include "platform/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/raster_failure_reporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,8 @@ void DrawJobs(std::vector<TileJob>& jobs, CDrawCtrl* fallbackView, std::string* 
         view->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
         if (!FileExists(job.CachePath)) {
             view->ClearImageArea();
+            if (!job.Error.empty())
+                ReportTileFailure(view->StatusBar, job.Url, job.Error);
             continue;
         }
         const int result = view->DrawImage();
@@ -127,8 +130,9 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
                 freeSlots.acquire();
                 try {
                     worker(&job);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     job.Done = 0;
+                    job.Error = e.what();
                 }
                 freeSlots.release();
             });
@@ -156,9 +160,12 @@ int TileDownloadThread(TileJob* job)
     // An error page is stored like a tile; drawing finds it undecodable and
     // deletes it, while a "no tile" picture sent with an error status is kept.
     options.keepErrorReplies = true;
+    options.maxBytes = kMaxTileBytes;
     const platform::HttpDownloadResult result = platform::DownloadToFile(job->Url, job->CachePath, options);
-    if (!result.ok)
+    if (!result.ok) {
+        job->Error = result.error;
         return 0;
+    }
     FollowContentType(job, result.contentType);
     job->Done = FileExists(job->CachePath) ? 1 : 0;
     return 0;
@@ -166,7 +173,7 @@ int TileDownloadThread(TileJob* job)
 
 int UrlDownloadThread(TileJob* job)
 {
-    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str()) ? 1 : 0;
+    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error) ? 1 : 0;
     return 0;
 }
 
