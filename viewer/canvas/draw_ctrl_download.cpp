@@ -11,7 +11,8 @@
 
 #include <chrono>
 
-int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error)
+int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
+                                 std::chrono::milliseconds timeout)
 {
     if (!url || !path)
         return 0;
@@ -24,7 +25,7 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     platform::HttpDownloadOptions options;
     // Painting waits for the download: a server that trickles must not hold
     // the map for longer than this.
-    options.timeout = kUrlDownloadTimeout;
+    options.timeout = timeout;
     options.connectTimeout = std::chrono::seconds(10);
     options.stallTimeout = std::chrono::seconds(30);
     options.noCache = true;

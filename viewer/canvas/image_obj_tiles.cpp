@@ -119,15 +119,31 @@ void DrawJobs(std::vector<TileJob>& jobs, CDrawCtrl* fallbackView, std::string* 
 
 // One worker per job, at most kParallelDownloads of them transferring at a
 // time; all joined before this returns. A worker that cannot be started
-// leaves its job without a file.
+// leaves its job without a file. The redraw waits for the workers, so the
+// whole run ends within the longest job's time limit: a job that gets its
+// slot later has only what is left of it, and none once it has passed (its
+// tile is fetched at a later redraw).
 template <typename Worker>
 void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
 {
+    std::chrono::milliseconds limit {0};
+    for (const TileJob& job : jobs)
+        limit = std::max(limit, job.Timeout);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::counting_semaphore<kParallelDownloads> freeSlots(kParallelDownloads);
     for (TileJob& job : jobs) {
         try {
-            job.Thread = std::thread([&job, &freeSlots, worker] {
+            job.Thread = std::thread([&job, &freeSlots, worker, deadline] {
                 freeSlots.acquire();
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) {
+                    job.Done = 0;
+                    job.Error = "the redraw's time limit passed before the download began";
+                    freeSlots.release();
+                    return;
+                }
+                job.Timeout = std::min(job.Timeout, left);
                 try {
                     worker(&job);
                 } catch (const std::exception& e) {
@@ -173,7 +189,7 @@ int TileDownloadThread(TileJob* job)
 
 int UrlDownloadThread(TileJob* job)
 {
-    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error) ? 1 : 0;
+    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout) ? 1 : 0;
     return 0;
 }
 
@@ -236,6 +252,8 @@ void CImageObj::RunUrlDownloads()
 {
     if (TileJobs.empty())
         return;
+    for (TileJob& job : TileJobs)
+        job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
     platform::EnsureCurlGlobalInit();
     RunWorkers(TileJobs, &UrlDownloadThread);
     DrawJobs(TileJobs, AttachedView, nullptr);

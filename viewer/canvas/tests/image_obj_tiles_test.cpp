@@ -343,8 +343,9 @@ TEST_F(TileJobTest, UrlDownloadCreatesTheFoldersAndReportsFailure)
 }
 
 // A server that sends a byte a second, or a body larger than any tile,
-// holds neither route of the redraw past its whole-time limit; the tile
-// draws as missing and its address is named once in the status bar.
+// holds neither route of the redraw past its whole-time limit, however many
+// tiles wait; the tiles draw as missing and each address is named once in
+// the status bar.
 TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
 {
     HttpTestServer server(served_);
@@ -372,10 +373,13 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
             bar.clearMessage();
             GridTileLayer layer(cache_, server.BaseUrl(), 1, 1);
             layer.AttachedView = &canvas_;
-            layer.SelectMesh("0_0");
-            layer.CurrentFile = folder + "0_0.png";
-            layer.TileUrl = url;
-            layer.QueueTileDownload();
+            // More tiles than run at once: the redraw still ends in time.
+            for (int k = 0; k < 20; ++k) {
+                layer.SelectMesh("0_0");
+                layer.CurrentFile = folder + std::to_string(k) + ".png";
+                layer.TileUrl = url + (url.find('?') == std::string::npos ? "?" : "&") + std::to_string(k);
+                layer.QueueTileDownload();
+            }
             const auto start = std::chrono::steady_clock::now();
             if (c.urlRoute)
                 layer.RunUrlDownloads();
@@ -385,7 +389,9 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
             EXPECT_EQ(TilePixel(0, 0), 0xFFFFFFu) << "drawn as missing";
             EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
             if (run == 0) {
-                EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(url) + " タイルの取得に失敗。Error = "))
+                EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(url)))
+                    << bar.currentMessage().toStdString();
+                EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "))
                     << bar.currentMessage().toStdString();
             } else {
                 EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
