@@ -34,6 +34,8 @@ asan_suites=(
   "gps_tests MapMoveRoute.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
+  "platform_tests XmlTest.*"
+  "datatools_tests AttrsieveExtract.Endless*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

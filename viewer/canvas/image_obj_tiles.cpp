@@ -129,21 +129,24 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
     std::chrono::milliseconds limit {0};
     for (const TileJob& job : jobs)
         limit = std::max(limit, job.Timeout);
+    // A run whose jobs have no limit (zero) keeps none.
+    const bool limited = limit.count() > 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::counting_semaphore<kParallelDownloads> freeSlots(kParallelDownloads);
     for (TileJob& job : jobs) {
         try {
-            job.Thread = std::thread([&job, &freeSlots, worker, deadline] {
+            job.Thread = std::thread([&job, &freeSlots, worker, limited, deadline] {
                 freeSlots.acquire();
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0) {
+                if (limited && left.count() <= 0) {
                     job.Done = 0;
                     job.Error = "the redraw's time limit passed before the download began";
                     freeSlots.release();
                     return;
                 }
-                job.Timeout = std::min(job.Timeout, left);
+                if (limited)
+                    job.Timeout = job.Timeout.count() > 0 ? std::min(job.Timeout, left) : left;
                 try {
                     worker(&job);
                 } catch (const std::exception& e) {
