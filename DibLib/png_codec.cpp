@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -48,10 +49,13 @@ struct PngLayout {
     bool palette = false;
 };
 
-// Header and transformations shared by the size query and the reader.
-bool SetUpRead(png_structp png, png_infop info, PngLayout& layout)
+// Header and transformations shared by the size query and the reader; with
+// the file's size, an image its data could not fill is refused first.
+bool SetUpRead(png_structp png, png_infop info, PngLayout& layout, std::uint64_t fileBytes = 0)
 {
     png_read_info(png, info);
+    if (fileBytes && !PngFileCanHoldImage(png, info, fileBytes))
+        return false;
     int depth = png_get_bit_depth(png, info);
     int type = png_get_color_type(png, info);
     if (type & PNG_COLOR_MASK_ALPHA) {
@@ -90,13 +94,14 @@ bool QueryPng(png_structp png, png_infop info, PngLayout& layout)
     return SetUpRead(png, info, layout);
 }
 
-bool DecodePng(png_structp png, png_infop info, png_infop end, DibStream* dib,
+bool DecodePng(png_structp png, png_infop info, png_infop end, std::uint64_t fileBytes, DibStream* dib,
                std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     PngLayout layout;
-    SetUpRead(png, info, layout);
+    if (!SetUpRead(png, info, layout, fileBytes))
+        return false;
     if (layout.width > 0x7FFFFFFF || layout.height > 0x7FFFFFFF)
         return false;
     const LONG width = static_cast<LONG>(layout.width);
@@ -191,11 +196,56 @@ bool OpenPng(ImageFileReader& in, PngReadKeeper& keeper)
     keeper.end = png_create_info_struct(keeper.png);
     if (!keeper.info || !keeper.end)
         return false;
+    LimitPngRead(keeper.png);
     png_init_io(keeper.png, in.File());
     return true;
 }
 
 } // namespace
+
+namespace {
+
+// libpng's size check of an ancillary chunk is a benign error, which reading
+// turns into a warning before it allocates and clears the declared size
+// anyway; no allocation libpng makes for a picture within the side limit
+// comes near this.
+constexpr png_alloc_size_t kPngAllocationLimit = 32 * 1024 * 1024;
+
+png_voidp LimitedMalloc(png_structp, png_alloc_size_t bytes)
+{
+    return bytes <= kPngAllocationLimit ? std::malloc(bytes) : nullptr;
+}
+
+void LimitedFree(png_structp, png_voidp memory)
+{
+    std::free(memory);
+}
+
+} // namespace
+
+void LimitPngRead(png_structp png)
+{
+    // Texts, colour profiles and palettes of real files stay far below.
+    constexpr png_alloc_size_t kChunkBytes = 8 * 1024 * 1024;
+    constexpr png_uint_32 kSideLimit = 1000000;
+    constexpr png_uint_32 kAncillaryChunks = 1000;
+    png_set_mem_fn(png, nullptr, LimitedMalloc, LimitedFree);
+    png_set_chunk_malloc_max(png, kChunkBytes);
+    png_set_user_limits(png, kSideLimit, kSideLimit);
+    png_set_chunk_cache_max(png, kAncillaryChunks);
+}
+
+bool PngFileCanHoldImage(png_structp png, png_infop info, std::uint64_t fileBytes)
+{
+    constexpr std::uint64_t kDeflateExpansion = 1032;
+    const std::uint64_t height = png_get_image_height(png, info);
+    const std::uint64_t width = png_get_image_width(png, info);
+    const std::uint64_t bits = static_cast<std::uint64_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    // One filter byte a row; interlaced passes add a little more, which the
+    // slack of a whole file's worth covers.
+    const std::uint64_t rawBytes = height * ((width * bits + 7) / 8 + 1);
+    return rawBytes <= kDeflateExpansion * (fileBytes + 1);
+}
 
 BOOL GetPngInfo(const char* path, int* width, int* height, int* bitCount)
 {
@@ -222,7 +272,7 @@ BOOL ReadPngDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
     std::vector<png_bytep> rows;
     if (!OpenPng(in, keeper))
         return FALSE;
-    return DecodePng(keeper.png, keeper.info, keeper.end, dib, rows) ? TRUE : FALSE;
+    return DecodePng(keeper.png, keeper.info, keeper.end, in.Size(), dib, rows) ? TRUE : FALSE;
 }
 
 BOOL WritePngDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)

@@ -14,8 +14,20 @@
 #include "DibLib/image_progress.h"
 #include "platform/win_types.h"
 
+#include <cstdint>
+
 class DibStream;
+struct png_struct_def;
+struct png_info_def;
 
 BOOL GetPngInfo(const char* path, int* width, int* height, int* bitCount);
 BOOL ReadPngDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);
 BOOL WritePngDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);
+
+// Limits every PNG read of the suite sets right after creating its read
+// struct: a chunk may declare up to 2 GB, which libpng would otherwise
+// allocate and fill for a file of a few bytes.
+void LimitPngRead(png_struct_def* png);
+// After png_read_info: whether a file of `fileBytes` could hold the image
+// data its header declares (deflate expands data at most 1032 times).
+bool PngFileCanHoldImage(png_struct_def* png, png_info_def* info, std::uint64_t fileBytes);

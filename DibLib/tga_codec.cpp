@@ -52,10 +52,10 @@ void ComplementFourthBytes(DibStream& dib)
     }
 }
 
-bool SkipColourMap(ImageFileReader& in, const TgaHeader& h)
+std::uint64_t ColourMapBytes(const TgaHeader& h)
 {
     if (h.mapType == 0)
-        return true;
+        return 0;
     std::uint64_t entryBytes = 0;
     switch (h.mapEntryBits) {
     case 8: entryBytes = 1; break;
@@ -64,7 +64,22 @@ bool SkipColourMap(ImageFileReader& in, const TgaHeader& h)
     case 32: entryBytes = 4; break;
     default: entryBytes = 0; break;
     }
-    return in.Skip(entryBytes * h.mapLength);
+    return entryBytes * h.mapLength;
+}
+
+bool SkipColourMap(ImageFileReader& in, const TgaHeader& h)
+{
+    return in.Skip(ColourMapBytes(h));
+}
+
+// The least the rest of the file must hold for the declared picture, so that
+// a header of a few bytes cannot make us allocate gigabytes first.
+bool FileCanHold(const ImageFileReader& in, const TgaHeader& h, int bytesPerPixel, bool runLength)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * h.height;
+    // A run-length packet of at most 128 pixels costs at least 1 + bytesPerPixel bytes.
+    const std::uint64_t pixelBytes = runLength ? (pixels + 127) / 128 * (1 + bytesPerPixel) : pixels * bytesPerPixel;
+    return ColourMapBytes(h) + pixelBytes <= in.Remaining();
 }
 
 // 24-bit map entries become the first colour-table entries; entries past
@@ -156,13 +171,13 @@ BOOL ReadTgaDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
 
     switch (h.imageType) {
     case 1:
-        if (h.depth != 8 || h.mapType == 0 || h.mapEntryBits != 24)
+        if (h.depth != 8 || h.mapType == 0 || h.mapEntryBits != 24 || !FileCanHold(in, h, 1, false))
             return FALSE;
         if (!dib->Create(h.width, signedHeight, 8) || !ReadColourMap(in, h, *dib))
             return FALSE;
         return ReadPlainRows(in, *dib, 1) ? TRUE : FALSE;
     case 2:
-        if (h.depth != 16 && h.depth != 24 && h.depth != 32)
+        if ((h.depth != 16 && h.depth != 24 && h.depth != 32) || !FileCanHold(in, h, h.depth / 8, false))
             return FALSE;
         if (!SkipColourMap(in, h) || !dib->Create(h.width, signedHeight, h.depth))
             return FALSE;
@@ -172,20 +187,20 @@ BOOL ReadTgaDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
             ComplementFourthBytes(*dib);
         return TRUE;
     case 3:
-        if (h.depth != 8)
+        if (h.depth != 8 || !FileCanHold(in, h, 1, false))
             return FALSE;
         if (!SkipColourMap(in, h) || !dib->Create(h.width, signedHeight, 8))
             return FALSE;
         dib->SetGreyPalette();
         return ReadPlainRows(in, *dib, 1) ? TRUE : FALSE;
     case 9:
-        if (h.depth != 8 || h.mapType == 0 || h.mapEntryBits != 24)
+        if (h.depth != 8 || h.mapType == 0 || h.mapEntryBits != 24 || !FileCanHold(in, h, 1, true))
             return FALSE;
         if (!dib->Create(h.width, h.height, 8) || !ReadColourMap(in, h, *dib))
             return FALSE;
         return ReadRlePixels(in, *dib, 1, h.TopFirst()) ? TRUE : FALSE;
     case 10:
-        if (h.depth != 16 && h.depth != 24 && h.depth != 32)
+        if ((h.depth != 16 && h.depth != 24 && h.depth != 32) || !FileCanHold(in, h, h.depth / 8, true))
             return FALSE;
         if (!SkipColourMap(in, h) || !dib->Create(h.width, h.height, h.depth))
             return FALSE;

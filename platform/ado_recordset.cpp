@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <optional>
 
 namespace platform {
 
@@ -72,7 +74,99 @@ int IntegerDigits(double value)
     return static_cast<int>(std::strlen(text));
 }
 
+// SQLite's hard heap limit is the process's; the previous one comes back.
+class HeapLimit {
+public:
+    explicit HeapLimit(sqlite3_int64 limit) : m_previous(sqlite3_hard_heap_limit64(-1))
+    {
+        sqlite3_hard_heap_limit64(limit);
+    }
+    ~HeapLimit() { sqlite3_hard_heap_limit64(m_previous); }
+    HeapLimit(const HeapLimit&) = delete;
+    HeapLimit& operator=(const HeapLimit&) = delete;
+
+private:
+    sqlite3_int64 m_previous;
+};
+
+// A statement's sorts and temporary tables in memory rather than in files:
+// there they count against the heap limit instead of filling the disk.
+class TempStoreInMemory {
+public:
+    explicit TempStoreInMemory(sqlite3* db) : m_db(db)
+    {
+        if (!db)
+            return;
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA temp_store", -1, &query, nullptr) == SQLITE_OK
+            && sqlite3_step(query) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    }
+    ~TempStoreInMemory()
+    {
+        if (m_db)
+            sqlite3_exec(m_db, ("PRAGMA temp_store = " + std::to_string(m_previous)).c_str(), nullptr, nullptr,
+                         nullptr);
+    }
+    TempStoreInMemory(const TempStoreInMemory&) = delete;
+    TempStoreInMemory& operator=(const TempStoreInMemory&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_previous = 0;
+};
+
+class ProgressHandler {
+public:
+    ProgressHandler(sqlite3* db, int (*handler)(void*), void* context) : m_db(db)
+    {
+        // Often enough to answer a cancel at once, rare enough to cost nothing.
+        sqlite3_progress_handler(db, 10000, handler, context);
+    }
+    ~ProgressHandler() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    ProgressHandler(const ProgressHandler&) = delete;
+    ProgressHandler& operator=(const ProgressHandler&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
+std::uint64_t CellBytes(sqlite3_stmt* statement, int column)
+{
+    const int type = sqlite3_column_type(statement, column);
+    const std::uint64_t extra = type == SQLITE_TEXT || type == SQLITE_BLOB
+        ? static_cast<std::uint64_t>(sqlite3_column_bytes(statement, column))
+        : 0;
+    return sizeof(CADORecordset::Value) + extra;
+}
+
 } // namespace
+
+// A statement from outside under watch: its memory beyond the start's and a
+// stop the watch asks for.
+struct CADORecordset::Guard {
+    QueryWatch* watch = nullptr;
+    std::uint64_t limit = 0;
+    sqlite3_int64 baseline = 0;
+    std::uint64_t kept = 0; // bytes of the rows kept so far
+    StopReason reason = StopReason::None;
+
+    bool Exceeds(std::uint64_t more) const
+    {
+        const sqlite3_int64 used = std::max<sqlite3_int64>(sqlite3_memory_used() - baseline, 0);
+        return kept + more + static_cast<std::uint64_t>(used) > limit;
+    }
+    bool Check(std::uint64_t more = 0)
+    {
+        if (reason == StopReason::None && Exceeds(more))
+            reason = StopReason::MemoryLimit;
+        if (reason == StopReason::None && watch && watch->StopRequested())
+            reason = StopReason::Requested;
+        return reason != StopReason::None;
+    }
+};
 
 CADORecordset::CADORecordset(CADODatabase* database) : m_database(database) {}
 
@@ -100,9 +194,17 @@ BOOL CADORecordset::Open(CADOCommand& command)
     return Run(command.GetText(), &command);
 }
 
-BOOL CADORecordset::OpenReadOnlyQuery(const std::string& statement)
+BOOL CADORecordset::OpenReadOnlyQuery(const std::string& statement, QueryWatch* watch, std::uint64_t memoryLimit)
 {
-    return Run(statement, nullptr, true);
+    Guard guard;
+    guard.watch = watch;
+    guard.limit = memoryLimit;
+    guard.baseline = sqlite3_memory_used();
+    // The hard limit catches a single allocation too large for the checks
+    // between steps (a huge blob made by one function call).
+    const HeapLimit heap(guard.baseline + static_cast<sqlite3_int64>(std::min<std::uint64_t>(memoryLimit, 1ULL << 62)));
+    const TempStoreInMemory temp(m_database ? m_database->Handle() : nullptr);
+    return Run(statement, nullptr, &guard);
 }
 
 void CADORecordset::Close()
@@ -113,10 +215,12 @@ void CADORecordset::Close()
     m_row = 0;
 }
 
-BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool readOnly)
+BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, Guard* guard)
 {
     Close();
     m_query = sql;
+    m_stopReason = StopReason::None;
+    const bool readOnly = guard != nullptr;
     sqlite3* db = m_database ? m_database->Handle() : nullptr;
     if (!db) {
         Fail({kUnspecifiedError, "接続が開いていません。", "SQLite", "the connection is closed"});
@@ -175,8 +279,21 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
         }
         m_columns.push_back(info);
     }
+    std::optional<ProgressHandler> progress;
+    if (guard)
+        progress.emplace(db, [](void* context) { return static_cast<Guard*>(context)->Check() ? 1 : 0; }, guard);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (guard) {
+            std::uint64_t bytes = 0;
+            for (int i = 0; i < columns; ++i)
+                bytes += CellBytes(statement, i);
+            if (guard->Check(bytes)) {
+                step = SQLITE_INTERRUPT;
+                break;
+            }
+            guard->kept += bytes;
+        }
         std::vector<Value> row(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(statement, i)) {
@@ -202,6 +319,16 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, bool
         const std::string message = sqlite3_errmsg(db);
         m_columns.clear();
         m_rows.clear();
+        if (guard && guard->reason == StopReason::None && (step == SQLITE_NOMEM || step == SQLITE_TOOBIG))
+            guard->reason = StopReason::MemoryLimit;
+        if (guard && guard->reason != StopReason::None) {
+            // The caller says why in its own words; a report box would only
+            // repeat SQLite's "interrupted".
+            m_stopReason = guard->reason;
+            m_lastError = {kUnspecifiedError, sqlite3_errstr(step), "SQLite", message};
+            m_lastErrorText = "Query = " + m_query + "\n" + message;
+            return FALSE;
+        }
         // Extension loading is refused while the statement runs.
         if (readOnly && message == "not authorized")
             Refuse();

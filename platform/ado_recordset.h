@@ -9,6 +9,7 @@
 
 #include "platform/ado_database.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +18,19 @@
 namespace platform {
 
 class CADOCommand;
+
+// Asked now and then while a statement from outside runs (every few
+// thousand steps of SQLite's machine and between rows, on the thread that
+// runs it): true stops the statement.
+class QueryWatch {
+public:
+    virtual ~QueryWatch() = default;
+    virtual bool StopRequested() = 0;
+};
+
+// What a statement from outside may take beyond the memory in use when it
+// starts: SQLite's own and the rows kept together.
+inline constexpr std::uint64_t kStatementMemoryLimit = std::uint64_t {1} << 30;
 
 class CADORecordset {
 public:
@@ -37,7 +51,13 @@ public:
     // under an authorizer that allows reads and functions alone, so ATTACH,
     // PRAGMA, writes, VACUUM INTO and extension loading are refused with a
     // report. Tables are still loaded on demand outside that authorizer.
-    BOOL OpenReadOnlyQuery(const std::string& statement);
+    // The statement ends, failing without a report box, when the watch asks
+    // it to stop or when it needs more than `memoryLimit`; GetStopReason
+    // says which.
+    BOOL OpenReadOnlyQuery(const std::string& statement, QueryWatch* watch = nullptr,
+                           std::uint64_t memoryLimit = kStatementMemoryLimit);
+    enum class StopReason { None, Requested, MemoryLimit };
+    StopReason GetStopReason() const { return m_stopReason; }
     BOOL IsOpen() const { return m_open; }
     void Close();
 
@@ -72,7 +92,8 @@ public:
     using Value = std::variant<std::monostate, long long, double, std::string>;
 
 private:
-    BOOL Run(const std::string& sql, const CADOCommand* command, bool readOnly = false);
+    struct Guard;
+    BOOL Run(const std::string& sql, const CADOCommand* command, Guard* guard = nullptr);
     void DescribeComputedColumns();
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
     const Value* Cell(const std::string& column);
@@ -87,6 +108,7 @@ private:
     std::size_t m_row = 0;
     AdoError m_lastError;
     std::string m_lastErrorText;
+    StopReason m_stopReason = StopReason::None;
 };
 
 } // namespace platform

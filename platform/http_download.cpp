@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +14,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 
 namespace platform {
@@ -27,7 +30,8 @@ namespace {
 // takes it for a finished file.
 class PartialFile {
 public:
-    explicit PartialFile(const std::string& target)
+    PartialFile(const std::string& target, std::uint64_t maxBytes)
+        : maxBytes_(maxBytes)
     {
         std::filesystem::path folder = std::filesystem::path(target).parent_path();
         if (folder.empty())
@@ -62,6 +66,10 @@ public:
     {
         auto* file = static_cast<PartialFile*>(self);
         const size_t bytes = size * count;
+        if (file->maxBytes_ && bytes > file->maxBytes_ - std::min(file->written_, file->maxBytes_)) {
+            file->tooLarge_ = true;
+            return 0;
+        }
         size_t written = 0;
         while (written < bytes) {
             const ssize_t put = ::write(file->fd_, data + written, bytes - written);
@@ -71,10 +79,18 @@ public:
                 break;
             written += static_cast<size_t>(put);
         }
+        file->written_ += written;
         return written;
     }
 
-    bool Rewind() { return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0; }
+    bool TooLarge() const { return tooLarge_; }
+
+    bool Rewind()
+    {
+        written_ = 0;
+        tooLarge_ = false;
+        return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+    }
 
     // Closes the file and moves it over the target; false leaves the target
     // as it was.
@@ -95,7 +111,55 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    std::uint64_t maxBytes_ = 0;
+    std::uint64_t written_ = 0;
+    bool tooLarge_ = false;
 };
+
+constexpr const char* kPartialPrefix = ".download-";
+constexpr const char* kPartialSuffix = ".part";
+
+// A partial file is stale when the process named in it no longer runs; a
+// process of that number may have come since, so a day-old one of another
+// process goes too.
+bool IsStalePartial(const std::filesystem::directory_entry& entry)
+{
+    const std::string name = entry.path().filename().string();
+    const std::size_t prefix = std::char_traits<char>::length(kPartialPrefix);
+    const std::size_t suffix = std::char_traits<char>::length(kPartialSuffix);
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, kPartialPrefix) != 0
+        || name.compare(name.size() - suffix, suffix, kPartialSuffix) != 0)
+        return false;
+    std::error_code error;
+    if (!entry.is_regular_file(error))
+        return false;
+    const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const auto age = std::filesystem::file_time_type::clock::now() - entry.last_write_time(error);
+    return !error && age > std::chrono::hours(24);
+}
+
+// Once per folder and process: a killed run leaves its partial files behind.
+void RemoveStalePartials(const std::filesystem::path& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder.string()).second)
+            return;
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (IsStalePartial(*it)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
 
 // What every request of the suite sets: the address, http/https only (also
 // after redirects), verified certificates and host names, the User-Agent.
@@ -163,7 +227,9 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         result.error = "curl_easy_init failed";
         return result;
     }
-    PartialFile file(path);
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    RemoveStalePartials(folder.empty() ? std::filesystem::path(".") : folder);
+    PartialFile file(path, options.maxBytes);
     if (!file.IsOpen()) {
         result.error = "cannot create a file beside " + path;
         return result;
@@ -195,6 +261,8 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         curl_easy_setopt(handle, CURLOPT_TCP_FASTOPEN, 1L);
     if (headers)
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    if (options.maxBytes)
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
 
     CURLcode code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
@@ -206,6 +274,10 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         errorText[0] = '\0';
         code = curl_easy_perform(handle);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+    }
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && file.TooLarge())) {
+        result.error = "reply larger than " + std::to_string(options.maxBytes) + " bytes";
+        return result;
     }
     if (code != CURLE_OK) {
         result.error = errorText[0] ? errorText : curl_easy_strerror(code);

@@ -9,10 +9,13 @@
 // Every request names the program in its User-Agent.
 //
 // Blocks the caller; safe to call from any thread at the same time. The
-// target's folder must exist. Nothing is shown to the user.
+// target's folder must exist. Nothing is shown to the user. The first
+// download into a folder removes the partial files that runs of the program
+// which no longer run left there.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -33,6 +36,9 @@ struct HttpDownloadOptions {
     bool keepErrorReplies = false;
     // Ask caches on the way for a fresh copy.
     bool noCache = false;
+    // The largest body taken; a reply declaring or growing past it fails.
+    // Zero for no limit.
+    std::uint64_t maxBytes = 0;
 };
 
 struct HttpDownloadResult {

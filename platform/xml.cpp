@@ -22,14 +22,47 @@ CXmlNode Wrap(pugi::xml_node node)
     return CXmlNode(node.internal_object());
 }
 
+// Walks the subtree in document order without recursion: a document built
+// in memory is not bound by the reader's depth limit.
 void AppendText(pugi::xml_node node, std::string& out)
 {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node child = node.first_child();
+    while (child) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendText(child, out);
+        else if (child.type() == pugi::node_element && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (!child.next_sibling() && child.parent() != node)
+            child = child.parent();
+        child = child.next_sibling();
     }
+}
+
+// Whether any element lies inside more than `limit` elements including
+// itself, found without recursion.
+bool NestedDeeperThan(const pugi::xml_node& document, int limit)
+{
+    int enclosing = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            if (enclosing + 1 > limit)
+                return true;
+            if (node.first_child()) {
+                ++enclosing;
+                node = node.first_child();
+                continue;
+            }
+        }
+        while (!node.next_sibling() && node.parent() != document) {
+            node = node.parent();
+            --enclosing;
+        }
+        node = node.next_sibling();
+    }
+    return false;
 }
 
 CXmlNode SelectOne(pugi::xml_node from, const char* xpath)
@@ -252,6 +285,11 @@ BOOL CXml::LoadText(std::string_view xml)
     if (!result || !m_doc->document_element()) {
         m_error = result ? "no document element" : result.description();
         m_error += " at offset " + std::to_string(result.offset);
+        m_doc->reset();
+        return FALSE;
+    }
+    if (NestedDeeperThan(*m_doc, kMaxDepth)) {
+        m_error = "elements nested deeper than " + std::to_string(kMaxDepth) + " levels";
         m_doc->reset();
         return FALSE;
     }

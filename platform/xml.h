@@ -94,10 +94,15 @@ public:
     CXml(const CXml&) = delete;
     CXml& operator=(const CXml&) = delete;
 
+    // Deeper nesting than any of the suite's documents uses is refused on
+    // reading, so that no reader walking a document can be driven into
+    // unbounded work per level.
+    static constexpr int kMaxDepth = 256;
+
     // Replaces the document by the file's (or the text's) content. FALSE,
     // with the document left empty and ErrorText() saying why, when the file
-    // cannot be read or is not well-formed XML. UTF-8, UTF-16 and a
-    // declared Shift_JIS encoding are read.
+    // cannot be read, is not well-formed XML or nests elements deeper than
+    // kMaxDepth. UTF-8, UTF-16 and a declared Shift_JIS encoding are read.
     BOOL Open(const std::string& path);
     BOOL LoadText(std::string_view xml);
     const std::string& ErrorText() const { return m_error; }

@@ -44,6 +44,8 @@ asan_suites=(
   "platform_tests RasterRegionReaderTest.Damaged*"
   "shape_tests CShpFile.StaleOrBrokenIndex*"
   "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
+  "platform_tests XmlTest.*"
+  "datatools_tests AttrsieveExtract.Endless*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

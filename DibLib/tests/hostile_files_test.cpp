@@ -53,6 +53,61 @@ QByteArray RunLengthBmp(int rows, LONG height)
     return bmp + data;
 }
 
+QByteArray Be32(std::uint32_t v)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(v >> (24 - 8 * i));
+    return bytes;
+}
+
+std::uint32_t Crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data, std::uint32_t declaredLength)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return Be32(declaredLength) + body + Be32(Crc32(body));
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    return PngChunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+// An 8-bit grey PNG of the given size with `dataRows` black rows of image
+// data, compressed as tightly as zlib can; with `textClaim`, a tEXt chunk
+// declaring that many bytes follows the header, and the file ends inside it.
+QByteArray GreyPng(std::uint32_t width, std::uint32_t height, std::uint32_t dataRows, std::uint32_t textClaim = 0)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png += PngChunk("IHDR", Be32(width) + Be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5));
+    if (textClaim)
+        return png + PngChunk("tEXt", "Comment\0x", textClaim).left(21);
+    const QByteArray raw(static_cast<qsizetype>(dataRows) * (width + 1), '\0');
+    png += PngChunk("IDAT", qCompress(raw, 9).mid(4));
+    return png + PngChunk("IEND", {});
+}
+
+// An uncompressed 32-bit TGA declaring width × height pixels and holding
+// `pixels` of them.
+QByteArray Tga(int width, int height, int pixels)
+{
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga.replace(12, 4, Le16(width) + Le16(height));
+    tga[16] = 32;
+    return tga + QByteArray(4 * pixels, '\x40');
+}
+
 struct ClaimCase {
     const char* name;
     const char* file;
@@ -67,6 +122,11 @@ std::vector<ClaimCase> ClaimCases()
         {"gif_screen_within_the_limit", "small_screen.gif", OnePixelGif(300, 200), true},
         {"bmp_rle_8388669_rows", "tall.bmp", RunLengthBmp(2200, 8388669), false},
         {"bmp_rle_rows_its_data_reaches", "reachable.bmp", RunLengthBmp(2200, 40000), true},
+        {"png_text_chunk_claiming_2_gb", "text.png", GreyPng(1, 1, 1, 0x7FFFFFFF), false},
+        {"png_30000_square_with_a_few_bytes_of_data", "large.png", GreyPng(30000, 30000, 2), false},
+        {"png_as_tightly_compressed_as_zlib_goes", "tight.png", GreyPng(2000, 2000, 2000), true},
+        {"tga_65535_square_in_a_few_bytes", "large.tga", Tga(65535, 65535, 4), false},
+        {"tga_holding_all_its_pixels", "whole.tga", Tga(64, 48, 64 * 48), true},
     };
 }
 

@@ -7,7 +7,10 @@
 #include "tools/common/tool_files.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 
 #include <filesystem>
@@ -29,6 +32,45 @@ QString FieldNameText(const char* name)
         return QString::fromStdString(utf8);
     return QString::fromLatin1(name);
 }
+
+// A statement that runs long shows a progress dialog with a cancel button.
+// SQLite asks the watch between steps on this thread, so the events are
+// handled from there: the window keeps answering and the connection never
+// leaves its thread. The modal dialog keeps every other control out of
+// reach meanwhile.
+class StatementProgress : public platform::QueryWatch {
+public:
+    explicit StatementProgress(QWidget* parent)
+        : m_dialog(QStringLiteral("SQL式を実行中..."), QStringLiteral("中止"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(QStringLiteral("Attrsieve"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.reset();
+        m_started.start();
+        m_pumped.start();
+    }
+
+    bool StopRequested() override
+    {
+        if (m_pumped.elapsed() < kPumpMilliseconds)
+            return m_dialog.wasCanceled();
+        m_pumped.restart();
+        if (!m_dialog.isVisible() && m_started.elapsed() >= kShowAfterMilliseconds)
+            m_dialog.show();
+        QCoreApplication::processEvents();
+        return m_dialog.wasCanceled();
+    }
+
+private:
+    static constexpr qint64 kPumpMilliseconds = 50;
+    static constexpr qint64 kShowAfterMilliseconds = 500;
+    QProgressDialog m_dialog;
+    QElapsedTimer m_started;
+    QElapsedTimer m_pumped;
+};
 
 } // namespace
 
@@ -157,6 +199,8 @@ SqlExtractOutcome CAttrsieveDlg::RunSqlExtract()
     request.work = &workShape_;
     request.sql = sqlText_;
     request.resultPath = resultPath_;
+    StatementProgress progress(this);
+    request.watch = &progress;
     return attrsieve::RunSqlExtract(request);
 }
 

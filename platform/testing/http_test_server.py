@@ -3,7 +3,9 @@
 
 Serves the files of a folder; a routes file (JSON, re-read at every request)
 can give a path its own status, content type and body, a delay before the
-reply, or make it never answer. Every request is logged as
+reply, make it never answer, send its body a byte a second ("trickle": the
+length) or send that many zero bytes ("zeros", with "undeclared" to leave
+out the length). Every request is logged as
 "<path>\t<User-Agent>\t<target>\t<Host>" to the log file, the target with its
 query.
 With --cert and --key it speaks HTTPS. Prints "PORT <n>" once listening.
@@ -50,6 +52,30 @@ def main():
             self.wfile.write(body)
             self.wfile.flush()
 
+        def stream(self, route):
+            length = route.get("trickle", route.get("zeros", 0))
+            self.send_response(200)
+            self.send_header("Content-Type", route.get("type", "image/png"))
+            if not route.get("undeclared"):
+                self.send_header("Content-Length", str(length))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                if "trickle" in route:
+                    for _ in range(length):
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(1)
+                else:
+                    block = b"\0" * 65536
+                    sent = 0
+                    while sent < length:
+                        part = block[:min(len(block), length - sent)]
+                        self.wfile.write(part)
+                        sent += len(part)
+            except OSError:
+                pass
+
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             with log_lock, open(args.log, "a", encoding="utf-8") as log:
@@ -62,6 +88,9 @@ def main():
                     return
                 if route.get("delay"):
                     time.sleep(route["delay"])
+                if "trickle" in route or "zeros" in route:
+                    self.stream(route)
+                    return
                 if "location" in route:
                     self.send_response(route.get("status", 302))
                     self.send_header("Location", route["location"])

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +81,10 @@ TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
     ASSERT_EQ(plain.Error(), "");
     ASSERT_EQ(secure.Error(), "");
     plain.SetRoute("/slow", QJsonObject {{"silent", true}, {"seconds", 3}});
+    plain.SetRoute("/trickle", QJsonObject {{"trickle", 759}});
+    constexpr int kLimit = 16 * 1024 * 1024;
+    plain.SetRoute("/declared_too_large", QJsonObject {{"zeros", kLimit + 1}});
+    plain.SetRoute("/grows_too_large", QJsonObject {{"zeros", kLimit + 1}, {"undeclared", true}});
 
     static const struct {
         const char* name;
@@ -87,6 +94,9 @@ TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
     } cases[] = {
         {"error_status", false, "/missing.png", 404},
         {"time_out", false, "/slow", 0},
+        {"a_byte_a_second", false, "/trickle", 200},
+        {"declared_larger_than_the_limit", false, "/declared_too_large", 200},
+        {"grows_past_the_limit", false, "/grows_too_large", 200},
         {"self_signed_certificate", true, "/tile.bin", 0},
         {"nothing_listening", false, "http://127.0.0.1:1/tile.bin", 0},
         {"not_http", false, "file:///etc/hostname", 0},
@@ -100,6 +110,7 @@ TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
             url = (c.secure ? secure : plain).Url(url);
         platform::HttpDownloadOptions options;
         options.timeout = std::chrono::milliseconds(800);
+        options.maxBytes = kLimit;
         const auto start = std::chrono::steady_clock::now();
         const auto result = platform::DownloadToFile(url, path.toStdString(), options);
         EXPECT_FALSE(result.ok);
@@ -109,6 +120,33 @@ TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
         EXPECT_EQ(ReadAll(path), "old tile");
         EXPECT_EQ(TargetFolder(), QStringList {"old.png"});
     }
+}
+
+// A killed run's partial files go with the next download into their
+// folder; those of runs still going, and other files, stay.
+TEST_F(HttpDownloadTest, StalePartialFilesAreRemoved)
+{
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const QString deadPid = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const QString livePid = QString::number(QCoreApplication::applicationPid());
+    const QString parentPid = QString::number(::getppid());
+    const QStringList kept {".download-" + livePid + "-7.part", ".download-" + parentPid + "-1.part",
+                            ".download-notes.txt", "tile.png"};
+    for (const QString& name : kept + QStringList {".download-" + deadPid + "-0.part"})
+        WriteAll(target_.filePath(name), "partial");
+    const auto result
+        = platform::DownloadToFile(server.Url("/tile.bin"), target_.filePath("tile.png").toStdString(), {});
+    ASSERT_TRUE(result.ok) << result.error;
+    QStringList expected = kept;
+    expected.sort();
+    QStringList left = TargetFolder();
+    left.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(HttpDownloadTest, ErrorRepliesAreKeptWhenAsked)

@@ -121,12 +121,58 @@ TEST(XmlTest, MissingRequiredElementsAndNullParentsThrowOurOwnError)
 TEST(XmlTest, TextJoinsAllTextInsideTheElement)
 {
     CXml xml;
-    ASSERT_TRUE(xml.LoadText("<a>one<b>two</b><![CDATA[ & three]]></a>"));
-    EXPECT_EQ(xml.GetRoot().Text(), "onetwo & three");
+    ASSERT_TRUE(xml.LoadText("<a>one<b>two<c/><d>x<e>y</e></d></b><![CDATA[ & three]]><f></f>z</a>"));
+    EXPECT_EQ(xml.GetRoot().Text(), "onetwoxy & threez");
+    EXPECT_EQ(xml.GetRoot().Child("b").Text(), "twoxy");
     CXmlNode root = xml.GetRoot();
     root.SetText("replaced");
     EXPECT_EQ(root.Text(), "replaced");
     EXPECT_TRUE(root.Children().empty());
+}
+
+std::string Nested(int levels, const std::string& name, const std::string& inner)
+{
+    std::string xml;
+    for (int i = 0; i < levels; ++i)
+        xml += "<" + name + ">";
+    xml += inner;
+    for (int i = 0; i < levels; ++i)
+        xml += "</" + name + ">";
+    return xml;
+}
+
+TEST(XmlTest, DocumentsNestedDeeperThanTheLimitAreRefused)
+{
+    static const struct {
+        const char* name;
+        int levels;
+        bool readable;
+    } cases[] = {
+        {"at_limit", CXml::kMaxDepth, true},
+        {"one_past_limit", CXml::kMaxDepth + 1, false},
+        {"deep_enough_to_overflow_a_recursive_walk", 300000, false},
+    };
+    for (const auto& c : cases) {
+        CXml xml;
+        BuildSample(xml);
+        EXPECT_EQ(bool(xml.LoadText(Nested(c.levels, "e", "1"))), c.readable) << c.name;
+        EXPECT_EQ(bool(xml.GetRoot()), c.readable) << c.name;
+        EXPECT_EQ(xml.ErrorText().empty(), c.readable) << c.name;
+    }
+    // Depth is counted down every branch, not only the first one.
+    CXml xml;
+    EXPECT_FALSE(xml.LoadText("<r><a/>" + Nested(CXml::kMaxDepth, "b", "") + "</r>"));
+}
+
+TEST(XmlTest, TextOfADeepDocumentBuiltInMemory)
+{
+    CXml xml;
+    CXmlNode node = xml.CreateRoot("e");
+    for (int i = 0; i < 200000; ++i)
+        node = node.AppendElement("e");
+    node.SetText("deep");
+    xml.GetRoot().AppendTextElement("tail", "!");
+    EXPECT_EQ(xml.GetRoot().Text(), "deep!");
 }
 
 TEST(XmlTest, FilesThatCannotBeReadLeaveAnEmptyDocumentAndAReason)

@@ -9,11 +9,13 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -99,9 +101,30 @@ bool MakeFolders(const std::string& root, const std::string& relative)
     }
 }
 
-// One entry into `target`; the reason when it fails.
-std::optional<std::string> WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& target)
+constexpr const char* kLargerThanDeclared = "宣言された大きさを超えて展開されるため展開しません";
+
+// Free bytes of the file system of `folder`; nullopt when it cannot be told.
+std::optional<std::uint64_t> FreeBytes(const std::string& folder)
 {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// One entry into `target`; the reason when it fails. The entry's declared
+// size must fit the free space, and its data must not grow past it: a small
+// archive can otherwise fill the disk.
+std::optional<std::string> WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& root,
+                                      const std::string& target)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return std::string("壊れているため展開できません");
+    const std::optional<std::uint64_t> free = FreeBytes(root);
+    if (free && stat.size > *free)
+        return std::string("作業フォルダーの空き容量が足りないため展開しません");
     platform::ZipFileKeeper entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         return std::string("読み出せません（暗号化または未対応の圧縮）");
@@ -111,15 +134,23 @@ std::optional<std::string> WriteEntry(zip_t* archive, zip_uint64_t index, const 
     std::vector<char> block(kBlockSize);
     bool ok = true;
     std::string reason;
+    zip_uint64_t total = 0;
     while (true) {
         const zip_int64_t n = zip_fread(entry.get(), block.data(), block.size());
         if (n < 0) {
             ok = false;
-            reason = "壊れているため展開できません";
+            reason = zip_error_code_zip(zip_file_get_error(entry.get())) == ZIP_ER_INCONS ? kLargerThanDeclared
+                                                                                          : "壊れているため展開できません";
             break;
         }
         if (n == 0)
             break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > stat.size) {
+            ok = false;
+            reason = kLargerThanDeclared;
+            break;
+        }
         const char* data = block.data();
         zip_int64_t left = n;
         while (left > 0) {
@@ -226,7 +257,7 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
             continue;
         }
         const std::string target = root + "/" + *safe;
-        if (const std::optional<std::string> problem = WriteEntry(archive.get(), index, target)) {
+        if (const std::optional<std::string> problem = WriteEntry(archive.get(), index, root, target)) {
             result.skipped.push_back({*name, *problem});
             continue;
         }

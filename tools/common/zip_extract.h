@@ -3,7 +3,9 @@
 // it extracts into. Archives come from outside: an entry whose path is
 // absolute, climbs out with "..", or is a link (or any other special file)
 // is never written; it is skipped and reported, as is an entry that cannot
-// be read. Nothing is ever written outside the target folder.
+// be read, one whose declared size exceeds the target's free space and one
+// whose data grows past its declared size. Nothing is ever written outside
+// the target folder.
 //
 // Entry names are taken as UTF-8 when they are valid UTF-8, otherwise as
 // CP932 (archives made on Japanese systems). "\" separates as "/" does.

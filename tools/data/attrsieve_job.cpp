@@ -520,8 +520,18 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
         return SqlExtractOutcome::Refused;
     }
     platform::CADORecordset rows(request.database);
-    if (!rows.OpenReadOnlyQuery(request.sql)) {
-        Tell("SQL式或いはDBFファイルエラーがあります、継続処理できません。");
+    if (!rows.OpenReadOnlyQuery(request.sql, request.watch, request.memoryLimit)) {
+        switch (rows.GetStopReason()) {
+        case platform::CADORecordset::StopReason::Requested:
+            Tell("SQL式の実行を中止しました。結果は保存していません。");
+            break;
+        case platform::CADORecordset::StopReason::MemoryLimit:
+            Tell("SQL式の実行に必要なメモリが上限を超えたため中止しました。結果は保存していません。");
+            break;
+        case platform::CADORecordset::StopReason::None:
+            Tell("SQL式或いはDBFファイルエラーがあります、継続処理できません。");
+            break;
+        }
         return SqlExtractOutcome::Refused;
     }
     if (!rows.IsEOF())

@@ -9,13 +9,11 @@
 // fields go into statements as quoted identifiers only, and the user's
 // statement runs read-only (one SELECT), so nothing can write through it.
 
+#include "platform/ado_recordset.h"
 #include "tools/data/attrsieve_shp_file.h"
 
 #include <string>
 
-namespace platform {
-class CADODatabase;
-}
 
 namespace attrsieve {
 
@@ -76,6 +74,9 @@ struct SqlExtractRequest {
     CShpFile* work = nullptr;                 // the work copy, open
     std::string sql;                          // edit 1004
     std::string resultPath;                   // edit 1016
+    // Asked while the statement runs: the progress dialog's cancel button.
+    platform::QueryWatch* watch = nullptr;
+    std::uint64_t memoryLimit = platform::kStatementMemoryLimit;
 };
 
 enum class SqlExtractOutcome {
@@ -85,7 +86,8 @@ enum class SqlExtractOutcome {
 };
 
 // Runs the statement and writes its rows; every outcome has been shown to
-// the user when this returns.
+// the user when this returns. A statement stopped by the watch or by the
+// memory limit writes nothing.
 SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request);
 
 } // namespace attrsieve

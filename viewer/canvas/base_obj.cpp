@@ -4,6 +4,8 @@
 #include "platform/profile.h"
 #include "platform/number_text.h"
 
+#include <algorithm>
+
 BOOL CBaseObj::Open(const std::string&)
 {
     return FALSE;
@@ -95,6 +97,11 @@ std::string CBaseObj::ReadXmlText(CXmlNode layer, const char* key)
 int CBaseObj::ReadXmlInt(CXmlNode layer, const char* key)
 {
     return platform::LeadingInteger(layer.RequiredChildText(key));
+}
+
+int CBaseObj::ReadXmlInt(CXmlNode layer, const char* key, int low, int high)
+{
+    return std::clamp(ReadXmlInt(layer, key), low, high);
 }
 
 double CBaseObj::ReadXmlDecimal(CXmlNode layer, const char* key)

@@ -36,6 +36,10 @@ struct GV_DISPINFO {
     UINT format = 0;  // text alignment flags of the cell
 };
 
+// Pens, markers, fonts, icons and offsets of a work file are at most this
+// many device units: far beyond any use, far from overflow once scaled.
+inline constexpr int kMaxXmlDrawSize = 10000;
+
 class CBaseObj {
 public:
     CBaseObj() = default;
@@ -114,6 +118,9 @@ protected:
     // not a number); colours as hexadecimal with an optional "0x".
     static std::string ReadXmlText(CXmlNode layer, const char* key);
     static int ReadXmlInt(CXmlNode layer, const char* key);
+    // As above, clamped to [low, high]: what the value's use can take (a
+    // size scaled for a printer, a negated font height) without overflow.
+    static int ReadXmlInt(CXmlNode layer, const char* key, int low, int high);
     static double ReadXmlDecimal(CXmlNode layer, const char* key);
     static COLORREF ReadXmlColor(CXmlNode layer, const char* key);
     // Throws XmlElementMissing when the document or the parent is null.

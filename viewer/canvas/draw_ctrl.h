@@ -25,6 +25,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 class QProgressBar;
@@ -108,8 +110,12 @@ public:
                               int outputHeight);
 
     // Downloads the URL into the file, creating its folder first; 1 when the
-    // file is there. Touches no canvas state: download workers call it.
-    static int DownloadUrlToFile(const char* url, const char* path);
+    // file is there, else 0 with the reason in `error` when given. A reply
+    // that takes longer than `timeout` or is larger than a tile can be
+    // fails. Touches no canvas state: download workers call it.
+    static constexpr std::chrono::milliseconds kUrlDownloadTimeout {5000};
+    static int DownloadUrlToFile(const char* url, const char* path, std::string* error = nullptr,
+                                 std::chrono::milliseconds timeout = kUrlDownloadTimeout);
 
     // --- State read and set by the map view ------------------------------
     std::vector<TrackPoint> TrackPoints; // clicked vertices (and the object clipboard)

@@ -4,22 +4,34 @@
 
 #include "DibLib/path_helpers.h"
 #include "platform/http_download.h"
+#include "viewer/canvas/tile_job.h"
 
 #include <QDir>
 #include <QString>
 
 #include <chrono>
 
-int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path)
+int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
+                                 std::chrono::milliseconds timeout)
 {
     if (!url || !path)
         return 0;
     char folder[kPathBufferBytes];
-    if (!GetFolderPart(folder, path) || !QDir().mkpath(QString::fromUtf8(folder)))
+    if (!GetFolderPart(folder, path) || !QDir().mkpath(QString::fromUtf8(folder))) {
+        if (error)
+            *error = "cannot create the folder of " + std::string(path);
         return 0;
+    }
     platform::HttpDownloadOptions options;
+    // Painting waits for the download: a server that trickles must not hold
+    // the map for longer than this.
+    options.timeout = timeout;
     options.connectTimeout = std::chrono::seconds(10);
     options.stallTimeout = std::chrono::seconds(30);
     options.noCache = true;
-    return platform::DownloadToFile(url, path, options).ok ? 1 : 0;
+    options.maxBytes = kMaxTileBytes;
+    const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok ? 1 : 0;
 }

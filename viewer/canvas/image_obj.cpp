@@ -7,11 +7,16 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kMapIniFileName = "Chartwise.ini";
 constexpr std::size_t kFileTypeMax = 3;
 constexpr std::size_t kMeshuCodeMax = 260;
+// Map images of a mesh are a few thousand pixels on a side; the sides feed
+// products of pixels that must stay within int.
+constexpr int kMaxMeshImageSide = 100000;
 
 } // namespace
 
@@ -69,8 +74,8 @@ void CImageObj::ReadXml(CXmlNode layer)
         FileType = std::move(type);
     if (std::string code = ReadXmlText(layer, "MeshuCode"); code.size() <= kMeshuCodeMax)
         MeshuCode = std::move(code);
-    ImageWidth = ReadXmlInt(layer, "ImageWidth");
-    ImageHeight = ReadXmlInt(layer, "ImageHeight");
+    ImageWidth = ReadXmlInt(layer, "ImageWidth", 0, kMaxMeshImageSide);
+    ImageHeight = ReadXmlInt(layer, "ImageHeight", 0, kMaxMeshImageSide);
     PixesPerUnitX = ReadXmlDecimal(layer, "PixesPerUnitX");
     PixesPerUnitY = ReadXmlDecimal(layer, "PixesPerUnitY");
 }
@@ -210,8 +215,8 @@ void CImageObj::ReadMapIniSection()
     const int width = MapIni.GetInt(Name, "ImageWidth", -1);
     const int height = MapIni.GetInt(Name, "ImageHeight", -1);
     if (width != -1 && height != -1) {
-        ImageWidth = width;
-        ImageHeight = height;
+        ImageWidth = std::clamp(width, 0, kMaxMeshImageSide);
+        ImageHeight = std::clamp(height, 0, kMaxMeshImageSide);
     }
     const int epsg = MapIni.GetInt(Name, "EPSGCode", -1);
     if (epsg != -1)

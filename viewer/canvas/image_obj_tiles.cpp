@@ -4,6 +4,7 @@
 
 #include "platform/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
+#include "viewer/canvas/raster_failure_reporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,8 @@ void DrawJobs(std::vector<TileJob>& jobs, CDrawCtrl* fallbackView, std::string* 
         view->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
         if (!FileExists(job.CachePath)) {
             view->ClearImageArea();
+            if (!job.Error.empty())
+                ReportTileFailure(view->StatusBar, job.Url, job.Error);
             continue;
         }
         const int result = view->DrawImage();
@@ -116,19 +119,39 @@ void DrawJobs(std::vector<TileJob>& jobs, CDrawCtrl* fallbackView, std::string* 
 
 // One worker per job, at most kParallelDownloads of them transferring at a
 // time; all joined before this returns. A worker that cannot be started
-// leaves its job without a file.
+// leaves its job without a file. The redraw waits for the workers, so the
+// whole run ends within the longest job's time limit: a job that gets its
+// slot later has only what is left of it, and none once it has passed (its
+// tile is fetched at a later redraw).
 template <typename Worker>
 void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
 {
+    std::chrono::milliseconds limit {0};
+    for (const TileJob& job : jobs)
+        limit = std::max(limit, job.Timeout);
+    // A run whose jobs have no limit (zero) keeps none.
+    const bool limited = limit.count() > 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::counting_semaphore<kParallelDownloads> freeSlots(kParallelDownloads);
     for (TileJob& job : jobs) {
         try {
-            job.Thread = std::thread([&job, &freeSlots, worker] {
+            job.Thread = std::thread([&job, &freeSlots, worker, limited, deadline] {
                 freeSlots.acquire();
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (limited && left.count() <= 0) {
+                    job.Done = 0;
+                    job.Error = "the redraw's time limit passed before the download began";
+                    freeSlots.release();
+                    return;
+                }
+                if (limited)
+                    job.Timeout = job.Timeout.count() > 0 ? std::min(job.Timeout, left) : left;
                 try {
                     worker(&job);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     job.Done = 0;
+                    job.Error = e.what();
                 }
                 freeSlots.release();
             });
@@ -156,9 +179,12 @@ int TileDownloadThread(TileJob* job)
     // An error page is stored like a tile; drawing finds it undecodable and
     // deletes it, while a "no tile" picture sent with an error status is kept.
     options.keepErrorReplies = true;
+    options.maxBytes = kMaxTileBytes;
     const platform::HttpDownloadResult result = platform::DownloadToFile(job->Url, job->CachePath, options);
-    if (!result.ok)
+    if (!result.ok) {
+        job->Error = result.error;
         return 0;
+    }
     FollowContentType(job, result.contentType);
     job->Done = FileExists(job->CachePath) ? 1 : 0;
     return 0;
@@ -166,7 +192,7 @@ int TileDownloadThread(TileJob* job)
 
 int UrlDownloadThread(TileJob* job)
 {
-    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str()) ? 1 : 0;
+    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout) ? 1 : 0;
     return 0;
 }
 
@@ -229,6 +255,8 @@ void CImageObj::RunUrlDownloads()
 {
     if (TileJobs.empty())
         return;
+    for (TileJob& job : TileJobs)
+        job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
     platform::EnsureCurlGlobalInit();
     RunWorkers(TileJobs, &UrlDownloadThread);
     DrawJobs(TileJobs, AttachedView, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
-// Raster files that cannot be decoded while the map is painted are told in
-// the status bar, once per file while the program runs: a message box from
-// inside painting would come back at every redraw. User-interface thread.
+// Raster files that cannot be decoded and tiles that cannot be downloaded
+// while the map is painted are told in the status bar, once per file or
+// address while the program runs: a message box from inside painting would
+// come back at every redraw. User-interface thread.
 
 #include <string>
 
@@ -11,3 +12,7 @@ class QStatusBar;
 // time the path fails; true when it told. Without a bar the text goes to
 // the log, still once.
 bool ReportRasterFailure(QStatusBar* statusBar, const std::string& path, const std::string& reason);
+
+// Shows "<url> タイルの取得に失敗。Error = <reason>" the first time the
+// address fails; true when it told.
+bool ReportTileFailure(QStatusBar* statusBar, const std::string& url, const std::string& reason);

@@ -6,6 +6,7 @@
 #include "platform/win_types.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -23,7 +24,12 @@ struct TileJob {
     CDrawCtrl* View = nullptr;
     // Whole-transfer limit; web tiles are small, mesh map images are not.
     std::chrono::milliseconds Timeout {1000};
+    std::string Error; // why the download failed; empty when it did not
 };
+
+// No tile or map image comes near this; a larger reply is refused rather
+// than written to the cache.
+inline constexpr std::uint64_t kMaxTileBytes = 16 * 1024 * 1024;
 
 // The workers of the two download runs; each touches only its own job and
 // file, and returns 0. A tile served under another image type than its

@@ -24,6 +24,8 @@
 #include <numbers>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string Ending(const std::string& path)
@@ -199,11 +201,19 @@ struct PngLayout {
 // Palettes become colour, low-depth grey 8 bits, a transparency chunk an
 // alpha channel that is kept; an alpha channel of the file itself is dropped,
 // 16-bit samples are cut to 8 and grey is widened to colour.
-bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout)
+std::uint64_t FileBytes(std::FILE* file)
+{
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout, std::uint64_t fileBytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
+    if (!PngFileCanHoldImage(png, info, fileBytes))
+        return false;
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     if (type == PNG_COLOR_TYPE_PALETTE)
@@ -252,10 +262,12 @@ QImage ReadPngImage(const std::string& path)
     state.info = png_create_info_struct(state.png);
     if (!state.info)
         return {};
+    LimitPngRead(state.png);
     png_init_io(state.png, file.get());
     png_set_sig_bytes(state.png, sizeof signature);
     PngLayout layout;
-    if (!ReadPngHeader(state.png, state.info, layout) || layout.width > 0x7FFFFFFF || layout.height > 0x7FFFFFFF)
+    if (!ReadPngHeader(state.png, state.info, layout, FileBytes(file.get())) || layout.width > 0x7FFFFFFF
+        || layout.height > 0x7FFFFFFF)
         return {};
     QImage image(static_cast<int>(layout.width), static_cast<int>(layout.height),
                  layout.channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

@@ -1,5 +1,7 @@
 #include "viewer/crs/file_propty_dlg_readers.h"
 
+#include "DibLib/png_codec.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -120,6 +122,7 @@ FilePropertyRows ReadPngProperties(const std::string& path)
     structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!structs.png)
         return {};
+    LimitPngRead(structs.png);
     structs.info = png_create_info_struct(structs.png);
     if (!structs.info)
         return {};

@@ -221,11 +221,11 @@ void CGPSCom::ReadXml(CXmlNode layer)
     SaveName = ReadXmlText(layer, "GPSSaveName");
     SaveInterval = ReadXmlInt(layer, "GPSSaveInterval");
     IconFileName = WorkFileContext::ResolvePath(ReadXmlText(layer, "GPSIconFileName"));
-    IconWidth = ReadXmlInt(layer, "GPSIconWidth");
-    IconHeight = ReadXmlInt(layer, "GPSIconHeight");
+    IconWidth = ReadXmlInt(layer, "GPSIconWidth", 0, kMaxXmlDrawSize);
+    IconHeight = ReadXmlInt(layer, "GPSIconHeight", 0, kMaxXmlDrawSize);
     IconTrColor = ReadXmlColor(layer, "GPSIconTrColor");
     PenStyle = ReadXmlInt(layer, "PenStyle");
-    PenWidth = ReadXmlInt(layer, "PenWidth");
+    PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     PenColor = ReadXmlColor(layer, "PenColor");
 }
 

@@ -702,7 +702,7 @@ void CGpxPolyline::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     Style.StyleID = ReadXmlInt(layer, "StyleID");
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
-    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     Style.PenColor = ReadXmlColor(layer, "PenColor");
     Style.PenBColor = ReadXmlColor(layer, "PenBColor");
     Style.PenOption = ReadXmlInt(layer, "PenOption");

@@ -290,14 +290,14 @@ void CMapMove::ReadXml(CXmlNode layer)
     FileName = ReadXmlText(layer, "FileName");
     LayerAlias = ReadXmlText(layer, "FileAlias");
     PenStyle = ReadXmlInt(layer, "PenStyle");
-    PenWidth = ReadXmlInt(layer, "PenWidth");
+    PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     PenColor = ReadXmlColor(layer, "PenColor");
     IconFileName = ReadXmlText(layer, "IconFileName");
     if (!IconFileName.empty())
         IconFileName = WorkFileContext::ResolvePath(IconFileName);
     MarkerOn = !IconFileName.empty() && QFileInfo::exists(QString::fromStdString(IconFileName)) ? 1 : 0;
-    AVIIconWidth = ReadXmlInt(layer, "AVIIconWidth");
-    AVIIconHeight = ReadXmlInt(layer, "AVIIconHeight");
+    AVIIconWidth = ReadXmlInt(layer, "AVIIconWidth", 0, kMaxXmlDrawSize);
+    AVIIconHeight = ReadXmlInt(layer, "AVIIconHeight", 0, kMaxXmlDrawSize);
     AVIIconTrColor = ReadXmlColor(layer, "AVIIconTrColor");
     DataInterval = ReadXmlInt(layer, "DataInterval");
     MP4FileName = ReadXmlText(layer, "MP4FileName");

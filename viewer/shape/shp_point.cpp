@@ -309,17 +309,17 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
     switch (Symbol.PointType) {
     case 1:
         Symbol.MarkerPointID = ReadXmlInt(layer, "PointID");
-        Symbol.MakerSize = ReadXmlInt(layer, "MakerSize");
-        Style.PenWidth = ReadXmlInt(layer, "LineWidth");
+        Symbol.MakerSize = ReadXmlInt(layer, "MakerSize", 0, kMaxXmlDrawSize);
+        Style.PenWidth = ReadXmlInt(layer, "LineWidth", 0, kMaxXmlDrawSize);
         Style.PenColor = ReadXmlColor(layer, "LineColor");
         Style.Brush.lbColor = ReadXmlColor(layer, "BrushColor");
         break;
     case 2:
         Symbol.GlyphPointID = ReadXmlInt(layer, "PointID");
         Style.Font.lfFaceName = ReadXmlText(layer, "lfFaceName");
-        Style.Font.lfHeight = ReadXmlInt(layer, "lfHeight");
-        Style.Font.lfEscapement = ReadXmlInt(layer, "lfEscapement");
-        Style.Font.lfWeight = ReadXmlInt(layer, "lfWeight");
+        Style.Font.lfHeight = ReadXmlInt(layer, "lfHeight", -kMaxXmlDrawSize, kMaxXmlDrawSize);
+        Style.Font.lfEscapement = ReadXmlInt(layer, "lfEscapement", -3600, 3600);
+        Style.Font.lfWeight = ReadXmlInt(layer, "lfWeight", 0, 1000);
         Style.Font.lfItalic = static_cast<BYTE>(ReadXmlInt(layer, "lfItalic"));
         Style.Font.lfUnderline = static_cast<BYTE>(ReadXmlInt(layer, "lfUnderline"));
         Style.Font.lfStrikeOut = static_cast<BYTE>(ReadXmlInt(layer, "lfStrikeOut"));
@@ -328,8 +328,8 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
         Style.Align = ReadXmlInt(layer, "Align");
         Style.BKMode = ReadXmlInt(layer, "BKMode");
         Style.Shade = static_cast<BYTE>(ReadXmlInt(layer, "Shade"));
-        Style.OffsetX = ReadXmlInt(layer, "OffsetX");
-        Style.OffsetY = ReadXmlInt(layer, "OffsetY");
+        Style.OffsetX = ReadXmlInt(layer, "OffsetX", -kMaxXmlDrawSize, kMaxXmlDrawSize);
+        Style.OffsetY = ReadXmlInt(layer, "OffsetY", -kMaxXmlDrawSize, kMaxXmlDrawSize);
         break;
     case 3:
         Symbol.BitmapPointID = ReadXmlInt(layer, "PointID");
@@ -340,8 +340,8 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
         Symbol.IconPath = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconPath"));
         Symbol.IconFileName = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconFileName"));
         Symbol.IconPointID = ReadXmlInt(layer, "PointID");
-        Symbol.IconOffsetX = ReadXmlInt(layer, "OffsetX");
-        Symbol.IconOffsetY = ReadXmlInt(layer, "OffsetY");
+        Symbol.IconOffsetX = ReadXmlInt(layer, "OffsetX", -kMaxXmlDrawSize, kMaxXmlDrawSize);
+        Symbol.IconOffsetY = ReadXmlInt(layer, "OffsetY", -kMaxXmlDrawSize, kMaxXmlDrawSize);
         // Optional: work files before program-file icons drew have none.
         Symbol.IconGroupIndex = 0;
         if (const CXmlNode group = layer.Child("IconGroup"))

@@ -147,7 +147,7 @@ void CShpPointCF::ReadXml(CXmlNode layer)
     Symbol.IconPath = WorkFileContext::ResolvePath(ReadXmlText(layer, "IconPath"));
     IconStyle = ReadXmlInt(layer, "IconStyle");
     IconStyleFix = ReadXmlInt(layer, "IconStyleFix");
-    IconSize = ReadXmlInt(layer, "IconSize");
+    IconSize = ReadXmlInt(layer, "IconSize", 0, kMaxXmlDrawSize);
     IconSizeFix = ReadXmlInt(layer, "IconSizeFix");
     Classification.ReadClasses(layer, "IconCount", "IconData", kPointClassTail);
     LoadIconFileList(IconFileList, Symbol.IconPath, "*.ico");

@@ -311,7 +311,7 @@ void CShpPolygon::ReadXml(CXmlNode layer)
 void CShpPolygon::ReadPolygonStyleXml(CXmlNode layer)
 {
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
-    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     Style.PenColor = ReadXmlColor(layer, "PenColor");
     Style.PenBColor = ReadXmlColor(layer, "PenBColor");
     Style.PenOption = ReadXmlInt(layer, "PenOption");

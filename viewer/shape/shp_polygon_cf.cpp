@@ -153,7 +153,7 @@ void CShpPolygonCF::ReadXml(CXmlNode layer)
     BrushColorFix = ReadXmlInt(layer, "BrushColorFix");
     LineColorFix = ReadXmlInt(layer, "LineColorFix");
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
-    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     Style.PenColor = ReadXmlColor(layer, "PenColor");
     Style.PenBColor = ReadXmlColor(layer, "PenBColor");
     Style.PenOption = ReadXmlInt(layer, "PenOption");

@@ -92,9 +92,9 @@ void CShpPolyline::ReadXml(CXmlNode layer)
     MaxScale = ReadXmlDecimal(layer, "MaxScale");
     Style.StyleID = ReadXmlInt(layer, "StyleID");
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
-    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     Style.PenColor = ReadXmlColor(layer, "PenColor");
-    Style.PenBWidth = ReadXmlInt(layer, "PenBWidth");
+    Style.PenBWidth = ReadXmlInt(layer, "PenBWidth", 0, kMaxXmlDrawSize);
     Style.PenBColor = ReadXmlColor(layer, "PenBColor");
     Style.PenOption = ReadXmlInt(layer, "PenOption");
 }

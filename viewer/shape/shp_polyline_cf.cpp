@@ -306,9 +306,9 @@ void CShpPolylineCF::ReadXml(CXmlNode layer)
     LineBColorFix = ReadXmlInt(layer, "LineBColorFix");
     Style.PenStyle = ReadXmlInt(layer, "PenStyle");
     Style.StyleID = Style.PenStyle;
-    Style.PenWidth = ReadXmlInt(layer, "PenWidth");
+    Style.PenWidth = ReadXmlInt(layer, "PenWidth", 0, kMaxXmlDrawSize);
     Style.PenColor = ReadXmlColor(layer, "PenColor");
-    Style.PenBWidth = ReadXmlInt(layer, "PenBWidth");
+    Style.PenBWidth = ReadXmlInt(layer, "PenBWidth", 0, kMaxXmlDrawSize);
     Style.PenBColor = ReadXmlColor(layer, "PenBColor");
     Style.PenOption = ReadXmlInt(layer, "PenOption");
     Classification.ReadClasses(layer, "GradientCount", "GradientData", kPolylineClassTail);

@@ -511,10 +511,10 @@ void CShpText::ReadLabelFontXml(CXmlNode layer, bool escapementInDegrees)
 {
     LOGFONT& font = Style.Font;
     font.lfFaceName = CutCharacters(ReadXmlText(layer, "lfFaceName"), kFaceNameLimit);
-    font.lfHeight = ReadXmlInt(layer, "lfHeight");
+    font.lfHeight = ReadXmlInt(layer, "lfHeight", -kMaxXmlDrawSize, kMaxXmlDrawSize);
     font.lfEscapement = escapementInDegrees ? TruncToInt(ReadXmlDecimal(layer, "lfEscapement") * 10)
-                                            : ReadXmlInt(layer, "lfEscapement");
-    font.lfWeight = ReadXmlInt(layer, "lfWeight");
+                                            : ReadXmlInt(layer, "lfEscapement", -3600, 3600);
+    font.lfWeight = ReadXmlInt(layer, "lfWeight", 0, 1000);
     font.lfItalic = static_cast<BYTE>(ReadXmlInt(layer, "lfItalic"));
     font.lfUnderline = static_cast<BYTE>(ReadXmlInt(layer, "lfUnderline"));
     font.lfStrikeOut = static_cast<BYTE>(ReadXmlInt(layer, "lfStrikeOut"));
@@ -524,6 +524,6 @@ void CShpText::ReadLabelFontXml(CXmlNode layer, bool escapementInDegrees)
     Style.BKMode = ReadXmlInt(layer, "BKMode");
     Style.Shade = static_cast<BYTE>(ReadXmlInt(layer, "Shade"));
     Style.LineSlop = ReadXmlInt(layer, "LineSlop");
-    Style.OffsetX = ReadXmlInt(layer, "OffsetX");
-    Style.OffsetY = ReadXmlInt(layer, "OffsetY");
+    Style.OffsetX = ReadXmlInt(layer, "OffsetX", -kMaxXmlDrawSize, kMaxXmlDrawSize);
+    Style.OffsetY = ReadXmlInt(layer, "OffsetY", -kMaxXmlDrawSize, kMaxXmlDrawSize);
 }

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -30,9 +32,26 @@ QPolygon ToPolygon(const std::vector<POINT>& points)
     return polygon;
 }
 
+// What the drawing can take once scaled for a printer and doubled for the
+// square around the rose.
+constexpr int kMaxLength = 10000;
+
+// The range of each setting that the drawing uses; others are not clamped.
+int Clamped(const char* key, int value)
+{
+    const std::string name = key;
+    if (name == "Radius")
+        return std::clamp(value, 0, kMaxLength);
+    if (name == "OffsetX" || name == "OffsetY")
+        return std::clamp(value, -kMaxLength, kMaxLength);
+    if (name == "Angle")
+        return std::clamp(value, -360, 360);
+    return value;
+}
+
 int ReadInt(const char* key, int current)
 {
-    return platform::GetProfileInt(kSection, QString::fromLatin1(key), current);
+    return Clamped(key, platform::GetProfileInt(kSection, QString::fromLatin1(key), current));
 }
 
 COLORREF ReadColor(const char* key, COLORREF current)
@@ -171,7 +190,7 @@ void CCompass::SaveProfile() const
 
 void CCompass::ReadXml(CXmlNode element)
 {
-    auto integer = [&](const char* key) { return platform::LeadingInteger(element.RequiredChildText(key)); };
+    auto integer = [&](const char* key) { return Clamped(key, platform::LeadingInteger(element.RequiredChildText(key))); };
     auto color = [&](const char* key) { return platform::LeadingHex(element.RequiredChildText(key)); };
     m_type = integer("Type");
     m_angle = integer("Angle");

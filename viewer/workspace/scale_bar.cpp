@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 const std::array<ScaleUnit, 8> ScaleUnitTable = {{
@@ -306,12 +307,15 @@ void CWScaleBar::ReadXml(CXmlNode element)
     auto integer = [&](const char* key) { return platform::LeadingInteger(element.RequiredChildText(key)); };
     m_background = integer("Background");
     m_borderVisible = integer("BorderVisible");
-    m_numberTics = integer("NumberTics");
+    // Lengths the drawing scales for a printer, and the tics it draws one
+    // by one, within what that can take.
+    constexpr int kMaxLength = 10000;
+    m_numberTics = std::clamp(integer("NumberTics"), 0, 1000);
     m_barUnit = integer("BarUnit");
     m_position = integer("Position");
-    m_offsetX = integer("OffsetX");
-    m_offsetY = integer("OffsetY");
-    m_fontSize = integer("FontSize");
+    m_offsetX = std::clamp(integer("OffsetX"), -kMaxLength, kMaxLength);
+    m_offsetY = std::clamp(integer("OffsetY"), -kMaxLength, kMaxLength);
+    m_fontSize = std::clamp(integer("FontSize"), 0, kMaxLength);
     m_barColor = platform::LeadingHex(element.RequiredChildText("BarColor"));
     SaveProfile();
     SetBarUnit(m_barUnit);

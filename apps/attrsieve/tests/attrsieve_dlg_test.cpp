@@ -4,17 +4,24 @@
 #include "platform/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <QProgressDialog>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -152,4 +159,40 @@ TEST(CAttrsieveDlg, RunsBothOutputsAndLeavesNothingBehind)
     for (const char* made : {"sum.dbf", "sum.cpg", "townEx.shp", "townEx.shx", "townEx.dbf", "townEx.cpg"})
         after.removeOne(made);
     EXPECT_EQ(after, before) << "the source folder gets no index and no work file";
+}
+
+// An endless statement shows the progress dialog; its cancel button ends the
+// run with the cancel message and no result, the dialog answering meanwhile.
+TEST(CAttrsieveDlg, AnEndlessStatementIsCancelledFromItsProgressDialog)
+{
+    QTemporaryDir dir;
+    const QString town = MakeTown(dir);
+    Dialog dlg;
+    dlg.PickSource(town.toStdString());
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    dlg.SetDlgItemText(attrsieve::IDC_SQL,
+                       "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT COUNT(*) AS n FROM r");
+    dlg.SetDlgItemText(attrsieve::IDC_RESULT, dir.filePath("never.shp"));
+    bool sawProgress = false;
+    QTimer cancel;
+    cancel.setInterval(100);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(widget);
+            if (progress && progress->isVisible() && !sawProgress) {
+                sawProgress = true;
+                EXPECT_EQ(progress->labelText(), "SQL式を実行中...");
+                QTimer::singleShot(1000, progress, &QProgressDialog::cancel);
+            }
+        }
+    });
+    cancel.start();
+    platform::testing::ScriptedMessageBoxes boxes;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dlg.RunSqlExtract(), attrsieve::SqlExtractOutcome::Refused);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(boxes.Texts(), QStringList {"SQL式の実行を中止しました。結果は保存していません。"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    dlg.Exit();
 }

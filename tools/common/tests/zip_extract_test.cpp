@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -121,6 +122,73 @@ TEST(ExtractZipEntries, KeepsStoredFoldersAndReadsPastSixteenBitCounts)
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->size(), 65543u);
     EXPECT_EQ(listed->back(), "last.shp");
+}
+
+// An archive of "ok.xml" and a megabyte of zeros as "entry.xml" whose
+// central directory declares `declared` bytes for the latter (as a zip64
+// size when it does not fit 32 bits).
+void MakeZipDeclaring(const QString& path, std::uint64_t declared)
+{
+    const QString script = R"(import struct, sys, zipfile
+path, declared = sys.argv[1], int(sys.argv[2])
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+z.writestr('ok.xml', '<a/>')
+z.writestr('entry.xml', b'\0' * 1000000)
+z.close()
+data = bytearray(open(path, 'rb').read())
+eocd = data.rfind(b'PK\x05\x06')
+cd_size, cd_off = struct.unpack_from('<II', data, eocd + 12)
+p = cd_off
+while True:
+    nlen, xlen, clen = struct.unpack_from('<HHH', data, p + 28)
+    if bytes(data[p + 46:p + 46 + nlen]) == b'entry.xml':
+        break
+    p += 46 + nlen + xlen + clen
+if declared < 0xFFFFFFFF:
+    struct.pack_into('<I', data, p + 24, declared)
+else:
+    struct.pack_into('<I', data, p + 24, 0xFFFFFFFF)
+    at = p + 46 + nlen + xlen
+    data[at:at] = struct.pack('<HHQ', 1, 8, declared)
+    struct.pack_into('<H', data, p + 30, xlen + 12)
+    struct.pack_into('<I', data, eocd + 12 + 12, cd_size + 12)
+open(path, 'wb').write(data)
+)";
+    shapefixture::RunTool("python3", {"-c", script, path, QString::number(declared)});
+}
+
+TEST(ExtractZipEntries, EntriesLargerThanTheFreeSpaceOrTheirDeclaredSizeAreStopped)
+{
+    QTemporaryDir tmp;
+    static const struct {
+        const char* name;
+        std::uint64_t declared;
+        const char* reason; // null: extracted
+    } cases[] = {
+        {"declared_as_it_is", 1000000, nullptr},
+        {"grows_past_its_declared_size", 1000, "宣言された大きさを超えて展開されるため展開しません"},
+        {"declared_a_petabyte", std::uint64_t {1} << 50, "作業フォルダーの空き容量が足りないため展開しません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = tmp.filePath(QString(c.name) + ".zip");
+        MakeZipDeclaring(archive, c.declared);
+        ASSERT_TRUE(QFile::exists(archive));
+        const std::string work = tmp.filePath(QString(c.name) + "_w").toStdString();
+        fs::create_directory(work);
+        const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(archive.toStdString(), work, {});
+        ASSERT_TRUE(result.opened) << result.error;
+        EXPECT_TRUE(fs::exists(work + "/ok.xml"));
+        if (!c.reason) {
+            EXPECT_TRUE(result.skipped.empty());
+            EXPECT_EQ(fs::file_size(work + "/entry.xml"), 1000000u);
+            continue;
+        }
+        ASSERT_EQ(result.skipped.size(), 1u);
+        EXPECT_EQ(result.skipped[0].entry, "entry.xml");
+        EXPECT_EQ(result.skipped[0].reason, c.reason);
+        EXPECT_FALSE(fs::exists(work + "/entry.xml")) << "no partial file";
+    }
 }
 
 TEST(ExtractZipEntries, DamagedArchivesFailCleanly)

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <shapefil.h>
 
 #include <cmath>
@@ -369,6 +371,59 @@ TEST(AttrsieveExtract, CraftedNamesRunAndWritingStatementsAreRefused)
     EXPECT_EQ(Digest(QString::fromStdString(session.source)), source);
     EXPECT_EQ(Digest(session.data.filePath("o'brien \"town\".dbf")), table);
     EXPECT_EQ(QDir(session.data.path()).entryList(QDir::Files), before);
+}
+
+// A cancel button pressed after a while.
+struct StopAfter : platform::QueryWatch {
+    explicit StopAfter(std::chrono::milliseconds wait) : deadline(std::chrono::steady_clock::now() + wait) {}
+    bool StopRequested() override { return std::chrono::steady_clock::now() >= deadline; }
+    std::chrono::steady_clock::time_point deadline;
+};
+
+TEST(AttrsieveExtract, EndlessStatementsEndOnCancelOrAtTheMemoryLimitAndWriteNothing)
+{
+    Session session;
+    const QString endless = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) ";
+    static const char* kCancelled = "SQL式の実行を中止しました。結果は保存していません。";
+    static const char* kOverLimit = "SQL式の実行に必要なメモリが上限を超えたため中止しました。結果は保存していません。";
+    const struct {
+        const char* name;
+        QString sql;
+        const char* message;
+    } cases[] = {
+        {"count_without_end", endless + "SELECT COUNT(*) AS n FROM r", kCancelled},
+        {"rows_without_end", endless + "SELECT i, printf('%.200c', 'x') AS t FROM r", kOverLimit},
+        {"sorted_rows_without_end", endless + "SELECT i FROM r ORDER BY i DESC", kOverLimit},
+        {"one_huge_blob", "SELECT gsID, randomblob(200000000) AS b FROM town", kOverLimit},
+        {"self_join_six_ways",
+         "SELECT a.gsID FROM town a, town b, town c, town d, town e, town f, (" + endless
+             + "SELECT i FROM r) g",
+         kOverLimit},
+    };
+    const QStringList before = QDir(session.data.path()).entryList(QDir::Files);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        platform::testing::ScriptedMessageBoxes boxes;
+        StopAfter cancel(std::chrono::seconds(3));
+        attrsieve::SqlExtractRequest request;
+        request.sourcePath = session.source;
+        request.database = &session.database;
+        request.work = &session.shape;
+        request.sql = row.sql.toStdString();
+        request.resultPath = session.data.filePath("never.shp").toStdString();
+        request.watch = row.message == kCancelled ? &cancel : nullptr;
+        request.memoryLimit = 64 << 20;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(attrsieve::RunSqlExtract(request), attrsieve::SqlExtractOutcome::Refused);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8(row.message)});
+        EXPECT_EQ(QDir(session.data.path()).entryList(QDir::Files), before);
+    }
+    // The limits are the statement's alone: the next one runs as before.
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(session.Extract("SELECT COUNT(*) AS n FROM town", session.data.filePath("n.shp").toStdString()),
+              attrsieve::SqlExtractOutcome::TableOutput)
+        << boxes.Texts().join("|").toStdString();
 }
 
 TEST(AttrsieveExtract, ChecksComeBeforeTheStatement)

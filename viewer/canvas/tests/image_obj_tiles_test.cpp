@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStatusBar>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -339,6 +340,65 @@ TEST_F(TileJobTest, UrlDownloadCreatesTheFoldersAndReportsFailure)
     EXPECT_EQ(CDrawCtrl::DownloadUrlToFile(server.Url("/none.png").c_str(), (deep + "x.png").c_str()), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(deep + "x.png")));
     EXPECT_EQ(server.UserAgents().front(), QCoreApplication::applicationName());
+}
+
+// A server that sends a byte a second, or a body larger than any tile,
+// holds neither route of the redraw past its whole-time limit, however many
+// tiles wait; the tiles draw as missing and each address is named once in
+// the status bar.
+TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/trickle.png", QJsonObject {{"trickle", 759}});
+    server.SetRoute("/huge.png", QJsonObject {{"zeros", static_cast<qint64>(kMaxTileBytes) + 1}, {"undeclared", true}});
+    QStatusBar bar;
+    canvas_.StatusBar = &bar;
+    static const struct {
+        const char* name;
+        bool urlRoute;
+        const char* path;
+        std::chrono::milliseconds limit;
+    } cases[] = {
+        {"url_route_trickle", true, "/trickle.png", CDrawCtrl::kUrlDownloadTimeout},
+        {"curl_route_trickle", false, "/trickle.png?curl", std::chrono::milliseconds(1000)},
+        {"url_route_oversized", true, "/huge.png", CDrawCtrl::kUrlDownloadTimeout},
+        {"curl_route_oversized", false, "/huge.png?curl", std::chrono::milliseconds(1000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = server.Url(c.path);
+        const std::string folder = cache_ + c.name + "/";
+        for (int run = 0; run < 2; ++run) {
+            bar.clearMessage();
+            GridTileLayer layer(cache_, server.BaseUrl(), 1, 1);
+            layer.AttachedView = &canvas_;
+            // More tiles than run at once: the redraw still ends in time.
+            for (int k = 0; k < 20; ++k) {
+                layer.SelectMesh("0_0");
+                layer.CurrentFile = folder + std::to_string(k) + ".png";
+                layer.TileUrl = url + (url.find('?') == std::string::npos ? "?" : "&") + std::to_string(k);
+                layer.QueueTileDownload();
+            }
+            const auto start = std::chrono::steady_clock::now();
+            if (c.urlRoute)
+                layer.RunUrlDownloads();
+            else
+                layer.RunTileDownloads();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, c.limit + std::chrono::seconds(2));
+            EXPECT_EQ(TilePixel(0, 0), 0xFFFFFFu) << "drawn as missing";
+            EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+            if (run == 0) {
+                EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(url)))
+                    << bar.currentMessage().toStdString();
+                EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "))
+                    << bar.currentMessage().toStdString();
+            } else {
+                EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
+            }
+        }
+    }
+    canvas_.StatusBar = nullptr;
 }
 
 } // namespace

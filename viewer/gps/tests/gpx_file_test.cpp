@@ -231,4 +231,12 @@ TEST(GpxReaderDamaged, TruncatedAndNotXmlAreUnreadable)
     deep += "</trkseg></trk></gpx>";
     ASSERT_TRUE(ReadGpxText(deep, &data));
     EXPECT_TRUE(data.tracks[0].segments[0].empty());
+    std::string nested = "<gpx><trk><trkseg><trkpt lat=\"35\" lon=\"139\"><ele>";
+    for (int i = 0; i < 300000; ++i)
+        nested += "<ele>";
+    nested += "1";
+    for (int i = 0; i < 300000; ++i)
+        nested += "</ele>";
+    nested += "</ele></trkpt></trkseg></trk></gpx>";
+    EXPECT_FALSE(ReadGpxText(nested, &data));
 }

@@ -154,6 +154,32 @@ TEST(CShpPoint, LayerElementFormats)
     EXPECT_EQ(read.Style.Brush.lbColor, RGB(0, 255, 0));
 }
 
+// Sizes the drawing scales for a printer, from a work file that lies.
+TEST(CShpPoint, ExtremeSizesAreClampedOnReading)
+{
+    static const struct {
+        const char* name;
+        const char* size;
+        int read;
+    } cases[] = {
+        {"int_min", "-2147483648", 0},
+        {"int_max", "2147483647", kMaxXmlDrawSize},
+        {"ordinary", "6", 6},
+    };
+    for (const auto& c : cases) {
+        CShpPoint read;
+        CXml document;
+        read.ReadXml(LoadLayer(document, std::string("<Layers><Layer><View>1</View><MinScale>1</MinScale>"
+                                                     "<MaxScale>9</MaxScale><FileName>a.shp</FileName><LayerAlias/>"
+                                                     "<PointType>1</PointType><PointID>2</PointID><MakerSize>")
+                                             + c.size + "</MakerSize><LineWidth>" + c.size
+                                             + "</LineWidth><LineColor>0xff</LineColor><BrushColor>ff00</BrushColor>"
+                                               "</Layer></Layers>"));
+        EXPECT_EQ(read.Symbol.MakerSize, c.read) << c.name;
+        EXPECT_EQ(read.Style.PenWidth, c.read) << c.name;
+    }
+}
+
 TEST(CShpPoint, EveryKeyItReadsIsRequired)
 {
     for (int kind : {1, 2, 3, 4}) {

@@ -161,4 +161,27 @@ TEST_F(CompassTest, MissingChildStopsReadingAndLeavesTheProfile)
     EXPECT_THROW(compass.WriteXml(&document, CXmlNode()), XmlElementMissing);
 }
 
+// A work file's radius and offsets, however large, place a square the
+// drawing can compute.
+TEST_F(CompassTest, ExtremeValuesAreClampedOnReading)
+{
+    CXml document;
+    ASSERT_TRUE(document.LoadText("<Map><Compass><Type>2</Type><Angle>-2147483648</Angle><Radius>2147483647</Radius>"
+                                  "<Position>1</Position><OffsetX>-2147483648</OffsetX><OffsetY>2147483647</OffsetY>"
+                                  "<LineColor>0</LineColor><FillColor>0</FillColor></Compass></Map>"));
+    CCompass compass;
+    compass.ReadXml(document.SelectSingleNode("//Compass"));
+    int x = 0;
+    int y = 0;
+    compass.GetOffset(x, y);
+    EXPECT_EQ(compass.GetRadius(), 10000);
+    EXPECT_EQ(compass.GetAngle(), -360);
+    EXPECT_EQ(x, -10000);
+    EXPECT_EQ(y, 10000);
+    const RECT square = compass.PlaceSquare(RECT {0, 0, 800, 600}, 600, 600);
+    EXPECT_EQ(square.right - square.left, 3 * 62500);
+    EXPECT_EQ(platform::GetProfileInt(QStringLiteral("compass"), QStringLiteral("Radius"), -1), 10000)
+        << "the clamped value is what is kept";
+}
+
 } // namespace

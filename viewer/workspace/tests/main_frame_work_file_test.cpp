@@ -113,6 +113,10 @@ TEST_F(WorkFileTest, RefusedFilesChangeNothing)
     const QString version = QString::fromStdString(GetProgramVersion());
     ASSERT_TRUE(WriteBytes(Path("maps/broken.xml"), "<ChartwiseWorkFile><Map></ChartwiseWorkFile>"));
     ASSERT_TRUE(WriteBytes(Path("maps/other.xml"), "<?xml version=\"1.0\"?><gpx><Version>1.0</Version></gpx>"));
+    // Far deeper than a recursive walk of the text survives.
+    const QString version0 = "<Version>" + QString::fromStdString(GetProgramVersion());
+    const QString deep = EditedCopy(map, "deep.xml", version0,
+                                    version0 + QString("<v>").repeated(200000) + QString("</v>").repeated(200000));
     const struct {
         const char* name;
         QString path;
@@ -121,6 +125,7 @@ TEST_F(WorkFileTest, RefusedFilesChangeNothing)
         {"missing_file", Path("maps/none.xml"), "ワークファイル「" + Path("maps/none.xml") + "」は存在しません。"},
         {"a_folder", Path("maps"), "ワークファイル「" + Path("maps") + "」は存在しません。"},
         {"not_well_formed", Path("maps/broken.xml"), kUnreadable},
+        {"nested_200000_deep", deep, kUnreadable},
         {"other_root", Path("maps/other.xml"), "Chartwiseのワークファイルではありません。"},
         {"no_version", EditedCopy(map, "noversion.xml", "<Version>" + version + "</Version>", ""),
          "Chartwiseのワークファイルではありません。"},
