@@ -39,6 +39,13 @@ gdalwarp -q -et 0 -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+# The same against gdalwarp's default, approximate transformer.
+start=$(seconds)
+gdalwarp -q -overwrite -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" \
+  "$work/src.tif" "$work/theirs.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'imageconv 4000x4000 vs gdalwarp -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
 # Sheet warp: one 5000 x 4200 palette sheet into its 4400 x 3700 mesh tile
 # (1:50,000, 533946), ours against gdalwarp (nearest, exact transform) fed
@@ -357,3 +364,42 @@ for file in "$small" "$polygons"; do
     1600 1329 139.5 35.55 139.9 35.85 2>/dev/null </dev/null)
   printf 'polygons central-Tokyo from %s: ours %.1fms\n' "$(basename "$file")" "$clipped"
 done
+
+# A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
+# with overviews, ours (first draw; best redraw of the same view) against
+# the peer renderer. Peak memory of our process beside it.
+need image_view_bench
+bench_raster() {
+  local dir="$work/raster" file name left bottom right top first redraw kb theirs
+  mkdir -p "$dir"
+  convert -size 2000x2000 gradient:red-blue -swirl 180 -depth 8 "$dir/small.ppm"
+  gdal_translate -q -outsize 10000 10000 -r bilinear -a_srs EPSG:4326 -a_ullr 122 46 154 20 \
+    "$dir/small.ppm" "$dir/plain.tif"
+  cp "$dir/plain.tif" "$dir/overviews.tif"
+  gdaladdo -q -r average "$dir/overviews.tif" 2 4 8 16 32
+  for file in plain overviews; do
+    while read -r name left bottom right top; do
+      QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
+        "$build/tests-bin/image_view_bench" "$dir/$file.tif" 122 46 154 20 1600 1330 \
+        "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null >"$dir/times.txt"
+      read -r first redraw <"$dir/times.txt"
+      kb=$(tail -1 "$dir/time.txt")
+      if [ "$peer_ready" = 1 ]; then
+        theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$dir/$file.tif" \
+          1600 1330 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
+        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f\n' \
+          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$first / $theirs" | bc -l)"
+      else
+        printf 'raster 10000^2 %s %s: ours %.1fms (redraw %.1fms, %dMB)\n' "$file" "$name" "$first" "$redraw" \
+          "$((kb / 1024))"
+      fi
+    done <<'VIEWS'
+world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85
+VIEWS
+  done
+  rm -rf "$dir"
+}
+bench_raster
