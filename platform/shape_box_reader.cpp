@@ -120,18 +120,4 @@ std::vector<ShapeBox> ReadShapeBoxes(SHPHandle shape, const std::vector<int>& id
     return boxes;
 }
 
-std::vector<int> ShapesMeetingBox(SHPHandle shape, const std::vector<int>& candidates, double left, double bottom,
-                                  double right, double top)
-{
-    std::vector<char> readable;
-    const std::vector<ShapeBox> boxes = ReadShapeBoxes(shape, candidates, readable);
-    std::vector<int> kept;
-    kept.reserve(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!readable[i] || boxes[i].Meets(left, bottom, right, top))
-            kept.push_back(candidates[i]);
-    }
-    return kept;
-}
-
 } // namespace platform

@@ -61,10 +61,4 @@ private:
 // readable[i] says whether box i could be read.
 std::vector<ShapeBox> ReadShapeBoxes(SHPHandle shape, const std::vector<int>& ids, std::vector<char>& readable);
 
-// The candidates (in their own order) whose header box meets the box;
-// a candidate whose header cannot be read is kept so that the full read
-// decides about it.
-std::vector<int> ShapesMeetingBox(SHPHandle shape, const std::vector<int>& candidates, double left, double bottom,
-                                  double right, double top);
-
 } // namespace platform

@@ -34,6 +34,7 @@ asan_suites=(
   "gps_tests MapMoveRoute.*"
   "datatools_tests TablewrightDamagedFile.*:TablewrightTable.*"
   "rastertools_tests ReadGsiDemXml.*:RunGsiDemJob.*:LoadTIFShort16.*:CdJob.Unknown*:LoadZumeiIndex.*"
+  "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -78,6 +79,7 @@ fuzz_suites=(
   "fuzz_dem_xml tools/raster/fuzz/run_dem_xml_fuzzer.sh"
   "fuzz_dem_tif tools/raster/fuzz/run_dem_tif_fuzzer.sh"
   "fuzz_cd_text tools/raster/fuzz/run_cd_text_fuzzer.sh"
+  "fuzz_shape_boxes platform/fuzz/run_shape_boxes_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

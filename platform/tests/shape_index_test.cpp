@@ -1,11 +1,13 @@
 #include "platform/shape_index.h"
 
 #include "platform/handles.h"
+#include "platform/shape_box_reader.h"
 
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <filesystem>
@@ -140,6 +142,78 @@ TEST(WriteShapeIndex, WritesTheTreeShapelibWouldWriteByteForByte)
         const std::string ours = Bytes(root / "ours.qix");
         EXPECT_GT(ours.size(), 16u) << c.name;
         EXPECT_TRUE(ours == Bytes(root / "shapelib.qix")) << c.name;
+    }
+}
+
+// Sets whose .shp lost its tail or whose .shx gives records too short for
+// their headers: those records give no box, the others theirs, and the
+// index holds the readable ones.
+TEST(ShapeBoxReader, DamagedSetsGiveNoBoxForCutRecordsAndIndexTheRest)
+{
+    enum class Damage { None, ShpCut, PolygonLengthTooSmall, PointLengthTooSmall };
+    static const struct {
+        const char* name;
+        int type;
+        Damage damage;
+        std::vector<char> readable; // of records 0..3, then ids -1 and 4
+    } cases[] = {
+        {"intact_polygons", SHPT_POLYGON, Damage::None, {1, 1, 1, 1, 0, 0}},
+        {"shp_cut_in_record_2", SHPT_POLYGON, Damage::ShpCut, {1, 1, 0, 0, 0, 0}},
+        {"polygon_shorter_than_its_box", SHPT_POLYGON, Damage::PolygonLengthTooSmall, {1, 0, 1, 1, 0, 0}},
+        {"point_shorter_than_its_point", SHPT_POINT, Damage::PointLengthTooSmall, {1, 0, 1, 1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        const std::string shp = (root / "d.shp").string();
+        {
+            platform::ShpKeeper out(SHPCreate(shp.c_str(), c.type));
+            for (int i = 0; i < 4; ++i) {
+                const double xs[5] = {i * 10.0, i * 10.0, i * 10.0 + 5, i * 10.0 + 5, i * 10.0};
+                const double ys[5] = {0, 5, 5, 0, 0};
+                platform::ShpObjectKeeper shape(SHPCreateSimpleObject(c.type, c.type == SHPT_POINT ? 1 : 5, xs, ys,
+                                                                      nullptr));
+                ASSERT_GE(SHPWriteObject(out.get(), -1, shape.get()), 0) << c.name;
+            }
+        }
+        std::string shx = Bytes(root / "d.shx");
+        std::string main = Bytes(root / "d.shp");
+        const auto word = [](const std::string& b, std::size_t at) {
+            return (static_cast<unsigned char>(b[at]) << 24 | static_cast<unsigned char>(b[at + 1]) << 16
+                    | static_cast<unsigned char>(b[at + 2]) << 8 | static_cast<unsigned char>(b[at + 3]));
+        };
+        const auto setLength = [&](int record, unsigned words) {
+            for (int k = 0; k < 4; ++k)
+                shx[100 + 8 * record + 4 + k] = static_cast<char>(words >> (24 - 8 * k) & 0xFF);
+        };
+        switch (c.damage) {
+        case Damage::None: break;
+        case Damage::ShpCut: main.resize(static_cast<std::size_t>(word(shx, 100 + 16)) * 2 + 20); break;
+        case Damage::PolygonLengthTooSmall: setLength(1, 10); break; // 20 bytes: type and half a box
+        case Damage::PointLengthTooSmall: setLength(1, 6); break;    // 12 bytes: type and x
+        }
+        std::ofstream(root / "d.shx", std::ios::binary) << shx;
+        std::ofstream(root / "d.shp", std::ios::binary) << main;
+
+        SAHooks hooks = platform::QuietShapeHooks();
+        platform::ShpKeeper in(SHPOpenLL(shp.c_str(), "rb", &hooks));
+        ASSERT_TRUE(in) << c.name;
+        std::vector<char> readable;
+        const std::vector<platform::ShapeBox> boxes
+            = platform::ReadShapeBoxes(in.get(), {0, 1, 2, 3, -1, 4}, readable);
+        EXPECT_EQ(readable, c.readable) << c.name;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (readable[i]) {
+                EXPECT_EQ(boxes[i].xMin, i * 10.0) << c.name << " record " << i;
+                EXPECT_EQ(boxes[i].type, c.type) << c.name << " record " << i;
+            }
+        }
+        ASSERT_TRUE(platform::WriteShapeIndex(in.get(), (root / "d.qix").string())) << c.name;
+        const std::string qix = Bytes(root / "d.qix");
+        ASSERT_GE(qix.size(), 16u) << c.name;
+        int indexed = 0;
+        std::memcpy(&indexed, qix.data() + 8, 4);
+        EXPECT_EQ(indexed, std::count(c.readable.begin(), c.readable.end(), 1)) << c.name;
     }
 }
 
