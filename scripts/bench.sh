@@ -291,6 +291,9 @@ if [ -z "${BENCH_POLYGONS:-}" ]; then
 fi
 peer_python=/usr/bin/python3
 peer_ready=1
+# The peer renderer is Debian's python3-qgis; installed here when missing.
+"$peer_python" -c 'import qgis.core' 2>/dev/null ||
+  apt-get install -y -q python3-qgis >/dev/null 2>&1 || true
 "$peer_python" -c 'import qgis.core' 2>/dev/null || peer_ready=0
 [ "$peer_ready" = 1 ] || echo 'polygon drawing: python3-qgis is not installed; the peer rows are skipped'
 while read -r name left bottom right top; do
