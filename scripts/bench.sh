@@ -21,6 +21,8 @@ need imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests c
   reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# GNU time gives the peak memories.
+[ -x /usr/bin/time ] || apt-get install -y -q time >/dev/null 2>&1 || true
 
 seconds() { date +%s.%N; }
 
@@ -125,15 +127,16 @@ for i in range(20000):
 json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
 PY
 ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
-start=$(seconds)
-"$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" "$work/ours_lines.shp" \
+/usr/bin/time -o "$work/ours.mem" -f '%e %M' "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
+  "$work/ours_lines.shp" \
   "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES "$work/theirs_lines.shp" "$work/lines.shp"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+/usr/bin/time -o "$work/theirs.mem" -f '%e %M' ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES \
+  "$work/theirs_lines.shp" "$work/lines.shp"
+read -r ours ours_kb <"$work/ours.mem"
+read -r theirs theirs_kb <"$work/theirs.mem"
+printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' \
+  "$ours" "$((ours_kb / 1024))" "$theirs" "$((theirs_kb / 1024))" "$(echo "$ours / $theirs" | bc -l)" \
+  "$(echo "$ours_kb / $theirs_kb" | bc -l)"
 
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
 # with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
@@ -320,7 +323,6 @@ peer_install() { # command package
   command -v "$1" >/dev/null 2>&1 || { apt-get install -y -q "$2" >/dev/null 2>&1 || true; }
 }
 peer_install ogrinfo gdal-bin
-[ -x /usr/bin/time ] || apt-get install -y -q time >/dev/null 2>&1 || true
 # Runs a command; prints "SECONDS PEAK_KB" of it (its output discarded).
 measured() {
   local out
