@@ -56,20 +56,40 @@ void Remember(const Key& key, const QImage& image)
 }
 
 // What the whole-picture decoder shows the same way: three 8-bit bands of
-// red, green and blue, no packed bits. Pictures of colour indexes (grey,
-// palette) are scaled by the painter's general path, whose picks at a
-// clipped edge differ; they are decoded whole as before.
-bool IsPlainRgb(GDALDatasetH dataset)
+// red, green and blue, or one 8-bit band of grey levels or palette indexes
+// (their colours into `colours`); no packed bits, no inverted grey.
+bool Servable(GDALDatasetH dataset, bool& rgb, QRgb (&colours)[256])
 {
-    if (GDALGetRasterCount(dataset) != 3)
+    const int bands = GDALGetRasterCount(dataset);
+    if (bands != 3 && bands != 1)
         return false;
-    for (int b = 1; b <= 3; ++b) {
+    for (int b = 1; b <= bands; ++b) {
         if (GDALGetRasterDataType(GDALGetRasterBand(dataset, b)) != GDT_Byte)
             return false;
     }
     GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
-    return !GDALGetMetadataItem(first, "NBITS", "IMAGE_STRUCTURE")
-        && GDALGetRasterColorInterpretation(first) == GCI_RedBand;
+    if (GDALGetMetadataItem(first, "NBITS", "IMAGE_STRUCTURE")
+        || GDALGetMetadataItem(dataset, "MINISWHITE", "IMAGE_STRUCTURE"))
+        return false;
+    const GDALColorInterp interp = GDALGetRasterColorInterpretation(first);
+    rgb = bands == 3;
+    if (rgb)
+        return interp == GCI_RedBand;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(i, i, i);
+    if (interp == GCI_GrayIndex)
+        return true;
+    GDALColorTableH table = GDALGetRasterColorTable(first);
+    if (interp != GCI_PaletteIndex || !table)
+        return false;
+    const int count = std::min(GDALGetColorEntryCount(table), 256);
+    for (int i = 0; i < 256; ++i) {
+        GDALColorEntry entry{0, 0, 0, 255};
+        if (i < count)
+            GDALGetColorEntryAsRGB(table, i, &entry);
+        colours[i] = qRgb(entry.c1, entry.c2, entry.c3);
+    }
+    return true;
 }
 
 } // namespace
@@ -102,34 +122,42 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
     const int height = GDALGetRasterYSize(dataset.get());
     if (static_cast<long long>(width) * height < kMinPixels)
         return std::nullopt;
-    if (!IsPlainRgb(dataset.get()))
+    bool rgb = false;
+    QRgb colours[256];
+    if (!Servable(dataset.get(), rgb, colours))
         return std::nullopt;
 
     // The picks of the painter's nearest-pixel stretch of the whole picture,
-    // in its 16.16 fixed point: a step truncated to 1/65536 of a source
-    // pixel from the first visible pixel's position rounded up.
+    // in its 16.16 fixed point: from the first visible pixel's position
+    // rounded up, by a step truncated to 1/65536 of a source pixel. Colour
+    // indexes on a stretch whose rows the device cuts go through the
+    // painter's general path instead, which places each row on its own.
     const int w = visible.width();
     const int h = visible.height();
-    const auto picks = [](int first, int origin, int size, int length, int count) {
+    const bool rowsAlone = !rgb && (visible.top() != dest.top() || visible.bottom() != dest.bottom());
+    const auto picks = [](int first, int origin, int size, int length, int count, bool alone) {
         const double scale = static_cast<double>(size) / length;
         const auto step = static_cast<std::int64_t>(65536.0 * scale);
-        const std::int64_t start
-            = static_cast<std::int64_t>(std::ceil((first + 0.5 - origin) * scale * 65536.0)) - 1;
+        const auto at = [&](int d) {
+            return static_cast<std::int64_t>(std::ceil((d + 0.5 - origin) * scale * 65536.0)) - 1;
+        };
+        const std::int64_t start = at(first);
         std::vector<int> picked(static_cast<std::size_t>(count));
-        for (int k = 0; k < count; ++k)
-            picked[static_cast<std::size_t>(k)]
-                = static_cast<int>(std::clamp<std::int64_t>((start + k * step) >> 16, 0, size - 1));
+        for (int k = 0; k < count; ++k) {
+            const std::int64_t position = alone ? at(first + k) : start + k * step;
+            picked[static_cast<std::size_t>(k)] = static_cast<int>(std::clamp<std::int64_t>(position >> 16, 0, size - 1));
+        }
         return picked;
     };
-    const std::vector<int> columns = picks(visible.x(), dest.x(), width, dest.width(), w);
-    const std::vector<int> rows = picks(visible.y(), dest.y(), height, dest.height(), h);
+    const std::vector<int> columns = picks(visible.x(), dest.x(), width, dest.width(), w, false);
+    const std::vector<int> rows = picks(visible.y(), dest.y(), height, dest.height(), h, rowsAlone);
     const int x0 = columns.front();
     const int span = columns.back() - x0 + 1;
 
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    constexpr int bandCount = 3;
+    const int bandCount = rgb ? 3 : 1;
     int bandMap[3] = {1, 2, 3};
     std::vector<unsigned char> line(static_cast<std::size_t>(span) * bandCount);
     CPLErr error = CE_None;
@@ -147,7 +175,7 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
         for (int i = 0; i < w; ++i) {
             const unsigned char* p = line.data() + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)] - x0)
                 * bandCount;
-            out[i] = qRgb(p[0], p[1], p[2]);
+            out[i] = rgb ? qRgb(p[0], p[1], p[2]) : colours[p[0]];
         }
     }
     if (error != CE_None)

@@ -7,8 +7,8 @@
 // The last windows decoded are kept (bounded in bytes) for redraws of the
 // same view; a file that changed on disk is decoded anew.
 //
-// Serves 8-bit RGB TIFF pictures (directory 0) of at least kMinPixels
-// pixels; for anything else Decode says so and the caller decodes the whole
+// Serves 8-bit RGB, grey and palette TIFF pictures (directory 0) of at
+// least kMinPixels pixels; for anything else Decode says so and the caller decodes the whole
 // picture as before. Not thread-safe: the canvas draws on one thread.
 
 #include <QImage>

@@ -95,15 +95,33 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
     QTemporaryDir dir;
     const QString ppm = dir.filePath("p.ppm");
     WritePpm(ppm, 76);
+    // The first band of the picture as indexes into a colour table.
+    QFile vrt(dir.filePath("palette.vrt"));
+    ASSERT_TRUE(vrt.open(QIODevice::WriteOnly));
+    vrt.write(QString("<VRTDataset rasterXSize=\"%1\" rasterYSize=\"%1\"><VRTRasterBand dataType=\"Byte\" band=\"1\">"
+                      "<ColorInterp>Palette</ColorInterp><ColorTable>")
+                  .arg(kPicture)
+                  .toUtf8());
+    for (int i = 0; i < 256; ++i)
+        vrt.write(QString("<Entry c1=\"%1\" c2=\"%2\" c3=\"%3\" c4=\"255\"/>")
+                      .arg(i)
+                      .arg(255 - i)
+                      .arg(i * 7 % 256)
+                      .toUtf8());
+    vrt.write("</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"1\">p.ppm</SourceFilename>"
+              "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+    vrt.close();
     static const struct {
         const char* name;
+        const char* input;
         QStringList translate; // gdal_translate options
     } files[] = {
-        {"rgb_strips", {}},
-        {"rgb_tiles", {"-co", "TILED=YES"}},
-        {"grey_decoded_whole", {"-b", "1", "-colorinterp_1", "gray"}},
-        {"compressed", {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co",
-                        "BLOCKYSIZE=512"}},
+        {"rgb_strips", "p.ppm", {}},
+        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}},
+        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}},
+        {"palette", "palette.vrt", {}},
+        {"compressed", "p.ppm",
+         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}},
     };
     static const struct {
         const char* name;
@@ -114,10 +132,13 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
         {"zoomed_in", QRect(-5000, -7000, 21000, 21000)},
         {"zoomed_at_the_right_edge", QRect(-20500, 100, 21000, 21013)},
         {"one_to_one", QRect(-700, -900, kPicture, kPicture)},
+        {"shrunk_past_the_left_edge", QRect(-300, 15, 900, 450)},
+        {"shrunk_past_the_bottom", QRect(30, 200, 590, 2500)},
     };
     for (const auto& f : files) {
         const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
-        Tool("gdal_translate", QStringList{"-q"} + f.translate + QStringList{ppm, QString::fromStdString(tif)});
+        Tool("gdal_translate",
+             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), QString::fromStdString(tif)});
         for (const auto& v : views) {
             const QImage whole = WholeStretch(tif, v.dest);
             const QImage shown = Shown(tif, v.dest);
