@@ -18,7 +18,8 @@ need() {
   done
 }
 need imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench \
-  reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
+  reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench \
+  image_view_bench merge_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # GNU time gives the peak memories.
@@ -356,6 +357,17 @@ bench_qix() {
   else
     echo 'open of 4M points under a 4.5 GB address limit: FAILED'
   fi
+  # Mergeling: 64 files of 15,625 points into one with its index, against
+  # ogrmerge.py writing one layer with its index.
+  mkdir -p "$dir/merge"
+  local i
+  for i in $(seq 1 64); do
+    QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/merge/p$i.shp" 15625 "$i" 2>/dev/null
+  done
+  read -r os ok < <(measured "$build/tests-bin/merge_bench" "$dir/merge" "$dir/ours_merged.shp")
+  read -r ts tk < <(measured ogrmerge.py -q -single -f "ESRI Shapefile" -o "$dir/theirs_merged.shp" \
+    "$dir/merge/"*.shp -lco SPATIAL_INDEX=YES)
+  row 'mergeling 64 x 15625 points vs ogrmerge.py -single' "$os" "$ok" "$ts" "$tk"
   rm -rf "$dir"
 }
 bench_qix
@@ -373,7 +385,6 @@ done
 # A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
 # with overviews, ours (first draw; best redraw of the same view) against
 # the peer renderer. Peak memory of our process beside it.
-need image_view_bench
 bench_raster() {
   local dir="$work/raster" file name left bottom right top first redraw kb theirs
   mkdir -p "$dir"

@@ -3,7 +3,7 @@
 // scripts/bench.sh times a peer renderer on the same file and view.
 //   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
 //   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
-//   shape_draw_bench points OUT.shp COUNT     writes COUNT points over Japan
+//   shape_draw_bench points OUT.shp COUNT [SEED]  writes COUNT points over Japan
 //   shape_draw_bench open SHP                 opens it as a point layer
 //                                             (building its index), prints ms
 //   shape_draw_bench index SHP                writes its .qix alone, prints ms
@@ -114,7 +114,7 @@ int Make(const std::string& path, long vertices)
 }
 
 // Scattered points over Japan's extent with an id each.
-int MakePoints(const std::string& path, long count)
+int MakePoints(const std::string& path, long count, unsigned seed)
 {
     const std::string base = path.substr(0, path.size() - 4);
     platform::ShpKeeper shp(SHPCreate(base.c_str(), SHPT_POINT));
@@ -122,7 +122,7 @@ int MakePoints(const std::string& path, long count)
     if (!shp || !dbf)
         return 1;
     DBFAddField(dbf.get(), "n", FTInteger, 9, 0);
-    std::mt19937 random(76);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> lon(128.0, 146.0), lat(24.6, 39.6);
     for (long i = 0; i < count; ++i) {
         const double x = lon(random), y = lat(random);
@@ -154,8 +154,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "make")
         return Make(argv[2], std::atol(argv[3]));
-    if (argc == 4 && std::string(argv[1]) == "points")
-        return MakePoints(argv[2], std::atol(argv[3]));
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "points")
+        return MakePoints(argv[2], std::atol(argv[3]), argc == 5 ? static_cast<unsigned>(std::atol(argv[4])) : 76u);
     if (argc == 3 && std::string(argv[1]) == "open") {
         QElapsedTimer timer;
         timer.start();
