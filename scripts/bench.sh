@@ -19,7 +19,7 @@ need() {
 }
 need imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench \
   reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench \
-  image_view_bench merge_bench
+  image_view_bench merge_bench pointforge_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # GNU time gives the peak memories.
@@ -368,6 +368,20 @@ bench_qix() {
   read -r ts tk < <(measured ogrmerge.py -q -single -f "ESRI Shapefile" -o "$dir/theirs_merged.shp" \
     "$dir/merge/"*.shp -lco SPATIAL_INDEX=YES)
   row 'mergeling 64 x 15625 points vs ogrmerge.py -single' "$os" "$ok" "$ts" "$tk"
+  # Pointforge's CSV page: 1 M "id,lon,lat" lines to points with their index,
+  # against ogr2ogr with its index.
+  python3 - "$dir/p.csv" <<'PY'
+import random, sys
+random.seed(76)
+with open(sys.argv[1], "w") as f:
+    f.write("id,lon,lat\n")
+    for i in range(1000000):
+        f.write("%d,%.6f,%.6f\n" % (i, random.uniform(128, 146), random.uniform(24.6, 39.6)))
+PY
+  read -r os ok < <(measured "$build/tests-bin/pointforge_bench" "$dir/p.csv" "$dir/ours_csv.shp")
+  read -r ts tk < <(measured ogr2ogr -f "ESRI Shapefile" -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat \
+    -lco SPATIAL_INDEX=YES "$dir/theirs_csv.shp" "$dir/p.csv")
+  row 'pointforge CSV 1M points vs ogr2ogr' "$os" "$ok" "$ts" "$tk"
   rm -rf "$dir"
 }
 bench_qix
