@@ -1,13 +1,18 @@
 #include "platform/shape_index.h"
 
 #include "platform/handles.h"
+#include "platform/shape_box_reader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,8 +68,7 @@ bool IsFile(const std::string& path)
 
 void QuietError(const char*) {}
 
-// shapelib's tree writer does not look at the results of its writes; these
-// hooks remember a short write or a failed close so that a cut index (a full
+// The writes go through hooks that remember a short write or a failed close so that a cut index (a full
 // disk, a size limit) is never put in place.
 thread_local bool t_indexWriteFailed = false;
 thread_local SAHooks t_defaultHooks;
@@ -104,6 +108,260 @@ std::string CreateTempBeside(const std::string& path)
     }
     return {};
 }
+
+
+// Deepest tree whose paths fit the placement key below (23 quadrant digits).
+constexpr int kMaxIndexDepth = 24;
+
+// The quad tree shapelib's SHPCreateTree, SHPTreeTrimExtraNodes and
+// SHPWriteTree make, written byte for byte the same, but built from one
+// placement key and id per record instead of a tree of nodes in memory:
+// a deep tree of a million points took gigabytes that way, and four
+// million ran out of address space. A record's node depends only on its
+// box (the first of the four overlapping quadrants that holds it, level
+// by level), so sorting the keys lays the records out in the order the
+// tree is written.
+class BoundedQuadTree {
+public:
+    BoundedQuadTree(SHPHandle shape, int maxDepth)
+        : MaxDepth(maxDepth)
+    {
+        double rootMin[4] = {0, 0, 0, 0};
+        double rootMax[4] = {0, 0, 0, 0};
+        int count = 0;
+        SHPGetInfo(shape, &count, nullptr, rootMin, rootMax);
+        Root = Bounds{rootMin[0], rootMin[1], rootMax[0], rootMax[1]};
+        Entries.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        ShapeBoxReader reader(shape);
+        for (int id = 0; id < count; ++id) {
+            ShapeBox box;
+            if (reader.Read(id, box))
+                Entries.push_back({Place(box), id});
+        }
+        std::sort(Entries.begin(), Entries.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.id < b.id;
+        });
+    }
+
+    bool Write(const std::string& path, SAHooks& hooks)
+    {
+        SAFile file = hooks.FOpen(path.c_str(), "wb");
+        if (!file)
+            return false;
+        Hooks = &hooks;
+        File = file;
+        Buffer.clear();
+        const unsigned char head[8] = {'S', 'Q', 'T',
+                                       static_cast<unsigned char>(std::endian::native == std::endian::big ? 2 : 1), 1,
+                                       0, 0, 0};
+        Append(head, sizeof head);
+        AppendInt(static_cast<std::int32_t>(Entries.size()));
+        AppendInt(MaxDepth);
+        SubtreeSizes.clear();
+        Node root = Resolve(Node{0, Entries.size(), 0, Root, 0});
+        Measure(root);
+        NextSize = 0;
+        Emit(root);
+        const bool flushed = Flush();
+        return hooks.FClose(file) == 0 && flushed;
+    }
+
+private:
+    struct Bounds {
+        double xMin, yMin, xMax, yMax;
+    };
+    struct Entry {
+        std::uint64_t key; // quadrant digits from the top, then the path length
+        int id;
+    };
+    struct Node {
+        std::size_t begin, end; // its records and its descendants' in Entries
+        int level;
+        Bounds bounds;
+        std::uint64_t path; // its quadrant digits, placed as in Entry::key
+    };
+
+    static constexpr double kSplitRatio = 0.55; // shapelib's overlap of halves
+    static constexpr int kLengthBits = 5;
+
+    static void SplitBounds(const Bounds& in, Bounds& first, Bounds& second)
+    {
+        first = second = in;
+        if (in.xMax - in.xMin > in.yMax - in.yMin) {
+            const double range = in.xMax - in.xMin;
+            first.xMax = in.xMin + range * kSplitRatio;
+            second.xMin = in.xMax - range * kSplitRatio;
+        } else {
+            const double range = in.yMax - in.yMin;
+            first.yMax = in.yMin + range * kSplitRatio;
+            second.yMin = in.yMax - range * kSplitRatio;
+        }
+    }
+
+    static void Quadrants(const Bounds& in, Bounds (&out)[4])
+    {
+        Bounds half1, half2;
+        SplitBounds(in, half1, half2);
+        SplitBounds(half1, out[0], out[1]);
+        SplitBounds(half2, out[2], out[3]);
+    }
+
+    static bool Holds(const Bounds& b, const ShapeBox& box)
+    {
+        return !(box.xMin < b.xMin || box.xMax > b.xMax || box.yMin < b.yMin || box.yMax > b.yMax);
+    }
+
+    static int Digit(std::uint64_t key, int level) { return static_cast<int>(key >> (62 - 2 * level) & 3); }
+    static int Length(std::uint64_t key) { return static_cast<int>(key & ((1u << kLengthBits) - 1)); }
+
+    std::uint64_t Place(const ShapeBox& box) const
+    {
+        std::uint64_t key = 0;
+        Bounds bounds = Root;
+        int level = 0;
+        for (int remaining = MaxDepth; remaining > 1; --remaining) {
+            Bounds quadrants[4];
+            Quadrants(bounds, quadrants);
+            int q = 0;
+            while (q < 4 && !Holds(quadrants[q], box))
+                ++q;
+            if (q == 4)
+                break;
+            key |= static_cast<std::uint64_t>(q) << (62 - 2 * level);
+            bounds = quadrants[q];
+            ++level;
+        }
+        return key | static_cast<std::uint64_t>(level);
+    }
+
+    // The end of the records kept in the node itself: their key is the
+    // node's path, and they sort before the deeper ones.
+    std::size_t OwnEnd(const Node& node) const
+    {
+        const std::uint64_t own = node.path | static_cast<std::uint64_t>(node.level);
+        const auto it = std::partition_point(Entries.begin() + static_cast<std::ptrdiff_t>(node.begin),
+                                             Entries.begin() + static_cast<std::ptrdiff_t>(node.end),
+                                             [own](const Entry& e) { return e.key == own; });
+        return static_cast<std::size_t>(it - Entries.begin());
+    }
+
+    // The children that hold records, in the order the trim leaves them:
+    // an empty child's place is taken by the last one still there.
+    std::vector<Node> RawChildren(const Node& node) const
+    {
+        std::size_t i = OwnEnd(node);
+        if (i == node.end)
+            return {};
+        Bounds quadrants[4];
+        Quadrants(node.bounds, quadrants);
+        Node all[4];
+        for (int q = 0; q < 4; ++q) {
+            const std::size_t first = i;
+            const auto it = std::partition_point(Entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 Entries.begin() + static_cast<std::ptrdiff_t>(node.end),
+                                                 [&](const Entry& e) { return Digit(e.key, node.level) <= q; });
+            i = static_cast<std::size_t>(it - Entries.begin());
+            all[q] = Node{first, i, node.level + 1, quadrants[q],
+                          node.path | static_cast<std::uint64_t>(q) << (62 - 2 * node.level)};
+        }
+        int order[4] = {0, 1, 2, 3};
+        int n = 4;
+        for (int k = 0; k < n;) {
+            if (all[order[k]].begin == all[order[k]].end)
+                order[k] = order[--n];
+            else
+                ++k;
+        }
+        std::vector<Node> children;
+        for (int k = 0; k < n; ++k)
+            children.push_back(all[order[k]]);
+        return children;
+    }
+
+    std::vector<Node> Children(const Node& node) const
+    {
+        std::vector<Node> children = RawChildren(node);
+        for (Node& child : children)
+            child = Resolve(child);
+        return children;
+    }
+
+    // A node with no records of its own and one child takes that child's
+    // place (bounds, records and children), as the trim promotes it.
+    Node Resolve(Node node) const
+    {
+        for (;;) {
+            if (OwnEnd(node) != node.begin)
+                return node;
+            std::vector<Node> children = RawChildren(node);
+            if (children.size() != 1)
+                return node;
+            node = children.front();
+        }
+    }
+
+    static std::size_t RecordSize(std::size_t own) { return 44 + 4 * own; }
+
+    // Bytes of the node's descendants, stored in the order Emit visits nodes.
+    std::size_t Measure(const Node& node)
+    {
+        const std::size_t slot = SubtreeSizes.size();
+        SubtreeSizes.push_back(0);
+        std::size_t below = 0;
+        for (const Node& child : Children(node))
+            below += RecordSize(OwnEnd(child) - child.begin) + Measure(child);
+        SubtreeSizes[slot] = below;
+        return below;
+    }
+
+    void Emit(const Node& node)
+    {
+        const std::vector<Node> children = Children(node);
+        const std::size_t ownEnd = OwnEnd(node);
+        AppendInt(static_cast<std::int32_t>(SubtreeSizes[NextSize++]));
+        AppendDouble(node.bounds.xMin);
+        AppendDouble(node.bounds.yMin);
+        AppendDouble(node.bounds.xMax);
+        AppendDouble(node.bounds.yMax);
+        AppendInt(static_cast<std::int32_t>(ownEnd - node.begin));
+        for (std::size_t i = node.begin; i < ownEnd; ++i)
+            AppendInt(Entries[i].id);
+        AppendInt(static_cast<std::int32_t>(children.size()));
+        for (const Node& child : children)
+            Emit(child);
+    }
+
+    void Append(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        Buffer.insert(Buffer.end(), bytes, bytes + size);
+        if (Buffer.size() >= (1u << 20))
+            Flush();
+    }
+    void AppendInt(std::int32_t value) { Append(&value, sizeof value); }
+    void AppendDouble(double value) { Append(&value, sizeof value); }
+
+    bool Flush()
+    {
+        if (!Buffer.empty()) {
+            const SAOffset wrote = Hooks->FWrite(Buffer.data(), Buffer.size(), 1, File);
+            if (wrote != 1)
+                WriteFailed = true;
+            Buffer.clear();
+        }
+        return !WriteFailed;
+    }
+
+    int MaxDepth;
+    Bounds Root{};
+    std::vector<Entry> Entries;
+    std::vector<std::size_t> SubtreeSizes;
+    std::size_t NextSize = 0;
+    SAHooks* Hooks = nullptr;
+    SAFile File = nullptr;
+    std::vector<unsigned char> Buffer;
+    bool WriteFailed = false;
+};
 
 } // namespace
 
@@ -180,10 +438,8 @@ bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
         return false;
     int count = 0;
     SHPGetInfo(shape, &count, nullptr, nullptr, nullptr);
-    ShpTreeKeeper tree(SHPCreateTree(shape, 2, depth > 0 ? depth : ShapeIndexDepth(count), nullptr, nullptr));
-    if (!tree)
-        return false;
-    SHPTreeTrimExtraNodes(tree.get());
+    const int maxDepth = depth > 0 ? std::min(depth, kMaxIndexDepth) : ShapeIndexDepth(count);
+    BoundedQuadTree tree(shape, maxDepth);
 
     const std::string temp = CreateTempBeside(qixPath);
     if (temp.empty())
@@ -194,7 +450,7 @@ bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
     hooks.FClose = CheckedClose;
     hooks.Error = QuietError;
     t_indexWriteFailed = false;
-    const bool written = SHPWriteTreeLL(tree.get(), temp.c_str(), &hooks) != 0 && !t_indexWriteFailed;
+    const bool written = tree.Write(temp, hooks) && !t_indexWriteFailed;
     if (!written || std::rename(temp.c_str(), qixPath.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -42,8 +42,10 @@ SAHooks QuietShapeHooks();
 // Builds the quad-tree index of the open Shape file (2 dimensions, the
 // file's own bounds, depth `depth`, or by ShapeIndexDepth when 0) and writes it to `qixPath`
 // through a temporary file beside it that is renamed into place once every
-// write and the close have succeeded. False, and nothing new on disk, when
-// the tree cannot be made or the index cannot be written completely.
+// write and the close have succeeded. The file is the one shapelib's tree
+// writer makes of the same tree, but memory stays at a few bytes per record
+// whatever the depth; records whose header cannot be read are left out.
+// False, and nothing new on disk, when the index cannot be written completely.
 bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth = 0);
 
 } // namespace platform

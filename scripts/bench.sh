@@ -2,12 +2,28 @@
 # Speed of our conversions against peer tools doing the same work, one run
 # each; prints the ratio ours/theirs per case. Not run by CI.
 # Usage: scripts/bench.sh [BUILD_DIR]
+# The build folder is taken as it is: build the bench targets first
+# (cmake --build build --target imageconv_bench sheetwarp_bench ...).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-cmake --build "$build" --target imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests >/dev/null
+# Each bench program must already be built; the checkout is never rebuilt here.
+need() {
+  local target
+  for target in "$@"; do
+    if [ ! -x "$build/tests-bin/$target" ]; then
+      echo "bench: $build/tests-bin/$target is missing; build the target $target first" >&2
+      exit 1
+    fi
+  done
+}
+need imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench \
+  reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench \
+  image_view_bench merge_bench pointforge_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# GNU time gives the peak memories.
+[ -x /usr/bin/time ] || apt-get install -y -q time >/dev/null 2>&1 || true
 
 seconds() { date +%s.%N; }
 
@@ -25,6 +41,13 @@ gdalwarp -q -et 0 -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$
   "$work/src.tif" "$work/theirs.tif"
 theirs=$(echo "$(seconds) - $start" | bc -l)
 printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
+  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+# The same against gdalwarp's default, approximate transformer.
+start=$(seconds)
+gdalwarp -q -overwrite -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" \
+  "$work/src.tif" "$work/theirs.tif"
+theirs=$(echo "$(seconds) - $start" | bc -l)
+printf 'imageconv 4000x4000 vs gdalwarp -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
   "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
 
 # Sheet warp: one 5000 x 4200 palette sheet into its 4400 x 3700 mesh tile
@@ -82,7 +105,6 @@ printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs 
 
 # Value colouring: the same 4000 x 4000 Float32 DEM to 24-bit RGB by classes,
 # Hueramp's colouring against gdaldem color-relief with exact colours.
-cmake --build "$build" --target colorize_bench >/dev/null
 awk -F, '{ gsub("\r", ""); print $1, $2, $3, $4 }' "$work/scale.txt" >"$work/exact.txt"
 start=$(seconds)
 "$build/tests-bin/colorize_bench" "$work/dem.tif" "$work/scale.txt" "$work/hue.tif"
@@ -95,7 +117,6 @@ printf 'colorize 4000x4000 vs gdaldem color-relief: ours %.2fs theirs %.2fs rati
 
 # Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
 # Reprojector's Shape job (with its index) against ogr2ogr (with its index).
-cmake --build "$build" --target reprojector_shape_bench >/dev/null
 python3 - "$work/lines.geojson" <<'PY'
 import json, math, sys
 features = []
@@ -107,15 +128,16 @@ for i in range(20000):
 json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
 PY
 ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
-start=$(seconds)
-"$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" "$work/ours_lines.shp" \
+/usr/bin/time -o "$work/ours.mem" -f '%e %M' "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
+  "$work/ours_lines.shp" \
   "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES "$work/theirs_lines.shp" "$work/lines.shp"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+/usr/bin/time -o "$work/theirs.mem" -f '%e %M' ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES \
+  "$work/theirs_lines.shp" "$work/lines.shp"
+read -r ours ours_kb <"$work/ours.mem"
+read -r theirs theirs_kb <"$work/theirs.mem"
+printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' \
+  "$ours" "$((ours_kb / 1024))" "$theirs" "$((theirs_kb / 1024))" "$(echo "$ours / $theirs" | bc -l)" \
+  "$(echo "$ours_kb / $theirs_kb" | bc -l)"
 
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
 # with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
@@ -127,7 +149,6 @@ overlay_seconds() { # command... ; its output discarded
 }
 
 bench_overlay() {
-  cmake --build "$build" --target overlay_bench >/dev/null
   local ours_bin="$build/tests-bin/overlay_bench"
   local dir="$work/overlay"
   mkdir -p "$dir"
@@ -171,7 +192,6 @@ QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/datatools_tests"
   --gtest_filter='GmlFeatureConverterBench.*' | grep -E "ratio|FAILED" || true
 # GPX reading: a 200,000-point track opened as a track layer, against gpsbabel
 # reading it into CSV.
-cmake --build "$build" --target gpx_open_bench >/dev/null
 awk 'BEGIN {
   print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   print "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\"><trk><name>big</name><trkseg>";
@@ -190,7 +210,6 @@ printf 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv: ours %.2fs their
 
 # NMEA reading: a 50 MB receiver log (GGA GSA GSV RMC VTG each second) opened
 # as a track layer, against gpsbabel reading it into CSV.
-cmake --build "$build" --target nmea_open_bench >/dev/null
 python3 - "$work/big.log" <<'PY'
 import sys
 def line(body):
@@ -253,7 +272,6 @@ bench_levels() {
 bench_levels
 # JPEG 2000 view: one 1000 x 1000 view of a whole 8000 x 8000 .jp2 drawn by its
 # layer, against gdal_translate cutting the same window at the same size.
-cmake --build "$build" --target jp2_view_bench >/dev/null
 convert -size 8000x8000 gradient:red-blue -swirl 180 -depth 8 "$work/big.ppm"
 gdal_translate -q -a_srs EPSG:4326 -a_ullr 139 36 140 35 "$work/big.ppm" "$work/big.tif"
 gdal_translate -q -of JP2OpenJPEG "$work/big.tif" "$work/big.jp2"
@@ -271,13 +289,15 @@ printf 'JPEG 2000 view 1000x1000 of 8000x8000 vs gdal_translate -srcwin -outsize
 # file in BENCH_POLYGONS, in degrees), ours with and without clipping to
 # the view against the peer renderer (python3-qgis) on the same file, view
 # and size. Each side's best of three; the file is opened outside the timing.
-cmake --build "$build" --target shape_draw_bench >/dev/null
 polygons=${BENCH_POLYGONS:-$work/world.shp}
 if [ -z "${BENCH_POLYGONS:-}" ]; then
   QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$polygons" 10000000 2>/dev/null
 fi
 peer_python=/usr/bin/python3
 peer_ready=1
+# The peer renderer is Debian's python3-qgis; installed here when missing.
+"$peer_python" -c 'import qgis.core' 2>/dev/null ||
+  apt-get install -y -q python3-qgis >/dev/null 2>&1 || true
 "$peer_python" -c 'import qgis.core' 2>/dev/null || peer_ready=0
 [ "$peer_ready" = 1 ] || echo 'polygon drawing: python3-qgis is not installed; the peer rows are skipped'
 while read -r name left bottom right top; do
@@ -297,3 +317,119 @@ Japan 128 24.6 146 39.6
 Kanto 138.7 35 140.7 36.5
 central-Tokyo 139.5 35.55 139.9 35.85
 VIEWS
+
+# --- Large Shape sets: peak memory beside time, from GNU time.
+# Peers are installed here when missing (never our own build).
+peer_install() { # command package
+  command -v "$1" >/dev/null 2>&1 || { apt-get install -y -q "$2" >/dev/null 2>&1 || true; }
+}
+peer_install ogrinfo gdal-bin
+# Runs a command; prints "SECONDS PEAK_KB" of it (its output discarded).
+measured() {
+  local out
+  out=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)
+  echo "$out"
+}
+row() { # label ours_s ours_kb theirs_s theirs_kb
+  printf '%s: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' "$1" "$2" "$(($3 / 1024))" "$4" \
+    "$(($5 / 1024))" "$(echo "$2 / $4" | bc -l)" "$(echo "$3 / $5" | bc -l)"
+}
+
+# The .qix of 1 M points: the index alone against ogrinfo's CREATE SPATIAL
+# INDEX, and the first opening of the layer (which builds it).
+bench_qix() {
+  local dir="$work/qix"
+  mkdir -p "$dir/ours" "$dir/theirs"
+  QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/ours/p.shp" 1000000 2>/dev/null
+  cp "$dir/ours/p."* "$dir/theirs/"
+  local os ok ts tk
+  read -r os ok < <(QT_QPA_PLATFORM=offscreen measured "$build/tests-bin/shape_draw_bench" index "$dir/ours/p.shp")
+  read -r ts tk < <(measured ogrinfo -q -sql "CREATE SPATIAL INDEX ON p" "$dir/theirs/p.shp")
+  row '.qix 1M points vs ogrinfo CREATE SPATIAL INDEX' "$os" "$ok" "$ts" "$tk"
+  rm -f "$dir/ours/p.qix"
+  read -r os ok < <(QT_QPA_PLATFORM=offscreen measured "$build/tests-bin/shape_draw_bench" open "$dir/ours/p.shp")
+  printf 'first open of 1M points without .qix: ours %.2fs %dMB\n' "$os" "$((ok / 1024))"
+  # 4 M points open within 4.5 GB of address space.
+  QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/p4.shp" 4000000 2>/dev/null
+  if (ulimit -v 4718592 && QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" open "$dir/p4.shp" \
+    >/dev/null 2>&1); then
+    echo 'open of 4M points under a 4.5 GB address limit: ok'
+  else
+    echo 'open of 4M points under a 4.5 GB address limit: FAILED'
+  fi
+  # Mergeling: 64 files of 15,625 points into one with its index, against
+  # ogrmerge.py writing one layer with its index.
+  mkdir -p "$dir/merge"
+  local i
+  for i in $(seq 1 64); do
+    QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/merge/p$i.shp" 15625 "$i" 2>/dev/null
+  done
+  read -r os ok < <(measured "$build/tests-bin/merge_bench" "$dir/merge" "$dir/ours_merged.shp")
+  read -r ts tk < <(measured ogrmerge.py -q -single -f "ESRI Shapefile" -o "$dir/theirs_merged.shp" \
+    "$dir/merge/"*.shp -lco SPATIAL_INDEX=YES)
+  row 'mergeling 64 x 15625 points vs ogrmerge.py -single' "$os" "$ok" "$ts" "$tk"
+  # Pointforge's CSV page: 1 M "id,lon,lat" lines to points with their index,
+  # against ogr2ogr with its index.
+  python3 - "$dir/p.csv" <<'PY'
+import random, sys
+random.seed(76)
+with open(sys.argv[1], "w") as f:
+    f.write("id,lon,lat\n")
+    for i in range(1000000):
+        f.write("%d,%.6f,%.6f\n" % (i, random.uniform(128, 146), random.uniform(24.6, 39.6)))
+PY
+  read -r os ok < <(measured "$build/tests-bin/pointforge_bench" "$dir/p.csv" "$dir/ours_csv.shp")
+  read -r ts tk < <(measured ogr2ogr -f "ESRI Shapefile" -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat \
+    -lco SPATIAL_INDEX=YES "$dir/theirs_csv.shp" "$dir/p.csv")
+  row 'pointforge CSV 1M points vs ogr2ogr' "$os" "$ok" "$ts" "$tk"
+  rm -rf "$dir"
+}
+bench_qix
+
+# A street view's time against the file's size: central Tokyo drawn from
+# the 10 M-vertex world above and from one of 1 M vertices.
+small="$work/world1m.shp"
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$small" 1000000 2>/dev/null
+for file in "$small" "$polygons"; do
+  read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" draw "$file" \
+    1600 1329 139.5 35.55 139.9 35.85 2>/dev/null </dev/null)
+  printf 'polygons central-Tokyo from %s: ours %.1fms\n' "$(basename "$file")" "$clipped"
+done
+
+# A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
+# with overviews, ours (first draw; best redraw of the same view) against
+# the peer renderer. Peak memory of our process beside it.
+bench_raster() {
+  local dir="$work/raster" file name left bottom right top first redraw kb theirs
+  mkdir -p "$dir"
+  convert -size 2000x2000 gradient:red-blue -swirl 180 -depth 8 "$dir/small.ppm"
+  gdal_translate -q -outsize 10000 10000 -r bilinear -a_srs EPSG:4326 -a_ullr 122 46 154 20 \
+    "$dir/small.ppm" "$dir/plain.tif"
+  cp "$dir/plain.tif" "$dir/overviews.tif"
+  gdaladdo -q -r average "$dir/overviews.tif" 2 4 8 16 32
+  for file in plain overviews; do
+    while read -r name left bottom right top; do
+      QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
+        "$build/tests-bin/image_view_bench" "$dir/$file.tif" 122 46 154 20 1600 1330 \
+        "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null >"$dir/times.txt"
+      read -r first redraw <"$dir/times.txt"
+      kb=$(tail -1 "$dir/time.txt")
+      if [ "$peer_ready" = 1 ]; then
+        theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$dir/$file.tif" \
+          1600 1330 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
+        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f\n' \
+          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$first / $theirs" | bc -l)"
+      else
+        printf 'raster 10000^2 %s %s: ours %.1fms (redraw %.1fms, %dMB)\n' "$file" "$name" "$first" "$redraw" \
+          "$((kb / 1024))"
+      fi
+    done <<'VIEWS'
+world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85
+VIEWS
+  done
+  rm -rf "$dir"
+}
+bench_raster

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Renders a polygon Shape file at one view with the peer renderer and prints
-the best of three render times in milliseconds (the file is opened once,
-outside the timing). Used by bench.sh.
-Usage: peer_render.py SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP"""
+"""Renders a polygon Shape file (or a GeoTIFF picture, by its .tif name) at
+one view with the peer renderer and prints the best of three render times in
+milliseconds (the file is opened once, outside the timing). Used by bench.sh.
+Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP"""
 import os
 import sys
 import time
 
 from qgis.core import (QgsApplication, QgsFillSymbol, QgsMapRendererSequentialJob, QgsMapSettings,
-                       QgsRectangle, QgsVectorLayer)
+                       QgsRasterLayer, QgsRectangle, QgsVectorLayer)
 from qgis.PyQt.QtCore import QSize
 from qgis.PyQt.QtGui import QColor
 
@@ -16,11 +16,13 @@ shp, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 left, bottom, right, top = (float(v) for v in sys.argv[4:8])
 app = QgsApplication([], False)
 app.initQgis()
-layer = QgsVectorLayer(shp, "bench", "ogr")
+raster = shp.lower().endswith(".tif")
+layer = QgsRasterLayer(shp, "bench") if raster else QgsVectorLayer(shp, "bench", "ogr")
 if not layer.isValid():
     sys.exit(1)
-layer.renderer().setSymbol(QgsFillSymbol.createSimple(
-    {"color": "200,160,40", "outline_color": "0,0,0", "outline_width": "0", "outline_width_unit": "Pixel"}))
+if not raster:
+    layer.renderer().setSymbol(QgsFillSymbol.createSimple(
+        {"color": "200,160,40", "outline_color": "0,0,0", "outline_width": "0", "outline_width_unit": "Pixel"}))
 settings = QgsMapSettings()
 settings.setLayers([layer])
 settings.setDestinationCrs(layer.crs())

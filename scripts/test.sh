@@ -46,6 +46,7 @@ asan_suites=(
   "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
   "platform_tests XmlTest.*"
   "datatools_tests AttrsieveExtract.Endless*"
+  "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -101,6 +102,7 @@ fuzz_suites=(
   "region_reader_fuzz viewer/raster/tests/fuzz/run_region_reader_fuzzer.sh"
   "fuzz_relief_tif tools/raster/fuzz/run_relief_tif_fuzzer.sh"
   "fuzz_overview tools/raster/fuzz/run_overview_fuzzer.sh"
+  "fuzz_shape_boxes platform/fuzz/run_shape_boxes_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

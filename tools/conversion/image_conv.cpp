@@ -1,5 +1,7 @@
 #include "tools/conversion/image_conv.h"
 
+#include "tools/conversion/approx_row.h"
+
 #include "DibLib/dib_stream.h"
 #include "DibLib/jpeg_codec.h"
 #include "DibLib/path_helpers.h"
@@ -59,6 +61,10 @@ int BilinearSample(const BYTE* bits, int column, int row, double fx, double fy, 
 constexpr std::uint64_t kMaxTiffPixelBytes = 4000000000ull;
 
 constexpr double kPixelSnap = 1e-6;
+
+// Largest distance, in source pixels, of an interpolated sample position
+// from the exact one.
+constexpr double kMaxPositionError = 0.01;
 
 constexpr int kNothingWritten = 2;
 
@@ -548,6 +554,8 @@ int ImageConv::ResampleImage(std::uint32_t width, std::uint32_t height)
     int shown = 0;
     std::uint32_t written = 0;
     std::vector<BYTE>& row = writer_->row;
+    ApproxRow approx;
+    std::vector<double> rowU(width), rowV(width);
 
     for (std::uint32_t i = 0; i < height; ++i) {
         if (reporter_.CancelRequested())
@@ -560,12 +568,19 @@ int ImageConv::ResampleImage(std::uint32_t width, std::uint32_t height)
                 reporter_.SetPos(options_.progressBarId, percent);
         }
         std::fill(row.begin(), row.end(), 0);
+        // Source positions within a hundredth of a pixel of the exact
+        // transform, for a small share of its calls.
+        approx.Fill(static_cast<int>(width), kMaxPositionError,
+                    [&](int j, double& u, double& v) {
+                        double X, Y;
+                        out.Apply(j, H - 1 - i, X, Y);
+                        transform_.TransformPoint(X, Y, -1);
+                        source.Apply(X, Y, u, v);
+                    },
+                    rowU.data(), rowV.data());
         for (std::uint32_t j = 0; j < width; ++j) {
-            double X, Y;
-            out.Apply(j, H - 1 - i, X, Y);
-            transform_.TransformPoint(X, Y, -1);
-            double u, v;
-            source.Apply(X, Y, u, v);
+            const double u = rowU[j];
+            const double v = rowV[j];
             if (!(u > -1.0 && v > -1.0 && u < sw && v < sh))
                 continue; // also NaN and points that did not convert
             // The fitted transforms carry rounding noise; a position a hair

@@ -1,5 +1,7 @@
 #include "tools/sheetwarp/base_map.h"
 
+#include "tools/conversion/approx_row.h"
+
 #include "DibLib/dib_stream.h"
 #include "DibLib/jpeg_codec.h"
 #include "DibLib/path_helpers.h"
@@ -400,29 +402,41 @@ void CBaseMap::FitSheetAffine(const DibStream& source, const double targetX[4], 
     affine_ = conversion::FitAffineTransform(x, y, targetX, targetY).Inverted();
 }
 
-void CBaseMap::SamplePixel(const DibStream& source, DibStream& tile, double x, double y, int column, int row) const
+CBaseMap::PictureRows::PictureRows(const DibStream& image)
+    : width(image.GetWidth())
+    , height(image.GetAbsHeight())
+    , bits(image.GetBitCount())
 {
-    const int w = source.GetWidth(), h = source.GetAbsHeight();
+    if (height < 1)
+        return;
+    first = RowFromBottom(image, 0);
+    if (height > 1 && first)
+        step = RowFromBottom(image, 1) - first;
+}
+
+void CBaseMap::SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
+                           int column) const
+{
+    const int w = source.width, h = source.height;
     if (!InsideSource(x, w) || !InsideSource(y, h))
         return;
-    BYTE* out = RowFromBottom(tile, row);
     auto nearest = [&](int& X, int& Y) {
         X = static_cast<int>(x + 0.5);
         Y = static_cast<int>(y + 0.5);
         return X >= 0 && X + 1 < w && Y >= 0 && Y + 1 < h;
     };
-    if (tile.GetBitCount() <= 15 || bitDepth_ != 24) {
+    if (tile.bits <= 15 || bitDepth_ != 24) {
         int X, Y;
         if (nearest(X, Y))
-            out[column * std::max(1, tile.GetBitCount() / 8)] = RowFromBottom(source, Y)[X];
+            out[column * std::max(1, tile.bits / 8)] = source.FromBottom(Y)[X];
         return;
     }
     BYTE* pixel = out + column * 3;
     const int X0 = static_cast<int>(x), Y0 = static_cast<int>(y);
     if (X0 >= 0 && X0 + 1 < w && Y0 >= 0 && Y0 + 1 < h) {
         const double fx = x - X0, fy = y - Y0;
-        const BYTE* r0 = RowFromBottom(source, Y0);
-        const BYTE* r1 = RowFromBottom(source, Y0 + 1);
+        const BYTE* r0 = source.FromBottom(Y0);
+        const BYTE* r1 = source.FromBottom(Y0 + 1);
         const RGBQUAD& c00 = workColours_[r0[X0]];
         const RGBQUAD& c10 = workColours_[r0[X0 + 1]];
         const RGBQUAD& c01 = workColours_[r1[X0]];
@@ -439,10 +453,33 @@ void CBaseMap::SamplePixel(const DibStream& source, DibStream& tile, double x, d
     }
     int X, Y;
     if (nearest(X, Y)) {
-        const RGBQUAD& c = workColours_[RowFromBottom(source, Y)[X]];
+        const RGBQUAD& c = workColours_[source.FromBottom(Y)[X]];
         pixel[0] = c.rgbBlue;
         pixel[1] = c.rgbGreen;
         pixel[2] = c.rgbRed;
+    }
+}
+
+void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
+                                     const Bounds& frame, std::vector<double>& lon, std::vector<double>& lat) const
+{
+    // About a millimetre on the ground: a sheet row is nearly straight in
+    // degrees, so most of it is interpolated between few exact points.
+    constexpr double kToleranceDegrees = 1e-8;
+    lon.resize(static_cast<std::size_t>(std::max(count, 0)));
+    lat.resize(lon.size());
+    auto exact = [&](int k, double& u, double& v) {
+        u = (first + k + originX) * dx;
+        v = y;
+        UnprojectToLonLat(u, v);
+    };
+    conversion::ApproxRow row;
+    row.Fill(count, kToleranceDegrees, exact, lon.data(), lat.data());
+    auto near = [](double value, double edge) { return std::fabs(value - edge) <= 2 * kToleranceDegrees; };
+    for (int k = 0; k < count; ++k) {
+        if (near(lon[k], frame.west) || near(lon[k], frame.east) || near(lat[k], frame.south)
+            || near(lat[k], frame.north))
+            exact(k, lon[k], lat[k]);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,27 @@ protected:
     // north-east) and inverted.
     void PrepareColours(const DibStream& source, DibStream& tile);
     void FitSheetAffine(const DibStream& source, const double targetX[4], const double targetY[4]);
-    // Samples the source at (x, y), y from the bottom, into tile pixel (column, row from the bottom).
-    void SamplePixel(const DibStream& source, DibStream& tile, double x, double y, int column, int row) const;
+    // A picture's rows counted from the bottom, found once per warp rather
+    // than once per pixel.
+    struct PictureRows {
+        explicit PictureRows(const DibStream& image);
+        BYTE* FromBottom(int y) const { return first + y * step; }
+        BYTE* first = nullptr;
+        std::ptrdiff_t step = 0;
+        int width = 0;
+        int height = 0;
+        int bits = 0;
+    };
+    // Samples the source at (x, y), y from the bottom, into pixel `column`
+    // of the tile row `out`.
+    void SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
+                     int column) const;
+    // Longitude and latitude of the row of projected points ((first + k +
+    // originX) * dx, y) for k below count: exact wherever they lie within
+    // twice the interpolation bound of the frame's edges, so that the frame
+    // test answers as the exact transform would.
+    void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count, const Bounds& frame,
+                               std::vector<double>& lon, std::vector<double>& lat) const;
     // Sets the step bar when the percentage grew; false without a reporter.
     bool StepProgress(int done, int total, int& shown);
     void SetGeoreference(DibStream& tile, int crsType, int zone) const;

@@ -228,16 +228,21 @@ bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bou
     int shown = 0;
     if (!StepProgress(0, 1, shown))
         return false;
+    const PictureRows sourceRows(source);
+    const PictureRows tileRows(tile);
+    std::vector<double> rowLon, rowLat;
     for (int i = i0; i < i1; ++i) {
+        UnprojectRowNearFrame(j0, tile_.west / psx, psx, (i + tile_.south / psy) * psy, j1 - j0, frame, rowLon,
+                              rowLat);
+        BYTE* out = tileRows.FromBottom(i);
         for (int j = j0; j < j1; ++j) {
-            double lon = (j + tile_.west / psx) * psx;
-            double lat = (i + tile_.south / psy) * psy;
-            UnprojectToLonLat(lon, lat);
+            const double lon = rowLon[j - j0];
+            const double lat = rowLat[j - j0];
             if (!(frame.west <= lon && lon <= frame.east && frame.south <= lat && lat <= frame.north))
                 continue;
             double sx, sy;
             affine_.Apply(j, i, sx, sy);
-            SamplePixel(source, tile, sx, sy, j, i);
+            SamplePixel(sourceRows, tileRows, sx, sy, out, j);
         }
         StepProgress(i - i0 + 1, i1 - i0, shown);
     }
@@ -309,12 +314,17 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
     int shown = 0;
     if (!StepProgress(0, 1, shown))
         return false;
+    const PictureRows sourceRows(source);
+    const PictureRows tileRows(tile);
+    std::vector<double> rowLon, rowLat;
     for (int j = j0; j < j1; ++j) {
+        const double y = (j + tile_.south / psy) * psy;
+        UnprojectRowNearFrame(k0, tile_.west / psx, psx, y, k1 - k0, frame, rowLon, rowLat);
+        BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
             const double x = (k + tile_.west / psx) * psx;
-            const double y = (j + tile_.south / psy) * psy;
-            double lon = x, lat = y;
-            UnprojectToLonLat(lon, lat);
+            const double lon = rowLon[k - k0];
+            const double lat = rowLat[k - k0];
             const bool inside = upperExcluded
                 ? frame.west <= lon && lon < frame.east && frame.south <= lat && lat < frame.north
                 : frame.west <= lon && lon <= frame.east && frame.south <= lat && lat <= frame.north;
@@ -322,7 +332,7 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
                 continue;
             double sx, sy;
             affine_.Apply(x, y, sx, sy);
-            SamplePixel(source, tile, sx, sy, k, j);
+            SamplePixel(sourceRows, tileRows, sx, sy, out, k);
         }
         StepProgress(j - j0 + 1, j1 - j0, shown);
     }

@@ -1,5 +1,7 @@
 #include "tools/sheetwarp/gsi_rast_ll_map.h"
 
+#include "tools/conversion/approx_row.h"
+
 #include "DibLib/dib_stream.h"
 
 #include <algorithm>
@@ -146,45 +148,18 @@ bool GsiRastLLMap::WarpMarginPart(const DibStream& source, DibStream& tile, int)
 void GsiRastLLMap::ProjectRow(double latitude, int k0, int k1, double dx, std::vector<double>& x,
                               std::vector<double>& y) const
 {
-    // Along a parallel the projected position bends by well under a
-    // millimetre over a span of kSpan pixels, so spans are filled linearly
-    // between exact ends once their midpoint agrees; a span that bends more
-    // is projected pixel by pixel. The per-pixel projection would otherwise
-    // be nearly all of the warp's time.
-    constexpr int kSpan = 32;
+    // Along a parallel the projected position bends slowly: spans are
+    // filled linearly between exact points wherever they agree within a
+    // millimetre, and split where they do not. Projecting every pixel would
+    // otherwise be nearly all of the warp's time.
     constexpr double kToleranceMetres = 0.001;
     auto exact = [&](int k, double& px, double& py) {
-        px = tile_.west + (k + 1) * dx;
+        px = tile_.west + (k0 + k + 1) * dx;
         py = latitude;
         ProjectLonLat(px, py);
     };
-    for (int a = k0; a < k1; a += kSpan) {
-        const int b = std::min(a + kSpan, k1 - 1);
-        double ax, ay, bx, by;
-        exact(a, ax, ay);
-        x[a - k0] = ax;
-        y[a - k0] = ay;
-        if (b <= a)
-            continue;
-        exact(b, bx, by);
-        const int m = (a + b) / 2;
-        double mx, my;
-        exact(m, mx, my);
-        const double t = double(m - a) / (b - a);
-        const bool linear = std::fabs(ax + (bx - ax) * t - mx) < kToleranceMetres
-            && std::fabs(ay + (by - ay) * t - my) < kToleranceMetres;
-        for (int k = a + 1; k <= b; ++k) {
-            if (linear) {
-                const double u = double(k - a) / (b - a);
-                x[k - k0] = ax + (bx - ax) * u;
-                y[k - k0] = ay + (by - ay) * u;
-            } else {
-                exact(k, x[k - k0], y[k - k0]);
-            }
-        }
-        x[b - k0] = bx;
-        y[b - k0] = by;
-    }
+    conversion::ApproxRow row;
+    row.Fill(k1 - k0, kToleranceMetres, exact, x.data(), y.data());
 }
 
 bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
@@ -200,12 +175,15 @@ bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
     if (!StepProgress(0, 1, shown))
         return false;
     std::vector<double> rowX(std::max(0, k1 - k0)), rowY(rowX.size());
+    const PictureRows sourceRows(source);
+    const PictureRows tileRows(tile);
     for (int j = j0; j < j1; ++j) {
         ProjectRow(tile_.south + (j + 1) * dy, k0, k1, dx, rowX, rowY);
+        BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
             double sx, sy;
             affine_.Apply(rowX[k - k0], rowY[k - k0], sx, sy);
-            SamplePixel(source, tile, sx, sy, k, j);
+            SamplePixel(sourceRows, tileRows, sx, sy, out, k);
         }
         StepProgress(j - j0 + 1, j1 - j0, shown);
     }

@@ -7,6 +7,7 @@
 #include "DibLib/tiff_codec.h"
 #include "platform/message_box.h"
 #include "platform/raster_region_reader.h"
+#include "viewer/canvas/image_window.h"
 #include "viewer/canvas/stretched_tiff.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <strings.h>
 #include <system_error>
@@ -345,6 +347,21 @@ BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int sr
 BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                                int directory)
 {
+    // A big picture is decoded only where it shows, at the size it shows;
+    // the result is the whole-picture stretch's pixels there.
+    QPainter* target = dc ? dc->Painter() : nullptr;
+    if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()) {
+        const QRect dest(x, y, width, height);
+        const QRect visible = dest & QRect(0, 0, target->device()->width(), target->device()->height());
+        if (const std::optional<QImage> shown = canvas::ImageWindow::Decode(path, directory, dest, visible)) {
+            const COLORREF* key = ColourKey();
+            target->save();
+            target->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            target->drawImage(visible.topLeft(), key ? WithoutKeyColour(*shown, *key) : *shown);
+            target->restore();
+            return TRUE;
+        }
+    }
     DibStream dib;
     const Decoded decoded = Decode(path, directory, &dib);
     if (decoded != Decoded::Ok) {

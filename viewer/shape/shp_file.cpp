@@ -1,6 +1,7 @@
 #include "viewer/shape/shp_file.h"
 
 #include "platform/dbf_records.h"
+#include "platform/shape_box_reader.h"
 #include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
@@ -196,7 +197,8 @@ bool CShpFile::DeviceBoxToWorld(CDrawCtrl* view, POINT point, int radius, double
     return left < right && bottom < top;
 }
 
-std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top) const
+std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double right, double top,
+                                         std::vector<platform::ShapeBox>* boxes, std::vector<char>* readable) const
 {
     std::vector<int> ids;
     if (!ShpHandle)
@@ -205,17 +207,48 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
         ids.resize(static_cast<std::size_t>(std::max(ShapeCount, 0)));
         for (std::size_t i = 0; i < ids.size(); ++i)
             ids[i] = static_cast<int>(i);
+    } else {
+        double min[4] = {left, bottom, 0.0, 0.0};
+        double max[4] = {right, top, 0.0, 0.0};
+        int count = 0;
+        int* found = SHPSearchDiskTreeEx(QixTree.get(), min, max, &count);
+        if (found) {
+            ids.assign(found, found + std::max(count, 0));
+            std::free(found);
+        }
+    }
+    if (!QixTree && !boxes)
         return ids;
+    // The index answers with whole nodes: a country spanning the world sits
+    // in the root and comes with every street view. Its header box is read
+    // for a few bytes where its vertices can be megabytes.
+    double reachX = 0.0, reachY = 0.0;
+    if (TargetView) {
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        TargetView->DeviceToWorld(0, 0, &x0, &y0);
+        TargetView->DeviceToWorld(kViewReachPixels, kViewReachPixels, &x1, &y1);
+        reachX = std::abs(x1 - x0);
+        reachY = std::abs(y1 - y0);
     }
-    double min[4] = {left, bottom, 0.0, 0.0};
-    double max[4] = {right, top, 0.0, 0.0};
-    int count = 0;
-    int* found = SHPSearchDiskTreeEx(QixTree.get(), min, max, &count);
-    if (found) {
-        ids.assign(found, found + std::max(count, 0));
-        std::free(found);
+    std::vector<char> ok;
+    const std::vector<platform::ShapeBox> found = platform::ReadShapeBoxes(ShpHandle.get(), ids, ok);
+    std::vector<int> kept;
+    kept.reserve(ids.size());
+    if (boxes)
+        boxes->clear();
+    if (readable)
+        readable->clear();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // Without an index every record stays, as before.
+        if (QixTree && ok[i] && !found[i].Meets(left - reachX, bottom - reachY, right + reachX, top + reachY))
+            continue;
+        kept.push_back(ids[i]);
+        if (boxes)
+            boxes->push_back(found[i]);
+        if (readable)
+            readable->push_back(ok[i]);
     }
-    return ids;
+    return kept;
 }
 
 CXmlNode CShpFile::AppendLayerHead(CXml* document, CXmlNode parent) const

@@ -20,6 +20,7 @@
 // win_types.h first: shapelib defines TRUE and FALSE as macros when unset.
 #include "platform/win_types.h"
 #include "platform/handles.h"
+#include "platform/shape_box_reader.h"
 #include "viewer/canvas/vector_obj.h"
 #include "viewer/style/vector_style.h"
 
@@ -84,7 +85,14 @@ public:
                                  double& right, double& top);
     // Record numbers whose boxes meet the box, in the index's order; every
     // record when the data set has no index, none when nothing is open.
-    std::vector<int> QueryShapeIds(double left, double bottom, double right, double top) const;
+    // With a TargetView, the index's candidates within kViewReachPixels of
+    // the box are kept, so that what a symbol or a wide pen draws across the
+    // box's edge stays drawn. `boxes`, when given, receives each record's
+    // header box (readable[i] false where it could not be read).
+    std::vector<int> QueryShapeIds(double left, double bottom, double right, double top,
+                                   std::vector<platform::ShapeBox>* boxes = nullptr,
+                                   std::vector<char>* readable = nullptr) const;
+    static constexpr int kViewReachPixels = 64;
 
     // The drawing device: on a printer DeviceScale = printer dpi / screen dpi,
     // on the screen ScreenDpi follows the device and DeviceScale = dpi / 96;

@@ -155,7 +155,8 @@ protected:
     void ReadPointStyleXml(CXmlNode layer);
     // The view's records meeting its world rectangle, in the index's order;
     // none when the view misses the layer's bounds.
-    std::vector<int> RecordsInView() const;
+    std::vector<int> RecordsInView(std::vector<platform::ShapeBox>* boxes = nullptr,
+                                   std::vector<char>* readable = nullptr) const;
     // Device positions of what the passes draw: every vertex of the records
     // in view (of point records only when asked). Layers that keep their
     // points in memory give their own.

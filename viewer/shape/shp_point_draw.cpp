@@ -4,6 +4,7 @@
 #include "viewer/shape/shp_point.h"
 
 #include "platform/message_box.h"
+#include "platform/shape_box_reader.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
@@ -331,7 +332,7 @@ void CShpPoint::EndPointDraw()
 
 // --- Passes ---------------------------------------------------------------
 
-std::vector<int> CShpPoint::RecordsInView() const
+std::vector<int> CShpPoint::RecordsInView(std::vector<platform::ShapeBox>* boxes, std::vector<char>* readable) const
 {
     if (!TargetView || !ShpHandle)
         return {};
@@ -342,7 +343,7 @@ std::vector<int> CShpPoint::RecordsInView() const
     TargetView->GetWorldRect(&left, &top, &right, &bottom);
     if (left > Bounds.right || Bounds.left > right || bottom > Bounds.top || Bounds.bottom > top)
         return {};
-    return QueryShapeIds(left, bottom, right, top);
+    return QueryShapeIds(left, bottom, right, top, boxes, readable);
 }
 
 std::vector<POINT> CShpPoint::DevicePointsInView(bool pointTypesOnly) const
@@ -350,8 +351,23 @@ std::vector<POINT> CShpPoint::DevicePointsInView(bool pointTypesOnly) const
     std::vector<POINT> points;
     if (!TargetView || !ShpHandle || (pointTypesOnly && ShapeType != SHPT_POINT && ShapeType != SHPT_POINTZ))
         return points;
-    for (int record : RecordsInView()) {
-        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), record));
+    // A point record's header box is its point: the view's points come from
+    // one pass over the file in offset order instead of a seek and a read each.
+    std::vector<platform::ShapeBox> boxes;
+    std::vector<char> readable;
+    const std::vector<int> records = RecordsInView(&boxes, &readable);
+    points.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const int type = boxes[k].type;
+        if (readable[k] && type == SHPT_NULL)
+            continue;
+        if (readable[k] && (type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM)) {
+            POINT point{};
+            TargetView->WorldToDevice(boxes[k].xMin, boxes[k].yMin, &point.x, &point.y);
+            points.push_back(point);
+            continue;
+        }
+        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), records[k]));
         if (!shape)
             continue;
         for (int i = 0; i < shape->nVertices; ++i) {

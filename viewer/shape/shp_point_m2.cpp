@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_point_m2.h"
 
+#include "platform/shape_box_reader.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 
@@ -13,8 +14,22 @@ void ForEachPoint(const CShpFile& layer, CDrawCtrl* view, const std::vector<int>
 {
     if (layer.ShapeType != SHPT_POINT && layer.ShapeType != SHPT_POINTZ)
         return;
-    for (const int record : records) {
-        platform::ShpObjectKeeper shape(SHPReadObject(layer.ShpHandle.get(), record));
+    // A point record's header box is its point, read for all records in one
+    // pass over the file.
+    std::vector<char> readable;
+    const std::vector<platform::ShapeBox> boxes = platform::ReadShapeBoxes(layer.ShpHandle.get(), records, readable);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const int type = boxes[k].type;
+        if (readable[k] && type == SHPT_NULL)
+            continue;
+        if (readable[k] && (type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM)) {
+            int x = 0;
+            int y = 0;
+            view->WorldToDevice(boxes[k].xMin, boxes[k].yMin, &x, &y);
+            draw(x, y);
+            continue;
+        }
+        platform::ShpObjectKeeper shape(SHPReadObject(layer.ShpHandle.get(), records[k]));
         if (!shape)
             continue;
         for (int i = 0; i < shape->nVertices; ++i) {

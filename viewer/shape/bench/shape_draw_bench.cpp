@@ -3,12 +3,18 @@
 // scripts/bench.sh times a peer renderer on the same file and view.
 //   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
 //   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
+//   shape_draw_bench points OUT.shp COUNT [SEED]  writes COUNT points over Japan
+//   shape_draw_bench open SHP                 opens it as a point layer
+//                                             (building its index), prints ms
+//   shape_draw_bench index SHP                writes its .qix alone, prints ms
 // (PNG: the clipped drawing is saved there, to look at). With
 // SHAPE_BENCH_LOOPS=N set, draw only draws N times, clipped, for a profiler.
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
+#include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "platform/handles.h"
+#include "platform/shape_index.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,9 +43,11 @@ protected:
     void OnDraw(DeviceContext*) override {}
 };
 
-// Countries on a 10 x 10 degree grid over the world, one coast running
-// near 139.7 E 35.7 N; each a wobbly outline of a share of `vertices`,
-// every third with a lake.
+// Half of `vertices` in four continents of very different extents (one
+// round the south pole, so that it sits in the index's root), the other
+// half in countries on a 10 x 10 degree grid over the world, one coast
+// running near 139.7 E 35.7 N; each a wobbly outline, every third country
+// with a lake.
 int Make(const std::string& path, long vertices)
 {
     const std::string base = path.substr(0, path.size() - 4);
@@ -49,8 +57,29 @@ int Make(const std::string& path, long vertices)
     std::mt19937 random(68);
     std::uniform_real_distribution<double> wobble(-0.4, 0.4);
     const int cells = 36 * 17;
-    const int perRing = static_cast<int>(vertices / cells);
+    const int perRing = static_cast<int>(vertices / 2 / cells);
     int record = 0;
+    static const struct {
+        double cx, cy, rx, ry, share;
+    } continents[] = {
+        {0.0, -78.0, 179.9, 11.0, 0.20}, {90.0, 60.0, 85.0, 20.0, 0.15},
+        {-100.0, 50.0, 45.0, 22.0, 0.10}, {20.0, 5.0, 25.0, 30.0, 0.05},
+    };
+    for (const auto& c : continents) {
+        const int count = static_cast<int>(vertices * c.share);
+        std::vector<double> xs, ys;
+        for (int i = 0; i <= count; ++i) {
+            const double a = -2 * M_PI * (i % count) / count;
+            const double f = 1 + 0.06 * std::sin(a * 53) + 0.02 * std::sin(a * 911);
+            xs.push_back(std::clamp(c.cx + c.rx * f * std::cos(a), -180.0, 180.0));
+            ys.push_back(std::clamp(c.cy + c.ry * f * std::sin(a), -90.0, 90.0));
+        }
+        SHPObject* object = SHPCreateSimpleObject(SHPT_POLYGON, static_cast<int>(xs.size()), xs.data(), ys.data(),
+                                                  nullptr);
+        const int id = SHPWriteObject(shp.get(), -1, object);
+        SHPDestroyObject(object);
+        DBFWriteIntegerAttribute(dbf, id, 0, record++);
+    }
     for (int row = 0; row < 17; ++row) {
         for (int column = 0; column < 36; ++column) {
             const double cx = -175 + column * 10, cy = -74.3 + row * 10;
@@ -84,6 +113,27 @@ int Make(const std::string& path, long vertices)
     return 0;
 }
 
+// Scattered points over Japan's extent with an id each.
+int MakePoints(const std::string& path, long count, unsigned seed)
+{
+    const std::string base = path.substr(0, path.size() - 4);
+    platform::ShpKeeper shp(SHPCreate(base.c_str(), SHPT_POINT));
+    platform::DbfKeeper dbf(DBFCreate(base.c_str()));
+    if (!shp || !dbf)
+        return 1;
+    DBFAddField(dbf.get(), "n", FTInteger, 9, 0);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> lon(128.0, 146.0), lat(24.6, 39.6);
+    for (long i = 0; i < count; ++i) {
+        const double x = lon(random), y = lat(random);
+        platform::ShpObjectKeeper point(SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr));
+        const int id = SHPWriteObject(shp.get(), -1, point.get());
+        if (id < 0 || !DBFWriteIntegerAttribute(dbf.get(), id, 0, static_cast<int>(i)))
+            return 1;
+    }
+    return 0;
+}
+
 double BestOfThree(BenchView& view, CShpPolygon& layer)
 {
     double best = 1e300;
@@ -104,6 +154,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "make")
         return Make(argv[2], std::atol(argv[3]));
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "points")
+        return MakePoints(argv[2], std::atol(argv[3]), argc == 5 ? static_cast<unsigned>(std::atol(argv[4])) : 76u);
+    if (argc == 3 && std::string(argv[1]) == "open") {
+        QElapsedTimer timer;
+        timer.start();
+        CShpPoint layer;
+        if (!layer.Open(argv[2]) || !layer.HasIndex())
+            return 1;
+        std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "index") {
+        QElapsedTimer timer;
+        timer.start();
+        platform::ShpKeeper shp(SHPOpen(argv[2], "rb"));
+        const std::string qix = platform::ShapeSiblingPath(argv[2], "qix", platform::SiblingCase::Lower);
+        if (!shp || !platform::WriteShapeIndex(shp.get(), qix))
+            return 1;
+        std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
+        return 0;
+    }
     if ((argc != 9 && argc != 10) || std::string(argv[1]) != "draw")
         return 2;
     BenchView view(std::atoi(argv[3]), std::atoi(argv[4]));

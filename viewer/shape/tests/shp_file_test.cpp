@@ -1,5 +1,6 @@
 #include "viewer/shape/shp_file.h"
 
+#include "platform/handles.h"
 #include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shape_test_tools.h"
@@ -25,6 +26,21 @@ using shapetest::MakeShapeFromCsv;
 using shapetest::UnwritableFile;
 
 namespace {
+
+// Of the index's candidates, those whose shape (as shapelib reads it in
+// full) has a box meeting the query's: what a view needs drawn.
+std::vector<int> MeetingBox(const std::string& shp, const std::vector<int>& candidates, double minX, double minY,
+                            double maxX, double maxY)
+{
+    platform::ShpKeeper file(SHPOpen(shp.c_str(), "rb"));
+    std::vector<int> kept;
+    for (const int id : candidates) {
+        platform::ShpObjectKeeper shape(file ? SHPReadObject(file.get(), id) : nullptr);
+        if (shape && shape->dfXMax >= minX && shape->dfXMin <= maxX && shape->dfYMax >= minY && shape->dfYMin <= maxY)
+            kept.push_back(id);
+    }
+    return kept;
+}
 
 std::vector<int> Sorted(std::vector<int> ids)
 {
@@ -175,8 +191,9 @@ TEST(CShpFile, WrittenIndexAnswersAsShapelibsTreeDump)
         CShpFile file;
         ASSERT_EQ(file.OpenShape(*c.shp, "rb+"), TRUE) << c.name;
         const std::vector<int> ours = file.QueryShapeIds(c.minX, c.minY, c.maxX, c.maxY);
-        const std::vector<int> theirs = shapetest::TreeDumpSearch(*c.shp, Qix(*c.shp), c.minX, c.minY, c.maxX, c.maxY);
-        EXPECT_EQ(Sorted(ours), Sorted(theirs)) << c.name;
+        const std::vector<int> candidates
+            = shapetest::TreeDumpSearch(*c.shp, Qix(*c.shp), c.minX, c.minY, c.maxX, c.maxY);
+        EXPECT_EQ(Sorted(ours), Sorted(MeetingBox(*c.shp, candidates, c.minX, c.minY, c.maxX, c.maxY))) << c.name;
     }
 }
 
@@ -258,12 +275,13 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
         std::ifstream after(qix, std::ios::binary);
         const std::string bytesAfter((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytesAfter != bytesBefore || fs::last_write_time(qix) != before, c.rewritten) << c.name;
-        // The index answers by its nodes: every point in the box is among the
-        // candidates, the far ones of a wrong index are not.
+        // The index's candidates come from the rebuilt index, and of them the
+        // points in the box are found, whatever was wrong with the old one.
         const std::vector<int> found = Sorted(file.QueryShapeIds(-1, -1, 2.5, 1.5));
-        const std::vector<int> inBox {0, 1, 2, 6, 7, 8};
-        EXPECT_TRUE(std::includes(found.begin(), found.end(), inBox.begin(), inBox.end())) << c.name;
-        EXPECT_EQ(found, Sorted(shapetest::TreeDumpSearch(shp, qix, -1, -1, 2.5, 1.5))) << c.name;
+        EXPECT_EQ(found, (std::vector<int>{0, 1, 2, 6, 7, 8})) << c.name;
+        EXPECT_EQ(found, Sorted(MeetingBox(shp, shapetest::TreeDumpSearch(shp, qix, -1, -1, 2.5, 1.5), -1, -1, 2.5,
+                                           1.5)))
+            << c.name;
     }
 }
 

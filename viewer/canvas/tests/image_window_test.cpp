@@ -1,0 +1,167 @@
+// A big picture decoded only where it shows draws the pixels the stretch
+// of the whole picture draws there.
+#include "viewer/canvas/image_ctrl.h"
+
+#include "viewer/canvas/tests/independent_tools.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestCanvas : public CImageCtrl {
+protected:
+    void OnDraw(DeviceContext*) override {}
+};
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kPicture = 2100; // just past the size the window decoding serves
+
+std::string Tool(const char* program, const QStringList& args)
+{
+    bool ok = false;
+    QString error;
+    const QByteArray out = testtools::RunCapture(program, args, &ok, &error);
+    EXPECT_TRUE(ok) << program << ": " << error.toStdString();
+    return out.toStdString();
+}
+
+// Neighbouring pixels differ, so a pixel picked one off shows.
+void WritePpm(const QString& path, unsigned seed)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("P6\n") + QByteArray::number(kPicture) + " " + QByteArray::number(kPicture) + "\n255\n");
+    QByteArray row(kPicture * 3, 0);
+    for (int y = 0; y < kPicture; ++y) {
+        for (int x = 0; x < kPicture; ++x) {
+            const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u) ^ seed;
+            row[3 * x] = static_cast<char>(h & 0xFF);
+            row[3 * x + 1] = static_cast<char>((h >> 8) & 0xFF);
+            row[3 * x + 2] = static_cast<char>(((x / 50 + y / 50) * 37) & 0xFF);
+        }
+        out.write(row);
+    }
+}
+
+QImage Drawn(const std::function<void(TestCanvas&)>& draw)
+{
+    TestCanvas canvas;
+    canvas.resize(kWidth, kHeight);
+    EXPECT_TRUE(canvas.CreateBackBuffer(canvas.GetBackBufferDC(), RECT{0, 0, kWidth, kHeight}));
+    canvas.GetBackBufferDC()->Painter()->fillRect(0, 0, kWidth, kHeight, Qt::white);
+    draw(canvas);
+    canvas.GetBackBufferDC()->EndPainting();
+    return canvas.BackBuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+int Differing(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return count;
+}
+
+// The whole picture decoded and stretched, as every draw did before.
+QImage WholeStretch(const std::string& path, const QRect& dest)
+{
+    return Drawn([&](TestCanvas& canvas) {
+        EXPECT_EQ(canvas.DrawImageFilePart(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
+                                           dest.height(), 0, 0, kPicture, kPicture, 0),
+                  TRUE);
+    });
+}
+
+QImage Shown(const std::string& path, const QRect& dest)
+{
+    return Drawn([&](TestCanvas& canvas) {
+        EXPECT_EQ(canvas.DrawImageFile(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
+                                       dest.height(), 0),
+                  TRUE);
+    });
+}
+
+TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
+{
+    QTemporaryDir dir;
+    const QString ppm = dir.filePath("p.ppm");
+    WritePpm(ppm, 76);
+    // The first band of the picture as indexes into a colour table.
+    QFile vrt(dir.filePath("palette.vrt"));
+    ASSERT_TRUE(vrt.open(QIODevice::WriteOnly));
+    vrt.write(QString("<VRTDataset rasterXSize=\"%1\" rasterYSize=\"%1\"><VRTRasterBand dataType=\"Byte\" band=\"1\">"
+                      "<ColorInterp>Palette</ColorInterp><ColorTable>")
+                  .arg(kPicture)
+                  .toUtf8());
+    for (int i = 0; i < 256; ++i)
+        vrt.write(QString("<Entry c1=\"%1\" c2=\"%2\" c3=\"%3\" c4=\"255\"/>")
+                      .arg(i)
+                      .arg(255 - i)
+                      .arg(i * 7 % 256)
+                      .toUtf8());
+    vrt.write("</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"1\">p.ppm</SourceFilename>"
+              "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+    vrt.close();
+    static const struct {
+        const char* name;
+        const char* input;
+        QStringList translate; // gdal_translate options
+    } files[] = {
+        {"rgb_strips", "p.ppm", {}},
+        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}},
+        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}},
+        {"palette", "palette.vrt", {}},
+        {"compressed", "p.ppm",
+         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}},
+    };
+    static const struct {
+        const char* name;
+        QRect dest;
+    } views[] = {
+        {"shrunk_whole", QRect(20, 10, 600, 450)},
+        {"shrunk_past_the_corner", QRect(-300, -200, 900, 913)},
+        {"zoomed_in", QRect(-5000, -7000, 21000, 21000)},
+        {"zoomed_at_the_right_edge", QRect(-20500, 100, 21000, 21013)},
+        {"one_to_one", QRect(-700, -900, kPicture, kPicture)},
+        {"shrunk_past_the_left_edge", QRect(-300, 15, 900, 450)},
+        {"shrunk_past_the_bottom", QRect(30, 200, 590, 2500)},
+    };
+    for (const auto& f : files) {
+        const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
+        Tool("gdal_translate",
+             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), QString::fromStdString(tif)});
+        for (const auto& v : views) {
+            const QImage whole = WholeStretch(tif, v.dest);
+            const QImage shown = Shown(tif, v.dest);
+            EXPECT_LE(Differing(whole, shown), kWidth * kHeight / 1000) << f.name << " " << v.name;
+            EXPECT_GT(Differing(whole, Drawn([](TestCanvas&) {})), kWidth * kHeight / 10)
+                << f.name << " " << v.name << ": the picture is drawn";
+        }
+    }
+}
+
+TEST(ImageWindow, ChangedFileIsDecodedAgain)
+{
+    QTemporaryDir dir;
+    const std::string tif = dir.filePath("p.tif").toStdString();
+    const QRect dest(-1000, -1000, 4200, 4200);
+    for (const unsigned seed : {1u, 2u}) {
+        WritePpm(dir.filePath("p.ppm"), seed);
+        Tool("gdal_translate", {"-q", dir.filePath("p.ppm"), QString::fromStdString(tif)});
+        // A rewrite within the same second must not be mistaken for the old file.
+        std::filesystem::last_write_time(tif, std::filesystem::file_time_type::clock::now()
+                                                  + std::chrono::seconds(seed * 10));
+        EXPECT_LE(Differing(Shown(tif, dest), WholeStretch(tif, dest)), kWidth * kHeight / 1000) << seed;
+    }
+}
+
+} // namespace
