@@ -252,8 +252,9 @@ TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
         EXPECT_EQ(records.OpenReadOnlyQuery(row.sql) != FALSE, row.allowed) << row.name;
         // The refusal is the caller's to explain: no wrapper box in English.
         EXPECT_TRUE(boxes.Texts().isEmpty()) << row.name << ": " << boxes.Texts().join('|').toStdString();
-        if (!row.allowed)
+        if (!row.allowed) {
             EXPECT_NE(records.GetLastErrorString().find("only one SELECT"), std::string::npos) << row.name;
+        }
     }
     platform::CADORecordset count(&db);
     ASSERT_TRUE(count.OpenReadOnlyQuery("SELECT COUNT(*) AS c FROM t"));

@@ -55,7 +55,7 @@ std::string CdFile(const std::string& header, const std::string& mesh, int side,
         std::snprintf(number, sizeof number, "%3d", r);
         text += mesh + number;
         for (int c = 0; c < side; ++c) {
-            char value[8];
+            char value[16];
             std::snprintf(value, sizeof value, "%5d", r * 10 + c);
             text += value;
         }

@@ -72,7 +72,7 @@ void WritePaletteTiff(const std::string& path, int entries, int width, int heigh
     std::vector<std::uint8_t> row(width);
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), y == 0 ? 1 : 2);
-        GDALRasterIO(band, GF_Write, 0, y, width, 1, row.data(), width, 1, GDT_Byte, 0, 0);
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, y, width, 1, row.data(), width, 1, GDT_Byte, 0, 0), CE_None);
     }
     double gt[6] = {500000.0, 2.5, 0, 3900000.0, 0, -2.5};
     GDALSetGeoTransform(ds, gt);

@@ -153,9 +153,10 @@ TEST_F(ImageCtrlTest, ResultsOfDrawImage)
         EXPECT_EQ(canvas.DrawImage(), c.result);
         // Told in the status bar, not in a box from inside painting.
         EXPECT_TRUE(boxes.Texts().isEmpty());
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(bar.currentMessage().toStdString(),
                       c.file + " ファイル開くのに失敗。Error = ECWファイルを読む機能がありません。");
+        }
         if (c.buffer && c.result != 1) {
             EXPECT_EQ(BufferPixel(canvas, 50, 50), kWhite);
         }

@@ -147,8 +147,9 @@ TEST_F(DefMapSetDlgTest, EcwOnlyFolderLastSampleAndLayerSwitch)
     const QStringList order = QDir(nested).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
     // Whichever entry the listing gives last decides (a file ends its folder's listing).
     EXPECT_TRUE(found == (nested + "/y.bmp").toStdString() || found == (nested + "/inner/x.png").toStdString());
-    if (order.indexOf("inner") < order.indexOf("y.bmp"))
+    if (order.indexOf("inner") < order.indexOf("y.bmp")) {
         EXPECT_EQ(found, (nested + "/y.bmp").toStdString());
+    }
 }
 
 TEST_F(DefMapSetDlgTest, FailedWriteKeepsTheDialogOpenAndCancelWritesNothing)
