@@ -12,7 +12,6 @@
 #include "viewer/workspace/prog_status_bar.h"
 
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QStringList>
 
 #include <algorithm>
@@ -110,10 +109,11 @@ int ShapeVariantCode(const std::string& path, int offset)
 
 std::string LegendHost::ChooseOpenFile(const std::string& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), platform::LastFileFolder("LayerFile"),
-                                                      platform::QtFileFilter(filter));
-    platform::RememberFileFolder("LayerFile", path);
-    return path.toStdString();
+    platform::FileDialogRequest request;
+    request.filter = filter;
+    request.rememberKind = QStringLiteral("LayerFile");
+    const std::optional<QString> path = platform::RunFileDialog(request);
+    return path ? path->toStdString() : std::string();
 }
 
 UINT LegendHost::TrackPopupMenu(std::span<const platform::MenuEntry> menu, const QPoint& global)

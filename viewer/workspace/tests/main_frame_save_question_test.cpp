@@ -257,23 +257,16 @@ TEST_F(SaveQuestionTest, TheLayerFilePickerStartsInTheFolderLastUsedForLayers)
     ASSERT_TRUE(WriteBytes(first, "shape") && WriteBytes(second, "shape"));
     ASSERT_TRUE(platform::WriteProfileString("LastFolder", "LayerFile", Path("shapes")));
     QString startedIn;
-    QTimer poll;
-    poll.setInterval(20);
-    // The dialog may still be listing its folder at the first try.
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            if (startedIn.isEmpty())
-                startedIn = dialog->directory().absolutePath();
-            dialog->selectFile(second);
-            static_cast<QDialog*>(dialog)->accept();
-        }
+    const platform::FileDialogHook saved = platform::SetFileDialogHook([&](const platform::FileDialogRequest& r) {
+        startedIn = r.initialPath;
+        return std::optional<QString>(second);
     });
-    poll.start();
     LegendHost& host = *m_frame;
     EXPECT_EQ(host.ChooseOpenFile("Shape(*.shp)|*.shp||"), second.toStdString());
     EXPECT_EQ(startedIn, Path("shapes"));
     EXPECT_EQ(platform::LastFileFolder("LayerFile"), Path("other"));
     EXPECT_EQ(platform::LastFileFolder("WorkFile"), "") << "each kind keeps its own";
+    platform::SetFileDialogHook(saved);
 }
 
 TEST_F(SaveQuestionTest, ABackgroundInAnotherSystemNamesTheLayersItLeavesOff)
