@@ -3,8 +3,7 @@
 // Prints the output grid (width height left bottom right top) so that a peer
 // tool can be run on the same grid.
 
-#include "platform/button_ids.h"
-#include "tools/common/job_reporter.h"
+#include "tools/common/bench/console_reporter.h"
 #include "tools/conversion/image_conv.h"
 #include "tools/conversion/proj_point_transform.h"
 #include "tools/raster/geotiff_epsg_keys.h"
@@ -14,25 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-class ConsoleReporter : public toolcommon::JobReporter {
-public:
-    void SetText(int, const QString&) override {}
-    void SetPos(int, int) override {}
-    int Message(const QString& text, const QString&, UINT) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        return IDYES;
-    }
-    std::atomic<int>& RunState() override { return state_; }
-
-private:
-    std::atomic<int> state_{toolcommon::kRunStateRunning};
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -40,7 +20,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: imageconv_bench SOURCE TARGET TARGET_PROJ EPSG\n");
         return 2;
     }
-    ConsoleReporter reporter;
+    toolcommon::ConsoleReporter reporter;
     conversion::ProjPointTransform transform("", argv[3]);
     raster::EpsgKeyWriter keys(std::atoi(argv[4]), raster::EpsgKeyTable::Full);
     conversion::ImageConv conv(reporter, transform, keys);

@@ -23,13 +23,8 @@ struct Shown {
 
 using ToolRun = std::function<Shown(const QDir& dir, const std::string& a, const std::string& b)>;
 
-Shown RunOverlay(int method, const QDir& dir, const std::string& a, const std::string& b)
+Shown OverlayShown(const geometry::OverlayJob& job)
 {
-    geometry::OverlayJob job;
-    job.overlayMethod = method;
-    job.targetPath = a;
-    job.overlayPath = b;
-    job.resultPath = dir.filePath("c.shp").toStdString();
     RecordingReporter reporter;
     const geometry::OverlayOutcome outcome = geometry::RunOverlayJob(job, reporter, {});
     // What the dialog closes with: the damage lines, or the success text
@@ -40,6 +35,16 @@ Shown RunOverlay(int method, const QDir& dir, const std::string& a, const std::s
     else if (outcome.result == 1)
         text += "\n変換が終わりました";
     return {text, "変換が終わりました"};
+}
+
+Shown RunOverlay(int method, const QDir& dir, const std::string& a, const std::string& b)
+{
+    geometry::OverlayJob job;
+    job.overlayMethod = method;
+    job.targetPath = a;
+    job.overlayPath = b;
+    job.resultPath = dir.filePath("c.shp").toStdString();
+    return OverlayShown(job);
 }
 
 TEST(DamagedSources, EveryGeometryToolNamesTheSkippedRecordsAndNeverSucceeds)
@@ -67,14 +72,7 @@ TEST(DamagedSources, EveryGeometryToolNamesTheSkippedRecordsAndNeverSucceeds)
              job.overlayPath = b;
              job.fieldName = "NAME";
              job.resultPath = dir.filePath("out").toStdString();
-             RecordingReporter reporter;
-             const geometry::OverlayOutcome outcome = geometry::RunOverlayJob(job, reporter, {});
-             QString text = reporter.AllMessages();
-             if (outcome.damaged > 0)
-                 text += "\n" + outcome.damage.join('\n');
-             else if (outcome.result == 1)
-                 text += "\n変換が終わりました";
-             return Shown{text, "変換が終わりました"};
+             return OverlayShown(job);
          }},
         {"Geofilter selection by mesh",
          [](const QDir& dir, const std::string& a, const std::string& b) {

@@ -2,8 +2,7 @@
 // in a ".ovr" beside it; the first byte picks the mode and the resampling.
 #include "tools/raster/overview_job.h"
 
-#include "platform/message_box.h"
-#include "tools/common/job_reporter.h"
+#include "tools/common/fuzz/silent_reporter.h"
 
 #include <QString>
 
@@ -17,21 +16,6 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-class QuietReporter : public toolcommon::JobReporter {
-public:
-    void SetText(int, const QString&) override {}
-    void SetPos(int, int) override {}
-    int Message(const QString&, const QString&, UINT) override { return IDOK; }
-    std::atomic<int>& RunState() override { return state_; }
-
-private:
-    std::atomic<int> state_{toolcommon::kRunStateRunning};
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -56,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
 
     static const char* const resamplings[] = {"AVERAGE", "NEAREST", "CUBIC", "GAUSS"};
-    QuietReporter reporter;
+    toolcommon::SilentReporter reporter;
     raster::BuildOverviews(path, (data[0] & 1) ? raster::kOverviewsExternal : raster::kOverviewsInternal,
                            resamplings[(data[0] >> 1) & 3], reporter);
     return 0;

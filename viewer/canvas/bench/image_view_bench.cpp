@@ -3,8 +3,7 @@
 // milliseconds; scripts/bench.sh times a peer renderer on the same view.
 //   image_view_bench TIF WEST NORTH EAST SOUTH WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
 // (the picture's world corners, the buffer's size, the view's world box).
-#include "platform/message_box.h"
-#include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/bench/bench_canvas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,15 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-class BenchCanvas : public CImageCtrl {
-protected:
-    void OnDraw(DeviceContext*) override {}
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -30,10 +20,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: image_view_bench TIF WEST NORTH EAST SOUTH WIDTH HEIGHT LEFT BOTTOM RIGHT TOP\n");
         return 2;
     }
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall& call) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(call.text));
-        return IDOK;
-    });
+    EchoMessageBoxes();
     const int width = std::atoi(argv[6]);
     const int height = std::atoi(argv[7]);
     BenchCanvas canvas;

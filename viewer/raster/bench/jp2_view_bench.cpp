@@ -1,21 +1,11 @@
 // Draws one 1000 x 1000 view of a whole JPEG 2000 file through its layer,
 // for the speed comparison of scripts/bench.sh.
-#include "platform/message_box.h"
-#include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/bench/bench_canvas.h"
 #include "viewer/raster/region_raster_view.h"
 
 #include <QApplication>
 
 #include <cstdio>
-
-namespace {
-
-class BenchCanvas : public CImageCtrl {
-protected:
-    void OnDraw(DeviceContext*) override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,11 +14,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: jp2_view_bench FILE.jp2\n");
         return 2;
     }
-    // Nobody is there to answer a box: its text goes to stderr.
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall& call) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(call.text));
-        return IDOK;
-    });
+    EchoMessageBoxes();
     CMrSidView layer;
     if (!layer.Open(argv[1]))
         return 1;

@@ -4,6 +4,8 @@
 // ogrinfo and shptreedump. A tool that is missing or fails makes the test
 // fail with its name, never pass silently.
 
+#include "platform/testing/unwritable_path.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -16,16 +18,9 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace shapetest {
 
@@ -183,50 +178,7 @@ inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const
     return features;
 }
 
-// Makes a file unwritable for this process: by its mode, or for the
-// superuser, whom modes do not bind, by the immutable attribute, which the
-// guard lifts again so that the temporary folder can be removed.
-class UnwritableFile {
-public:
-    explicit UnwritableFile(const QString& path) : m_path(path.toStdString())
-    {
-        if (::geteuid() != 0) {
-            m_ok = QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
-            m_error = "cannot change the mode";
-            return;
-        }
-        m_ok = SetImmutable(true);
-        m_immutable = m_ok;
-    }
-    ~UnwritableFile()
-    {
-        if (m_immutable)
-            SetImmutable(false);
-    }
-    UnwritableFile(const UnwritableFile&) = delete;
-    UnwritableFile& operator=(const UnwritableFile&) = delete;
-    bool Ok() const { return m_ok; }
-    const std::string& Error() const { return m_error; }
-
-private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (!done)
-            m_error = std::string("the file system refuses the immutable attribute (chattr +i): ") + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-
-    std::string m_path;
-    bool m_ok = false;
-    bool m_immutable = false;
-    std::string m_error;
-};
+// A file made unwritable for this process while the guard lives.
+using UnwritableFile = platform::testing::UnwritablePath;
 
 } // namespace shapetest

@@ -1,28 +1,12 @@
 // Damaged Shape files through Reprojector's Shape job: the input's first four
 // bytes give the length of the ".shp" part, the rest is its ".shx".
 
-#include "platform/button_ids.h"
-#include "tools/common/job_reporter.h"
+#include "tools/common/fuzz/silent_reporter.h"
 #include "tools/conversion/fuzz/fuzz_folder.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-class SilentReporter : public toolcommon::JobReporter {
-public:
-    void SetText(int, const QString&) override {}
-    void SetPos(int, int) override {}
-    int Message(const QString&, const QString&, UINT) override { return IDOK; }
-    std::atomic<int>& RunState() override { return state_; }
-
-private:
-    std::atomic<int> state_{toolcommon::kRunStateRunning};
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -44,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs");
     job.source = shp;
     job.target = target;
-    SilentReporter reporter;
+    toolcommon::SilentReporter reporter;
     reprojection::ConvertShapeFile(job, reporter);
     return 0;
 }

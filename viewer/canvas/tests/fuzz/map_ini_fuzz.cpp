@@ -2,17 +2,12 @@
 // Every section is read as a background layer's section, then one value is
 // written back, which edits the file line by line.
 
-#include "platform/message_box.h"
+#include "platform/testing/fuzz_support.h"
 #include "viewer/canvas/image_obj.h"
 #include "viewer/canvas/ini_file.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,15 +15,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-map-ini-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-map-ini");
 }
 
 } // namespace
@@ -36,15 +23,14 @@ const std::string& Folder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool hooked = [] {
-        platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
+        platform::testing::AnswerEveryMessageBox();
         return true;
     }();
     (void)hooked;
     if (Folder().empty())
         return 0;
     const std::string path = Folder() + "/Chartwise.ini";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    platform::testing::WriteFuzzFile(path, data, size);
 
     CIniFile ini;
     ini.SetPath(path);

@@ -3,32 +3,20 @@
 // information lines made and the choice judged. The text also goes through
 // the ESRI WKT reading on its own, as GDAL may turn it down.
 
+#include "platform/testing/fuzz_support.h"
 #include "viewer/crs/new_map_detection.h"
 
 #include <QCoreApplication>
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-prj-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-prj");
 }
 
 } // namespace
@@ -45,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Folder().empty())
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::ofstream(Folder() + "/base.prj", std::ios::binary | std::ios::trunc)
-        .write(text.data(), static_cast<std::streamsize>(size));
+    platform::testing::WriteFuzzFile(Folder() + "/base.prj", text.data(), size);
 
     NewMapFileFacts facts;
     CandidateBox box;

@@ -2,18 +2,15 @@
 // for the heights at its first, middle and last pixel (found from its own
 // tags) in both sample types, nearest and bilinear.
 
+#include "platform/testing/fuzz_support.h"
 #include "viewer/datasets/dem_tile_reader.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,15 +19,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-dem-tile-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-dem-tile");
 }
 
 // (lat, lon) of pixel centres the tile claims; a point far away without the tags.
@@ -69,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Folder().empty())
         return 0;
     const std::string path = Folder() + "/dem.tif";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    platform::testing::WriteFuzzFile(path, data, size);
     for (const auto& [lat, lon] : QueryPoints(path)) {
         for (const DemSampleType type : {DemSampleType::Float32, DemSampleType::Int16}) {
             for (const int interpolation : {0, 1})

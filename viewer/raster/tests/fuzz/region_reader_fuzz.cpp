@@ -4,22 +4,15 @@
 // MrSID / JPEG 2000 layer. The same bytes also go through the world-file
 // reader.
 
-#include "platform/message_box.h"
 #include "platform/raster_region_reader.h"
-#include "viewer/canvas/draw_ctrl.h"
+#include "platform/testing/fuzz_application.h"
+#include "viewer/canvas/tests/fuzz/fuzz_view.h"
 #include "viewer/raster/region_raster_view.h"
-
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,29 +21,8 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-region-reader-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-region-reader");
 }
-
-class FuzzView : public CDrawCtrl {
-public:
-    FuzzView()
-    {
-        resize(48, 32);
-        UpPlus = 1;
-        CreateBackBuffer(GetWindowDC(), RECT{0, 0, 48, 32});
-    }
-
-protected:
-    void OnDraw(DeviceContext*) override {}
-};
 
 void ReadWindows(const std::string& path)
 {
@@ -88,11 +60,7 @@ void ReadWindows(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's font caches would show as leaks at exit.
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
+    platform::testing::StartOffscreenApplication(argc, argv);
     return 0;
 }
 
@@ -101,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || Folder().empty())
         return 0;
     const std::string path = Folder() + ((data[0] & 1) ? "/image.tif" : "/image.jp2");
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    platform::testing::WriteFuzzFile(path, data + 1, size - 1);
 
     double left = 0, top = 0, right = 0, bottom = 0;
     (void)RegionRasterView::ReadWorldFile(path, 640, 480, &left, &top, &right, &bottom);
@@ -111,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMrSidView layer;
     if (!layer.Open(path))
         return 0;
-    FuzzView view;
+    FuzzView view(48, 32);
     // The image's own extent when it has one, else a unit square.
     const double low = std::min(layer.MeshTop, layer.MeshBottom);
     const double high = std::max(layer.MeshTop, layer.MeshBottom);

@@ -6,23 +6,17 @@
 // the .shp, .shx, .dbf and .qix, separated by kSeparator; a missing .qix is
 // built, one whose count or date does not match is rebuilt.
 
-#include "platform/message_box.h"
-#include "viewer/canvas/draw_ctrl.h"
+#include "platform/testing/fuzz_application.h"
+#include "viewer/canvas/tests/fuzz/fuzz_view.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/shp_text.h"
 
-#include <QApplication>
-
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,29 +27,8 @@ constexpr std::string_view kSeparator = "\n#part#\n";
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-shape-layer-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-shape-layer");
 }
-
-class FuzzView : public CDrawCtrl {
-public:
-    FuzzView()
-    {
-        resize(64, 48);
-        UpPlus = 1;
-        CreateBackBuffer(GetWindowDC(), RECT{0, 0, 64, 48});
-    }
-
-protected:
-    void OnDraw(DeviceContext*) override {}
-};
 
 std::unique_ptr<CShpFile> MakeLayer(std::uint8_t choice)
 {
@@ -78,11 +51,7 @@ std::unique_ptr<CShpFile> MakeLayer(std::uint8_t choice)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's font caches would show as leaks at exit.
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
+    platform::testing::StartOffscreenApplication(argc, argv);
     return 0;
 }
 
@@ -97,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = rest.find(kSeparator);
         const std::string_view part = rest.substr(0, end);
         if (extension != std::string_view(".qix") || !part.empty())
-            std::ofstream(base + extension, std::ios::binary | std::ios::trunc)
-                .write(part.data(), static_cast<std::streamsize>(part.size()));
+            platform::testing::WriteFuzzFile(base + extension, part.data(), part.size());
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + kSeparator.size());
     }
 
@@ -109,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DataBounds& box = layer->Bounds;
     (void)layer->QueryShapeIds(box.left, box.bottom, box.right, box.top);
 
-    FuzzView view;
+    FuzzView view(64, 48);
     // The data set's own extent when it has one, else a fixed window.
     const bool usable = std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.top) &&
                         std::isfinite(box.bottom) && box.right > box.left && box.top > box.bottom;

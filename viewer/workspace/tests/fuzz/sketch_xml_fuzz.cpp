@@ -2,22 +2,15 @@
 // by the view's load command's work and drawn on the map view in each
 // coordinate model.
 
-#include "platform/message_box.h"
 #include "platform/profile.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "platform/testing/fuzz_application.h"
 #include "viewer/workspace/sketch_files.h"
 #include "viewer/workspace/sketch_list.h"
+#include "viewer/workspace/tests/fuzz/no_elevation.h"
 #include "viewer/workspace/zq_view_view.h"
-
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -25,30 +18,16 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-sketch-xml-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-sketch-xml");
 }
 
 CZqViewView* View()
 {
     static CZqViewView* view = [] {
-        namespace keys = elevation_settings;
         // A profile of its own whose elevation lookup finds nothing and asks no service.
         platform::SetProfileFolder(QString::fromStdString(Folder()));
         platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-        platform::WriteProfileInt(keys::kSection, keys::kJapanSource, keys::kSourceTiles);
-        platform::WriteProfileInt(keys::kSection, keys::kWorldSource, keys::kSourceTiles);
-        platform::WriteProfileString(keys::kSection, keys::kJapanTileFolder,
-                                     QString::fromStdString(Folder() + "/no-tiles"));
-        platform::WriteProfileString(keys::kSection, keys::kWorldTileFolder,
-                                     QString::fromStdString(Folder() + "/no-tiles"));
+        PointElevationAtNoTiles(QString::fromStdString(Folder() + "/no-tiles"));
         auto* made = new CZqViewView();
         made->resize(64, 48);
         made->OnInitialUpdate();
@@ -61,11 +40,7 @@ CZqViewView* View()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's font caches would show as leaks at exit.
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
+    platform::testing::StartOffscreenApplication(argc, argv);
     return 0;
 }
 
@@ -74,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Folder().empty())
         return 0;
     const std::string path = Folder() + "/sketch.xml";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    platform::testing::WriteFuzzFile(path, data, size);
     CZqViewView* view = View();
     view->Sketches.DeleteAll();
     if (LoadSketchFile(view, path) == SketchLoadResult::NotLoaded)

@@ -6,22 +6,20 @@
 // network.
 
 #include "platform/folders.h"
-#include "platform/message_box.h"
 #include "platform/profile.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "platform/testing/fuzz_application.h"
 #include "viewer/gps/gps_layers.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/shape_layers.h"
 #include "viewer/workspace/layer_factory.h"
 #include "viewer/workspace/legend_view.h"
 #include "viewer/workspace/main_frame.h"
+#include "viewer/workspace/tests/fuzz/no_elevation.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <shapefil.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,15 +33,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        char name[] = "/tmp/fuzz-work-file-XXXXXX";
-        const char* made = mkdtemp(name);
-        auto* path = new std::string(made ? made : "");
-        if (!path->empty())
-            std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
-    }();
-    return *folder;
+    return platform::testing::FuzzFolder("fuzz-work-file");
 }
 
 void WriteText(const std::string& path, const std::string& text)
@@ -130,7 +120,6 @@ void WriteDataFiles()
 CMainFrame* Frame()
 {
     static CMainFrame* frame = [] {
-        namespace keys = elevation_settings;
         const QString folder = QString::fromStdString(Folder());
         platform::SetProfileFolder(folder + "/profile");
         platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
@@ -139,10 +128,7 @@ CMainFrame* Frame()
         WriteText(Folder() + "/mapdata/Chartwise.ini", "");
         platform::WriteProfileString("Settings", "MapIniFile", folder + "/mapdata/");
         // The elevation lookup finds nothing and asks no service.
-        platform::WriteProfileInt(keys::kSection, keys::kJapanSource, keys::kSourceTiles);
-        platform::WriteProfileInt(keys::kSection, keys::kWorldSource, keys::kSourceTiles);
-        platform::WriteProfileString(keys::kSection, keys::kJapanTileFolder, folder + "/no-tiles");
-        platform::WriteProfileString(keys::kSection, keys::kWorldTileFolder, folder + "/no-tiles");
+        PointElevationAtNoTiles(folder + "/no-tiles");
         WriteDataFiles();
         static LayerFactory factory;
         RegisterRasterLayers(factory);
@@ -159,11 +145,7 @@ CMainFrame* Frame()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never destroyed: Qt's font caches would show as leaks at exit.
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
-    platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
+    platform::testing::StartOffscreenApplication(argc, argv);
     return 0;
 }
 
@@ -173,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     CMainFrame* frame = Frame();
     const std::string path = Folder() + "/map.xml";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    platform::testing::WriteFuzzFile(path, data, size);
     frame->ReadWorkFile(QString::fromStdString(path));
     return 0;
 }
