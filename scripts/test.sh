@@ -47,6 +47,7 @@ asan_suites=(
   "platform_tests XmlTest.*"
   "datatools_tests AttrsieveExtract.Endless*"
   "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
+  "rastertools_tests BuildOverviews.StripsDeclaring*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

@@ -6,7 +6,10 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
+#include <tiffio.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace raster {
@@ -35,6 +38,68 @@ int CPL_STDCALL ReportOverviewProgress(double fraction, const char*, void* data)
     return 1;
 }
 
+// The most one stored byte can give back decoded, by compression: a 12-bit
+// LZW code yields at most 4096 bytes, deflate at most 1032 to 1, a PackBits
+// run 128 bytes from 2. Other codings have no such bound and are not checked.
+double MostExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1.0;
+    case COMPRESSION_LZW:
+        return 4096.0 / 1.5;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032.0;
+    case COMPRESSION_PACKBITS:
+        return 64.0;
+    default:
+        return 0.0;
+    }
+}
+
+// False when a strip or tile declares more pixels than its stored bytes can
+// hold: the decoder would allocate the whole declared block first (a
+// 400-byte file can ask for hundreds of megabytes). Blocks stored with no
+// bytes are sparse and allowed; a file libtiff cannot read is left to GDAL.
+bool BlocksFitTheirBytes(const std::string& path)
+{
+    const TIFFErrorHandler warning = TIFFSetWarningHandler(nullptr);
+    const TIFFErrorHandler error = TIFFSetErrorHandler(nullptr);
+    bool fit = true;
+    if (TIFF* tif = TIFFOpen(path.c_str(), "r")) {
+        do {
+            std::uint16_t compression = COMPRESSION_NONE;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+            const double most = MostExpansion(compression);
+            if (most <= 0)
+                continue;
+            const bool tiled = TIFFIsTiled(tif);
+            std::uint32_t height = 0;
+            std::uint32_t rowsPerStrip = 0;
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            if (!tiled && (rowsPerStrip == 0 || rowsPerStrip > height))
+                rowsPerStrip = height;
+            const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
+            const std::uint32_t blocks = TIFFNumberOfStrips(tif);
+            for (std::uint32_t i = 0; i < blocks && fit; ++i) {
+                const std::uint64_t stored = TIFFGetStrileByteCount(tif, i);
+                // A plane's last strip holds only the rows left.
+                const std::uint32_t first = (i % perPlane) * rowsPerStrip;
+                const std::uint64_t decoded = tiled ? TIFFTileSize64(tif)
+                                                    : TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first));
+                if (stored > 0 && static_cast<double>(decoded) > most * static_cast<double>(stored) + 4096)
+                    fit = false;
+            }
+        } while (fit && TIFFReadDirectory(tif));
+        TIFFClose(tif);
+    }
+    TIFFSetWarningHandler(warning);
+    TIFFSetErrorHandler(error);
+    return fit;
+}
+
 } // namespace
 
 std::vector<int> OverviewFactors(long long width, long long height)
@@ -55,6 +120,12 @@ int BuildOverviews(const std::string& path, int mode, const std::string& resampl
 {
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
+    if (!BlocksFitTheirBytes(path)) {
+        reporter.Message(QStringLiteral("「%1」は壊れています。画像の大きさに対して圧縮データが足りません。")
+                             .arg(QString::fromStdString(path)),
+                         {}, MB_OK);
+        return -1;
+    }
     GDALDatasetH dataset = GDALOpen(path.c_str(), mode == kOverviewsInternal ? GA_Update : GA_ReadOnly);
     if (!dataset) {
         reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"), {},

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gdal.h>
+#include <tiffio.h>
 
 #include <filesystem>
 #include <unistd.h>
@@ -99,6 +100,54 @@ TEST(BuildOverviews, ExternalModeWritesTheOvrFile)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".ovr")));
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_EQ(OverviewLine(path), "512x512, 256x256");
+}
+
+// A strip that declares far more pixels than its stored bytes can decode to
+// is refused before the decoder allocates it; legitimate files of every
+// coding and strip layout, highly compressible ones included, still build.
+TEST(BuildOverviews, StripsDeclaringMoreThanTheirBytesHoldAreRefused)
+{
+    QTemporaryDir dir;
+    const std::string hostile = dir.filePath("hostile.tif").toStdString();
+    {
+        TIFF* tif = TIFFOpen(hostile.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8492u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16644u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16644u);
+        char bytes[64] = {};
+        TIFFWriteRawStrip(tif, 0, bytes, sizeof bytes);
+        TIFFClose(tif);
+    }
+    ASSERT_LT(std::filesystem::file_size(hostile), 1000u);
+    RecordingReporter refused;
+    EXPECT_EQ(raster::BuildOverviews(hostile, raster::kOverviewsExternal, "AVERAGE", refused), -1);
+    ASSERT_EQ(refused.messages.size(), 1);
+    EXPECT_TRUE(refused.messages[0].contains("hostile.tif")) << refused.messages[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(hostile + ".ovr"));
+
+    static const struct {
+        const char* name;
+        QStringList options;
+    } legitimate[] = {
+        {"lzw_zeros_one_strip", {"-co", "COMPRESS=LZW", "-co", "BLOCKYSIZE=3000"}},
+        {"deflate_zeros_tiled", {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES"}},
+        {"packbits_short_last_strip", {"-co", "COMPRESS=PACKBITS", "-co", "BLOCKYSIZE=1024"}},
+        {"uncompressed_short_last_strip", {"-co", "BLOCKYSIZE=1024"}},
+    };
+    for (const auto& c : legitimate) {
+        const std::string path = dir.filePath(QString(c.name) + ".tif").toStdString();
+        RunTool("gdal_create", QStringList {"-q", "-of", "GTiff", "-outsize", "3000", "3000", "-bands", "1", "-ot",
+                                            "Byte", "-burn", "0"}
+                                   + c.options + QStringList {QString::fromStdString(path)});
+        RecordingReporter reporter;
+        EXPECT_EQ(raster::BuildOverviews(path, raster::kOverviewsExternal, "AVERAGE", reporter), 1) << c.name;
+        EXPECT_TRUE(reporter.messages.isEmpty()) << c.name << ": " << reporter.messages.join('|').toStdString();
+    }
 }
 
 TEST(RunOverviewJob, AFailedFileEndsTheJobAsFailed)
