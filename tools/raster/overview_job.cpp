@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 
 namespace raster {
@@ -58,16 +60,22 @@ double MostExpansion(std::uint16_t compression)
     }
 }
 
-// False when a strip or tile declares more pixels than its stored bytes can
-// hold: the decoder would allocate the whole declared block first (a
-// 400-byte file can ask for hundreds of megabytes). Blocks stored with no
-// bytes are sparse and allowed; a file libtiff cannot read is left to GDAL.
+// Sparse blocks (no offset, no bytes) are filled without reading; a
+// decoder still allocates each of them whole.
+constexpr std::uint64_t kLargestSparseBlock = 64ull << 20;
+
+// False when a strip or tile declares more pixels than the bytes the file
+// holds of it can decode to: the decoder would allocate the whole declared
+// block first (a few hundred bytes can ask for gigabytes). A file libtiff
+// cannot read is left to GDAL.
 bool BlocksFitTheirBytes(const std::string& path)
 {
     const TIFFErrorHandler warning = TIFFSetWarningHandler(nullptr);
-    const TIFFErrorHandler error = TIFFSetErrorHandler(nullptr);
+    const TIFFErrorHandler errorHandler = TIFFSetErrorHandler(nullptr);
     bool fit = true;
-    if (TIFF* tif = TIFFOpen(path.c_str(), "r")) {
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (TIFF* tif = error ? nullptr : TIFFOpen(path.c_str(), "r")) {
         do {
             std::uint16_t compression = COMPRESSION_NONE;
             TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -84,19 +92,24 @@ bool BlocksFitTheirBytes(const std::string& path)
             const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
             const std::uint32_t blocks = TIFFNumberOfStrips(tif);
             for (std::uint32_t i = 0; i < blocks && fit; ++i) {
-                const std::uint64_t stored = TIFFGetStrileByteCount(tif, i);
+                // What the file holds of the block, whatever its count claims.
+                const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+                const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+                const std::uint64_t stored = offset >= fileSize ? 0 : std::min(count, fileSize - offset);
                 // A plane's last strip holds only the rows left.
                 const std::uint32_t first = (i % perPlane) * rowsPerStrip;
                 const std::uint64_t decoded = tiled ? TIFFTileSize64(tif)
                                                     : TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first));
-                if (stored > 0 && static_cast<double>(decoded) > most * static_cast<double>(stored) + 4096)
-                    fit = false;
+                if (count == 0 && offset == 0)
+                    fit = decoded <= kLargestSparseBlock;
+                else
+                    fit = static_cast<double>(decoded) <= most * static_cast<double>(stored) + 4096;
             }
         } while (fit && TIFFReadDirectory(tif));
         TIFFClose(tif);
     }
     TIFFSetWarningHandler(warning);
-    TIFFSetErrorHandler(error);
+    TIFFSetErrorHandler(errorHandler);
     return fit;
 }
 

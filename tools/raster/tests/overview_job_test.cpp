@@ -124,11 +124,17 @@ TEST(BuildOverviews, StripsDeclaringMoreThanTheirBytesHoldAreRefused)
         TIFFClose(tif);
     }
     ASSERT_LT(std::filesystem::file_size(hostile), 1000u);
-    RecordingReporter refused;
-    EXPECT_EQ(raster::BuildOverviews(hostile, raster::kOverviewsExternal, "AVERAGE", refused), -1);
-    ASSERT_EQ(refused.messages.size(), 1);
-    EXPECT_TRUE(refused.messages[0].contains("hostile.tif")) << refused.messages[0].toStdString();
-    EXPECT_FALSE(std::filesystem::exists(hostile + ".ovr"));
+    // 294 bytes whose strips claim counts far past the file's end, with
+    // 47105 samples a pixel: the decoder would ask for 7 GB.
+    const std::string pastTheEnd = dir.filePath("past.tif").toStdString();
+    std::filesystem::copy_file(TEST_DATA_DIR "/strip_counts_past_the_file.tif", pastTheEnd);
+    for (const std::string& path : {hostile, pastTheEnd}) {
+        RecordingReporter refused;
+        EXPECT_EQ(raster::BuildOverviews(path, raster::kOverviewsExternal, "AVERAGE", refused), -1) << path;
+        ASSERT_EQ(refused.messages.size(), 1) << path;
+        EXPECT_TRUE(refused.messages[0].contains(QString::fromStdString(path))) << refused.messages[0].toStdString();
+        EXPECT_FALSE(std::filesystem::exists(path + ".ovr")) << path;
+    }
 
     static const struct {
         const char* name;
