@@ -1,6 +1,8 @@
 #include "tools/raster/overview_job.h"
 
+#include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/quiet_tiff.h"
 
 #include <QString>
 
@@ -70,46 +72,45 @@ constexpr std::uint64_t kLargestSparseBlock = 64ull << 20;
 // cannot read is left to GDAL.
 bool BlocksFitTheirBytes(const std::string& path)
 {
-    const TIFFErrorHandler warning = TIFFSetWarningHandler(nullptr);
-    const TIFFErrorHandler errorHandler = TIFFSetErrorHandler(nullptr);
-    bool fit = true;
+    const platform::QuietTiff quiet;
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (TIFF* tif = error ? nullptr : TIFFOpen(path.c_str(), "r")) {
-        do {
-            std::uint16_t compression = COMPRESSION_NONE;
-            TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-            const double most = MostExpansion(compression);
-            if (most <= 0)
-                continue;
-            const bool tiled = TIFFIsTiled(tif);
-            std::uint32_t height = 0;
-            std::uint32_t rowsPerStrip = 0;
-            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-            if (!tiled && (rowsPerStrip == 0 || rowsPerStrip > height))
-                rowsPerStrip = height;
-            const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
-            const std::uint32_t blocks = TIFFNumberOfStrips(tif);
-            for (std::uint32_t i = 0; i < blocks && fit; ++i) {
-                // What the file holds of the block, whatever its count claims.
-                const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
-                const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
-                const std::uint64_t stored = offset >= fileSize ? 0 : std::min(count, fileSize - offset);
-                // A plane's last strip holds only the rows left.
-                const std::uint32_t first = (i % perPlane) * rowsPerStrip;
-                const std::uint64_t decoded = tiled ? TIFFTileSize64(tif)
-                                                    : TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first));
-                if (count == 0 && offset == 0)
-                    fit = decoded <= kLargestSparseBlock;
-                else
-                    fit = static_cast<double>(decoded) <= most * static_cast<double>(stored) + 4096;
-            }
-        } while (fit && TIFFReadDirectory(tif));
-        TIFFClose(tif);
-    }
-    TIFFSetWarningHandler(warning);
-    TIFFSetErrorHandler(errorHandler);
+    if (error)
+        return true;
+    const platform::TiffKeeper tif(TIFFOpen(path.c_str(), "r"));
+    if (!tif)
+        return true;
+    bool fit = true;
+    do {
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        const double most = MostExpansion(compression);
+        if (most <= 0)
+            continue;
+        const bool tiled = TIFFIsTiled(tif.get());
+        std::uint32_t height = 0;
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        if (!tiled && (rowsPerStrip == 0 || rowsPerStrip > height))
+            rowsPerStrip = height;
+        const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
+        const std::uint32_t blocks = TIFFNumberOfStrips(tif.get());
+        for (std::uint32_t i = 0; i < blocks && fit; ++i) {
+            // What the file holds of the block, whatever its count claims.
+            const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
+            const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
+            const std::uint64_t stored = offset >= fileSize ? 0 : std::min(count, fileSize - offset);
+            // A plane's last strip holds only the rows left.
+            const std::uint32_t first = (i % perPlane) * rowsPerStrip;
+            const std::uint64_t decoded = tiled ? TIFFTileSize64(tif.get())
+                                                : TIFFVStripSize64(tif.get(), std::min(rowsPerStrip, height - first));
+            if (count == 0 && offset == 0)
+                fit = decoded <= kLargestSparseBlock;
+            else
+                fit = static_cast<double>(decoded) <= most * static_cast<double>(stored) + 4096;
+        }
+    } while (fit && TIFFReadDirectory(tif.get()));
     return fit;
 }
 

@@ -1,5 +1,5 @@
 #include "viewer/crs/file_propty_dlg_readers.h"
-#include "viewer/crs/quiet_tiff.h"
+#include "platform/quiet_tiff.h"
 
 #include "viewer/canvas/geotiff_corners.h"
 #include "viewer/canvas/image_obj.h"
@@ -114,7 +114,7 @@ FilePropertyRows ReadTiffProperties(const std::string& path)
     const QString name = QString::fromStdString(path);
     if (!name.right(3).toLower().endsWith("tif") || !QFileInfo(name).isFile())
         return {};
-    QuietTiff quiet;
+    platform::QuietTiff quiet;
     std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return {};

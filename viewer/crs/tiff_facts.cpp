@@ -1,5 +1,5 @@
 #include "viewer/crs/tiff_facts.h"
-#include "viewer/crs/quiet_tiff.h"
+#include "platform/quiet_tiff.h"
 
 #include "platform/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
@@ -129,7 +129,7 @@ double TiffFacts::PixelsPerUnitY(std::size_t page) const
 bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
 {
     *facts = {};
-    const QuietTiff quiet;
+    const platform::QuietTiff quiet;
     std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return false;

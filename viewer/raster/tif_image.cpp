@@ -5,7 +5,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/crs/geotiff_lookup.h"
-#include "viewer/crs/quiet_tiff.h"
+#include "platform/quiet_tiff.h"
 #include "viewer/raster/tif_image_attibute_dlg.h"
 #include "viewer/raster/work_file_version.h"
 
@@ -123,7 +123,7 @@ BOOL CTIFImage::ReadExtent(const std::string& path, double* left, double* top, d
     const std::string world = FindWorldFile(path);
     if (world.empty()) {
         *usedGeoTiff = true;
-        const QuietTiff quiet;
+        const platform::QuietTiff quiet;
         return ReadGeoTiffExtent(path, left, top, right, bottom);
     }
     if (world.size() >= 3 && world.compare(world.size() - 3, 3, "tfw") == 0)
@@ -191,7 +191,7 @@ void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
         Directories.push_back(record);
     };
 
-    const QuietTiff quiet;
+    const platform::QuietTiff quiet;
     XTiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif) {
         // A picture of another type is one directory of its own size.
@@ -233,7 +233,7 @@ void CTIFImage::GetDirectoryInfo(int n, int* width, int* height, double* ppuX, d
 
 void CTIFImage::ReadGeoKeys()
 {
-    const QuietTiff quiet;
+    const platform::QuietTiff quiet;
     XTiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
     if (!tif)
         return;

@@ -4,7 +4,7 @@
 
 #include "viewer/canvas/geotiff_corners.h"
 
-#include "viewer/crs/quiet_tiff.h"
+#include "platform/quiet_tiff.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -105,7 +105,7 @@ BOOL CTIFImage::FillInfoList(QTreeWidget* list, QDialog* owner)
         owner->setWindowTitle(QString::fromStdString(FileName));
     if (!list)
         return FALSE;
-    const QuietTiff quiet;
+    const platform::QuietTiff quiet;
     std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(FileName.c_str(), "r"));
     if (!tif)
         return FALSE;

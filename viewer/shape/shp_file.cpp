@@ -22,49 +22,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The 16-byte header that shapelib writes in front of the nodes: "SQT", the
-// byte order (1 little, 2 big endian), version 1, three reserved bytes, the
-// shape count and the depth. -1 when the file does not start with one.
-long long IndexShapeCount(const std::string& qixPath)
+std::int32_t IndexNumber(const unsigned char* b, bool little)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
-    if (!file)
-        return -1;
-    unsigned char header[16];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return -1;
-    if (std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
-        return -1;
-    const unsigned char* n = header + 8;
-    const std::uint32_t count = header[3] == 1
-        ? std::uint32_t(n[0]) | std::uint32_t(n[1]) << 8 | std::uint32_t(n[2]) << 16 | std::uint32_t(n[3]) << 24
-        : std::uint32_t(n[3]) | std::uint32_t(n[2]) << 8 | std::uint32_t(n[1]) << 16 | std::uint32_t(n[0]) << 24;
-    return static_cast<std::int32_t>(count);
+    return static_cast<std::int32_t>(little ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                                  std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
+                                            : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
+                                                  std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24);
 }
 
-// Walks the nodes of the tree after that header: each holds a subtree size,
-// a box, a shape count, the shapes' record numbers and a subnode count
-// (0 to 4), the subnodes following it. False when a count cannot be held by
-// the bytes left, the tree is deeper than any that is written, or the file
-// ends inside a node. Searching allocates each node's shapes as its count
-// says, so a damaged count would ask for gigabytes.
-bool IndexTreeIsSound(const std::string& qixPath)
+// The shape count of a .qix, -1 when it is not one that can be searched.
+// shapelib writes a 16-byte header ("SQT", the byte order: 1 little, 2 big
+// endian, version 1, three reserved bytes, the shape count and the depth),
+// then the nodes: each a subtree size, a box, a shape count, the shapes'
+// record numbers and a subnode count (0 to 4), the subnodes following it.
+// The tree is walked too: searching allocates each node's shapes as its
+// count says, so a count the bytes left cannot hold, a tree deeper than any
+// that is written or a file that ends inside a node would ask for gigabytes.
+long long SearchableIndexShapeCount(const std::string& qixPath)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
+        return -1;
     const long end = std::ftell(file.get());
     unsigned char header[16];
     if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0 ||
         std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return false;
+        return -1;
+    if (std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
+        return -1;
     const bool little = header[3] == 1;
-    auto number = [little](const unsigned char* b) {
-        return static_cast<std::int32_t>(little ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                                                      std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
-                                                : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
-                                                      std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24);
-    };
     constexpr std::size_t kDeepest = 64; // shapelib writes at most 24 levels
     std::vector<std::int32_t> pending{1}; // nodes still to read at each level
     long at = 16;
@@ -77,22 +63,22 @@ bool IndexTreeIsSound(const std::string& qixPath)
         unsigned char node[40];
         if (end - at < 44 || std::fseek(file.get(), at, SEEK_SET) != 0 ||
             std::fread(node, 1, sizeof node, file.get()) != sizeof node)
-            return false;
-        const std::int32_t shapes = number(node + 36);
+            return -1;
+        const std::int32_t shapes = IndexNumber(node + 36, little);
         if (shapes < 0 || shapes > (end - at - 44) / 4)
-            return false;
+            return -1;
         at += 40 + 4L * shapes;
         unsigned char count[4];
         if (std::fseek(file.get(), at, SEEK_SET) != 0 || std::fread(count, 1, 4, file.get()) != 4)
-            return false;
+            return -1;
         at += 4;
-        const std::int32_t subnodes = number(count);
+        const std::int32_t subnodes = IndexNumber(count, little);
         if (subnodes < 0 || subnodes > 4 || (subnodes > 0 && pending.size() >= kDeepest))
-            return false;
+            return -1;
         if (subnodes > 0)
             pending.push_back(subnodes);
     }
-    return true;
+    return IndexNumber(header + 8, little);
 }
 
 } // namespace
@@ -164,7 +150,7 @@ void CShpFile::OpenIndex(const std::string& shpPath)
 
 bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const
 {
-    if (IndexShapeCount(qixPath) != ShapeCount || !IndexTreeIsSound(qixPath))
+    if (SearchableIndexShapeCount(qixPath) != ShapeCount)
         return false;
     std::error_code error;
     const std::string shp = platform::ShapeSiblingPath(shpPath, "shp", platform::SiblingCase::AsPath);

@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+namespace platform {
+
 class QuietTiff {
 public:
     QuietTiff()
@@ -23,3 +25,5 @@ private:
     TIFFErrorHandler warning_;
     TIFFErrorHandler error_;
 };
+
+} // namespace platform
