@@ -11,7 +11,7 @@
 // lies within kReachKm of it; the extra places mark the coasts and islands
 // that no office is near.
 #include "platform/text_codec.h"
-#include "viewer/workspace/new_map_scale.h"
+#include "viewer/workfile/new_map_scale.h"
 
 #include <proj.h>
 #include <pugixml.hpp>

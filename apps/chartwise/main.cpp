@@ -1,18 +1,18 @@
-#include "viewer/workspace/zq_view_app.h"
+#include "viewer/frame/zq_view_app.h"
 
 #include "platform/profile.h"
 #include "platform/qt_translations.h"
 #include "viewer/datasets/layers/dataset_layers.h"
 #include "viewer/gps/gps_layers.h"
 #include "viewer/raster/raster_layers.h"
-#include "viewer/shape/shape_layers.h"
+#include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
-#include "viewer/style/style_editing.h"
+#include "viewer/style/dialogs/style_editing.h"
 #include "viewer/tiles/tile_layers.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/layer_factory.h"
 
 #include <QApplication>
 

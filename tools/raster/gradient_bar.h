@@ -2,7 +2,7 @@
 // The colour bar of the raster tools: value ranges of 32-bit integers over a
 // value interval, each painted as a horizontal gradient over the full height
 // from its colour at low to its colour at high. Beside the viewer's double
-// form (viewer/style/gradient_static.h), which is not a widget.
+// form (viewer/style/classify/gradient_static.h), which is not a widget.
 //
 // Range i starts at x = (low - minimum) / s and is (high - low) / s + 1
 // pixels wide (integer parts), s = (maximum - minimum) / width; ends outside

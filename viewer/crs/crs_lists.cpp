@@ -2,7 +2,7 @@
 
 #include "platform/number_text.h"
 #include "platform/profile.h"
-#include "viewer/crs/program_folder.h"
+#include "viewer/canvas/program_folder.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "platform/dialog_controls.h"
 #include "platform/message_box.h"
 #include "viewer/crs/crs_lists.h"
-#include "viewer/crs/program_folder.h"
+#include "viewer/canvas/program_folder.h"
 #include "viewer/crs/proj_info_dlg.h"
 
 #include <QComboBox>

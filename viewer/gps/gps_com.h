@@ -20,7 +20,7 @@
 // The layer draws nothing itself: a full redraw of the view removes the
 // track drawn so far.
 
-#include "viewer/canvas/vector_obj.h"
+#include "viewer/layer/vector_obj.h"
 #include "viewer/gps/gps_log.h"
 
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "platform/profile.h"
 #include "platform/ui_thread_call.h"
 #include "viewer/gps/gps_com_wait.h"
-#include "viewer/style/color_button.h"
+#include "viewer/style/pickers/color_button.h"
 
 #include <QComboBox>
 #include <QDateTime>

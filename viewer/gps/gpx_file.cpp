@@ -1,7 +1,7 @@
 #include "viewer/gps/gpx_file.h"
 
 #include "platform/xml.h"
-#include "viewer/workspace/work_file.h"
+#include "viewer/workfile/work_file.h"
 
 #include <QFileInfo>
 #include <QString>

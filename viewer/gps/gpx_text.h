@@ -10,7 +10,7 @@
 // view's font. User-interface thread only.
 
 #include "viewer/gps/gpx_point.h"
-#include "viewer/shape/shp_text.h"
+#include "viewer/shape/labels/shp_text.h"
 
 #include <string>
 #include <vector>

@@ -14,7 +14,7 @@
 // Open fails (FALSE, empty route) for no path, an unknown extension, an
 // unreadable file, a cancelled spacing choice or fewer than two points.
 
-#include "viewer/canvas/vector_obj.h"
+#include "viewer/layer/vector_obj.h"
 
 #include <QImage>
 #include <QString>

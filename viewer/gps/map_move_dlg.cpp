@@ -6,7 +6,7 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/gps/map_move.h"
-#include "viewer/style/color_button.h"
+#include "viewer/style/pickers/color_button.h"
 
 #include <QComboBox>
 #include <QFile>

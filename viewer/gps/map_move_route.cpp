@@ -7,7 +7,7 @@
 #include "platform/nmea_parser.h"
 #include "platform/xml.h"
 #include "viewer/canvas/geodesy.h"
-#include "viewer/crs/msg_select_dlg.h"
+#include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
 

@@ -7,11 +7,11 @@
 #include "platform/process.h"
 #include "platform/ui_thread_call.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/gps/map_move_dlg.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/prog_status_bar.h"
-#include "viewer/workspace/zq_view_view.h"
+#include "viewer/legend/legend_view.h"
+#include "viewer/panes/prog_status_bar.h"
+#include "viewer/view/zq_view_view.h"
 
 #include <QDateTime>
 #include <QDir>

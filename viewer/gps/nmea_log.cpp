@@ -6,7 +6,7 @@
 #include "platform/xml.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
-#include "viewer/style/vector_style.h"
+#include "viewer/style/dialogs/vector_style.h"
 
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 // User-interface thread only.
 
 #include "platform/win_types.h"
-#include "viewer/canvas/base_obj.h"
-#include "viewer/canvas/vector_obj.h"
+#include "viewer/layer/base_obj.h"
+#include "viewer/layer/vector_obj.h"
 
 #include <string>
 #include <vector>

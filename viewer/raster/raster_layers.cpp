@@ -7,7 +7,7 @@
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
 #include "viewer/raster/view_clip_set_dlg.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/layer_factory.h"
 
 void RegisterRasterLayers(LayerFactory& factory)
 {

@@ -12,7 +12,7 @@
 // and the work-file reader names it once per map. A cell or file that fails
 // while painting is told once in the status bar. User-interface thread only.
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 #include <utility>

@@ -13,7 +13,7 @@
 // georeferenced fails Open and leaves the layer as it was; nothing is shown
 // to the user by the layer itself. User-interface thread only.
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <cstdint>
 #include <string>

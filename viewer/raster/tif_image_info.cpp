@@ -2,7 +2,7 @@
 // directory and the GeoTIFF corners.
 #include "viewer/raster/tif_image.h"
 
-#include "viewer/canvas/geotiff_corners.h"
+#include "viewer/layer/geotiff_corners.h"
 
 #include "platform/quiet_tiff.h"
 

@@ -3,7 +3,7 @@
 #include "platform/button_ids.h"
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"
-#include "viewer/crs/folder_browser.h"
+#include "viewer/dialogs/folder_browser.h"
 
 #include "platform/handles.h"
 

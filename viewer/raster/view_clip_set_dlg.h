@@ -6,7 +6,7 @@
 // refuses incomplete settings. User-interface thread only.
 
 #include "platform/template_dialog.h"
-#include "viewer/workspace/mesh_image_batch.h"
+#include "viewer/view/mesh_image_batch.h"
 
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 // (the number rule is the work file's own, WorkFileVersionNumber).
 
 #include "platform/xml.h"
-#include "viewer/workspace/work_file.h"
+#include "viewer/workfile/work_file.h"
 
 // The number of the "Version" child of the document element that holds
 // `node`; 0 when the document has none.

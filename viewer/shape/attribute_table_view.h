@@ -9,7 +9,7 @@
 // read and write them in place, as the settings dialog does.
 
 #include "platform/win_types.h"
-#include "viewer/style/vector_style.h"
+#include "viewer/style/dialogs/vector_style.h"
 
 #include <string>
 #include <vector>

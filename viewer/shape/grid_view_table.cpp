@@ -2,9 +2,9 @@
 
 #include "platform/button_ids.h"
 #include "platform/grid_ctrl.h"
-#include "viewer/crs/print.h"
-#include "viewer/workspace/grid_view.h"
-#include "viewer/workspace/grid_view_set_dlg.h"
+#include "viewer/dialogs/print.h"
+#include "viewer/table/grid_view.h"
+#include "viewer/table/grid_view_set_dlg.h"
 
 #include <QFontMetrics>
 

@@ -12,7 +12,7 @@
 // with y growing downwards; "left" is the traveller's left on the screen.
 
 #include "platform/win_types.h"
-#include "viewer/style/vector_style.h"
+#include "viewer/style/dialogs/vector_style.h"
 
 #include <QPen>
 

@@ -4,7 +4,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/dbf_text.h"
-#include "viewer/style/classfy_list_dlg.h"
+#include "viewer/style/classify/classfy_list_dlg.h"
 
 #include "platform/number_text.h"
 

@@ -11,7 +11,7 @@
 // changes what the layer saves.
 
 #include "viewer/shape/shp_file.h"
-#include "viewer/style/classfy_item.h"
+#include "viewer/style/classify/classfy_item.h"
 
 #include <span>
 #include <vector>

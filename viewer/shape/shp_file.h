@@ -21,8 +21,8 @@
 #include "platform/win_types.h"
 #include "platform/handles.h"
 #include "platform/shape_box_reader.h"
-#include "viewer/canvas/vector_obj.h"
-#include "viewer/style/vector_style.h"
+#include "viewer/layer/vector_obj.h"
+#include "viewer/style/dialogs/vector_style.h"
 
 #include <string>
 #include <vector>

@@ -20,7 +20,7 @@
 
 #include "viewer/shape/shp_file.h"
 #include "viewer/shape/shp_point_cell.h"
-#include "viewer/style/group_icon.h"
+#include "viewer/style/symbols/group_icon.h"
 
 #include <QBrush>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "platform/bitmap_info.h"
 #include "platform/message_box.h"
-#include "viewer/crs/program_folder.h"
+#include "viewer/canvas/program_folder.h"
 #include "viewer/shape/shp_point.h"
 
 #include <QFile>

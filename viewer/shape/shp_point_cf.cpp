@@ -1,10 +1,10 @@
 #include "viewer/shape/shp_point_cf.h"
 
-#include "viewer/canvas/work_file_context.h"
+#include "viewer/layer/work_file_context.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/style/classfy_icons.h"
-#include "viewer/style/point_classfy_dlg.h"
+#include "viewer/style/classify/classfy_icons.h"
+#include "viewer/style/classify/point_classfy_dlg.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/canvas/view_clip.h"
-#include "viewer/style/fill_pattern_strip.h"
+#include "viewer/style/pickers/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
 

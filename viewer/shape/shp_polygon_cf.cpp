@@ -2,7 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/style/polygon_classfy_dlg.h"
+#include "viewer/style/classify/polygon_classfy_dlg.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
-#include "viewer/style/polyline_classfy_dlg.h"
+#include "viewer/style/classify/polyline_classfy_dlg.h"
 
 #include <QPainter>
 #include <QPolygon>

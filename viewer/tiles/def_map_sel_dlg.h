@@ -6,7 +6,7 @@
 // open.
 
 #include "platform/template_dialog.h"
-#include "viewer/workspace/defined_layer_catalog.h"
+#include "viewer/layers/defined_layer_catalog.h"
 
 #include <optional>
 #include <string>

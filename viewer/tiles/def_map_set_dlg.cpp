@@ -6,9 +6,9 @@
 #include "platform/path_folder.h"
 #include "platform/profile.h"
 #include "platform/text_codec.h"
-#include "viewer/canvas/image_obj.h"
-#include "viewer/crs/folder_browser.h"
-#include "viewer/crs/program_folder.h"
+#include "viewer/layer/image_obj.h"
+#include "viewer/dialogs/folder_browser.h"
+#include "viewer/canvas/program_folder.h"
 #include "viewer/tiles/city_list.h"
 #include "viewer/tiles/def_map_sel_dlg.h"
 

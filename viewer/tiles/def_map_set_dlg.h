@@ -10,7 +10,7 @@
 // dialog to it and makes its folder the map-data folder.
 
 #include "platform/template_dialog.h"
-#include "viewer/canvas/ini_file.h"
+#include "viewer/layer/ini_file.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/layer/mesh_shape_writer.h"
 #include "viewer/tiles/mesh_walk.h"
 #include "viewer/tiles/web_tile_layer.h"
 

@@ -13,7 +13,7 @@
 // for. The map ini's URL is not used. Only tiles within lon 122..154, lat
 // 20..46 exist.
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 #include <vector>

@@ -8,7 +8,7 @@
 // an edge.
 
 #include "platform/tile_path_finder.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // first mesh whose MeshRight reaches `right`, the walk with the first row
 // whose MeshTop reaches `top`. At least one mesh is visited.
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 class CDrawCtrl;
 

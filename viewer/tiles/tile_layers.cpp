@@ -13,8 +13,8 @@
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/tiles/yahoo_japan.h"
 #include "viewer/tiles/yahoo_world.h"
-#include "viewer/workspace/defined_layer_chooser.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/defined_layer_chooser.h"
+#include "viewer/layers/layer_factory.h"
 
 #include <QApplication>
 

@@ -15,7 +15,7 @@
 // on the user-interface thread; only the downloads run on workers (see
 // CImageObj::RunTileDownloads).
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/tiles/tile_keys.h"
 
 class QWidget;

@@ -2,7 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/geodesy.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/canvas/tests/independent_tools.h"
 #include "platform/folders.h"
 

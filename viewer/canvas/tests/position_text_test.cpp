@@ -1,6 +1,6 @@
 #include "viewer/canvas/position_text.h"
 
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "viewer/datasets/layers/map_cd_sheet_layers.h"
 #include "viewer/datasets/layers/mesh_image_layers.h"
 #include "viewer/datasets/layers/world_dem_layers.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/layer_factory.h"
 
 namespace {
 

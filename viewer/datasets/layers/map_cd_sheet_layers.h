@@ -15,7 +15,7 @@
 // view-sheet export reports a set it could not write.
 
 #include "platform/tile_path_finder.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "viewer/datasets/layers/mesh_drawing.h"
 
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 bool DrawCurrentMesh(CImageObj& layer, CDrawCtrl& view, bool found)
 {

@@ -13,7 +13,7 @@
 // and the exported polygons are converted.
 
 #include "platform/tile_path_finder.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/image_obj.h"
-#include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/layer/image_obj.h"
+#include "viewer/layer/mesh_shape_writer.h"
 
 #include <QString>
 

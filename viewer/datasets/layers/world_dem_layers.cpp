@@ -2,7 +2,7 @@
 
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/mesh_shape_writer.h"
+#include "viewer/layer/mesh_shape_writer.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/datasets/alos_tile_names.h"
 #include "viewer/datasets/layers/mesh_drawing.h"

@@ -12,7 +12,7 @@
 // GeoTIFF tiles instead. Shape exports report a set they could not write.
 
 #include "platform/tile_path_finder.h"
-#include "viewer/canvas/image_obj.h"
+#include "viewer/layer/image_obj.h"
 
 #include <string>
 

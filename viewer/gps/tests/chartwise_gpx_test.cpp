@@ -6,7 +6,7 @@
 #include "viewer/gps/tests/sample_map_fixture.h"
 
 #include "platform/grid_ctrl.h"
-#include "viewer/workspace/grid_view.h"
+#include "viewer/table/grid_view.h"
 
 #include <QApplication>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "viewer/gps/tests/nmea_test_log.h"
 
 #include "platform/grid_ctrl.h"
-#include "viewer/workspace/grid_view.h"
+#include "viewer/table/grid_view.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -11,9 +11,9 @@
 #include "platform/profile.h"
 #include "platform/testing/comm_port_pty.h"
 #include "platform/xml.h"
-#include "viewer/canvas/work_file_context.h"
-#include "viewer/workspace/prog_status_bar.h"
-#include "viewer/workspace/zq_view_view.h"
+#include "viewer/layer/work_file_context.h"
+#include "viewer/panes/prog_status_bar.h"
+#include "viewer/view/zq_view_view.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "viewer/gps/gps_layers.h"
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/tests/gps_test_tools.h"
-#include "viewer/workspace/tests/map_view_fixtures.h"
+#include "viewer/view/tests/map_view_fixtures.h"
 
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"

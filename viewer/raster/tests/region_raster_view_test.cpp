@@ -10,8 +10,8 @@
 #include "viewer/raster/ecw_view_m2.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/raster/region_raster_view.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
 
 #include <QDir>
 #include <QFile>

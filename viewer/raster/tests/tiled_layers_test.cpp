@@ -3,7 +3,7 @@
 #include "viewer/raster/tif_image_d5.h"
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/layer_factory.h"
 
 #include "viewer/datasets/regional_mesh.h"
 #include "viewer/datasets/tests/npm_checker.h"

@@ -4,7 +4,7 @@
 #include "platform/grid_ctrl.h"
 #include "viewer/shape/shp_file.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/workspace/grid_view.h"
+#include "viewer/table/grid_view.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -420,7 +420,7 @@ TEST(CShpPointDraw, IconsOfAProgramFileDrawTheChosenGroupsImageAndSurviveTheWork
 {
     Drawing d(false);
     const QString dll = d.dir.filePath("icons.dll");
-    shapetest::RunTool("python3", {QStringLiteral(TEST_DATA_DIR "/../../../style/tests/data/make_icon_module.py"), dll});
+    shapetest::RunTool("python3", {QStringLiteral(ICON_MODULE_SCRIPT), dll});
     // Group 101 comes second (named groups first); its second image is the
     // 32 x 32 image of resource 2.
     d.layer.Symbol.PointType = 4;

@@ -1,11 +1,11 @@
 #include "viewer/shape/shp_point.h"
 
 #include "viewer/canvas/device_context.h"
-#include "viewer/canvas/work_file_context.h"
-#include "viewer/shape/shape_layers.h"
+#include "viewer/layer/work_file_context.h"
+#include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
 
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"

@@ -4,10 +4,10 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/style/fill_pattern_strip.h"
-#include "viewer/shape/shape_layers.h"
+#include "viewer/style/pickers/fill_pattern_strip.h"
+#include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/shp_polyline.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/layer_factory.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 

@@ -7,7 +7,7 @@
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/tests/layer_test_view.h"
-#include "viewer/style/classfy_item.h"
+#include "viewer/style/classify/classfy_item.h"
 #include "platform/handles.h"
 
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 #include "viewer/tiles/tile_layers.h"
-#include "viewer/workspace/defined_layer_catalog.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/defined_layer_catalog.h"
+#include "viewer/layers/layer_factory.h"
 
 #include <cmath>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "platform/xml.h"
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/tests/tile_fixture.h"
-#include "viewer/workspace/zq_view_view.h"
+#include "viewer/view/zq_view_view.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

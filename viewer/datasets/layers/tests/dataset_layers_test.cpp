@@ -3,8 +3,8 @@
 #include "viewer/datasets/layers/dataset_layers.h"
 
 #include "viewer/datasets/layers/tests/layer_fixture.h"
-#include "viewer/workspace/defined_layer_catalog.h"
-#include "viewer/workspace/layer_factory.h"
+#include "viewer/layers/defined_layer_catalog.h"
+#include "viewer/layers/layer_factory.h"
 
 namespace {
 

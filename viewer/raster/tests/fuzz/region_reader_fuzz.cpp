@@ -6,7 +6,7 @@
 
 #include "platform/raster_region_reader.h"
 #include "platform/testing/fuzz_application.h"
-#include "viewer/canvas/tests/fuzz/fuzz_view.h"
+#include "viewer/layer/tests/fuzz/fuzz_view.h"
 #include "viewer/raster/region_raster_view.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 // built, one whose count or date does not match is rebuilt.
 
 #include "platform/testing/fuzz_application.h"
-#include "viewer/canvas/tests/fuzz/fuzz_view.h"
+#include "viewer/layer/tests/fuzz/fuzz_view.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
-#include "viewer/shape/shp_text.h"
+#include "viewer/shape/labels/shp_text.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,0 +1,13 @@
+#include "viewer/canvas/program_folder.h"
+
+#include "platform/folders.h"
+
+std::string GetProgramFolder()
+{
+    std::string folder = platform::ProgramFolder().toStdString();
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}

@@ -1,6 +1,0 @@
-#include "viewer/crs/dic.h"
-
-std::string CDic::Lookup(const std::string&, const std::string&, const std::string& defaultText, bool)
-{
-    return defaultText;
-}

@@ -1,0 +1,138 @@
+// The work file with the layer classes the program is built with: raster
+// and Shape layers on data made by outside tools.
+#include "viewer/frame/main_frame.h"
+
+#include "platform/testing/shape_fixtures.h"
+#include "viewer/frame/tests/work_file_fixtures.h"
+
+#include "viewer/raster/raster_layers.h"
+#include "viewer/raster/tif_image.h"
+#include "viewer/shape/registry/shape_layers.h"
+
+#include "viewer/crs/new_map_detection.h"
+
+#include "platform/testing/test_hooks.h"
+
+namespace workfiletest {
+namespace {
+
+class BuiltLayersTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        RegisterRasterLayers(m_factory);
+        RegisterShapeLayers(m_factory);
+    }
+
+    // A 4 x 4 grey GeoTIFF over one degree in JGD2011.
+    std::string MakeGeoTiff(const QString& name)
+    {
+        const QString pgm = Path("grey.pgm");
+        EXPECT_TRUE(WriteBytes(pgm, QByteArray("P5\n4 4\n255\n") + QByteArray(16, '\x80')));
+        const QString tif = Path(name);
+        QProcess gdal;
+        gdal.start("gdal_translate", {"-q", "-a_srs", "EPSG:6668", "-a_ullr", "139", "36", "140", "35", pgm, tif});
+        EXPECT_TRUE(gdal.waitForFinished(30000) && gdal.exitCode() == 0)
+            << "gdal_translate (gdal-bin) is needed: " << gdal.readAllStandardError().toStdString();
+        return tif.toStdString();
+    }
+};
+
+TEST_F(BuiltLayersTest, RasterAndShapeLayersReadBackAsTheyWereSaved)
+{
+    platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(Legend().SetDefinedLayer(0, 0, 0));
+    auto* tif = dynamic_cast<CTIFImage*>(Legend().CreateLayerFromFile(MakeGeoTiff("photo.tif")));
+    ASSERT_NE(tif, nullptr);
+    tif->TranslateColor = 0x00ff00;
+    tif->DrawTranslateColor = 1;
+    tif->View = 0;
+    QDir().mkpath(Path("tiles"));
+    std::unique_ptr<CBaseObj> tiled = m_factory.CreateFileLayer(221, 2);
+    ASSERT_NE(tiled, nullptr);
+    tiled->SavePath = Path("tiles").toStdString();
+    tiled->LayerAlias = "メッシュ画像";
+    Legend().InsertLayerAtTop(std::move(tiled));
+    const std::string shp = workspacetest::MakeShape(m_dir, "offices", R"({"type":"Point","coordinates":[139.69,35.69]})");
+    ASSERT_NE(Legend().CreateLayerFromFile(shp), nullptr);
+    const std::vector<std::string> layers = Aliases();
+    View().RebuildViewBuffer(); // as every resize of the window does
+
+    const QString first = Path("first.xml");
+    ASSERT_TRUE(m_frame->WriteWorkFile(first));
+    Legend().ClearLayers();
+    ASSERT_TRUE(m_frame->ReadWorkFile(first));
+    EXPECT_EQ(Aliases(), layers);
+    const QString second = Path("second.xml");
+    ASSERT_TRUE(m_frame->WriteWorkFile(second));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+
+    const QString expected = CanonicalWithoutUpdate(first);
+    ASSERT_FALSE(expected.isEmpty()) << "xmllint is needed (libxml2-utils)";
+    EXPECT_EQ(CanonicalWithoutUpdate(second).toStdString(), expected.toStdString());
+    const auto* read = dynamic_cast<CTIFImage*>(CLegendView::LayerOf(Legend().topLevelItem(2)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->TranslateColor, 0x00ff00u) << "the program's own files carry the transparent colour";
+    EXPECT_EQ(read->DrawTranslateColor, 1);
+}
+
+} // namespace
+} // namespace workfiletest
+
+namespace workfiletest {
+namespace {
+
+int PixelsNotOf(const QImage& image, QRgb background)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xffffff) != (background & 0xffffff);
+    return count;
+}
+
+TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemDrawsInItsOwnUnits)
+{
+    const std::string shp = workspacetest::MakeShape(
+        m_dir, "plots",
+        R"({"type":"Polygon","coordinates":[[[139.1,35.1],[139.9,35.1],[139.9,35.9],[139.1,35.9],[139.1,35.1]]]})");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(shp.substr(0, shp.size() - 3) + "prj")));
+    static const struct {
+        const char* name;
+        int upPlus;
+    } cases[] = {{"y down, as the question leaves it", 0}, {"y up", 1}};
+    for (const auto& c : cases) {
+        NewMapFileFacts facts;
+        CandidateBox box;
+        DetectBaseFile(shp, &facts, &box);
+        ASSERT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::AskNoProjection) << c.name;
+        facts.UpPlus = c.upPlus;
+        platform::testing::ScriptedMessageBoxes boxes;
+        m_frame->ApplyNewMap(facts);
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+        ASSERT_EQ(Legend().topLevelItemCount(), 1) << c.name;
+        View().RedrawNow();
+        EXPECT_GT(View().Scale, 0) << c.name;
+        EXPECT_GT(View().DrawnCount, 0) << c.name << ": the layer drew at scale " << View().Scale;
+        const int outline = PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb());
+        // The square fills the width, as a new map fits its data: its left
+        // edge runs down the whole pane.
+        EXPECT_GE(outline, View().height() - 1) << c.name << ": the square's outline is on the map";
+        // The map is placed on the data.
+        int px = 0;
+        int py = 0;
+        View().WorldToDevice(139.5, 35.5, &px, &py);
+        EXPECT_TRUE(View().rect().contains(px, py)) << c.name << ": the data's middle is in view";
+        // Close in on the square's left edge: it still draws.
+        View().SetWorldCenter(139.1, 35.5);
+        View().ZoomAtCenter(100);
+        View().RedrawNow();
+        EXPECT_LT(View().Scale, 0.01) << c.name;
+        EXPECT_GT(PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb()), View().height() / 2)
+            << c.name << ": the edge is drawn at scale " << View().Scale;
+    }
+}
+
+} // namespace
+} // namespace workfiletest

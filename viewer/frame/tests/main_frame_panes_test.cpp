@@ -1,0 +1,192 @@
+#include "viewer/frame/main_frame.h"
+
+#include "viewer/table/grid_view.h"
+#include "viewer/legend/legend_view.h"
+
+#include "platform/folders.h"
+#include "platform/grid_ctrl.h"
+#include "platform/profile.h"
+
+#include "viewer/dialogs/msg_select_dlg.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaneStatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_profile.isValid());
+        platform::SetProfileFolder(m_profile.path());
+        platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
+        platform::SetProgramFolderOverride(m_program.path());
+    }
+    void TearDown() override
+    {
+        platform::SetProgramFolderOverride({});
+        platform::SetRegistryKey(platform::kZqSoftCompanyKey);
+    }
+    QTemporaryDir m_profile;
+    QTemporaryDir m_program;
+};
+
+struct StateRow {
+    const char* group;
+    std::vector<UINT> ids;
+    bool legend;
+    bool table;
+};
+
+const std::vector<StateRow>& PartStates()
+{
+    static const std::vector<StateRow> rows = {
+        {"file", {42783, 42782, 62144, 62043, 62118}, false, false},
+        {"edit",
+         {57601, 62017, 62018, 62085, 62121, 62126, 62036, 62035, 62019, 62020, 62021, 62162, 62113, 62123},
+         true,
+         false},
+        {"new_sketch", {62089, 62156, 62145, 62146, 62090, 62153, 62154, 62091, 62159}, false, false},
+        {"view", {57634, 33770, 33771, 33772, 33773, 33774, 33775, 33776, 33777, 33778, 62171}, false, false},
+        {"object_select_without_editable_layer", {62032}, false, true},
+        {"legend_items", {62134, 62029}, true, false},
+        {"map_items", {62025, 62026, 62184}, false, false},
+    };
+    return rows;
+}
+
+TEST_F(PaneStatesTest, EachPaneSetsItsMenuStatesWhenActivated)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    QWidget* table = frame.Table()->GetGridCtrl();
+    for (QWidget* pane : {static_cast<QWidget*>(frame.Legend()), table, static_cast<QWidget*>(frame.View())}) {
+        pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane->hasFocus());
+        const bool legend = pane == frame.Legend();
+        const bool view = pane == frame.View();
+        for (const StateRow& row : PartStates()) {
+            for (UINT id : row.ids) {
+                bool on = legend ? row.legend : row.table;
+                if (view) {
+                    const auto enabled = CZqViewView::ActivationEnabledItems();
+                    const auto greyed = CZqViewView::ActivationGreyedItems();
+                    if (std::find(greyed.begin(), greyed.end(), id) != greyed.end())
+                        on = false;
+                    else if (std::find(enabled.begin(), enabled.end(), id) != enabled.end())
+                        on = true;
+                    else
+                        continue; // the view leaves it as the pane before set it
+                }
+                EXPECT_EQ(frame.PaneMenuStates().IsGreyed(id), !on) << row.group << " " << id << " legend "
+                                                                     << legend << " view " << view;
+                // Items with a handler show the state in the menu.
+                if (frame.Commands().HasAction(id) && !on) {
+                    EXPECT_FALSE(frame.CommandEnabled(id)) << row.group << " " << id;
+                }
+            }
+        }
+    }
+    // The legend commands are live while the view is active, except the
+    // layer ones it greys.
+    EXPECT_TRUE(frame.CommandEnabled(62017));
+    EXPECT_FALSE(frame.CommandEnabled(62021));
+}
+
+TEST_F(PaneStatesTest, RangeSelectionCommandsComeBackWithTheMapView)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    static const struct {
+        const char* name;
+        QWidget* pane;
+    } before[] = {
+        {"legend", frame.Legend()},
+        {"table", frame.Table()->GetGridCtrl()},
+    };
+    // 選択実行, 選択範囲確認/変更 and 選択範囲画像保存, which needs the first.
+    constexpr UINT kSelection[] = {33778, 62171, 42782};
+    for (const auto& c : before) {
+        c.pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.pane->hasFocus()) << c.name;
+        for (UINT id : kSelection)
+            EXPECT_FALSE(frame.CommandEnabled(id)) << c.name << " active: " << id;
+        QTest::mouseClick(frame.View(), Qt::LeftButton, {}, frame.View()->rect().center());
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.View()->hasFocus()) << c.name;
+        for (UINT id : kSelection)
+            EXPECT_TRUE(frame.CommandEnabled(id)) << "map view after the " << c.name << ": " << id;
+    }
+    frame.RunFrameCommand(33778);
+    EXPECT_EQ(frame.View()->AreaSelectOn, 1) << "the range selection runs again";
+}
+
+TEST_F(PaneStatesTest, ObjectSelectionFollowsTheCurrentLayersEditableFlag)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    auto layer = std::make_unique<CBaseObj>();
+    CBaseObj* raw = layer.get();
+    frame.Legend()->InsertLayerAtTop(std::move(layer));
+    frame.OnPaneActivated(frame.View(), frame.Legend());
+    EXPECT_TRUE(frame.PaneMenuStates().IsGreyed(62032));
+    raw->Editing = 1;
+    frame.OnPaneActivated(frame.View(), frame.Legend());
+    EXPECT_FALSE(frame.PaneMenuStates().IsGreyed(62032));
+    // Leaving the legend sets the legend's states again, then the table's.
+    frame.OnPaneActivated(frame.Legend(), frame.Table()->GetGridCtrl());
+    EXPECT_TRUE(frame.PaneMenuStates().IsGreyed(62017));
+    EXPECT_FALSE(frame.PaneMenuStates().IsGreyed(62032));
+}
+
+TEST_F(PaneStatesTest, PointOrLineQuestionIsAskedWithItsTexts)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        if (auto* dialog = dynamic_cast<CCMsgSelectDlg*>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            dialog->Button(CCMsgSelectDlg::kSecondButtonId)->click();
+        }
+    });
+    const int answer = frame.ChoosePointOrLine({"GPX読み込み選択", "GPX読み込み点/線形式の選択", "GPX Point",
+                                                "GPX Polyline", "キャンセル"});
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(caption, "GPX読み込み選択");
+}
+
+TEST(PaneMenus, ContextMenusHoldTheirCommandsInOrder)
+{
+    auto ids = [](std::span<const platform::MenuEntry> menu) {
+        std::vector<UINT> list;
+        for (const platform::MenuEntry& entry : menu)
+            list.push_back(entry.text ? entry.id : 0);
+        return list;
+    };
+    EXPECT_EQ(ids(CLegendView::ContextMenu()), (std::vector<UINT> {57601, 0, 62017, 62018, 62085, 62121, 0, 62036,
+                                                                   62035, 0, 62020, 62019, 0, 62021, 0, 62134, 62029}));
+    EXPECT_EQ(ids(CZqViewView::ContextMenu()),
+              (std::vector<UINT> {62197, 62202, 62204, 62198, 62025, 62026, 62184}));
+}
+
+} // namespace
+
+TEST_F(PaneStatesTest, TheSketchCommandsReachTheMapView)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    AddSketchPoint(frame.View(), 1, 2);
+    ASSERT_EQ(frame.View()->SketchObjectCount(), 1);
+    EXPECT_TRUE(frame.Commands().Execute(62123));
+    EXPECT_EQ(frame.View()->SketchObjectCount(), 0);
+}

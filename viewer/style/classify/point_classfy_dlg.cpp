@@ -1,0 +1,214 @@
+#include "viewer/style/classify/point_classfy_dlg.h"
+
+#include "platform/number_text.h"
+#include "viewer/dialogs/folder_browser.h"
+#include "viewer/style/classify/classfy_icons.h"
+#include "viewer/style/symbols/list_ctrl_point.h"
+#include "viewer/style/symbols/picker_icon_style.h"
+#include "viewer/style/classify/point_classfy_template.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr CClassfyListDlg::ListIds kIds{IDC_CLASSFY_MODE,       IDC_CLASSFY_FIELD, IDC_CLASSFY_COUNT,
+                                        IDC_CLASSFY_COUNT_UNIT, IDC_CLASS_LIST,    IDC_CLASS_EDITOR};
+
+QString Utf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString Number(int value)
+{
+    return QString::number(value);
+}
+
+int CellInt(const QString& text)
+{
+    return platform::LeadingInteger(text.trimmed().toStdString());
+}
+
+} // namespace
+
+CPointClassfyDlg::CPointClassfyDlg(QWidget* parent)
+    : CClassfyListDlg(PointClassfyTemplate(), kIds, new CListCtrlPoint, parent)
+{
+    m_list = qobject_cast<CListCtrlPoint*>(ClassList());
+    m_iconPicker = new CPickerIconStyle;
+    ReplaceDlgItem(IDC_ICON_PICKER, m_iconPicker);
+
+    OnPickerChoice(m_iconPicker, [this] { OnIconChosen(); });
+    connect(ComboBox(IDC_ICON_SIZE), &QComboBox::activated, this, [this](int) { OnSizeChosen(); });
+    ConnectFixBox(IDC_ICON_FIX, IconStyleFix);
+    ConnectFixBox(IDC_ICON_SIZE_FIX, IconSizeFix);
+    connect(Edit(IDC_ICON_OFFSET_X), &QLineEdit::textEdited, this,
+            [this](const QString&) { OnOffsetEdited(OffsetXColumn(), IDC_ICON_OFFSET_X); });
+    connect(Edit(IDC_ICON_OFFSET_Y), &QLineEdit::textEdited, this,
+            [this](const QString&) { OnOffsetEdited(OffsetYColumn(), IDC_ICON_OFFSET_Y); });
+    // Enter is the run button's, wherever the focus is but on a button.
+    for (int id : {IDC_ICON_PATH, IDC_CLASSFY_RUN, IDC_CLASSFY_CLOSE}) {
+        Button(id)->setAutoDefault(false);
+        Button(id)->setDefault(false);
+    }
+    m_iconPicker->setAutoDefault(false);
+    OnClicked(IDC_ICON_PATH, [this] { OnIconPathClicked(); });
+    OnClicked(IDC_CLASSFY_RUN, [this] { OnOK(); });
+    OnClicked(IDC_CLASSFY_CLOSE, [this] { OnCancel(); });
+}
+
+void CPointClassfyDlg::InitSymbolControls()
+{
+    LoadIconFolder();
+    SelectIcon(IconStyle);
+    CheckFixBox(IDC_ICON_FIX, IconStyleFix);
+    FillSizeList(IconStyle);
+    ComboBox(IDC_ICON_SIZE)->setCurrentIndex(IconSize < ComboBox(IDC_ICON_SIZE)->count() ? IconSize : -1);
+    CheckFixBox(IDC_ICON_SIZE_FIX, IconSizeFix);
+    SetDlgItemInt(IDC_ICON_OFFSET_X, OffsetX);
+    SetDlgItemInt(IDC_ICON_OFFSET_Y, OffsetY);
+}
+
+void CPointClassfyDlg::LoadIconFolder()
+{
+    m_iconPicker->LoadIconFolder(Utf8(IconPath));
+    m_iconPicker->SetMode(4);
+    FolderIconCount = m_iconPicker->IconGroupCount();
+    if (!IconPath.empty())
+        Button(IDC_ICON_PATH)->setText(Utf8(IconFolderCaption(IconPath)));
+    m_iconPicker->update();
+}
+
+void CPointClassfyDlg::SelectIcon(int icon)
+{
+    m_iconPicker->SetIconIndex(icon);
+}
+
+void CPointClassfyDlg::FillSizeList(int icon)
+{
+    QComboBox* sizes = ComboBox(IDC_ICON_SIZE);
+    const QSignalBlocker blocker(sizes);
+    m_iconPicker->FillSizeList(sizes, icon);
+}
+
+void CPointClassfyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
+{
+    headings << QStringLiteral("アイコン") << QStringLiteral("大さ色数") << QStringLiteral("OffsetX")
+             << QStringLiteral("OffsetY");
+    widths << 70 << 70 << 60 << 60;
+}
+
+void CPointClassfyDlg::SetListDrawer()
+{
+    m_list->SetDrawer(m_iconPicker, DrawType);
+}
+
+void CPointClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
+{
+    int icon = IconStyle;
+    if (IconStyleFix != 1 && FolderIconCount > 0)
+        icon = row % FolderIconCount;
+    cells << Number(icon) << Number(IconSize) << Number(OffsetX) << Number(OffsetY);
+}
+
+QString CPointClassfyDlg::StoredValueCell(const ClassfyItem& item) const
+{
+    // The point layer keeps a value class's value as its text, whatever the
+    // field's type.
+    return Utf8(item.Text);
+}
+
+void CPointClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const
+{
+    cells << Number(item.Style) << Number(item.Size) << Number(item.OffsetX) << Number(item.OffsetY);
+}
+
+void CPointClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
+{
+    item.Style = CellInt(CellText(row, IconColumn()));
+    item.Size = CellInt(CellText(row, SizeColumn()));
+    item.OffsetX = CellInt(CellText(row, OffsetXColumn()));
+    item.OffsetY = CellInt(CellText(row, OffsetYColumn()));
+}
+
+void CPointClassfyDlg::ClassesApplied()
+{
+    if (!ClassItems.empty()) {
+        IconStyle = ClassItems.front().Style;
+        IconSize = ClassItems.front().Size;
+        OffsetX = ClassItems.front().OffsetX;
+        OffsetY = ClassItems.front().OffsetY;
+    }
+}
+
+void CPointClassfyDlg::SelectClassRow(int row)
+{
+    if (row < 0 || row >= ClassList()->topLevelItemCount())
+        return;
+    // The controls show the row; their edit handlers must not write it back
+    // into the row that was current before.
+    const int columns = ClassList()->columnCount();
+    if (IconColumn() < columns) {
+        IconStyle = CellInt(CellText(row, IconColumn()));
+        SelectIcon(IconStyle);
+    }
+    if (SizeColumn() < columns) {
+        FillSizeList(IconStyle);
+        IconSize = CellInt(CellText(row, SizeColumn()));
+        const QSignalBlocker blocker(ComboBox(IDC_ICON_SIZE));
+        ComboBox(IDC_ICON_SIZE)->setCurrentIndex(IconSize < ComboBox(IDC_ICON_SIZE)->count() ? IconSize : -1);
+    }
+    if (OffsetXColumn() < columns) {
+        OffsetX = CellInt(CellText(row, OffsetXColumn()));
+        const QSignalBlocker blocker(Edit(IDC_ICON_OFFSET_X));
+        SetDlgItemText(IDC_ICON_OFFSET_X, CellText(row, OffsetXColumn()).trimmed());
+    }
+    if (OffsetYColumn() < columns) {
+        OffsetY = CellInt(CellText(row, OffsetYColumn()));
+        const QSignalBlocker blocker(Edit(IDC_ICON_OFFSET_Y));
+        SetDlgItemText(IDC_ICON_OFFSET_Y, CellText(row, OffsetYColumn()).trimmed());
+    }
+    CurrentRow = row;
+}
+
+void CPointClassfyDlg::OnIconPathClicked()
+{
+    std::string folder;
+    const std::string start = IconPath.empty() ? QDir::currentPath().toStdString() : IconPath;
+    if (CFolderBrowser::Browse(this, start, &folder) != 1)
+        return;
+    IconPath = folder;
+    LoadIconFolder();
+    SelectIcon(IconStyle);
+    FillSizeList(IconStyle);
+    ClassList()->viewport()->update();
+}
+
+void CPointClassfyDlg::OnIconChosen()
+{
+    const int icon = m_iconPicker->GetIconIndex();
+    if (icon < 0 || icon == IconStyle)
+        return;
+    IconStyle = icon;
+    SetSymbolCell(IconColumn(), Number(icon), IconStyleFix == 1);
+    FillSizeList(IconStyle);
+}
+
+void CPointClassfyDlg::OnSizeChosen()
+{
+    const int size = ComboBox(IDC_ICON_SIZE)->currentIndex();
+    if (size < 0 || size == IconSize)
+        return;
+    IconSize = size;
+    SetSymbolCell(SizeColumn(), Number(size), IconSizeFix == 1);
+}
+
+void CPointClassfyDlg::OnOffsetEdited(int column, int id)
+{
+    SetCell(CurrentRow, column, Number(CellInt(GetDlgItemText(id))));
+}

@@ -1,0 +1,44 @@
+#include "viewer/style/dialogs/polyline_attibute_template.h"
+
+#include "platform/button_ids.h"
+
+namespace {
+
+using platform::ControlKind;
+namespace style = platform::style;
+
+constexpr platform::DialogControl kControls[] = {
+    {IDC_STATIC, ControlKind::GroupBox, "線", 7, 5, 246, 128},
+    {IDC_STATIC, ControlKind::Static, "線名：", 14, 19, 30, 8},
+    {IDC_PLINE_NAME_LIST, ControlKind::ComboBox, "", 46, 17, 110, 120, style::DropDownList},
+    {IDC_PLINE_STYLE_LIST, ControlKind::Custom, "", 14, 34, 142, 93, style::Sunken},
+    {IDC_STATIC, ControlKind::Static, "線種：", 164, 19, 26, 8},
+    {IDC_PLINE_LINE_STYLE, ControlKind::Custom, "", 192, 17, 54, 14},
+    {IDC_STATIC, ControlKind::Static, "線幅：", 164, 37, 26, 8},
+    {IDC_PLINE_LINE_WIDTH, ControlKind::Custom, "", 192, 35, 54, 14},
+    {IDC_STATIC, ControlKind::Static, "線色：", 164, 55, 26, 8},
+    {IDC_PLINE_LINE_COLOR, ControlKind::Custom, "", 192, 53, 54, 14},
+    {IDC_PLINE_SAMPLE, ControlKind::Custom, "", 164, 74, 82, 53, style::Sunken},
+
+    {IDC_STATIC, ControlKind::GroupBox, "オプション設定", 7, 137, 246, 32},
+    {IDC_PLINE_FILL_COLOR_LABEL, ControlKind::Static, "塗色：", 14, 153, 24, 8},
+    {IDC_PLINE_FILL_COLOR, ControlKind::Custom, "", 40, 151, 40, 14},
+    {IDC_PLINE_FILL_WIDTH_LABEL, ControlKind::Static, "塗幅：", 88, 153, 24, 8},
+    {IDC_PLINE_FILL_WIDTH, ControlKind::Edit, "", 114, 151, 30, 13},
+    {IDC_PLINE_DIRECTION_LABEL, ControlKind::Static, "方向：", 152, 153, 24, 8},
+    {IDC_PLINE_DIRECTION, ControlKind::ComboBox, "", 178, 151, 68, 80, style::DropDownList},
+
+    {IDOK, ControlKind::DefPushButton, "OK", 147, 176, 50, 14, style::Group},
+    {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 203, 176, 50, 14},
+};
+
+constexpr platform::DialogTemplate kTemplate{
+    IDD_POLYLINE_ATTIBUTE, "ポリラン属性設定", 260, 197, "MS UI Gothic", 9, kControls,
+};
+
+} // namespace
+
+const platform::DialogTemplate& PolylineAttibuteTemplate()
+{
+    return kTemplate;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The map view's side of its print preview.
+
+#include "viewer/print/print_preview.h"
+
+class CZqViewView;
+
+// The map view's printing steps: one page.
+class CPrintPreview : public CPreviewSource {
+public:
+    CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent = nullptr);
+    CZqViewView* MapView() const { return m_view; }
+    void OnPreparePrinting(QPrinter* printer) override;
+    void OnPrint(QPrinter* printer) override;
+    void PrintNow() override;
+    void OnEndPrintPreview() override;
+
+private:
+    CZqViewView* m_view;
+};

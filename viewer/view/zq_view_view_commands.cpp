@@ -1,0 +1,314 @@
+// The map view's commands on the map as a whole: screen copy, image
+// exports, printing, the map settings, projection, scale and selection
+// dialogs.
+#include "viewer/view/zq_view_view.h"
+
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "viewer/layer/image_obj.h"
+#include "viewer/crs/proj_info_dlg.h"
+#include "viewer/crs/scale_set_dlg.h"
+#include "viewer/crs/view_select_area_dlg.h"
+#include "viewer/view/layer_command.h"
+#include "viewer/legend/legend_view.h"
+#include "viewer/view/map_setup_attitube.h"
+#include "viewer/view/mesh_image_batch.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+
+constexpr UINT kMapCommandIds[] = {57634, 42783, 42782, 62144, 62043, 62118, 57607, 57609,
+                                   57606, 62003, 62171, 62025, 62026, 62184};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString Pair(const char* format, double a, double b)
+{
+    return QString::asprintf(format, a, b);
+}
+
+} // namespace
+
+std::span<const UINT> CZqViewView::MapCommandIds()
+{
+    return kMapCommandIds;
+}
+
+void CZqViewView::OnMapCommand(UINT id)
+{
+    switch (id) {
+    case 57634: OnEditCopy(); break;
+    case 42783: OnSaveViewImage(); break;
+    case 42782: OnSaveSelectedImage(); break;
+    case 62144: OnSaveMeshImages(); break;
+    case 57607: OnFilePrint(); break;
+    case 57609: OnFilePrintPreview(); break;
+    case 57606: PrintSettings.PrintSetup(this); break;
+    case 62003: PrintSettings.PageSetup(this); break;
+    case 62171: OnSelectAreaCheck(); break;
+    case 62025: OnMapSettings(); break;
+    case 62026: OnProjectionInfo(); break;
+    case 62184: OnSetScale(); break;
+    case 62043: OnStartMovie(); break;
+    case 62118:
+        setFocus();
+        RunLayerCommand(62118, this);
+        break;
+    default: break;
+    }
+}
+
+void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
+{
+    switch (ui.Id()) {
+    case 62043:
+        ui.SetCheck(MouseMode == MouseTool::MovieRunning ? 1 : 0);
+        ui.Enable(true);
+        break;
+    case 62118: ui.Enable(true); break;
+    case 62144: ui.Enable(static_cast<bool>(GetViewClipDialog())); break;
+    default: break;
+    }
+}
+
+void CZqViewView::OnStartMovie()
+{
+    MouseMode = MouseTool::MovieRunning;
+    // Each run gives the pan tool back at its end; without one, nothing would.
+    if (RunLayerCommand(62043, this) == 0)
+        MouseMode = MouseTool::Pan;
+}
+
+void CZqViewView::OnEditCopy()
+{
+    // What the window shows, overlays and rubber bands included.
+    const QImage shown = WindowImage();
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->setImage(shown.isNull() ? BackBuffer() : shown);
+}
+
+QString CZqViewView::AskImagePath()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    const QStringList filters {QString::fromUtf8("tifファイル (*.tif)"), QString::fromUtf8("jpgファイル (*.jpg)"),
+                               QString::fromUtf8("全てのファイル(*.*)")};
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("tif"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+        dialog.setDefaultSuffix(filter == filters[1] ? QStringLiteral("jpg") : QStringLiteral("tif"));
+    });
+    if (const QString last = platform::LastFileFolder("Image"); !last.isEmpty())
+        dialog.setDirectory(last);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    platform::RememberFileFolder("Image", dialog.selectedFiles().front());
+    return dialog.selectedFiles().front();
+}
+
+bool CZqViewView::ExportViewImage(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    WaitCursor wait;
+    setFocus();
+    Exporting = 1;
+    SetOutputDC(GetWindowDC());
+    BlitBuffer();
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    GetWorldRect(&left, &top, &right, &bottom);
+    const bool saved = SaveAreaImage(left, top, right, bottom, path.toStdString().c_str()) == 1;
+    Invalidate();
+    Exporting = 0;
+    return saved;
+}
+
+void CZqViewView::OnSaveViewImage()
+{
+    const QString path = AskImagePath();
+    if (!path.isEmpty())
+        ExportViewImage(path);
+}
+
+bool CZqViewView::ExportSelectedImage(const QString& path)
+{
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    if (path.isEmpty() || !GetSelectionRect(&left, &top, &right, &bottom))
+        return false;
+    WaitCursor wait;
+    setFocus();
+    Exporting = 1;
+    SetOutputDC(GetWindowDC());
+    const bool saved = SaveAreaImage(left, top, right, bottom, path.toStdString().c_str()) == 1;
+    Invalidate();
+    Exporting = 0;
+    return saved;
+}
+
+void CZqViewView::OnSaveSelectedImage()
+{
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    if (!GetSelectionRect(&left, &top, &right, &bottom))
+        return; // nothing is asked without a selection
+    const QString path = AskImagePath();
+    if (!path.isEmpty())
+        ExportSelectedImage(path);
+}
+
+void CZqViewView::OnSaveMeshImages()
+{
+    const ViewClipDialogFn& dialog = GetViewClipDialog();
+    if (!dialog)
+        return;
+    if (const std::optional<ViewClipSettings> settings = dialog(this))
+        RunMeshImageBatch(*this, *settings);
+}
+
+void CZqViewView::OnSelectAreaCheck()
+{
+    CCViewSelectAreaDlg dialog(this, this);
+    dialog.Left = SelectLeft;
+    dialog.Top = SelectTop;
+    dialog.Right = SelectRight;
+    dialog.Bottom = SelectBottom;
+    if (dialog.DoModal() != IDOK)
+        return;
+    SelectLeft = dialog.Left;
+    SelectTop = dialog.Top;
+    SelectRight = dialog.Right;
+    SelectBottom = dialog.Bottom;
+    SetOutputDC(GetWindowDC());
+    BlitBuffer();
+    DrawSelectionRect();
+}
+
+void CZqViewView::FillMapSettings(CMapSetupAttitube& dialog) const
+{
+    int dl = 0, dt = 0, dr = 0, db = 0;
+    GetDeviceRect(&dl, &dt, &dr, &db);
+    dialog.DeviceLeftTopText = QString::asprintf("左端：%d    上端：%d", dl, dt).toStdString();
+    dialog.DeviceRightBottomText = QString::asprintf("右端：%d    下端：%d", dr, db).toStdString();
+    double wl = 0.0, wt = 0.0, wr = 0.0, wb = 0.0;
+    GetWorldRect(&wl, &wt, &wr, &wb);
+    const bool longlat = Proj4.compare(0, 13, "+proj=longlat") == 0;
+    dialog.WorldLeftTopText = Pair(longlat ? "左端：%.6f    上端：%.6f" : "左端：%.0f    上端：%.0f", wl, wt).toStdString();
+    dialog.WorldRightBottomText
+        = Pair(longlat ? "右端：%.6f    下端：%.6f" : "右端：%.0f    下端：%.0f", wr, wb).toStdString();
+    dialog.CompassVisible = ShowCompass;
+    dialog.CompassPosition = Compass.GetPosition();
+    dialog.CompassType = Compass.GetType();
+    Compass.GetOffset(dialog.CompassOffsetX, dialog.CompassOffsetY);
+    dialog.ScaleBarVisible = ShowScaleBar;
+    dialog.WithoutFrame = ScaleBar.GetBackground() != 0;
+    dialog.ScaleBarPosition = ScaleBar.GetPosition();
+    dialog.ScaleBarUnit = ScaleBar.GetBarUnit();
+    ScaleBar.GetOffset(dialog.ScaleBarOffsetX, dialog.ScaleBarOffsetY);
+    dialog.BackgroundColor = BKGroundColor;
+    dialog.SelectionLineColor = SelObjLineColor;
+    dialog.SelectionFillColor = SelObjBrushColor;
+    dialog.NewFigureLineWidth = UserDrawLineWidth;
+    dialog.NewFigureLineColor = UserDrawObjColor;
+    dialog.NewFigureFillColor = UserDrawFillColor;
+}
+
+void CZqViewView::ApplyMapSettings(const CMapSetupAttitube& dialog)
+{
+    ShowCompass = dialog.CompassVisible;
+    Compass.SetType(dialog.CompassType);
+    Compass.SetPosition(dialog.CompassPosition);
+    Compass.SetOffset(dialog.CompassOffsetX, dialog.CompassOffsetY);
+    ShowScaleBar = dialog.ScaleBarVisible;
+    ScaleBar.SetBackground(dialog.WithoutFrame ? 1 : 0);
+    ScaleBar.SetBorderVisible(dialog.WithoutFrame ? 0 : 1);
+    ScaleBar.SetBarUnit(dialog.ScaleBarUnit);
+    ScaleBar.SetPosition(dialog.ScaleBarPosition);
+    ScaleBar.SetOffset(dialog.ScaleBarOffsetX, dialog.ScaleBarOffsetY);
+    if (dialog.BackgroundColor != BKGroundColor) {
+        BKGroundColor = dialog.BackgroundColor;
+        ClearBackBuffer();
+    }
+    SelObjLineColor = dialog.SelectionLineColor;
+    SelObjBrushColor = dialog.SelectionFillColor;
+    UserDrawLineWidth = dialog.NewFigureLineWidth;
+    UserDrawObjColor = dialog.NewFigureLineColor;
+    UserDrawFillColor = dialog.NewFigureFillColor;
+    RedrawAll = 1;
+    Invalidate();
+}
+
+void CZqViewView::OnMapSettings()
+{
+    CMapSetupAttitube dialog;
+    FillMapSettings(dialog);
+    if (dialog.DoModal() != IDOK)
+        return;
+    ApplyMapSettings(dialog);
+}
+
+void CZqViewView::OnProjectionInfo()
+{
+    if (ProjModel == -1)
+        platform::MessageBox(QString::fromUtf8("投影情報がありません。"), {}, MB_OK);
+    CProjInfoDlg dialog(this);
+    dialog.EPSG = EPSG;
+    dialog.CrsName = ProjName;
+    dialog.Proj4 = Proj4;
+    dialog.DoModal();
+}
+
+void CZqViewView::ApplyScale(double s)
+{
+    if (s < 1.0) {
+        platform::MessageBox(QString::fromUtf8("最小スケール範囲を超えるため、設定中止になります"), {}, MB_OK);
+        return;
+    }
+    if (static_cast<long long>(s) == static_cast<long long>(Scale))
+        return;
+    DeviceContext* dc = GetWindowDC();
+    SetOutputDC(dc);
+    CImageObj* defined = Legend ? Legend->DefinedLayer() : nullptr;
+    if (defined) {
+        defined->BuildLevelScales(this);
+        // Layers without a level-scale table answer -1 or 0: no range to keep.
+        if (defined->GetMaxScale() > 0 && (s < defined->GetMinScale() || s > defined->GetMaxScale())) {
+            platform::MessageBox(QString::fromUtf8("最大/最小スケール範囲を超えるため、設定中止になります"), {}, MB_OK);
+            return;
+        }
+    }
+    SetScale(dc, s);
+    Scale = ComputeScale(dc);
+    if (defined) {
+        const int level = defined->FitLevelToScale(Scale);
+        if (QSlider* slider = m_host ? m_host->LevelSlider() : nullptr)
+            slider->setValue(level);
+        RedrawAll = 1;
+        if (defined->View != 1)
+            ClearBackBuffer();
+    } else {
+        RedrawAll = 1;
+        ClearBackBuffer();
+    }
+    Invalidate();
+}
+
+void CZqViewView::OnSetScale()
+{
+    CCScaleSetDlg dialog(this);
+    dialog.SetScale(Scale);
+    if (dialog.DoModal() != IDOK)
+        return;
+    ApplyScale(dialog.GetScale());
+}
