@@ -2,8 +2,8 @@
 
 #include "viewer/tiles/baidu_vector.h"
 #include "viewer/tiles/bing_tile_layer.h"
-#include "viewer/tiles/def_map_sel_dlg.h"
-#include "viewer/tiles/def_map_set_dlg.h"
+#include "viewer/layers/def_map_sel_dlg.h"
+#include "viewer/layers/def_map_set_dlg.h"
 #include "viewer/tiles/ecl_tile.h"
 #include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/google_map.h"

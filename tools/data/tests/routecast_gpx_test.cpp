@@ -210,7 +210,7 @@ void MakeShape(const QString& path, int type, const std::vector<std::vector<Reco
 void ExpectValidGpx(const QString& path)
 {
     QString error;
-    RunTool("xmllint", {"--noout", "--schema", QStringLiteral(TEST_DATA_DIR "/../../../../viewer/frame/tests/data/gpx.xsd"), path},
+    RunTool("xmllint", {"--noout", "--schema", QStringLiteral(TEST_DATA_DIR "/../../../../viewer/sketch/tests/data/gpx.xsd"), path},
             &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }

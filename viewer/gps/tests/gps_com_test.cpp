@@ -251,7 +251,7 @@ TEST_F(ReceiveInChartwise, DrawsTheNewestFixLogsEveryFifthAndWritesTheGpx)
     EXPECT_EQ(logged, "5,139.754833,35.667900,25.00,2024-01-05T00:30:05Z\n"
                       "10,139.757333,35.669400,30.00,2024-01-05T00:30:10Z\n");
     const std::string gpx = layer->SaveName;
-    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../sketch/tests/data/gpx.xsd";
     EXPECT_NE(RunTool("xmllint --noout --schema " + Quote(xsd) + " " + Quote(gpx) + " 2>&1").find("validates"),
               std::string::npos);
     const std::string listed = RunTool("gpsbabel -t -i gpx -f " + Quote(gpx) + " -o unicsv,utc=0 -F - 2>&1");

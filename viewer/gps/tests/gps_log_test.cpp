@@ -13,7 +13,7 @@ namespace {
 
 std::string Xsd()
 {
-    return std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    return std::string(TEST_DATA_DIR) + "/../../../sketch/tests/data/gpx.xsd";
 }
 
 bool Validates(const std::string& path)

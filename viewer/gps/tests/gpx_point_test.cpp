@@ -87,7 +87,7 @@ std::string Listings(const std::string& path)
 
 bool Validates(const std::string& path)
 {
-    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../sketch/tests/data/gpx.xsd";
     return RunTool("xmllint --noout --schema " + Quote(xsd) + " " + Quote(path) + " 2>&1").find("validates")
            != std::string::npos;
 }

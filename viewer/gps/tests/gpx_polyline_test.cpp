@@ -126,7 +126,7 @@ TEST(GpxPolyline, OverwriteWithoutEditsKeepsListingAndValidates)
     EXPECT_NE(text.find("<ele>-12.30</ele>"), std::string::npos);
     EXPECT_NE(text.find("version=\"1.1\""), std::string::npos);
     EXPECT_NE(text.find("<name>朝の散歩</name>"), std::string::npos);
-    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../sketch/tests/data/gpx.xsd";
     EXPECT_NE(RunTool("xmllint --noout --schema " + Quote(xsd) + " " + Quote(f.path) + " 2>&1").find("validates"),
               std::string::npos);
 }

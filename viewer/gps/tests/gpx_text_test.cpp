@@ -104,7 +104,7 @@ TEST(GpxText, SaveWithoutEditsKeepsWhatWasReadAndAddedLabelsAreNamed)
     const std::string before = Listings(f.path);
     ASSERT_TRUE(f.layer.Save(&f.view));
     EXPECT_EQ(Listings(f.path), before);
-    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../workspace/tests/data/gpx.xsd";
+    const std::string xsd = std::string(TEST_DATA_DIR) + "/../../../sketch/tests/data/gpx.xsd";
     EXPECT_NE(RunTool("xmllint --noout --schema " + Quote(xsd) + " " + Quote(f.path) + " 2>&1").find("validates"),
               std::string::npos);
     EXPECT_NE(ReadFile(f.path).find("<ele>-1.50</ele>"), std::string::npos);

@@ -1,6 +1,6 @@
 // The defined-layer settings dialog driven offscreen; what it writes is
 // read back with iconv and python3's configparser, and by a new layer.
-#include "viewer/tiles/def_map_set_dlg.h"
+#include "viewer/layers/def_map_set_dlg.h"
 
 #include "viewer/datasets/layers/mesh_image_layers.h"
 #include "viewer/datasets/layers/tests/layer_fixture.h"

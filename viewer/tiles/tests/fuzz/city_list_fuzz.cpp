@@ -1,5 +1,5 @@
 // libFuzzer target of the settings dialog's city list reader.
-#include "viewer/tiles/city_list.h"
+#include "viewer/layers/city_list.h"
 
 #include <cstddef>
 #include <cstdint>

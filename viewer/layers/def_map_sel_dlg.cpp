@@ -1,4 +1,4 @@
-#include "viewer/tiles/def_map_sel_dlg.h"
+#include "viewer/layers/def_map_sel_dlg.h"
 
 #include "platform/button_ids.h"
 #include "platform/message_box.h"

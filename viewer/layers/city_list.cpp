@@ -1,4 +1,4 @@
-#include "viewer/tiles/city_list.h"
+#include "viewer/layers/city_list.h"
 
 #include "platform/text_codec.h"
 

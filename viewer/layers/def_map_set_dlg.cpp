@@ -1,4 +1,4 @@
-#include "viewer/tiles/def_map_set_dlg.h"
+#include "viewer/layers/def_map_set_dlg.h"
 
 #include "platform/file_dialog.h"
 #include "platform/folders.h"
@@ -9,8 +9,8 @@
 #include "viewer/layer/image_obj.h"
 #include "viewer/dialogs/folder_browser.h"
 #include "viewer/canvas/program_folder.h"
-#include "viewer/tiles/city_list.h"
-#include "viewer/tiles/def_map_sel_dlg.h"
+#include "viewer/layers/city_list.h"
+#include "viewer/layers/def_map_sel_dlg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The city list reader on the generated list and on damaged files.
-#include "viewer/tiles/city_list.h"
+#include "viewer/layers/city_list.h"
 
 #include "platform/text_codec.h"
 
