@@ -19,5 +19,5 @@ if [ ! -f "$seeds/module.dll" ]; then
   rm "$seeds/red.png" "$seeds/palette.png"
 fi
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" icon_parser_fuzz "the icon and program-file readers" "$seconds" "$corpus" "$seeds"
