@@ -4,6 +4,7 @@
 #include "platform/qt_translations.h"
 #include "viewer/datasets/layers/dataset_layers.h"
 #include "viewer/gps/gps_layers.h"
+#include "viewer/layers/layer_factory.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
@@ -12,7 +13,6 @@
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/tiles/tile_layers.h"
-#include "viewer/layers/layer_factory.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 
 #include "platform/dialog_controls.h"
 #include "platform/message_box.h"
-#include "viewer/crs/crs_lists.h"
 #include "viewer/canvas/program_folder.h"
+#include "viewer/crs/crs_lists.h"
 #include "viewer/crs/proj_info_dlg.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "viewer/dialogs/file_propty_dlg_readers.h"
 #include "platform/quiet_tiff.h"
 
+#include "viewer/crs/format_text.h"
 #include "viewer/layer/geotiff_corners.h"
 #include "viewer/layer/image_obj.h"
-#include "viewer/crs/format_text.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "viewer/frame/main_frame.h"
 
 #include "viewer/frame/about_dlg.h"
+#include "viewer/frame/tool_launcher.h"
+#include "viewer/frame/update_check.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/panes/splitter_ex.h"
-#include "viewer/frame/tool_launcher.h"
-#include "viewer/frame/update_check.h"
 
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/layer/image_obj.h"
 #include "viewer/datasets/gpx_dem_get_set.h"
+#include "viewer/layer/image_obj.h"
 
 #include "apps/chartwise/resources/frame_resources.h"
 

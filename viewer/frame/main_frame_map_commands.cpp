@@ -5,8 +5,8 @@
 #include "viewer/legend/legend_view.h"
 #include "viewer/workfile/new_map_scale.h"
 
-#include "viewer/layer/image_obj.h"
 #include "viewer/crs/new_map_file_dlg.h"
+#include "viewer/layer/image_obj.h"
 
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

@@ -4,8 +4,8 @@
 
 #include "viewer/dialogs/file_propty_dlg.h"
 #include "viewer/dialogs/msg_select_dlg.h"
-#include "viewer/table/grid_view.h"
 #include "viewer/legend/legend_view.h"
+#include "viewer/table/grid_view.h"
 
 #include <QApplication>
 #include <QSet>

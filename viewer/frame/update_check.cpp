@@ -1,7 +1,7 @@
 #include "viewer/frame/update_check.h"
 
-#include "viewer/workfile/chartwise_version.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/workfile/chartwise_version.h"
 
 #include "platform/folders.h"
 #include "platform/handles.h"

@@ -8,15 +8,15 @@
 #include "platform/ui_thread_call.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/trunc_int.h"
-#include "viewer/layer/work_file_context.h"
+#include "viewer/decorations/decoration_units.h"
 #include "viewer/gps/accepted_paths.h"
 #include "viewer/gps/gps_com_dlg.h"
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/gps/gpx_file.h"
 #include "viewer/gps/gpx_polyline.h"
-#include "viewer/shape/labels/shp_text.h"
-#include "viewer/decorations/decoration_units.h"
+#include "viewer/layer/work_file_context.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/shape/labels/shp_text.h"
 #include "viewer/view/zq_view_view.h"
 
 #include <QDateTime>

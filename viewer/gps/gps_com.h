@@ -20,8 +20,8 @@
 // The layer draws nothing itself: a full redraw of the view removes the
 // track drawn so far.
 
-#include "viewer/layer/vector_obj.h"
 #include "viewer/gps/gps_log.h"
+#include "viewer/layer/vector_obj.h"
 
 #include <QImage>
 #include <QString>

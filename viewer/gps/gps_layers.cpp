@@ -7,8 +7,8 @@
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/nmea_point.h"
 #include "viewer/gps/nmea_polyline.h"
-#include "viewer/view/layer_command.h"
 #include "viewer/layers/layer_factory.h"
+#include "viewer/view/layer_command.h"
 
 void RegisterGpsLayers(LayerFactory& factory)
 {

@@ -5,14 +5,14 @@
 #include "platform/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/datasets/elevation.h"
 #include "viewer/datasets/elevation_settings.h"
+#include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_time.h"
+#include "viewer/panes/prog_status_bar.h"
 #include "viewer/shape/attribute_table_view.h"
 #include "viewer/shape/grid_view_table.h"
 #include "viewer/tiles/china_offsets.h"
-#include "viewer/panes/prog_status_bar.h"
 #include "viewer/view/zq_view_view.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/hidden_process.h"
-#include "viewer/layer/image_obj.h"
-#include "viewer/layer/work_file_context.h"
 #include "viewer/gps/accepted_paths.h"
 #include "viewer/gps/map_move_dlg.h"
+#include "viewer/layer/image_obj.h"
+#include "viewer/layer/work_file_context.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/view/zq_view_view.h"
 

@@ -18,9 +18,9 @@
 // Subclass constructors set their built-in values, then call
 // ReadMapIniSection so that the file overrides them.
 
+#include "viewer/canvas/tile_job.h"
 #include "viewer/layer/base_obj.h"
 #include "viewer/layer/ini_file.h"
-#include "viewer/canvas/tile_job.h"
 
 #include <memory>
 #include <string>

@@ -14,8 +14,8 @@
 //
 // Points are device pixels unless marked world; "view" is the map view.
 
-#include "viewer/layer/base_obj.h"
 #include "viewer/canvas/draw_ctrl.h"
+#include "viewer/layer/base_obj.h"
 
 #include <string>
 #include <vector>

@@ -6,9 +6,9 @@
 #include "platform/path_folder.h"
 #include "platform/profile.h"
 #include "platform/text_codec.h"
-#include "viewer/layer/image_obj.h"
-#include "viewer/dialogs/folder_browser.h"
 #include "viewer/canvas/program_folder.h"
+#include "viewer/dialogs/folder_browser.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/layers/city_list.h"
 #include "viewer/layers/def_map_sel_dlg.h"
 

@@ -1,5 +1,6 @@
 #include "viewer/raster/raster_layers.h"
 
+#include "viewer/layers/layer_factory.h"
 #include "viewer/raster/ecw_view_m2.h"
 #include "viewer/raster/region_raster_view.h"
 #include "viewer/raster/tif_image.h"
@@ -7,7 +8,6 @@
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
 #include "viewer/raster/view_clip_set_dlg.h"
-#include "viewer/layers/layer_factory.h"
 
 void RegisterRasterLayers(LayerFactory& factory)
 {

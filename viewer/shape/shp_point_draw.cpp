@@ -8,8 +8,8 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
-#include "viewer/dialogs/dib_section.h"
 #include "viewer/decorations/decoration_units.h"
+#include "viewer/dialogs/dib_section.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -2,11 +2,11 @@
 #include "platform/number_text.h"
 #include "platform/xml.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
 #include "viewer/workfile/work_file.h"
-#include "viewer/sketch/sketch_canvas.h"
 
 #include <QFileInfo>
 #include <QProgressBar>

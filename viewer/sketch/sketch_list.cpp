@@ -1,9 +1,9 @@
 #include "viewer/sketch/sketch_list.h"
 
 #include "viewer/canvas/device_context.h"
+#include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_objects.h"
 #include "viewer/sketch/sketch_request.h"
-#include "viewer/sketch/sketch_canvas.h"
 
 #include <cmath>
 

@@ -2,11 +2,11 @@
 
 #include "platform/grid_ctrl.h"
 #include "platform/number_text.h"
-#include "viewer/layer/base_obj.h"
 #include "viewer/decorations/decoration_units.h"
+#include "viewer/layer/base_obj.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/table/grid_print_preview.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/table/grid_print_preview.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,9 +1,11 @@
 #include "viewer/tiles/tile_layers.h"
 
-#include "viewer/tiles/baidu_vector.h"
-#include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/layers/def_map_sel_dlg.h"
 #include "viewer/layers/def_map_set_dlg.h"
+#include "viewer/layers/defined_layer_chooser.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/tiles/baidu_vector.h"
+#include "viewer/tiles/bing_tile_layer.h"
 #include "viewer/tiles/ecl_tile.h"
 #include "viewer/tiles/gaode_vector.h"
 #include "viewer/tiles/google_map.h"
@@ -13,8 +15,6 @@
 #include "viewer/tiles/osm_vector.h"
 #include "viewer/tiles/yahoo_japan.h"
 #include "viewer/tiles/yahoo_world.h"
-#include "viewer/layers/defined_layer_chooser.h"
-#include "viewer/layers/layer_factory.h"
 
 #include <QApplication>
 

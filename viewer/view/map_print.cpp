@@ -1,10 +1,10 @@
 // Printing of the map on one page and the print preview's opening.
 #include "viewer/view/zq_view_view.h"
 
+#include "viewer/decorations/decoration_units.h"
+#include "viewer/dialogs/dic.h"
 #include "viewer/layer/area_image_export.h"
 #include "viewer/layer/image_obj.h"
-#include "viewer/dialogs/dic.h"
-#include "viewer/decorations/decoration_units.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/view/map_print_preview.h"
 

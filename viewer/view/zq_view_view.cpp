@@ -2,9 +2,9 @@
 
 #include "platform/number_text.h"
 #include "platform/profile.h"
+#include "viewer/decorations/decoration_units.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/vector_obj.h"
-#include "viewer/decorations/decoration_units.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 

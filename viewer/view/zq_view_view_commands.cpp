@@ -5,12 +5,12 @@
 
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
-#include "viewer/layer/image_obj.h"
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/crs/view_select_area_dlg.h"
-#include "viewer/view/layer_command.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/legend/legend_view.h"
+#include "viewer/view/layer_command.h"
 #include "viewer/view/map_setup_attitube.h"
 #include "viewer/view/mesh_image_batch.h"
 

@@ -3,14 +3,14 @@
 #include "viewer/view/zq_view_view.h"
 
 #include "platform/message_box.h"
-#include "viewer/layer/image_obj.h"
 #include "viewer/canvas/position_text.h"
+#include "viewer/layer/image_obj.h"
 #include "viewer/layer/vector_obj.h"
-#include "viewer/table/grid_view.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/menu_states.h"
 #include "viewer/panes/popup_menu.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/table/grid_view.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>

@@ -2,10 +2,10 @@
 
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/layer/mesh_shape_writer.h"
 #include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
+#include "viewer/layer/mesh_shape_writer.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "viewer/dialogs/file_propty_dlg.h"
 
 #include "platform/testing/test_hooks.h"
-#include "viewer/layer/base_obj.h"
 #include "viewer/crs/tests/new_map_fixtures.h"
+#include "viewer/layer/base_obj.h"
 #include "viewer/shape/shp_facts_reader.h"
 #include "viewer/shape/shp_file.h"
 

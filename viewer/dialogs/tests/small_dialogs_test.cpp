@@ -1,7 +1,7 @@
-#include "viewer/dialogs/folder_browser.h"
-#include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
+#include "viewer/dialogs/folder_browser.h"
+#include "viewer/dialogs/msg_select_dlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/frame/tests/work_file_fixtures.h"
+#include "viewer/layers/defined_layer_chooser.h"
 
 #include "viewer/crs/new_map_detection.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/table/grid_view.h"
 #include "viewer/legend/legend_view.h"
+#include "viewer/table/grid_view.h"
 
 #include "platform/folders.h"
 #include "platform/grid_ctrl.h"

@@ -3,8 +3,8 @@
 // leaves off the map.
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/frame/tests/work_file_fixtures.h"
+#include "viewer/layers/defined_layer_chooser.h"
 
 #include "viewer/shape/registry/shape_layers.h"
 

@@ -1,10 +1,10 @@
 #include "viewer/frame/main_frame.h"
 
 #include "viewer/frame/about_dlg.h"
+#include "viewer/frame/zq_view_app.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/panes/splitter_ex.h"
-#include "viewer/frame/zq_view_app.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"

@@ -4,8 +4,8 @@
 
 #include "viewer/frame/tests/work_file_fixtures.h"
 
-#include "viewer/layer/vector_obj.h"
 #include "viewer/gps/gps_layers.h"
+#include "viewer/layer/vector_obj.h"
 
 #include <QTest>
 

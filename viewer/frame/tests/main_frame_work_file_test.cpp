@@ -1,8 +1,8 @@
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/table/grid_view.h"
 #include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/frame/zq_view_app.h"
+#include "viewer/table/grid_view.h"
 
 #include "platform/testing/test_hooks.h"
 

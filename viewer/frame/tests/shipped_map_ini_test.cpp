@@ -1,13 +1,13 @@
 // The map-definition file installed with the program: a section for every
 // background layer, none of which changes what the layer would be without
 // it, and its copy into the user's map-data folder on the first start.
+#include "viewer/frame/main_frame.h"
 #include "viewer/layers/defined_layer_catalog.h"
 #include "viewer/layers/layer_factory.h"
-#include "viewer/frame/main_frame.h"
 
-#include "viewer/layer/ini_file.h"
 #include "viewer/datasets/layers/dataset_layers.h"
 #include "viewer/gps/gps_layers.h"
+#include "viewer/layer/ini_file.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/tiles/tile_layers.h"

@@ -6,8 +6,8 @@
 // with its data files into a temporary folder and compare files the way an
 // outside XML tool sees them.
 
-#include "viewer/legend/legend_view.h"
 #include "viewer/frame/main_frame.h"
+#include "viewer/legend/legend_view.h"
 #include "viewer/workfile/work_file.h"
 
 #include "viewer/layer/image_obj.h"

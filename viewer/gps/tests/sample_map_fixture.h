@@ -12,10 +12,10 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/testing/test_hooks.h"
-#include "viewer/shape/registry/shape_layers.h"
+#include "viewer/frame/main_frame.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/frame/main_frame.h"
+#include "viewer/shape/registry/shape_layers.h"
 #include "viewer/view/zq_view_view.h"
 
 #include <QApplication>

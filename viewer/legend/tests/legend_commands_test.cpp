@@ -1,8 +1,8 @@
 #include "viewer/legend/legend_view.h"
 
 #include "platform/testing/test_hooks.h"
-#include "viewer/panes/menu_states.h"
 #include "viewer/legend/tests/legend_fixtures.h"
+#include "viewer/panes/menu_states.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

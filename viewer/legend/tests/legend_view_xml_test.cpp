@@ -1,9 +1,9 @@
 #include "viewer/legend/legend_view.h"
 
 #include "platform/testing/test_hooks.h"
+#include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/legend/tests/legend_fixtures.h"
-#include "viewer/frame/tests/work_file_fixtures.h"
 
 #include <QProgressBar>
 

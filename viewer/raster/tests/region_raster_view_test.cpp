@@ -7,11 +7,11 @@
 
 #include "platform/raster_region_reader.h"
 #include "platform/testing/test_hooks.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
 #include "viewer/raster/ecw_view_m2.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/raster/region_raster_view.h"
-#include "viewer/layers/layer_factory.h"
-#include "viewer/legend/legend_view.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The three tilings: keys and cells, and the walk over a tile tree.
+#include "viewer/layers/layer_factory.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/raster/tif_image_d5.h"
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
-#include "viewer/layers/layer_factory.h"
 
 #include "viewer/datasets/regional_mesh.h"
 #include "viewer/datasets/tests/npm_checker.h"

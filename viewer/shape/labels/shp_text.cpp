@@ -8,9 +8,9 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/decorations/decoration_units.h"
 #include "viewer/shape/dbf_text.h"
 #include "viewer/shape/labels/text_layer_dlg.h"
-#include "viewer/decorations/decoration_units.h"
 
 #include <QPainter>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
-#include "viewer/shape/dbf_text.h"
 #include "viewer/decorations/decoration_units.h"
+#include "viewer/shape/dbf_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

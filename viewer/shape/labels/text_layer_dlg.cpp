@@ -3,11 +3,11 @@
 #include "platform/button_ids.h"
 #include "platform/dialog_controls.h"
 #include "platform/number_text.h"
+#include "viewer/decorations/decoration_units.h"
 #include "viewer/shape/dbf_text.h"
 #include "viewer/shape/labels/shp_text.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_sample_box.h"
-#include "viewer/decorations/decoration_units.h"
 
 #include <QCheckBox>
 #include <QComboBox>

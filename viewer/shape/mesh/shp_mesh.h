@@ -24,10 +24,10 @@
 // nothing and answer FALSE. User-interface thread only.
 
 #include "platform/xml.h"
-#include "viewer/layer/base_obj.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/regional_mesh.h"
+#include "viewer/layer/base_obj.h"
 
 #include <functional>
 #include <string>

@@ -7,8 +7,8 @@
 // element keeps no individual fonts, and "lfEscapement" is the LOGFONT
 // value in tenths of a degree.
 
-#include "viewer/shape/mesh/shp_mesh.h"
 #include "viewer/shape/labels/shp_text.h"
+#include "viewer/shape/mesh/shp_mesh.h"
 
 class CShpTextM2 : public ShpMeshLayer<CShpText> {
 public:

@@ -1,17 +1,17 @@
 #include "viewer/shape/registry/shape_layers.h"
 
+#include "viewer/layers/layer_factory.h"
+#include "viewer/shape/labels/shp_text.h"
+#include "viewer/shape/mesh/shp_point_m2.h"
+#include "viewer/shape/mesh/shp_polygon_m2.h"
+#include "viewer/shape/mesh/shp_polyline_m2.h"
+#include "viewer/shape/mesh/shp_text_m2.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_point_cf.h"
-#include "viewer/shape/mesh/shp_point_m2.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polygon_cf.h"
-#include "viewer/shape/mesh/shp_polygon_m2.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/shp_polyline_cf.h"
-#include "viewer/shape/mesh/shp_polyline_m2.h"
-#include "viewer/shape/labels/shp_text.h"
-#include "viewer/shape/mesh/shp_text_m2.h"
-#include "viewer/layers/layer_factory.h"
 
 void RegisterShapeLayers(LayerFactory& factory)
 {

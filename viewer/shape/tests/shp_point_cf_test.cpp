@@ -3,13 +3,13 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
+#include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 #include "viewer/style/classify/classfy_source.h"
-#include "viewer/style/symbols/picker_icon_style.h"
 #include "viewer/style/classify/point_classfy_dlg.h"
 #include "viewer/style/classify/point_classfy_template.h"
-#include "viewer/layers/layer_factory.h"
+#include "viewer/style/symbols/picker_icon_style.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/layer/work_file_context.h"
-#include "viewer/shape/registry/shape_layers.h"
-#include "viewer/shape/tests/shp_point_fixtures.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
+#include "viewer/shape/registry/shape_layers.h"
+#include "viewer/shape/tests/shp_point_fixtures.h"
 
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"

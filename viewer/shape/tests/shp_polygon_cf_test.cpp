@@ -2,11 +2,11 @@
 
 #include "platform/testing/test_hooks.h"
 #include "platform/xml.h"
+#include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/style/classify/polygon_classfy_dlg.h"
-#include "viewer/layers/layer_factory.h"
 
 #include <QApplication>
 #include <QComboBox>

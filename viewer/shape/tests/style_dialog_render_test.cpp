@@ -8,12 +8,12 @@
 #include "platform/xml.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/pickers/color_button.h"
 #include "viewer/style/dialogs/polygon_attibute_dlg.h"
 #include "viewer/style/dialogs/polygon_attibute_template.h"
 #include "viewer/style/dialogs/polyline_attibute_dlg.h"
 #include "viewer/style/dialogs/polyline_attibute_template.h"
 #include "viewer/style/dialogs/style_editing.h"
+#include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_picture_list.h"
 
 #include <QApplication>

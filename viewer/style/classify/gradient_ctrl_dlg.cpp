@@ -1,8 +1,8 @@
 #include "viewer/style/classify/gradient_ctrl_dlg.h"
 
 #include "platform/message_box.h"
-#include "viewer/style/pickers/color_button.h"
 #include "viewer/style/classify/gradient_ctrl.h"
+#include "viewer/style/pickers/color_button.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -9,8 +9,8 @@
 // custom ramp is whatever ranges the bar held when "Custom" was chosen, as
 // edited in the dialog.
 
-#include "viewer/style/pickers/generic_picker.h"
 #include "viewer/style/classify/gradient_static.h"
+#include "viewer/style/pickers/generic_picker.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include "platform/number_text.h"
 #include "viewer/dialogs/folder_browser.h"
 #include "viewer/style/classify/classfy_icons.h"
+#include "viewer/style/classify/point_classfy_template.h"
 #include "viewer/style/symbols/list_ctrl_point.h"
 #include "viewer/style/symbols/picker_icon_style.h"
-#include "viewer/style/classify/point_classfy_template.h"
 
 #include <QComboBox>
 #include <QDir>

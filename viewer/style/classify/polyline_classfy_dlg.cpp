@@ -1,13 +1,13 @@
 #include "viewer/style/classify/polyline_classfy_dlg.h"
 
 #include "platform/number_text.h"
+#include "viewer/style/classify/picker_gradient.h"
+#include "viewer/style/classify/polygon_classfy_dlg.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/list_ctrl_pline.h"
 #include "viewer/style/pickers/owner_draw_list.h"
-#include "viewer/style/classify/picker_gradient.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "viewer/style/dialogs/polygon_attibute_dlg.h"
 
 #include "platform/dialog_controls.h"
+#include "viewer/style/dialogs/polygon_attibute_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/fill_pattern_strip.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
-#include "viewer/style/dialogs/polygon_attibute_template.h"
 #include "viewer/style/pickers/style_pens.h"
 #include "viewer/style/pickers/style_picture_list.h"
 #include "viewer/style/pickers/style_sample_box.h"

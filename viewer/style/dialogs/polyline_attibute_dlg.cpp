@@ -2,10 +2,10 @@
 
 #include "platform/dialog_controls.h"
 #include "platform/number_text.h"
+#include "viewer/style/dialogs/polyline_attibute_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
 #include "viewer/style/pickers/style_picture_list.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/style_segment.h"

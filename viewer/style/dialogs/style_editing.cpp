@@ -1,9 +1,9 @@
 #include "viewer/style/dialogs/style_editing.h"
 
 #include "platform/button_ids.h"
-#include "viewer/style/symbols/point_attibute.h"
 #include "viewer/style/dialogs/polygon_attibute_dlg.h"
 #include "viewer/style/dialogs/polyline_attibute_dlg.h"
+#include "viewer/style/symbols/point_attibute.h"
 
 bool EditPolylineStyle(QWidget* parent, VectorStyle& style)
 {

@@ -2,11 +2,11 @@
 
 #include "platform/dialog_controls.h"
 #include "viewer/style/pickers/color_button.h"
-#include "viewer/style/symbols/point_attibute_templates.h"
 #include "viewer/style/pickers/style_pens.h"
 #include "viewer/style/pickers/style_picture_list.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"
+#include "viewer/style/symbols/point_attibute_templates.h"
 
 #include <QComboBox>
 #include <QFont>

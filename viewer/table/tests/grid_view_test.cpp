@@ -3,8 +3,8 @@
 #include "platform/grid_ctrl.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/print/print_preview.h"
 #include "viewer/panes/prog_status_bar.h"
+#include "viewer/print/print_preview.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
+#include "viewer/frame/main_frame.h"
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/frame/main_frame.h"
 #include "viewer/view/zq_view_view.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/testing/test_hooks.h"
-#include "viewer/print/print_preview.h"
 #include "viewer/legend/tests/legend_fixtures.h"
+#include "viewer/print/print_preview.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "viewer/view/mesh_image_batch.h"
 #include "viewer/legend/tests/legend_fixtures.h"
+#include "viewer/view/mesh_image_batch.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
 #include "platform/testing/test_hooks.h"

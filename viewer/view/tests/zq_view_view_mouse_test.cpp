@@ -2,10 +2,10 @@
 
 #include "platform/profile.h"
 #include "platform/testing/test_hooks.h"
-#include "viewer/table/grid_view.h"
+#include "viewer/legend/tests/legend_fixtures.h"
 #include "viewer/panes/menu_states.h"
 #include "viewer/sketch/sketch_objects.h"
-#include "viewer/legend/tests/legend_fixtures.h"
+#include "viewer/table/grid_view.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "viewer/view/zq_view_view.h"
 
 #include "platform/profile.h"
-#include "viewer/panes/prog_status_bar.h"
 #include "viewer/legend/tests/legend_fixtures.h"
+#include "viewer/panes/prog_status_bar.h"
 
 #include <QDir>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 #include "viewer/canvas/image_ctrl.h"
-#include "viewer/layer/image_obj.h"
 #include "viewer/canvas/tests/independent_tools.h"
+#include "viewer/layer/image_obj.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "platform/profile.h"
 #include "platform/testing/fuzz_application.h"
+#include "viewer/frame/tests/fuzz/no_elevation.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
-#include "viewer/frame/tests/fuzz/no_elevation.h"
 #include "viewer/view/zq_view_view.h"
 
 #include <cstddef>

@@ -8,13 +8,13 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/testing/fuzz_application.h"
-#include "viewer/gps/gps_layers.h"
-#include "viewer/raster/raster_layers.h"
-#include "viewer/shape/registry/shape_layers.h"
-#include "viewer/layers/layer_factory.h"
-#include "viewer/legend/legend_view.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/frame/tests/fuzz/no_elevation.h"
+#include "viewer/gps/gps_layers.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
+#include "viewer/raster/raster_layers.h"
+#include "viewer/shape/registry/shape_layers.h"
 
 #include <QDir>
 

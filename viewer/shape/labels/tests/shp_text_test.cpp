@@ -5,8 +5,8 @@
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/shape/labels/text_layer_dlg.h"
+#include "viewer/shape/tests/shape_test_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>

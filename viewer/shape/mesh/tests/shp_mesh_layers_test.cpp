@@ -7,11 +7,11 @@
 #include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/program_folder.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/layers/layer_factory.h"
-#include "viewer/legend/legend_view.h"
 
 #include <QDir>
 #include <QFile>

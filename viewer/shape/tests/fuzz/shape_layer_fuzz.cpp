@@ -8,10 +8,10 @@
 
 #include "platform/testing/fuzz_application.h"
 #include "viewer/layer/tests/fuzz/fuzz_view.h"
+#include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
-#include "viewer/shape/labels/shp_text.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "viewer/style/classify/picker_gradient.h"
 
 #include "platform/testing/test_hooks.h"
-#include "viewer/style/pickers/color_button.h"
 #include "viewer/style/classify/gradient_ctrl.h"
 #include "viewer/style/classify/gradient_ctrl_dlg.h"
+#include "viewer/style/pickers/color_button.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "viewer/style/classify/point_classfy_dlg.h"
 
 #include "platform/testing/test_hooks.h"
-#include "viewer/style/symbols/picker_icon_style.h"
 #include "viewer/style/classify/point_classfy_template.h"
+#include "viewer/style/symbols/picker_icon_style.h"
 
 #include <QComboBox>
 #include <QCheckBox>

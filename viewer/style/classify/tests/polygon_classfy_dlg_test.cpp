@@ -1,10 +1,10 @@
 #include "viewer/style/classify/polygon_classfy_dlg.h"
 
+#include "viewer/style/classify/picker_gradient.h"
+#include "viewer/style/classify/tests/classfy_dlg_test_support.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_fill_style.h"
-#include "viewer/style/classify/picker_gradient.h"
 #include "viewer/style/pickers/picker_line_width.h"
-#include "viewer/style/classify/tests/classfy_dlg_test_support.h"
 
 #include <QCheckBox>
 #include <QProcess>

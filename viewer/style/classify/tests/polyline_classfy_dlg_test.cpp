@@ -1,10 +1,10 @@
 #include "viewer/style/classify/polyline_classfy_dlg.h"
 
-#include "viewer/style/pickers/color_button.h"
 #include "viewer/style/classify/picker_gradient.h"
-#include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/classify/polygon_classfy_dlg.h"
 #include "viewer/style/classify/tests/classfy_dlg_test_support.h"
+#include "viewer/style/pickers/color_button.h"
+#include "viewer/style/pickers/picker_line_style.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 #include "viewer/style/dialogs/polygon_attibute_dlg.h"
 
-#include "viewer/style/pickers/tests/image_probe.h"
 #include "platform/button_ids.h"
-#include "viewer/style/pickers/color_button.h"
-#include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/dialogs/polygon_attibute_template.h"
 #include "viewer/style/dialogs/style_editing.h"
+#include "viewer/style/pickers/color_button.h"
+#include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/style_picture_list.h"
 #include "viewer/style/pickers/style_sample_box.h"
+#include "viewer/style/pickers/tests/image_probe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 #include "viewer/style/dialogs/polyline_attibute_dlg.h"
 
-#include "viewer/style/pickers/tests/picker_test_support.h"
 #include "platform/button_ids.h"
+#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
-#include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/style_picture_list.h"
+#include "viewer/style/pickers/tests/picker_test_support.h"
 
 #include <QApplication>
 #include <QComboBox>
