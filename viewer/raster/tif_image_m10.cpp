@@ -108,16 +108,6 @@ BOOL CTIFImageM10::SelectMesh(const std::string& key)
     return digits == 3 ? TRUE : FALSE;
 }
 
-BOOL CTIFImageM10::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
-{
-    const BOOL result = SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
-    return result;
-}
-
 BOOL CTIFImageM10::CellExtent(const std::string& key, double* left, double* top, double* right, double* bottom)
 {
     if (key.size() != 8 && key.size() != 10)

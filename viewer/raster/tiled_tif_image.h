@@ -15,6 +15,16 @@
 
 #include <string>
 
+// SelectMesh(key) on the layer and the bounds it leaves there; SelectMesh's
+// answer.
+BOOL SelectedMeshBounds(CImageObj& layer, const std::string& key, double* left, double* top, double* right,
+                        double* bottom);
+// The view's world rectangle in degrees; false where a corner has none.
+bool ViewLonLatRect(CDrawCtrl* view, double* left, double* top, double* right, double* bottom);
+// Whether a rectangle in world coordinates is narrower or lower on the
+// device than minPixels, whichever way the map's y runs.
+bool CellIsSmallOnDevice(CDrawCtrl* view, int minPixels, double left, double top, double right, double bottom);
+
 class TiledTifImage : public CTIFImage {
 public:
     // MeshLevel: the tiling level, kept and saved as "Meshu".
@@ -26,6 +36,8 @@ public:
     void WriteXml(CXml* document, CXmlNode parent) override;
     // The directories without the Compression tag.
     void ReadDirectories(const std::string& path) override;
+    // The bounds SelectMesh leaves.
+    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
 
     // Makes the tile the current image: FileName, extent (world file, else
     // GeoTIFF corners, else the cell of `key`) and directories. FALSE when
