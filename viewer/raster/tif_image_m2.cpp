@@ -100,17 +100,7 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
     m_finder = TilePathFinder();
     return MeshCells(MeshLevel).Walk(view, MinMeshPixels, ".tif",
                                      [&](std::initializer_list<std::string> parts, const std::string& finest) {
-                                         CurrentFile = TilePathFinder::Join(SavePath, parts);
-                                         const std::string path = m_finder.Find(SavePath, parts);
-                                         bool drawn = false;
-                                         if (!path.empty()) {
-                                             CurrentFile = path;
-                                             drawn = OpenTile(path, finest);
-                                             if (drawn)
-                                                 DrawTile(view);
-                                         }
-                                         SelectMesh(finest);
-                                         return drawn;
+                                         return DrawCellTile(view, parts, finest);
                                      });
 }
 

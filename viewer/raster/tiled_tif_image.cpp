@@ -104,6 +104,21 @@ bool CellIsSmallOnDevice(CDrawCtrl* view, int minPixels, double left, double top
     return std::abs(x2 - x1) < minPixels || std::abs(y2 - y1) < minPixels;
 }
 
+bool TiledTifImage::DrawCellTile(CDrawCtrl* view, std::initializer_list<std::string> parts, const std::string& key)
+{
+    CurrentFile = TilePathFinder::Join(SavePath, parts);
+    const std::string path = m_finder.Find(SavePath, parts);
+    bool drawn = false;
+    if (!path.empty()) {
+        CurrentFile = path;
+        drawn = OpenTile(path, key);
+        if (drawn)
+            DrawTile(view);
+    }
+    SelectMesh(key);
+    return drawn;
+}
+
 bool TiledTifImage::WorldCellIsSmall(CDrawCtrl* view, double left, double top, double right, double bottom) const
 {
     return CellIsSmallOnDevice(view, MinMeshPixels, left, top, right, bottom);

@@ -13,6 +13,7 @@
 #include "viewer/raster/tif_image.h"
 #include "platform/tile_path_finder.h"
 
+#include <initializer_list>
 #include <string>
 
 // SelectMesh(key) on the layer and the bounds it leaves there; SelectMesh's
@@ -47,6 +48,10 @@ public:
     // outside the view or has no directory, the directory count when no
     // directory fits the scale.
     int DrawTile(CDrawCtrl* view);
+    // Opens and draws the tile of the cell `key` at the path `parts` below
+    // SavePath, where it exists. CurrentFile names the tile, found or not,
+    // and the cell is selected afterwards. Whether it was drawn.
+    bool DrawCellTile(CDrawCtrl* view, std::initializer_list<std::string> parts, const std::string& key);
 
 protected:
     // True: "SavePath" comes before "LayerAlias" in the element.

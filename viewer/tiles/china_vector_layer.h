@@ -15,10 +15,9 @@
 #include <string>
 
 class CChinaVectorLayer : public CWebTileLayer {
-public:
+protected:
     static WebTileTraits ServiceTraits(const WorldVectorService& own);
 
-protected:
     CChinaVectorLayer(const WebTileTraits& traits, int level);
 
     // The URL base with `mark` in its host replaced by `prefix` and the
