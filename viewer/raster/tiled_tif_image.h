@@ -48,12 +48,12 @@ public:
     // outside the view or has no directory, the directory count when no
     // directory fits the scale.
     int DrawTile(CDrawCtrl* view);
+
+protected:
     // Opens and draws the tile of the cell `key` at the path `parts` below
     // SavePath, where it exists. CurrentFile names the tile, found or not,
     // and the cell is selected afterwards. Whether it was drawn.
     bool DrawCellTile(CDrawCtrl* view, std::initializer_list<std::string> parts, const std::string& key);
-
-protected:
     // True: "SavePath" comes before "LayerAlias" in the element.
     virtual bool SavePathFirst() const { return false; }
     // The cell of a key in map coordinates, for a tile without
