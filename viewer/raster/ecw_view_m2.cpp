@@ -4,49 +4,26 @@
 #include "platform/raster_region_reader.h"
 #include "platform/tile_path_finder.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/datasets/regional_mesh.h"
 #include "viewer/raster/tif_image.h"
 #include "viewer/raster/tif_image_m2.h"
 
 #include <QFileInfo>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
-
-bool AllDigits(const std::string& key, std::size_t count)
-{
-    if (key.size() < count)
-        return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (key[i] < '0' || key[i] > '9')
-            return false;
-    }
-    return true;
-}
-
-bool CellIsSmall(CDrawCtrl* view, int minPixels, double left, double top, double right, double bottom)
-{
-    view->LonLatToWorld(&left, &top);
-    view->LonLatToWorld(&right, &bottom);
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    view->WorldToDevice(left, top, &x1, &y1);
-    view->WorldToDevice(right, bottom, &x2, &y2);
-    return std::abs(x2 - x1) < minPixels || std::abs(y2 - y1) < minPixels;
-}
 
 bool Exists(const std::string& path)
 {
     return !path.empty() && QFileInfo::exists(QString::fromStdString(path));
 }
 
-void WriteMeshElement(CImageObj& layer, int meshLevel, bool ecwOrder, CXmlNode element)
+void WriteMeshElement(CImageObj& layer, int meshLevel, bool fileNamesFirst, CXmlNode element)
 {
     const auto text = [&](const char* key, const std::string& value) { element.AppendTextElement(key, value); };
     const auto number = [&](const char* key, int value) { element.AppendTextElement(key, std::to_string(value)); };
     text("Name", layer.Name);
-    if (ecwOrder) {
+    if (fileNamesFirst) {
         text("FileName", layer.FileName);
         text("FileShortName", layer.FileShortName);
         text("SavePath", layer.SavePath);
@@ -87,92 +64,6 @@ void ReadMeshElement(CImageObj& layer, int* meshLevel, CXmlNode element)
 
 } // namespace
 
-// --- Keys and walk ------------------------------------------------------------------
-
-std::string MeshCells::KeyAt(double lon, double lat) const
-{
-    switch (MeshLevel) {
-    case 1: return CTIFImageM2::FirstLevelCode(lat, lon);
-    case 2: return CTIFImageM2::SecondLevelCode(lat, lon);
-    case 25: return CTIFImageM2::FiveTimesCode(lat, lon);
-    case 3: return CTIFImageM2::ThirdLevelCode(lat, lon);
-    default: return {};
-    }
-}
-
-bool MeshCells::Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const
-{
-    if (!(MeshLevel == 1 || MeshLevel == 2 || MeshLevel == 25 || MeshLevel == 3))
-        return false;
-    const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
-    if (!AllDigits(key, digits))
-        return false;
-    const auto bounds = RegionalMeshBounds(key, MeshLevel);
-    if (!bounds)
-        return false;
-    *left = bounds->west;
-    *top = bounds->north;
-    *right = bounds->east;
-    *bottom = bounds->south;
-    return true;
-}
-
-template <class Visit>
-int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
-                    Visit visit) const
-{
-    MeshCellSize cell;
-    if (!view || !RegionalMeshCellSize(MeshLevel, &cell))
-        return 0;
-    TilePathFinder finder;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    view->GetWorldRect(&left, &top, &right, &bottom);
-    view->WorldToLonLat(&left, &top);
-    view->WorldToLonLat(&right, &bottom);
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
-        return 0;
-    double firstLeft = std::floor(left / cell.width + 1e-8) * cell.width;
-    double firstTop = (std::floor(top / cell.height + 1e-8) + 1) * cell.height;
-    double firstRight = firstLeft + cell.width;
-    double firstBottom = firstTop - cell.height;
-    const std::string firstKey = KeyAt(left, top);
-    if (!firstKey.empty())
-        Bounds(firstKey, &firstLeft, &firstTop, &firstRight, &firstBottom);
-    if (CellIsSmall(view, minPixels, firstLeft, firstTop, firstRight, firstBottom))
-        return 0;
-
-    int count = 0;
-    for (int r = 1;; ++r) {
-        const double lat = firstTop - r * cell.height;
-        double cellBottom = lat;
-        for (int j = 0;; ++j) {
-            const double lon = firstLeft + j * cell.width;
-            double cellRight = lon + cell.width;
-            const std::string first = CTIFImageM2::FirstLevelCode(lat, lon);
-            if (!first.empty()) {
-                const std::string second = CTIFImageM2::SecondLevelCode(lat, lon);
-                const std::string finest = KeyAt(lon, lat);
-                std::string path;
-                switch (MeshLevel) {
-                case 1: path = finder.Find(root, {first + extension}); break;
-                case 2: path = finder.Find(root, {first, second + extension}); break;
-                default: path = finder.Find(root, {first, second, finest + extension}); break;
-                }
-                if (!path.empty() && visit(path, finest))
-                    ++count;
-                double l = 0, t = 0, b = 0;
-                if (Bounds(finest, &l, &t, &cellRight, &b))
-                    cellBottom = b;
-            }
-            if (!(right > cellRight))
-                break;
-        }
-        if (!(cellBottom > bottom))
-            break;
-    }
-    return count;
-}
-
 // --- Both ----------------------------------------------------------------------------
 
 template <class Base>
@@ -205,12 +96,7 @@ template <class Base>
 BOOL MeshCellLayer<Base>::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
                                         double* bottom)
 {
-    const BOOL result = SelectMesh(key);
-    *left = this->MeshLeft;
-    *top = this->MeshTop;
-    *right = this->MeshRight;
-    *bottom = this->MeshBottom;
-    return result;
+    return SelectedMeshBounds(*this, key, left, top, right, bottom);
 }
 
 template <class Base>
@@ -219,8 +105,12 @@ int MeshCellLayer<Base>::Draw(CDrawCtrl* view)
     if (!view)
         return 0;
     this->AttachedView = view;
-    return MeshCells(MeshLevel).Walk(view, this->MinMeshPixels, this->SavePath, Extension,
-                                     [&](const std::string& path, const std::string& key) {
+    TilePathFinder finder;
+    return MeshCells(MeshLevel).Walk(view, this->MinMeshPixels, Extension,
+                                     [&](std::initializer_list<std::string> parts, const std::string& key) {
+                                         const std::string path = finder.Find(this->SavePath, parts);
+                                         if (path.empty())
+                                             return false;
                                          this->CurrentFile = path;
                                          if (!OpenTile(path, key))
                                              return false;
@@ -234,6 +124,18 @@ void MeshCellLayer<Base>::ReadXml(CXmlNode layer)
 {
     ReadMeshElement(*this, &MeshLevel, layer);
     this->KeepReadElement(layer);
+}
+
+template <class Base>
+void MeshCellLayer<Base>::WriteXml(CXml* document, CXmlNode parent)
+{
+    this->RequireXmlTarget(document, parent);
+    // Without a decoder nothing here can have changed what was read.
+    if (this->CannotBeShown() && !this->m_readElement.empty()) {
+        this->WriteReadElement(parent);
+        return;
+    }
+    WriteMeshElement(*this, MeshLevel, FileNamesFirst, parent.AppendElement("Layer"));
 }
 
 template <class Base>
@@ -283,7 +185,7 @@ template class MeshCellLayer<CMrSidView>;
 // --- ECW ------------------------------------------------------------------------------
 
 CECWViewM2::CECWViewM2(int meshLevel)
-    : MeshCellLayer(meshLevel, ".ecw")
+    : MeshCellLayer(meshLevel, ".ecw", true)
 {
     Name = "ECW Image M2";
     Index = 222;
@@ -316,21 +218,10 @@ bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
     return true;
 }
 
-void CECWViewM2::WriteXml(CXml* document, CXmlNode parent)
-{
-    RequireXmlTarget(document, parent);
-    // Without a decoder nothing here can have changed what was read.
-    if (CannotBeShown() && !m_readElement.empty()) {
-        WriteReadElement(parent);
-        return;
-    }
-    WriteMeshElement(*this, MeshLevel, true, parent.AppendElement("Layer"));
-}
-
 // --- MrSID ----------------------------------------------------------------------------
 
 CMrSidViewM2::CMrSidViewM2(int meshLevel)
-    : MeshCellLayer(meshLevel, ".sid")
+    : MeshCellLayer(meshLevel, ".sid", false)
 {
     Name = "MrSid Image M2";
     Index = 223;
@@ -356,15 +247,4 @@ bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
     PixesPerUnitX = right != left ? header.width / (right - left) : 0.0;
     PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
     return true;
-}
-
-void CMrSidViewM2::WriteXml(CXml* document, CXmlNode parent)
-{
-    RequireXmlTarget(document, parent);
-    // Without a decoder nothing here can have changed what was read.
-    if (CannotBeShown() && !m_readElement.empty()) {
-        WriteReadElement(parent);
-        return;
-    }
-    WriteMeshElement(*this, MeshLevel, false, parent.AppendElement("Layer"));
 }

@@ -12,32 +12,20 @@
 
 #include <string>
 
-// The keys, bounds and walk both classes share.
-class MeshCells {
-public:
-    explicit MeshCells(int meshLevel) : MeshLevel(meshLevel) {}
-    int MeshLevel = 0;
-
-    std::string KeyAt(double lon, double lat) const;
-    // Cell bounds in degrees; false for another level or a short key.
-    bool Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const;
-    // Walks the cells of the view with `visit`(existing cell file, finest
-    // key), which answers whether it drew. The count drawn; 0 for another
-    // level or cells smaller than minPixels on the device.
-    template <class Visit>
-    int Walk(CDrawCtrl* view, int minPixels, const std::string& root, const std::string& extension,
-             Visit visit) const;
-};
-
 // The cell keys, bounds, walk and settings element of both layers.
 template <class Base>
 class MeshCellLayer : public Base {
 public:
-    MeshCellLayer(int meshLevel, const char* extension) : MeshLevel(meshLevel), Extension(extension) {}
+    // fileNamesFirst: the element's file names come before LayerAlias.
+    MeshCellLayer(int meshLevel, const char* extension, bool fileNamesFirst)
+        : MeshLevel(meshLevel), Extension(extension), FileNamesFirst(fileNamesFirst)
+    {
+    }
     int MeshLevel = 0;
 
     int Draw(CDrawCtrl* view) override;
     void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
     BOOL SelectMesh(const std::string& key) override;
     BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
     std::string GetMeshKeyAt(double x, double y) override;
@@ -59,13 +47,13 @@ protected:
 
 private:
     const char* Extension;
+    bool FileNamesFirst;
 };
 
 class CECWViewM2 : public MeshCellLayer<CECWView> {
 public:
     explicit CECWViewM2(int meshLevel);
 
-    void WriteXml(CXml* document, CXmlNode parent) override;
     std::string LegendText() const override { return "EM" + std::to_string(MeshLevel); }
     bool CannotBeShown() const override;
     bool OpenTile(const std::string& path, const std::string& key) override;
@@ -75,7 +63,6 @@ class CMrSidViewM2 : public MeshCellLayer<CMrSidView> {
 public:
     explicit CMrSidViewM2(int meshLevel);
 
-    void WriteXml(CXml* document, CXmlNode parent) override;
     std::string LegendText() const override { return "SM" + std::to_string(MeshLevel); }
     bool CannotBeShown() const override;
     bool OpenTile(const std::string& path, const std::string& key) override;

@@ -85,11 +85,7 @@ BOOL CTIFImageD5::SelectMesh(const std::string& key)
 
 BOOL CTIFImageD5::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
 {
-    SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
+    SelectedMeshBounds(*this, key, left, top, right, bottom);
     return TRUE;
 }
 
@@ -102,10 +98,7 @@ int CTIFImageD5::Draw(CDrawCtrl* view)
     m_finder = TilePathFinder();
 
     double left = 0, top = 0, right = 0, bottom = 0;
-    view->GetWorldRect(&left, &top, &right, &bottom);
-    view->WorldToLonLat(&left, &top);
-    view->WorldToLonLat(&right, &bottom);
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+    if (!ViewLonLatRect(view, &left, &top, &right, &bottom))
         return 0;
     // A wrapped world map can show longitudes beyond +-180 degrees.
     left = Normalised(left);

@@ -108,16 +108,6 @@ BOOL CTIFImageM10::SelectMesh(const std::string& key)
     return digits == 3 ? TRUE : FALSE;
 }
 
-BOOL CTIFImageM10::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
-{
-    const BOOL result = SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
-    return result;
-}
-
 BOOL CTIFImageM10::CellExtent(const std::string& key, double* left, double* top, double* right, double* bottom)
 {
     if (key.size() != 8 && key.size() != 10)
@@ -156,22 +146,10 @@ int CTIFImageM10::Draw(CDrawCtrl* view)
             const double x = startLeft + column * size;
             const std::string group = Key100km(x, y);
             const std::string finest = MeshLevel == 1 ? group : Key10km(x, y);
-            std::string path;
-            if (MeshLevel == 1) {
-                CurrentFile = TilePathFinder::Join(SavePath, {group + ".tif"});
-                path = m_finder.Find(SavePath, {group + ".tif"});
-            } else {
-                CurrentFile = TilePathFinder::Join(SavePath, {group, finest + ".tif"});
-                path = m_finder.Find(SavePath, {group, finest + ".tif"});
-            }
-            if (!path.empty()) {
-                CurrentFile = path;
-                if (OpenTile(path, finest)) {
-                    DrawTile(view);
-                    ++count;
-                }
-            }
-            SelectMesh(finest);
+            const bool drawn = MeshLevel == 1 ? DrawCellTile(view, {group + ".tif"}, finest)
+                                              : DrawCellTile(view, {group, finest + ".tif"}, finest);
+            if (drawn)
+                ++count;
             // The cell's edges from the probe itself: a key's three or four
             // digits cannot name every cell of a far-off view.
             if (!(right > x + size))

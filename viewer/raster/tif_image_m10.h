@@ -16,7 +16,6 @@ public:
     // An 8-character key: its 100 km cell, TRUE; a 10-character key: its
     // 10 km cell, FALSE; any other key: no change, FALSE.
     BOOL SelectMesh(const std::string& key) override;
-    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
     // The 10 km key at both levels.
     std::string GetMeshKeyAt(double x, double y) override;
     std::string GetMeshGroupKey(double x, double y) override; // 100 km key

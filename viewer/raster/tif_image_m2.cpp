@@ -67,13 +67,7 @@ std::string CTIFImageM2::ThirdLevelCode(double lat, double lon)
 
 std::string CTIFImageM2::GetMeshKeyAt(double x, double y)
 {
-    switch (MeshLevel) {
-    case 1: return FirstLevelCode(y, x);
-    case 2: return SecondLevelCode(y, x);
-    case 25: return FiveTimesCode(y, x);
-    case 3: return ThirdLevelCode(y, x);
-    default: return {};
-    }
+    return MeshCells(MeshLevel).KeyAt(x, y);
 }
 
 std::string CTIFImageM2::GetMeshGroupKey(double lat, double lon)
@@ -89,26 +83,10 @@ std::string CTIFImageM2::GetMeshKey(double lat, double lon)
 BOOL CTIFImageM2::SelectMesh(const std::string& key)
 {
     const bool known = MeshLevel == 1 || MeshLevel == 2 || MeshLevel == 25 || MeshLevel == 3;
-    const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
-    if (!AllDigits(key, digits))
-        return FALSE;
     // Another level reads the key as a third-level one and is refused.
-    const auto bounds = RegionalMeshBounds(key, known ? MeshLevel : kMeshLevelThird);
-    MeshLeft = bounds->west;
-    MeshTop = bounds->north;
-    MeshRight = bounds->east;
-    MeshBottom = bounds->south;
+    if (!MeshCells(known ? MeshLevel : kMeshLevelThird).Bounds(key, &MeshLeft, &MeshTop, &MeshRight, &MeshBottom))
+        return FALSE;
     return known ? TRUE : FALSE;
-}
-
-BOOL CTIFImageM2::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
-{
-    const BOOL result = SelectMesh(key);
-    *left = MeshLeft;
-    *top = MeshTop;
-    *right = MeshRight;
-    *bottom = MeshBottom;
-    return result;
 }
 
 // --- Drawing ------------------------------------------------------------------------
@@ -119,16 +97,50 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
         return 0;
     AttachedView = view;
     const TranslateColorScope key = HandOverTranslateColor(view);
-    MeshCellSize cell;
-    if (!RegionalMeshCellSize(MeshLevel, &cell))
-        return 0;
     m_finder = TilePathFinder();
+    return MeshCells(MeshLevel).Walk(view, MinMeshPixels, ".tif",
+                                     [&](std::initializer_list<std::string> parts, const std::string& finest) {
+                                         return DrawCellTile(view, parts, finest);
+                                     });
+}
 
+// --- Cells --------------------------------------------------------------------------
+
+std::string MeshCells::KeyAt(double lon, double lat) const
+{
+    switch (MeshLevel) {
+    case 1: return CTIFImageM2::FirstLevelCode(lat, lon);
+    case 2: return CTIFImageM2::SecondLevelCode(lat, lon);
+    case 25: return CTIFImageM2::FiveTimesCode(lat, lon);
+    case 3: return CTIFImageM2::ThirdLevelCode(lat, lon);
+    default: return {};
+    }
+}
+
+bool MeshCells::Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const
+{
+    if (!(MeshLevel == 1 || MeshLevel == 2 || MeshLevel == 25 || MeshLevel == 3))
+        return false;
+    const std::size_t digits = MeshLevel == 1 ? 4 : MeshLevel == 2 ? 6 : 8;
+    if (!AllDigits(key, digits))
+        return false;
+    const auto bounds = RegionalMeshBounds(key, MeshLevel);
+    if (!bounds)
+        return false;
+    *left = bounds->west;
+    *top = bounds->north;
+    *right = bounds->east;
+    *bottom = bounds->south;
+    return true;
+}
+
+int MeshCells::Walk(CDrawCtrl* view, int minPixels, const std::string& extension, const Visit& visit) const
+{
+    MeshCellSize cell;
+    if (!view || !RegionalMeshCellSize(MeshLevel, &cell))
+        return 0;
     double left = 0, top = 0, right = 0, bottom = 0;
-    view->GetWorldRect(&left, &top, &right, &bottom);
-    view->WorldToLonLat(&left, &top);
-    view->WorldToLonLat(&right, &bottom);
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom))
+    if (!ViewLonLatRect(view, &left, &top, &right, &bottom))
         return 0;
 
     // The first cell from its key; outside the keys' domain from the grid,
@@ -137,10 +149,13 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
     double firstTop = (std::floor(top / cell.height + 1e-8) + 1) * cell.height;
     double firstRight = firstLeft + cell.width;
     double firstBottom = firstTop - cell.height;
-    const std::string firstKey = GetMeshKeyAt(left, top);
+    const std::string firstKey = KeyAt(left, top);
     if (!firstKey.empty())
-        GetMeshBounds(firstKey, &firstLeft, &firstTop, &firstRight, &firstBottom);
-    if (LonLatCellIsSmall(view, firstLeft, firstTop, firstRight, firstBottom))
+        Bounds(firstKey, &firstLeft, &firstTop, &firstRight, &firstBottom);
+    double worldLeft = firstLeft, worldTop = firstTop, worldRight = firstRight, worldBottom = firstBottom;
+    view->LonLatToWorld(&worldLeft, &worldTop);
+    view->LonLatToWorld(&worldRight, &worldBottom);
+    if (CellIsSmallOnDevice(view, minPixels, worldLeft, worldTop, worldRight, worldBottom))
         return 0;
 
     int count = 0;
@@ -150,35 +165,21 @@ int CTIFImageM2::Draw(CDrawCtrl* view)
         for (int j = 0;; ++j) {
             const double lon = firstLeft + j * cell.width;
             double cellRight = lon + cell.width;
-            const std::string first = FirstLevelCode(lat, lon);
+            const std::string first = CTIFImageM2::FirstLevelCode(lat, lon);
             if (!first.empty()) {
-                const std::string second = SecondLevelCode(lat, lon);
-                const std::string finest = GetMeshKeyAt(lon, lat);
-                std::string path;
+                const std::string second = CTIFImageM2::SecondLevelCode(lat, lon);
+                const std::string finest = KeyAt(lon, lat);
+                bool drawn = false;
                 switch (MeshLevel) {
-                case 1:
-                    CurrentFile = TilePathFinder::Join(SavePath, {first + ".tif"});
-                    path = m_finder.Find(SavePath, {first + ".tif"});
-                    break;
-                case 2:
-                    CurrentFile = TilePathFinder::Join(SavePath, {first, second + ".tif"});
-                    path = m_finder.Find(SavePath, {first, second + ".tif"});
-                    break;
-                default:
-                    CurrentFile = TilePathFinder::Join(SavePath, {first, second, finest + ".tif"});
-                    path = m_finder.Find(SavePath, {first, second, finest + ".tif"});
-                    break;
+                case 1: drawn = visit({first + extension}, finest); break;
+                case 2: drawn = visit({first, second + extension}, finest); break;
+                default: drawn = visit({first, second, finest + extension}, finest); break;
                 }
-                if (!path.empty()) {
-                    CurrentFile = path;
-                    if (OpenTile(path, finest)) {
-                        DrawTile(view);
-                        ++count;
-                    }
-                }
-                SelectMesh(finest);
-                cellRight = MeshRight;
-                cellBottom = MeshBottom;
+                if (drawn)
+                    ++count;
+                double l = 0, t = 0, b = 0;
+                if (Bounds(finest, &l, &t, &cellRight, &b))
+                    cellBottom = b;
             }
             if (!(right > cellRight))
                 break;

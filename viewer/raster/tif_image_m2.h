@@ -13,6 +13,30 @@
 
 #include "viewer/raster/tiled_tif_image.h"
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+// The regional mesh cells of one MeshLevel: their keys, bounds and the walk
+// over the cells of a view, for the TIFF, ECW and MrSID mesh layers.
+class MeshCells {
+public:
+    explicit MeshCells(int meshLevel) : MeshLevel(meshLevel) {}
+    int MeshLevel = 0;
+
+    // x longitude, y latitude; empty for another level or outside the keys'
+    // domain.
+    std::string KeyAt(double lon, double lat) const;
+    // Cell bounds in degrees; false for another level or a short key.
+    bool Bounds(const std::string& key, double* left, double* top, double* right, double* bottom) const;
+    // Walks the cells of the view with `visit`(the parts of the cell file's
+    // path below the root, the finest key), which answers whether it drew.
+    // The count drawn; 0 for another level or cells smaller than minPixels
+    // on the device.
+    using Visit = std::function<bool(std::initializer_list<std::string> parts, const std::string& finest)>;
+    int Walk(CDrawCtrl* view, int minPixels, const std::string& extension, const Visit& visit) const;
+};
+
 class CTIFImageM2 : public TiledTifImage {
 public:
     explicit CTIFImageM2(int meshLevel);
@@ -22,7 +46,6 @@ public:
     // Cell bounds of the key at MeshLevel, in degrees, as the extent; FALSE
     // for another level or a key too short for it.
     BOOL SelectMesh(const std::string& key) override;
-    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
     // x longitude, y latitude: the key at MeshLevel; empty for another level
     // or outside the keys' domain.
     std::string GetMeshKeyAt(double x, double y) override;

@@ -18,6 +18,11 @@ void TiledTifImage::ReadDirectories(const std::string& path)
     BuildDirectories(path, false);
 }
 
+BOOL TiledTifImage::GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom)
+{
+    return SelectedMeshBounds(*this, key, left, top, right, bottom);
+}
+
 BOOL TiledTifImage::CellExtent(const std::string& key, double* left, double* top, double* right, double* bottom)
 {
     if (!GetMeshBounds(key, left, top, right, bottom))
@@ -72,13 +77,51 @@ int TiledTifImage::DrawTile(CDrawCtrl* view)
     return chosen;
 }
 
-bool TiledTifImage::WorldCellIsSmall(CDrawCtrl* view, double left, double top, double right, double bottom) const
+BOOL SelectedMeshBounds(CImageObj& layer, const std::string& key, double* left, double* top, double* right,
+                        double* bottom)
+{
+    const BOOL result = layer.SelectMesh(key);
+    *left = layer.MeshLeft;
+    *top = layer.MeshTop;
+    *right = layer.MeshRight;
+    *bottom = layer.MeshBottom;
+    return result;
+}
+
+bool ViewLonLatRect(CDrawCtrl* view, double* left, double* top, double* right, double* bottom)
+{
+    view->GetWorldRect(left, top, right, bottom);
+    view->WorldToLonLat(left, top);
+    view->WorldToLonLat(right, bottom);
+    return std::isfinite(*left) && std::isfinite(*top) && std::isfinite(*right) && std::isfinite(*bottom);
+}
+
+bool CellIsSmallOnDevice(CDrawCtrl* view, int minPixels, double left, double top, double right, double bottom)
 {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     view->WorldToDevice(left, top, &x1, &y1);
     view->WorldToDevice(right, bottom, &x2, &y2);
-    // Either y direction of the map: the cell's size on the device counts.
-    return std::abs(x2 - x1) < MinMeshPixels || std::abs(y2 - y1) < MinMeshPixels;
+    return std::abs(x2 - x1) < minPixels || std::abs(y2 - y1) < minPixels;
+}
+
+bool TiledTifImage::DrawCellTile(CDrawCtrl* view, std::initializer_list<std::string> parts, const std::string& key)
+{
+    CurrentFile = TilePathFinder::Join(SavePath, parts);
+    const std::string path = m_finder.Find(SavePath, parts);
+    bool drawn = false;
+    if (!path.empty()) {
+        CurrentFile = path;
+        drawn = OpenTile(path, key);
+        if (drawn)
+            DrawTile(view);
+    }
+    SelectMesh(key);
+    return drawn;
+}
+
+bool TiledTifImage::WorldCellIsSmall(CDrawCtrl* view, double left, double top, double right, double bottom) const
+{
+    return CellIsSmallOnDevice(view, MinMeshPixels, left, top, right, bottom);
 }
 
 bool TiledTifImage::LonLatCellIsSmall(CDrawCtrl* view, double left, double top, double right, double bottom) const

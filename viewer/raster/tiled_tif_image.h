@@ -13,7 +13,18 @@
 #include "viewer/raster/tif_image.h"
 #include "platform/tile_path_finder.h"
 
+#include <initializer_list>
 #include <string>
+
+// SelectMesh(key) on the layer and the bounds it leaves there; SelectMesh's
+// answer.
+BOOL SelectedMeshBounds(CImageObj& layer, const std::string& key, double* left, double* top, double* right,
+                        double* bottom);
+// The view's world rectangle in degrees; false where a corner has none.
+bool ViewLonLatRect(CDrawCtrl* view, double* left, double* top, double* right, double* bottom);
+// Whether a rectangle in world coordinates is narrower or lower on the
+// device than minPixels, whichever way the map's y runs.
+bool CellIsSmallOnDevice(CDrawCtrl* view, int minPixels, double left, double top, double right, double bottom);
 
 class TiledTifImage : public CTIFImage {
 public:
@@ -26,6 +37,8 @@ public:
     void WriteXml(CXml* document, CXmlNode parent) override;
     // The directories without the Compression tag.
     void ReadDirectories(const std::string& path) override;
+    // The bounds SelectMesh leaves.
+    BOOL GetMeshBounds(const std::string& key, double* left, double* top, double* right, double* bottom) override;
 
     // Makes the tile the current image: FileName, extent (world file, else
     // GeoTIFF corners, else the cell of `key`) and directories. FALSE when
@@ -37,6 +50,10 @@ public:
     int DrawTile(CDrawCtrl* view);
 
 protected:
+    // Opens and draws the tile of the cell `key` at the path `parts` below
+    // SavePath, where it exists. CurrentFile names the tile, found or not,
+    // and the cell is selected afterwards. Whether it was drawn.
+    bool DrawCellTile(CDrawCtrl* view, std::initializer_list<std::string> parts, const std::string& key);
     // True: "SavePath" comes before "LayerAlias" in the element.
     virtual bool SavePathFirst() const { return false; }
     // The cell of a key in map coordinates, for a tile without

@@ -4,56 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 const WebTileTraits& CBaiduVector::MemberTraits()
 {
-    static const WebTileTraits traits {
-        .index = 33,
-        .name = "Baidu Map Vector",
-        .legendImage = 11,
-        .zoomOffset = 3,
-        .levelCount = 15,
-        .west = -180.0,
-        .east = 180.0,
-        .south = -85.0,
-        .north = 85.0,
-        .wrapAround = 0,
-        .cacheFolder = "BaiduV",
-        .letter = 'V',
-        .fileType = "png",
-        .fileTypeRule = TileFileTypeRule::FromIni,
-        .minimumBytes = 190,
-        .defaultUrl = "https://online1.map.bdimg.com/onlinelabel/?qt=tile",
-        .attribution = "(C)BaiduMap",
-        .rounding = TileKeyRounding::BoundaryNudge,
-        .listForm = TileListForm::Walk,
-        // A scale on a band edge goes to the coarser level, as for the
-        // other members.
-        .bandRule = LevelBandRule::ClosedAbove,
-        .clamp = tiles::kMercatorClamp,
-        .testExtentInDraw = false,
-        .minScaleFollowsLevel = false,
-        .route = TileDownloadRoute::Curl,
-        .ownMeshShapeExport = false,
-        .urlForm = TileUrlForm::Own,
-        .centreLon = 116.391256,
-        .centreLat = 39.907386,
-        .gcj = 1,
-        .levelScaleForm = LevelScaleForm::OwnLevel,
-        .numbering = TileNumbering::Origin,
-        .resolutionAtZoom0 = 131072.0, // 2^17 metres per pixel
-        .serverZoomOffset = 1,
-        .rangeRule = TileRangeRule::CornerBox,
-        .rangeBox = {-35.0, 74.0, -150.0, 150.0},
-        .fetchDuringMovie = true,
-    };
+    static const WebTileTraits traits = [] {
+        WebTileTraits own = ServiceTraits({
+            .index = 33,
+            .name = "Baidu Map Vector",
+            .cacheFolder = "BaiduV",
+            .fileTypeRule = TileFileTypeRule::FromIni,
+            .minimumBytes = 190,
+            .defaultUrl = "https://online1.map.bdimg.com/onlinelabel/?qt=tile",
+            .attribution = "(C)BaiduMap",
+        });
+        own.numbering = TileNumbering::Origin;
+        own.resolutionAtZoom0 = 131072.0; // 2^17 metres per pixel
+        own.serverZoomOffset = 1;
+        own.rangeRule = TileRangeRule::CornerBox;
+        own.rangeBox = {-35.0, 74.0, -150.0, 150.0};
+        own.fetchDuringMovie = true;
+        return own;
+    }();
     return traits;
 }
 
 CBaiduVector::CBaiduVector(int level)
-    : CWebTileLayer(MemberTraits(), level)
-    , m_random(std::random_device {}())
+    : CChinaVectorLayer(MemberTraits(), level)
 {
     SetLevel(Level);
 }
@@ -103,13 +79,10 @@ BOOL CBaiduVector::TileIndex(double lon, double lat, int serverZoom, int* column
 
 std::string CBaiduVector::MakeTileUrl(int column, int, int row)
 {
-    const std::string server = std::to_string(m_random() % 5);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "&x=%d&y=%d&z=%d", column, row, ServerZoom());
     // The service writes a minus sign as "M"; only the numbers carry one.
-    std::string numbers = tail;
+    std::string numbers = TileQuery(column, row, ServerZoom());
     std::replace(numbers.begin(), numbers.end(), '-', 'M');
-    return tiles::ReplaceInHost(UrlTemplate, "1", server) + numbers;
+    return ServerBase("1", "") + numbers;
 }
 
 // Half a centimetre either side of the centre's place inside its tile, but

@@ -10,12 +10,11 @@
 // keys and tile corners go through that plane: the view stays in GCJ-02
 // (the GCJ flag is 1) and GPS positions line up with the streets.
 
-#include "viewer/tiles/web_tile_layer.h"
+#include "viewer/tiles/china_vector_layer.h"
 
-#include <random>
 #include <string>
 
-class CBaiduVector : public CWebTileLayer {
+class CBaiduVector : public CChinaVectorLayer {
 public:
     explicit CBaiduVector(int level);
     static const WebTileTraits& MemberTraits();
@@ -30,7 +29,4 @@ protected:
     BOOL LonLatToTilePlane(double* x, double* y) const override;
     void WorldToTilePlane(double* x, double* y) const override;
     void TilePlaneToWorld(double* x, double* y) const override;
-
-private:
-    std::minstd_rand m_random;
 };

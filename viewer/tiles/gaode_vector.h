@@ -6,19 +6,15 @@
 // so the layer's GCJ flag is 1 and GPS positions drawn over it are shifted
 // (Wgs84ToGcj02).
 
-#include "viewer/tiles/web_tile_layer.h"
+#include "viewer/tiles/china_vector_layer.h"
 
-#include <random>
 #include <string>
 
-class CGaodeVector : public CWebTileLayer {
+class CGaodeVector : public CChinaVectorLayer {
 public:
     explicit CGaodeVector(int level);
     static const WebTileTraits& MemberTraits();
 
 protected:
     std::string MakeTileUrl(int column, int wrapped, int row) override;
-
-private:
-    std::minstd_rand m_random;
 };
