@@ -140,16 +140,15 @@ int Decorate(DeviceContext* dc, const StylePen& pen, const QBrush& brush, Paint 
     });
 }
 
-// The decoration that styles 6, 10, 11 and 14 put along each segment; false
-// for another style.
-bool DrawDecoration(CShpPolyline& layer, DeviceContext* dc, int style, POINT a, POINT b)
+// The decoration that styles 6, 10, 11 and 14 put along each segment.
+void DrawDecoration(CShpPolyline& layer, DeviceContext* dc, int style, POINT a, POINT b)
 {
     switch (style) {
-    case 6: layer.DrawSegmentTicks(dc, a.x, a.y, b.x, b.y); return true;
-    case 10: layer.DrawSegmentSideTicks(dc, a.x, a.y, b.x, b.y); return true;
-    case 11: layer.DrawSegmentSemicircles(dc, a.x, a.y, b.x, b.y); return true;
-    case 14: layer.DrawSegmentWave(dc, a.x, a.y, b.x, b.y); return true;
-    default: return false;
+    case 6: layer.DrawSegmentTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 10: layer.DrawSegmentSideTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 11: layer.DrawSegmentSemicircles(dc, a.x, a.y, b.x, b.y); break;
+    case 14: layer.DrawSegmentWave(dc, a.x, a.y, b.x, b.y); break;
+    default: break;
     }
 }
 
