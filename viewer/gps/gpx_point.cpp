@@ -5,6 +5,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/gps/gpx_time.h"
 #include "viewer/shape/attribute_table_view.h"
+#include "viewer/shape/labels/shp_text.h"
 
 #include <QDialog>
 #include <QTreeWidget>
@@ -151,19 +152,6 @@ GpxFileData GpxPointSet::ToFileData() const
     return data;
 }
 
-BOOL CGpxPoint::Open(const std::string& path)
-{
-    FileName = path;
-    if (path.empty())
-        return FALSE;
-    const BOOL read = ReadGpx(path);
-    FieldCount = 4;
-    DataCount = static_cast<int>(Points.size());
-    RecordCount = DataCount;
-    Distance = PathDistance();
-    return read;
-}
-
 BOOL CGpxPoint::ReadGpx(const std::string& path)
 {
     CDrawCtrl* view = GpsApplicationView();
@@ -176,14 +164,6 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
             WidenBounds(Points[i].x, Points[i].y);
     }
     return read;
-}
-
-void CGpxPoint::WidenBounds(double x, double y)
-{
-    Bounds.left = std::min(Bounds.left, x);
-    Bounds.right = std::max(Bounds.right, x);
-    Bounds.top = std::max(Bounds.top, y);
-    Bounds.bottom = std::min(Bounds.bottom, y);
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -223,13 +203,7 @@ std::vector<POINT> CGpsPointLayer::DevicePointsInView(bool) const
 
 // --- File facts and table ---------------------------------------------------
 
-BOOL CGpxPoint::FillInfoList(QTreeWidget* list, QDialog* owner)
-{
-    FillPointFileInfoList(list, owner, FileName, PointFacts(Index, FieldCount));
-    return TRUE;
-}
-
-QString CGpxPoint::CellText(const GpxPointRecord& point, int column, int row) const
+QString GpxPointSet::PointCellText(const GpxPointRecord& point, int column, int row)
 {
     switch (column) {
     case 0: return QString::number(row);
@@ -247,18 +221,17 @@ const std::vector<std::string>& GpxPointSet::TableHeaders()
     return kHeaders;
 }
 
-BOOL GpxPointSet::LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path,
-                                const CellTextOf& cellText) const
+BOOL GpxPointSet::LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path) const
 {
     // The table follows additions and deletions: one row per point now held.
     std::vector<std::string> first;
     if (!Points.empty())
         for (int c = 0; c < 5; ++c)
-            first.push_back(cellText(Points.front(), c, 1).toStdString());
+            first.push_back(PointCellText(Points.front(), c, 1).toStdString());
     return LoadGpxAttributeGrid(grid, alias, path, kHeaders, static_cast<int>(Points.size()), first);
 }
 
-void GpxPointSet::PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellText) const
+void GpxPointSet::PointAttributeText(GV_DISPINFO* info) const
 {
     if (!info || info->row < 0 || info->col < 0 || info->col > 4)
         return;
@@ -271,24 +244,8 @@ void GpxPointSet::PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellTe
         info->text.clear();
         return;
     }
-    info->text = cellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
+    info->text = PointCellText(Points[static_cast<std::size_t>(info->row - 1)], info->col, info->row).toStdString();
     info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
-}
-
-BOOL CGpxPoint::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadPointGrid(grid, LayerAlias, FileName,
-                         [this](const GpxPointRecord& point, int column, int row) { return CellText(point, column, row); });
-}
-
-void CGpxPoint::GetAttributeText(GV_DISPINFO* info)
-{
-    PointAttributeText(info, [this](const GpxPointRecord& point, int column, int row) { return CellText(point, column, row); });
-}
-
-BOOL CGpxPoint::EditTableSettings(CGridView* grid)
-{
-    return EditGpxTableSettings(grid, LayerAlias, FileName, kHeaders);
 }
 
 // --- Work file --------------------------------------------------------------
@@ -312,19 +269,6 @@ void CGpxPoint::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlDecimal(layer, "MinScale", MinScale, 2);
     AppendXmlDecimal(layer, "MaxScale", MaxScale, 0);
     WritePointStyleXml(layer);
-}
-
-// --- Saving -----------------------------------------------------------------
-
-bool CGpxPoint::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
-{
-    return FillGpxElevations(view, lookup, ElevationTargets());
-}
-
-BOOL CGpxPoint::SaveGpx(CDrawCtrl* view)
-{
-    return SaveGpxLayer(*this, ReadAsGpx, [&] { return FillElevations(view, MakeGpsElevationLookup()); },
-                        [&] { return ToFileData(); });
 }
 
 // --- Editing ----------------------------------------------------------------
@@ -361,7 +305,77 @@ int CGpxPoint::HitTestObject(CDrawCtrl* view, POINT point, int* object)
     return 1;
 }
 
-int CGpxPoint::GetObjectPosition(int object, double* x, double* y)
+void CGpxPoint::AddPointObject(CDrawCtrl* view, double x, double y, int* object)
+{
+    AddPoint(view, x, y, std::string(), object);
+}
+
+// --- Shared by the waypoint and label layers ---------------------------------
+
+template <class Base>
+BOOL GpxPointLayer<Base>::Open(const std::string& path)
+{
+    this->FileName = path;
+    if (path.empty())
+        return FALSE;
+    const BOOL read = ReadGpx(path);
+    this->FieldCount = 4;
+    DataCount = static_cast<int>(Points.size());
+    this->RecordCount = DataCount;
+    Distance = PathDistance();
+    return read;
+}
+
+template <class Base>
+void GpxPointLayer<Base>::WidenBounds(double x, double y)
+{
+    DataBounds& bounds = this->Bounds;
+    bounds.left = std::min(bounds.left, x);
+    bounds.right = std::max(bounds.right, x);
+    bounds.top = std::max(bounds.top, y);
+    bounds.bottom = std::min(bounds.bottom, y);
+}
+
+template <class Base>
+BOOL GpxPointLayer<Base>::FillInfoList(QTreeWidget* list, QDialog* owner)
+{
+    FillPointFileInfoList(list, owner, this->FileName, PointFacts(this->Index, this->FieldCount));
+    return TRUE;
+}
+
+template <class Base>
+BOOL GpxPointLayer<Base>::LoadAttributeGrid(CGridView* grid)
+{
+    return LoadPointGrid(grid, this->LayerAlias, this->FileName);
+}
+
+template <class Base>
+void GpxPointLayer<Base>::GetAttributeText(GV_DISPINFO* info)
+{
+    PointAttributeText(info);
+}
+
+template <class Base>
+BOOL GpxPointLayer<Base>::EditTableSettings(CGridView* grid)
+{
+    return EditGpxTableSettings(grid, this->LayerAlias, this->FileName, kHeaders);
+}
+
+template <class Base>
+bool GpxPointLayer<Base>::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
+{
+    return FillGpxElevations(view, lookup, ElevationTargets());
+}
+
+template <class Base>
+BOOL GpxPointLayer<Base>::SaveGpx(CDrawCtrl* view)
+{
+    return SaveGpxLayer(*this, ReadAsGpx, [&] { return FillElevations(view, MakeGpsElevationLookup()); },
+                        [&] { return ToFileData(); });
+}
+
+template <class Base>
+int GpxPointLayer<Base>::GetObjectPosition(int object, double* x, double* y)
 {
     if (!ValidPoint(object) || !x || !y)
         return 0;
@@ -370,14 +384,14 @@ int CGpxPoint::GetObjectPosition(int object, double* x, double* y)
     return 1;
 }
 
-int CGpxPoint::ShowSelection(CDrawCtrl* view, int object, int)
+template <class Base>
+int GpxPointLayer<Base>::ShowSelection(CDrawCtrl* view, int object, int)
 {
-    if (!view)
-        return 0;
-    return DrawSelection(view, view->GetWindowDC(), object);
+    return view ? this->DrawSelection(view, view->GetWindowDC(), object) : 0;
 }
 
-void CGpxPoint::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
+template <class Base>
+void GpxPointLayer<Base>::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
 {
     if (!ValidPoint(object))
         return;
@@ -389,21 +403,24 @@ void CGpxPoint::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
     WidenLonLat(point.lon, point.lat);
 }
 
-void CGpxPoint::DeleteObject(int object)
+template <class Base>
+void GpxPointLayer<Base>::DeleteObject(int object)
 {
-    if (!ValidPoint(object))
-        return;
-    Points.erase(Points.begin() + object);
+    if (ValidPoint(object))
+        Points.erase(Points.begin() + object);
 }
 
-void CGpxPoint::AddPointObject(CDrawCtrl* view, double x, double y, int* object)
+template <class Base>
+void GpxPointLayer<Base>::AddPoint(CDrawCtrl* view, double x, double y, const std::string& name, int* object)
 {
     GpxPointRecord point;
     point.x = x;
     point.y = y;
     GpxFilePosition(view, x, y, &point.lat, &point.lon);
+    point.text = name;
+    point.name = name;
     if (Points.empty())
-        Bounds = DataBounds{x, y, x, y};
+        this->Bounds = DataBounds{x, y, x, y};
     else
         WidenBounds(x, y);
     Points.push_back(std::move(point));
@@ -411,5 +428,8 @@ void CGpxPoint::AddPointObject(CDrawCtrl* view, double x, double y, int* object)
     if (object)
         *object = DataCount - 1;
     if (view)
-        Draw(view);
+        this->Draw(view);
 }
+
+template class GpxPointLayer<CGpsPointLayer>;
+template class GpxPointLayer<CShpText>;

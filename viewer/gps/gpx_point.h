@@ -14,7 +14,6 @@
 #include "viewer/shape/shp_point.h"
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,12 +67,11 @@ struct GpxPointSet {
     bool ValidPoint(int object) const { return object >= 0 && object < static_cast<int>(Points.size()); }
 
     // The table both layers list: FID, longitude, latitude, elevation and
-    // time, one row per point now held; `cellText` gives one cell.
-    using CellTextOf = std::function<QString(const GpxPointRecord&, int column, int row)>;
+    // time, one row per point now held.
     static const std::vector<std::string>& TableHeaders();
-    BOOL LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path,
-                       const CellTextOf& cellText) const;
-    void PointAttributeText(GV_DISPINFO* info, const CellTextOf& cellText) const;
+    static QString PointCellText(const GpxPointRecord& point, int column, int row);
+    BOOL LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path) const;
+    void PointAttributeText(GV_DISPINFO* info) const;
 };
 
 // The frame of the GPS point layers, which keep their points in memory: the
@@ -90,34 +88,53 @@ protected:
     std::vector<POINT> DevicePointsInView(bool pointTypesOnly) const final;
 };
 
-class CGpxPoint : public CGpsPointLayer, public GpxPointSet {
+// What the waypoint and label layers share over the layer that draws them
+// (the GPS point frame, the Shape text layer): opening, file facts, the
+// table, saving, and the editing that acts on the points alone. The layer
+// reads its points and sets its bounds in ReadGpx.
+template <class Base>
+class GpxPointLayer : public Base, public GpxPointSet {
 public:
-    CGpxPoint();
-    ~CGpxPoint() override;
-
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
     BOOL LoadAttributeGrid(CGridView* grid) override;
     void GetAttributeText(GV_DISPINFO* info) override;
     BOOL EditTableSettings(CGridView* grid) override;
-    void ReadXml(CXmlNode layer) override;
-    void WriteXml(CXml* document, CXmlNode parent) override;
     int GetVertexCount(int) override { return 1; }
 
-    BOOL ReadGpx(const std::string& path);
+    virtual BOOL ReadGpx(const std::string& path) = 0;
     BOOL SaveGpx(CDrawCtrl* view);
     bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
 
     // --- Editing ------------------------------------------------------------
-    // The nearest point of the whole layer once the 10-pixel box about the
-    // click meets the layer's bounds; equal distances keep the earlier one.
-    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
     int GetObjectPosition(int object, double* x, double* y) override;
     int ShowSelection(CDrawCtrl* view, int object, int vertex) override;
     // The bounds only ever widen.
     void MoveObject(CDrawCtrl* view, int object, double dx, double dy) override;
     void DeleteObject(int object) override;
+
+protected:
+    void WidenBounds(double x, double y);
+    // A point made on the map, saved as a waypoint of that name; the view
+    // is drawn again.
+    void AddPoint(CDrawCtrl* view, double x, double y, const std::string& name, int* object);
+};
+
+class CGpxPoint : public GpxPointLayer<CGpsPointLayer> {
+public:
+    CGpxPoint();
+    ~CGpxPoint() override;
+
+    void ReadXml(CXmlNode layer) override;
+    void WriteXml(CXml* document, CXmlNode parent) override;
+
+    BOOL ReadGpx(const std::string& path) override;
+
+    // --- Editing ------------------------------------------------------------
+    // The nearest point of the whole layer once the 10-pixel box about the
+    // click meets the layer's bounds; equal distances keep the earlier one.
+    int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
     void AddPointObject(CDrawCtrl* view, double x, double y, int* object) override;
 
 protected:
@@ -127,8 +144,4 @@ protected:
         *x = Points[point].x;
         *y = Points[point].y;
     }
-
-private:
-    void WidenBounds(double x, double y);
-    QString CellText(const GpxPointRecord& point, int column, int row) const;
 };

@@ -2,18 +2,14 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/shape/attribute_table_view.h"
 
-#include <QDialog>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
 
 QString Fixed(const char* format, double value)
 {
@@ -46,19 +42,6 @@ CGpxText::~CGpxText() = default;
 std::vector<std::string> CGpxText::ListFieldNames() const
 {
     return {"経度", "緯度", "標高", "時間"};
-}
-
-BOOL CGpxText::Open(const std::string& path)
-{
-    FileName = path;
-    if (path.empty())
-        return FALSE;
-    const BOOL read = ReadGpx(path);
-    FieldCount = 4;
-    DataCount = static_cast<int>(Points.size());
-    RecordCount = DataCount;
-    Distance = PathDistance();
-    return read;
 }
 
 QRect CGpxText::TextBox(CDrawCtrl* view, const GpxPointRecord& label) const
@@ -100,14 +83,6 @@ BOOL CGpxText::ReadGpx(const std::string& path)
         WidenBounds(Points[i].x, Points[i].y);
     }
     return read;
-}
-
-void CGpxText::WidenBounds(double x, double y)
-{
-    Bounds.left = std::min(Bounds.left, x);
-    Bounds.right = std::max(Bounds.right, x);
-    Bounds.top = std::max(Bounds.top, y);
-    Bounds.bottom = std::min(Bounds.bottom, y);
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -161,55 +136,6 @@ BOOL CGpxText::DrawLabels()
     return TRUE;
 }
 
-// --- File facts and table ---------------------------------------------------
-
-BOOL CGpxText::FillInfoList(QTreeWidget* list, QDialog* owner)
-{
-    FillPointFileInfoList(list, owner, FileName, PointFacts(Index, FieldCount));
-    return TRUE;
-}
-
-QString CGpxText::CellText(const GpxPointRecord& label, int column, int row) const
-{
-    switch (column) {
-    case 0: return QString::number(row);
-    case 1: return Fixed("%3.8f", label.lon);
-    case 2: return Fixed("%3.8f", label.lat);
-    case 3: return Fixed("%3.2f", ShownEle(label.ele));
-    case 4: return QString::fromStdString(label.text);
-    default: return {};
-    }
-}
-
-BOOL CGpxText::LoadAttributeGrid(CGridView* grid)
-{
-    return LoadPointGrid(grid, LayerAlias, FileName,
-                         [this](const GpxPointRecord& label, int column, int row) { return CellText(label, column, row); });
-}
-
-void CGpxText::GetAttributeText(GV_DISPINFO* info)
-{
-    PointAttributeText(info, [this](const GpxPointRecord& label, int column, int row) { return CellText(label, column, row); });
-}
-
-BOOL CGpxText::EditTableSettings(CGridView* grid)
-{
-    return EditGpxTableSettings(grid, LayerAlias, FileName, TableHeaders());
-}
-
-// --- Saving -----------------------------------------------------------------
-
-bool CGpxText::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup)
-{
-    return FillGpxElevations(view, lookup, ElevationTargets());
-}
-
-BOOL CGpxText::SaveGpx(CDrawCtrl* view)
-{
-    return SaveGpxLayer(*this, ReadAsGpx, [&] { return FillElevations(view, MakeGpsElevationLookup()); },
-                        [&] { return ToFileData(); });
-}
-
 // --- Editing ----------------------------------------------------------------
 
 int CGpxText::HitTestObject(CDrawCtrl* view, POINT point, int* object)
@@ -234,15 +160,6 @@ int CGpxText::HitTestObject(CDrawCtrl* view, POINT point, int* object)
     return 0;
 }
 
-int CGpxText::GetObjectPosition(int object, double* x, double* y)
-{
-    if (!ValidPoint(object) || !x || !y)
-        return 0;
-    *x = Points[static_cast<std::size_t>(object)].x;
-    *y = Points[static_cast<std::size_t>(object)].y;
-    return 1;
-}
-
 int CGpxText::DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object)
 {
     if (!view || !dc || !ValidPoint(object))
@@ -262,45 +179,7 @@ int CGpxText::DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object)
     return 1;
 }
 
-int CGpxText::ShowSelection(CDrawCtrl* view, int object, int)
-{
-    return view ? DrawSelection(view, view->GetWindowDC(), object) : 0;
-}
-
-void CGpxText::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
-{
-    if (!ValidPoint(object))
-        return;
-    GpxPointRecord& label = Points[static_cast<std::size_t>(object)];
-    label.x += dx;
-    label.y += dy;
-    GpxFilePosition(view, label.x, label.y, &label.lat, &label.lon);
-    WidenBounds(label.x, label.y);
-    WidenLonLat(label.lon, label.lat);
-}
-
-void CGpxText::DeleteObject(int object)
-{
-    if (ValidPoint(object))
-        Points.erase(Points.begin() + object);
-}
-
 void CGpxText::AddTextObject(CDrawCtrl* view, double x, double y, const std::string& text, int* object)
 {
-    GpxPointRecord label;
-    label.x = x;
-    label.y = y;
-    GpxFilePosition(view, x, y, &label.lat, &label.lon);
-    label.text = text;
-    label.name = text; // saved as the waypoint's name
-    if (Points.empty())
-        Bounds = DataBounds{x, y, x, y};
-    else
-        WidenBounds(x, y);
-    Points.push_back(std::move(label));
-    DataCount = static_cast<int>(Points.size());
-    if (object)
-        *object = DataCount - 1;
-    if (view)
-        Draw(view);
+    AddPoint(view, x, y, text, object);
 }

@@ -15,25 +15,16 @@
 #include <string>
 #include <vector>
 
-class CGpxText : public CShpText, public GpxPointSet {
+class CGpxText : public GpxPointLayer<CShpText> {
 public:
     CGpxText();
     ~CGpxText() override;
 
-    BOOL Open(const std::string& path) override;
-    BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
     int Draw(CDrawCtrl* view) override;
-    BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
-    void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
-    int GetVertexCount(int) override { return 1; }
     std::vector<std::string> ListFieldNames() const override;
     BOOL DrawLabels() override;
 
-    BOOL ReadGpx(const std::string& path);
-    BOOL SaveGpx(CDrawCtrl* view);
-    bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
+    BOOL ReadGpx(const std::string& path) override;
     // What a label draws by FieldNo.
     QString DrawnText(const GpxPointRecord& label) const;
     // The text box of a label at device (px, py): centred across the point,
@@ -42,15 +33,9 @@ public:
 
     // --- Editing ------------------------------------------------------------
     int HitTestObject(CDrawCtrl* view, POINT point, int* object) override;
-    int GetObjectPosition(int object, double* x, double* y) override;
     int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
-    int ShowSelection(CDrawCtrl* view, int object, int vertex) override;
-    void MoveObject(CDrawCtrl* view, int object, double dx, double dy) override;
-    void DeleteObject(int object) override;
     void AddTextObject(CDrawCtrl* view, double x, double y, const std::string& text, int* object) override;
 
 private:
-    void WidenBounds(double x, double y);
     void DrawOneLabel(CDrawCtrl* view, DeviceContext* dc, const GpxPointRecord& label, const LabelSettings& settings);
-    QString CellText(const GpxPointRecord& label, int column, int row) const;
 };

@@ -98,6 +98,11 @@ protected:
     // gets each shape's parts. 0 when the view misses the layer's bounds.
     using ShapeDrawer = std::function<void(const SHPObject* shape, const std::vector<DevicePart>& parts)>;
     int ForEachViewShape(const ShapeDrawer& drawShape);
+    // A pass on OutputDC's painter, which gets its state back: `paint` gets
+    // each shape as ForEachViewShape gives it. 0 without a painter.
+    using ShapePainter =
+        std::function<void(QPainter& painter, const SHPObject* shape, const std::vector<DevicePart>& parts)>;
+    int PaintViewShapes(const ShapePainter& paint);
     // While set, the passes draw these records instead of the view's (the
     // classified layer's classes), without testing the layer's bounds.
     const std::vector<int>* PassRecords = nullptr;
@@ -106,5 +111,8 @@ protected:
     // The decoration size of k screen pixels on the device drawn on.
     int Unit(DeviceContext* dc, int k) const;
     void DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices);
+    // The pass of the offset bands outlined with `outline`, with `core`,
+    // where given, drawn over each shape's bands.
+    int DrawBandLines(const StylePen& outline, const StylePen* core);
     void DrawHighlightOfShape(DeviceContext* dc, const SHPObject* shape);
 };

@@ -15,6 +15,7 @@
 #include <QPolygon>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -67,17 +68,27 @@ QBrush BrushOf(const std::optional<COLORREF>& brush)
     return brush ? QBrush(ColorFromRef(*brush)) : QBrush(Qt::NoBrush);
 }
 
-void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& points)
+void Polyline(QPainter& painter, const StylePen& pen, const std::vector<POINT>& points)
 {
-    painter->setPen(ToQPen(pen));
-    painter->setBrush(Qt::NoBrush);
-    const bool drop = DropsRepeatedPixels(*painter, false);
+    painter.setPen(ToQPen(pen));
+    painter.setBrush(Qt::NoBrush);
+    const bool drop = DropsRepeatedPixels(painter, false);
     QPolygon line;
     line.reserve(static_cast<int>(points.size()));
     for (const POINT& p : points)
         AppendDevicePoint(line, p.x, p.y, drop);
     KeepDegenerate(line, static_cast<int>(points.size()));
-    DrawPolylineClipped(*painter, line);
+    DrawPolylineClipped(painter, line);
+}
+
+// A pass's work that draws every part of a shape once with each pen in turn.
+auto PenLines(std::initializer_list<const StylePen*> pens)
+{
+    return [list = std::vector<const StylePen*>(pens)](QPainter& painter, const SHPObject*, const auto& parts) {
+        for (const auto& part : parts)
+            for (const StylePen* pen : list)
+                Polyline(painter, *pen, part.points);
+    };
 }
 
 // The painter's angle (degrees, counter-clockwise on the screen from 3
@@ -85,6 +96,89 @@ void Polyline(QPainter* painter, const StylePen& pen, const std::vector<POINT>& 
 double ScreenAngle(double cx, double cy, POINT p)
 {
     return std::atan2(cy - p.y, p.x - cx) * 180.0 / std::numbers::pi;
+}
+
+void DrawPie(QPainter& painter, const StylePie& pie)
+{
+    const QRect square(pie.square.left, pie.square.top, pie.square.right - pie.square.left,
+                       pie.square.bottom - pie.square.top);
+    const double cx = (pie.square.left + pie.square.right) / 2.0;
+    const double cy = (pie.square.top + pie.square.bottom) / 2.0;
+    const double start = ScreenAngle(cx, cy, pie.start);
+    double span = std::fmod(ScreenAngle(cx, cy, pie.end) - start + 720.0, 360.0);
+    if (span == 0.0)
+        span = 360.0;
+    painter.drawPie(square, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
+}
+
+void DrawLines(QPainter& painter, const std::vector<StyleLine>& lines)
+{
+    for (const StyleLine& line : lines)
+        painter.drawLine(Q(line.from), Q(line.to));
+}
+
+// The frame of a segment decoration: `paint` draws with `pen` on the
+// painter of dc, which gets its state back. 1 with or without a painter.
+template <class Paint>
+int Decorate(DeviceContext* dc, const StylePen& pen, Paint paint)
+{
+    QPainter* painter = PainterOf(dc);
+    if (!painter)
+        return 1;
+    PainterState state(painter);
+    painter->setPen(ToQPen(pen));
+    paint(*painter);
+    return 1;
+}
+
+template <class Paint>
+int Decorate(DeviceContext* dc, const StylePen& pen, const QBrush& brush, Paint paint)
+{
+    return Decorate(dc, pen, [&](QPainter& painter) {
+        painter.setBrush(brush);
+        paint(painter);
+    });
+}
+
+// The decoration that styles 6, 10, 11 and 14 put along each segment.
+void DrawDecoration(CShpPolyline& layer, DeviceContext* dc, int style, POINT a, POINT b)
+{
+    switch (style) {
+    case 6: layer.DrawSegmentTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 10: layer.DrawSegmentSideTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 11: layer.DrawSegmentSemicircles(dc, a.x, a.y, b.x, b.y); break;
+    case 14: layer.DrawSegmentWave(dc, a.x, a.y, b.x, b.y); break;
+    default: break;
+    }
+}
+
+// One segment in the layer's style with the pens it holds; the highlight and
+// the legend sample differ only in the widths of the band (7) and of the
+// marks (12).
+void DrawStyleSegment(CShpPolyline& layer, DeviceContext* dc, POINT a, POINT b, int bandWidth, int markWidth)
+{
+    const int style = layer.Style.StyleID;
+    switch (style) {
+    case 0: case 1: case 2: case 3: case 4: layer.DrawSegment(dc, a.x, a.y, b.x, b.y); break;
+    case 5: case 9: layer.DrawSegmentTwoPens(dc, a.x, a.y, b.x, b.y); break;
+    case 7: layer.DrawSegmentBand(dc, a.x, a.y, b.x, b.y, bandWidth); break;
+    case 8:
+        layer.DrawSegmentTwoPens(dc, a.x, a.y, b.x, b.y);
+        Decorate(dc, layer.Pens.third, [&](QPainter& painter) { painter.drawLine(a.x, a.y, b.x, b.y); });
+        break;
+    case 12: layer.DrawSegmentMarks(dc, a.x, a.y, b.x, b.y, markWidth); break;
+    case 13:
+        layer.DrawSegmentArrows(dc, a.x, a.y, b.x, b.y, layer.Style.PenOption);
+        layer.DrawSegment(dc, a.x, a.y, b.x, b.y);
+        break;
+    case 6: case 10: case 11: case 14:
+        DrawDecoration(layer, dc, style, a, b);
+        // The waves are the line itself.
+        if (style != 14)
+            layer.DrawSegment(dc, a.x, a.y, b.x, b.y);
+        break;
+    default: break;
+    }
 }
 
 } // namespace
@@ -112,30 +206,25 @@ int CShpPolyline::Unit(DeviceContext* dc, int k) const
     return DecorationUnit(k, dpiY > 0 ? dpiY : ScreenDpi, ScreenDpi);
 }
 
-int CShpPolyline::DrawPlainLines()
+int CShpPolyline::PaintViewShapes(const ShapePainter& paint)
 {
     QPainter* painter = PainterOf(OutputDC);
     if (!painter)
         return 0;
     PainterState state(painter);
-    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
-        for (const DevicePart& part : parts)
-            Polyline(painter, Pens.first, part.points);
+    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
+        paint(*painter, shape, parts);
     });
+}
+
+int CShpPolyline::DrawPlainLines()
+{
+    return PaintViewShapes(PenLines({&Pens.first}));
 }
 
 int CShpPolyline::DrawDashedCoreLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
-    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
-        for (const DevicePart& part : parts) {
-            Polyline(painter, Pens.first, part.points);
-            Polyline(painter, Pens.second, part.points);
-        }
-    });
+    return PaintViewShapes(PenLines({&Pens.first, &Pens.second}));
 }
 
 int CShpPolyline::DrawTwoPenLines()
@@ -145,39 +234,16 @@ int CShpPolyline::DrawTwoPenLines()
 
 int CShpPolyline::DrawThreePenLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
-    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
-        for (const DevicePart& part : parts) {
-            Polyline(painter, Pens.first, part.points);
-            Polyline(painter, Pens.second, part.points);
-            Polyline(painter, Pens.third, part.points);
-        }
-    });
+    return PaintViewShapes(PenLines({&Pens.first, &Pens.second, &Pens.third}));
 }
 
 int CShpPolyline::DrawDecoratedLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
     const int style = Style.StyleID;
-    return ForEachViewShape([&](const SHPObject*, const std::vector<DevicePart>& parts) {
+    return PaintViewShapes([&](QPainter& painter, const SHPObject*, const std::vector<DevicePart>& parts) {
         for (const DevicePart& part : parts) {
-            for (std::size_t i = 1; i < part.points.size(); ++i) {
-                const POINT p = part.points[i - 1];
-                const POINT c = part.points[i];
-                switch (style) {
-                case 6: DrawSegmentTicks(OutputDC, p.x, p.y, c.x, c.y); break;
-                case 10: DrawSegmentSideTicks(OutputDC, p.x, p.y, c.x, c.y); break;
-                case 11: DrawSegmentSemicircles(OutputDC, p.x, p.y, c.x, c.y); break;
-                case 14: DrawSegmentWave(OutputDC, p.x, p.y, c.x, c.y); break;
-                default: break;
-                }
-            }
+            for (std::size_t i = 1; i < part.points.size(); ++i)
+                DrawDecoration(*this, OutputDC, style, part.points[i - 1], part.points[i]);
             // The waves are the line itself.
             if (style != 14)
                 Polyline(painter, Pens.first, part.points);
@@ -187,11 +253,7 @@ int CShpPolyline::DrawDecoratedLines()
 
 int CShpPolyline::DrawArrowLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
-    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
+    return PaintViewShapes([&](QPainter& painter, const SHPObject* shape, const std::vector<DevicePart>& parts) {
         // The arrowhead goes on the shape's last part, when that part has a segment.
         if (!parts.empty() && parts.back().partIndex == shape->nParts - 1) {
             const std::vector<POINT>& last = parts.back().points;
@@ -223,65 +285,36 @@ void CShpPolyline::DrawOffsetBand(QPainter* painter, const DevicePart& part, int
     DrawRingsClipped(*painter, polygons, Qt::WindingFill);
 }
 
+int CShpPolyline::DrawBandLines(const StylePen& outline, const StylePen* core)
+{
+    return PaintViewShapes([&](QPainter& painter, const SHPObject* shape, const std::vector<DevicePart>& parts) {
+        painter.setPen(ToQPen(outline));
+        painter.setBrush(BrushOf(Pens.brush));
+        for (const DevicePart& part : parts)
+            DrawOffsetBand(&painter, part, shape->nVertices);
+        if (core)
+            for (const DevicePart& part : parts)
+                Polyline(painter, *core, part.points);
+    });
+}
+
 int CShpPolyline::DrawOffsetLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(BrushOf(Pens.brush));
-    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
-        for (const DevicePart& part : parts)
-            DrawOffsetBand(painter, part, shape->nVertices);
-    });
+    return DrawBandLines(Pens.first, nullptr);
 }
 
 int CShpPolyline::DrawFilledDoubleLines()
 {
-    QPainter* painter = PainterOf(OutputDC);
-    if (!painter)
-        return 0;
-    PainterState state(painter);
-    return ForEachViewShape([&](const SHPObject* shape, const std::vector<DevicePart>& parts) {
-        painter->setPen(ToQPen(Pens.second));
-        painter->setBrush(BrushOf(Pens.brush));
-        for (const DevicePart& part : parts)
-            DrawOffsetBand(painter, part, shape->nVertices);
-        for (const DevicePart& part : parts)
-            Polyline(painter, Pens.first, part.points);
-    });
+    return DrawBandLines(Pens.second, &Pens.first);
 }
 
 void CShpPolyline::DrawStyledPolyline(DeviceContext* dc, const POINT* points, int count)
 {
     DeleteStylePens();
     Pens = HighlightStylePens(Style, ScaledPenWidth);
-    QPainter* painter = PainterOf(dc);
-    if (painter && points) {
-        const int w = ScaledPenWidth + 2;
-        for (int i = 0; i + 1 < count; ++i) {
-            const int x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
-            switch (Style.StyleID) {
-            case 0: case 1: case 2: case 3: case 4: DrawSegment(dc, x1, y1, x2, y2); break;
-            case 5: case 9: DrawSegmentTwoPens(dc, x1, y1, x2, y2); break;
-            case 6: DrawSegmentTicks(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
-            case 7: DrawSegmentBand(dc, x1, y1, x2, y2, w); break;
-            case 8: {
-                DrawSegmentTwoPens(dc, x1, y1, x2, y2);
-                PainterState state(painter);
-                painter->setPen(ToQPen(Pens.third));
-                painter->drawLine(x1, y1, x2, y2);
-                break;
-            }
-            case 10: DrawSegmentSideTicks(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
-            case 11: DrawSegmentSemicircles(dc, x1, y1, x2, y2); DrawSegment(dc, x1, y1, x2, y2); break;
-            case 12: DrawSegmentMarks(dc, x1, y1, x2, y2, 4); break;
-            case 13: DrawSegmentArrows(dc, x1, y1, x2, y2, Style.PenOption); DrawSegment(dc, x1, y1, x2, y2); break;
-            case 14: DrawSegmentWave(dc, x1, y1, x2, y2); break;
-            default: break;
-            }
-        }
+    if (PainterOf(dc) && points) {
+        for (int i = 0; i + 1 < count; ++i)
+            DrawStyleSegment(*this, dc, points[i], points[i + 1], ScaledPenWidth + 2, 4);
     }
     DeleteStylePens();
 }
@@ -297,137 +330,68 @@ void CShpPolyline::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
     const int x2 = TruncToInt(rect.right - 4 * s0);
     const int y = (rect.top + rect.bottom) / 2;
     Pens = LegendStylePens(Style, s);
-    switch (Style.StyleID) {
-    case 0: case 1: case 2: case 3: case 4: DrawSegment(dc, x1, y, x2, y); break;
-    case 5: case 9: DrawSegmentTwoPens(dc, x1, y, x2, y); break;
-    case 6: DrawSegmentTicks(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
-    case 7: DrawSegmentBand(dc, x1, y, x2, y, TruncToInt(4 * s)); break;
-    case 8: {
-        QPainter* painter = PainterOf(dc);
-        PainterState state(painter);
-        for (const StylePen* pen : {&Pens.first, &Pens.second, &Pens.third}) {
-            painter->setPen(ToQPen(*pen));
-            painter->drawLine(x1, y, x2, y);
-        }
-        break;
-    }
-    case 10: DrawSegmentSideTicks(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
-    case 11: DrawSegmentSemicircles(dc, x1, y, x2, y); DrawSegment(dc, x1, y, x2, y); break;
-    case 12: DrawSegmentMarks(dc, x1, y, x2, y, TruncToInt(8 * s)); break;
-    case 13: DrawSegmentArrows(dc, x1, y, x2, y, Style.PenOption); DrawSegment(dc, x1, y, x2, y); break;
-    case 14: DrawSegmentWave(dc, x1, y, x2, y); break;
-    default: break;
-    }
+    DrawStyleSegment(*this, dc, {x1, y}, {x2, y}, TruncToInt(4 * s), TruncToInt(8 * s));
     DeleteStylePens();
 }
 
 int CShpPolyline::DrawSegment(DeviceContext* dc, int x1, int y1, int x2, int y2)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->drawLine(x1, y1, x2, y2);
-    return 1;
+    return Decorate(dc, Pens.first, [&](QPainter& painter) { painter.drawLine(x1, y1, x2, y2); });
 }
 
 int CShpPolyline::DrawSegmentTwoPens(DeviceContext* dc, int x1, int y1, int x2, int y2)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->drawLine(x1, y1, x2, y2);
-    painter->setPen(ToQPen(Pens.second));
-    painter->drawLine(x1, y1, x2, y2);
-    return 1;
+    return Decorate(dc, Pens.first, [&](QPainter& painter) {
+        painter.drawLine(x1, y1, x2, y2);
+        painter.setPen(ToQPen(Pens.second));
+        painter.drawLine(x1, y1, x2, y2);
+    });
 }
 
 int CShpPolyline::DrawSegmentBand(DeviceContext* dc, int x1, int y1, int x2, int y2, int width)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(BrushOf(Pens.brush));
-    painter->drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
-    return 1;
+    return Decorate(dc, Pens.first, BrushOf(Pens.brush), [&](QPainter& painter) {
+        painter.drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
+    });
 }
 
 int CShpPolyline::DrawSegmentMarks(DeviceContext* dc, int x1, int y1, int x2, int y2, int width)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.second));
-    painter->setBrush(BrushOf(Pens.brush));
-    painter->drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
-    painter->setPen(ToQPen(Pens.first));
-    painter->drawLine(x1, y1, x2, y2);
-    return 1;
+    return Decorate(dc, Pens.second, BrushOf(Pens.brush), [&](QPainter& painter) {
+        painter.drawPolygon(ToQPolygon(SegmentBand({x1, y1}, {x2, y2}, width)));
+        painter.setPen(ToQPen(Pens.first));
+        painter.drawLine(x1, y1, x2, y2);
+    });
 }
 
 int CShpPolyline::DrawSegmentArrows(DeviceContext* dc, int x1, int y1, int x2, int y2, int kind)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(BrushOf(Pens.brush));
-    for (const std::vector<POINT>& head : ArrowHeads({x1, y1}, {x2, y2}, Unit(dc, 10), kind))
-        painter->drawPolygon(ToQPolygon(head));
-    return 1;
+    return Decorate(dc, Pens.first, BrushOf(Pens.brush), [&](QPainter& painter) {
+        for (const std::vector<POINT>& head : ArrowHeads({x1, y1}, {x2, y2}, Unit(dc, 10), kind))
+            painter.drawPolygon(ToQPolygon(head));
+    });
 }
 
 int CShpPolyline::DrawSegmentSemicircles(DeviceContext* dc, int x1, int y1, int x2, int y2)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(BrushOf(Pens.brush));
-    for (const StylePie& pie : HalfDiscs({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption)) {
-        const QRect square(pie.square.left, pie.square.top, pie.square.right - pie.square.left,
-                           pie.square.bottom - pie.square.top);
-        const double cx = (pie.square.left + pie.square.right) / 2.0;
-        const double cy = (pie.square.top + pie.square.bottom) / 2.0;
-        const double start = ScreenAngle(cx, cy, pie.start);
-        double span = std::fmod(ScreenAngle(cx, cy, pie.end) - start + 720.0, 360.0);
-        if (span == 0.0)
-            span = 360.0;
-        painter->drawPie(square, static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16)));
-    }
-    return 1;
+    return Decorate(dc, Pens.first, BrushOf(Pens.brush), [&](QPainter& painter) {
+        for (const StylePie& pie : HalfDiscs({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption))
+            DrawPie(painter, pie);
+    });
 }
 
 int CShpPolyline::DrawSegmentSideTicks(DeviceContext* dc, int x1, int y1, int x2, int y2)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    for (const StyleLine& tick : SideTicks({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption))
-        painter->drawLine(Q(tick.from), Q(tick.to));
-    return 1;
+    return Decorate(dc, Pens.first, [&](QPainter& painter) {
+        DrawLines(painter, SideTicks({x1, y1}, {x2, y2}, Unit(dc, 4), Style.PenOption));
+    });
 }
 
 int CShpPolyline::DrawSegmentTicks(DeviceContext* dc, int x1, int y1, int x2, int y2)
 {
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    for (const StyleLine& tick : CrossingTicks({x1, y1}, {x2, y2}, Unit(dc, 4)))
-        painter->drawLine(Q(tick.from), Q(tick.to));
-    return 1;
+    return Decorate(dc, Pens.first, [&](QPainter& painter) {
+        DrawLines(painter, CrossingTicks({x1, y1}, {x2, y2}, Unit(dc, 4)));
+    });
 }
 
 int CShpPolyline::DrawSegmentWave(DeviceContext* dc, int x1, int y1, int x2, int y2)
@@ -437,15 +401,10 @@ int CShpPolyline::DrawSegmentWave(DeviceContext* dc, int x1, int y1, int x2, int
     const std::vector<StyleBezier> waves = Waves({x1, y1}, {x2, y2}, Unit(dc, 8));
     if (waves.empty())
         return 0;
-    QPainter* painter = PainterOf(dc);
-    if (!painter)
-        return 1;
-    PainterState state(painter);
-    painter->setPen(ToQPen(Pens.first));
-    painter->setBrush(Qt::NoBrush);
-    QPainterPath path(Q(waves.front().p0));
-    for (const StyleBezier& wave : waves)
-        path.cubicTo(Q(wave.c1), Q(wave.c2), Q(wave.p3));
-    painter->drawPath(path);
-    return 1;
+    return Decorate(dc, Pens.first, QBrush(Qt::NoBrush), [&](QPainter& painter) {
+        QPainterPath path(Q(waves.front().p0));
+        for (const StyleBezier& wave : waves)
+            path.cubicTo(Q(wave.c1), Q(wave.c2), Q(wave.p3));
+        painter.drawPath(path);
+    });
 }

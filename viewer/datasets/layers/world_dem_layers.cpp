@@ -25,6 +25,12 @@ struct TileRecord {
     std::vector<MeshShapeValue> values;
 };
 
+// The current mesh of the layer with its attribute values.
+TileRecord MeshRecord(const CImageObj& layer, std::vector<MeshShapeValue> values)
+{
+    return {layer.MeshLeft, layer.MeshTop, layer.MeshRight, layer.MeshBottom, std::move(values)};
+}
+
 int WriteRecords(const std::string& path, std::vector<MeshShapeField> fields, const std::vector<TileRecord>& records)
 {
     MeshShapeWriter set(path, std::move(fields));
@@ -50,37 +56,57 @@ int NumberOf(const std::string& text)
     return value;
 }
 
+struct ProjectionValues {
+    int model;
+    int epsg;
+    const char* name;
+    const char* datum;
+    const char* proj4;
+};
+
+const ProjectionValues kWgs84 = {2, 4326, "WGS84", "WGS84", "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs"};
+const ProjectionValues kWebMercator = {1, 3857, "WGS 84 / Pseudo-Mercator", "WGS 84",
+                                       "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 "
+                                       "+k=1.0 +units=m +nadgrids=@null +no_defs"};
+
+void SetProjection(CImageObj& layer, const ProjectionValues& values)
+{
+    layer.ProjModel = values.model;
+    layer.EPSG = values.epsg;
+    layer.ProjName = values.name;
+    layer.DatumName = values.datum;
+    layer.Radius = 6378137;
+    layer.Factor = 298.257223563;
+    layer.ProjZone = -1;
+    layer.Proj4 = values.proj4;
+    layer.UpPlus = 1;
+    layer.GCJ = 0;
+}
+
 } // namespace
 
 // --- Shared --------------------------------------------------------------------------
 
 void CWorldDemLayer::SetWgs84()
 {
-    ProjModel = 2;
-    EPSG = 4326;
-    ProjName = "WGS84";
-    DatumName = "WGS84";
-    Radius = 6378137;
-    Factor = 298.257223563;
-    ProjZone = -1;
-    Proj4 = "+proj=longlat +ellps=WGS84 +datum=WGS84 +no_defs";
-    UpPlus = 1;
-    GCJ = 0;
+    SetProjection(*this, kWgs84);
 }
 
 void CWorldDemLayer::SetWebMercator()
 {
-    ProjModel = 1;
-    EPSG = 3857;
-    ProjName = "WGS 84 / Pseudo-Mercator";
-    DatumName = "WGS 84";
-    Radius = 6378137;
-    Factor = 298.257223563;
-    ProjZone = -1;
-    Proj4 = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 +units=m "
-            "+nadgrids=@null +no_defs";
-    UpPlus = 1;
-    GCJ = 0;
+    SetProjection(*this, kWebMercator);
+}
+
+void CWorldDemLayer::SetTileFolder(const char* name, int index, const char* folder, const char* fileType,
+                                   double minScale)
+{
+    Name = name;
+    Index = index;
+    SavePath = GetMapDataFolder() + folder;
+    UrlTemplate = SavePath;
+    FileType = fileType;
+    MinScale = minScale;
+    MaxScale = 1000000;
 }
 
 void CWorldDemLayer::SetWorldBounds(double latitude)
@@ -179,6 +205,14 @@ void CWorldDemLayer::CheckDefaultTile(const std::string& found, const std::strin
     }
 }
 
+void CWorldDemLayer::ReadMapIniAtCentre(double edgeLatitude)
+{
+    ReadMapIniSection();
+    ApplyMapIniProjection(edgeLatitude);
+    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
+    SelectMesh(MeshuCode);
+}
+
 BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
                                    double* bottom)
 {
@@ -217,14 +251,8 @@ const QString kAlosGeoTiffHint = QStringLiteral(
 
 CAlos30mDem::CAlos30mDem()
 {
-    Name = "ALOS30M段彩標高図";
-    Index = 37;
-    SavePath = GetMapDataFolder() + "ALOS";
-    UrlTemplate = SavePath;
-    FileType = "ecw";
+    SetTileFolder("ALOS30M段彩標高図", 37, "ALOS", "ecw", 10);
     LegendImage = 8;
-    MinScale = 10;
-    MaxScale = 1000000;
     SetWgs84();
     WrapAround = 1;
     MinCol = -179;
@@ -236,10 +264,7 @@ CAlos30mDem::CAlos30mDem()
     CentreY = 35.658099;
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
-    ReadMapIniSection();
-    ApplyMapIniProjection(85);
-    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
-    SelectMesh(MeshuCode);
+    ReadMapIniAtCentre(85);
 
     const std::string built = TilePath(CentreY, CentreX);
     const std::string found = m_finder.Find(SavePath, {GetGroupName(CentreY, CentreX), MeshuCode + "." + FileType});
@@ -309,31 +334,53 @@ void CAlos30mDem::ReportEcwTiles(CDrawCtrl* view) const
     ReportRasterFailure(view && view->StatusBar ? view->StatusBar : StatusBar, SavePath, kAlosGeoTiffHint.toStdString());
 }
 
+void CAlos30mDem::ForEachViewTile(const std::function<void(int lat, int lon)>& visit)
+{
+    int north = 0, south = 0, west = 0, east = 0;
+    if (!ViewTiles(&north, &south, &west, &east))
+        return;
+    for (int lat = north; lat >= south; --lat) {
+        for (int lon = west; lon <= east; ++lon) {
+            PlaceLonLat(lon, lat + 1, lon + 1, lat);
+            visit(lat, static_cast<int>(WrapLongitude(lon)));
+        }
+    }
+}
+
 int CAlos30mDem::Draw(CDrawCtrl* view)
 {
     AttachedView = view;
     DrawnCount = 0;
-    int north = 0, south = 0, west = 0, east = 0;
-    if (!view || !ViewTiles(&north, &south, &west, &east))
+    if (!view)
         return 0;
     m_finder = TilePathFinder();
     const bool ecw = IsEcw(FileType);
-    for (int lat = north; lat >= south; --lat) {
-        for (int lon = west; lon <= east; ++lon) {
-            const double wrapped = WrapLongitude(lon);
-            const std::string group = GetGroupName(lat + 0.5, wrapped + 0.5);
-            const std::string tile = AlosTileName(lat + 0.5, wrapped + 0.5);
-            PlaceLonLat(lon, lat + 1, lon + 1, lat);
-            std::string found = m_finder.Find(SavePath, {group, tile + "." + FileType});
-            if (ecw && !found.empty()) {
-                ReportEcwTiles(view);
-                found.clear();
-            }
-            DrawTile(view, found, TilePath(lat + 0.5, wrapped + 0.5));
+    ForEachViewTile([&](int lat, int lon) {
+        const std::string group = GetGroupName(lat + 0.5, lon + 0.5);
+        const std::string tile = AlosTileName(lat + 0.5, lon + 0.5);
+        std::string found = m_finder.Find(SavePath, {group, tile + "." + FileType});
+        if (ecw && !found.empty()) {
+            ReportEcwTiles(view);
+            found.clear();
         }
-    }
+        DrawTile(view, found, TilePath(lat + 0.5, lon + 0.5));
+    });
     return DrawnCount;
 }
+
+namespace {
+
+const std::vector<MeshShapeField> kAlosFields = {
+    {"No", FTInteger, 10}, {"PathCode", FTString, 20}, {"MeshCode", FTString, 10}};
+
+// The current mesh as the record of the tile of whole degrees (lat, lon),
+// lon in the world.
+TileRecord AlosRecord(const CImageObj& layer, int number, int lat, int lon)
+{
+    return MeshRecord(layer, {number, AlosGroupName(lat + 0.5, lon + 0.5), AlosTileName(lat + 0.5, lon + 0.5)});
+}
+
+} // namespace
 
 int CAlos30mDem::WriteAllTiles(const std::string& path)
 {
@@ -342,30 +389,17 @@ int CAlos30mDem::WriteAllTiles(const std::string& path)
     for (int lat = -85; lat <= 84; ++lat) {
         for (int lon = -180; lon <= 179; ++lon) {
             PlaceLonLat(lon, lat + 1, lon + 1, lat);
-            records.push_back({MeshLeft, MeshTop, MeshRight, MeshBottom,
-                               {static_cast<int>(records.size()), GetGroupName(lat + 0.5, lon + 0.5),
-                                AlosTileName(lat + 0.5, lon + 0.5)}});
+            records.push_back(AlosRecord(*this, static_cast<int>(records.size()), lat, lon));
         }
     }
-    return WriteRecords(path, {{"No", FTInteger, 10}, {"PathCode", FTString, 20}, {"MeshCode", FTString, 10}}, records);
+    return WriteRecords(path, kAlosFields, records);
 }
 
 int CAlos30mDem::WriteViewTiles(const std::string& path)
 {
     std::vector<TileRecord> records;
-    int north = 0, south = 0, west = 0, east = 0;
-    if (ViewTiles(&north, &south, &west, &east)) {
-        for (int lat = north; lat >= south; --lat) {
-            for (int lon = west; lon <= east; ++lon) {
-                const double wrapped = WrapLongitude(lon);
-                PlaceLonLat(lon, lat + 1, lon + 1, lat);
-                records.push_back({MeshLeft, MeshTop, MeshRight, MeshBottom,
-                                   {static_cast<int>(records.size()), GetGroupName(lat + 0.5, wrapped + 0.5),
-                                    AlosTileName(lat + 0.5, wrapped + 0.5)}});
-            }
-        }
-    }
-    return WriteRecords(path, {{"No", FTInteger, 10}, {"PathCode", FTString, 20}, {"MeshCode", FTString, 10}}, records);
+    ForEachViewTile([&](int lat, int lon) { records.push_back(AlosRecord(*this, static_cast<int>(records.size()), lat, lon)); });
+    return WriteRecords(path, kAlosFields, records);
 }
 
 // --- SRTM and ETOPO1 -----------------------------------------------------------------
@@ -441,21 +475,30 @@ bool CFiveDegreeDem::ViewTiles(int* startColumn, int* endColumn, int* startRow, 
     return *startRow <= *endRow && *startColumn <= *endColumn;
 }
 
+void CFiveDegreeDem::ForEachViewTile(const std::function<void(const std::string& key)>& visit)
+{
+    int c1 = 0, c2 = 0, r1 = 0, r2 = 0;
+    if (!ViewTiles(&c1, &c2, &r1, &r2))
+        return;
+    for (int row = r1; row <= r2; ++row) {
+        for (int column = c1; column <= c2; ++column) {
+            PlaceTile(column, row);
+            visit(Key(WrapColumn(column), row));
+        }
+    }
+}
+
 int CFiveDegreeDem::Draw(CDrawCtrl* view)
 {
     AttachedView = view;
     DrawnCount = 0;
-    int c1 = 0, c2 = 0, r1 = 0, r2 = 0;
-    if (!view || !ViewTiles(&c1, &c2, &r1, &r2))
+    if (!view)
         return 0;
     m_finder = TilePathFinder();
-    for (int row = r1; row <= r2; ++row) {
-        for (int column = c1; column <= c2; ++column) {
-            const std::string file = Key(WrapColumn(column), row) + "." + FileType;
-            PlaceTile(column, row);
-            DrawTile(view, m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
-        }
-    }
+    ForEachViewTile([&](const std::string& key) {
+        const std::string file = key + "." + FileType;
+        DrawTile(view, m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
+    });
     return DrawnCount;
 }
 
@@ -465,8 +508,7 @@ int CFiveDegreeDem::WriteAllTiles(const std::string& path)
     for (int row = MinRow; row <= MaxRow; ++row) {
         for (int column = 1; column <= 72; ++column) {
             PlaceTile(column, row);
-            records.push_back({MeshLeft, MeshTop, MeshRight, MeshBottom,
-                               {Key(column, row), 72 * (row - 1) + column - 1}});
+            records.push_back(MeshRecord(*this, {Key(column, row), 72 * (row - 1) + column - 1}));
         }
     }
     return WriteRecords(path, {{"MeshCode", FTString, 10}, {m_numberField, FTInteger, 10}}, records);
@@ -475,29 +517,15 @@ int CFiveDegreeDem::WriteAllTiles(const std::string& path)
 int CFiveDegreeDem::WriteViewTiles(const std::string& path)
 {
     std::vector<TileRecord> records;
-    int c1 = 0, c2 = 0, r1 = 0, r2 = 0;
-    if (ViewTiles(&c1, &c2, &r1, &r2)) {
-        for (int row = r1; row <= r2; ++row) {
-            for (int column = c1; column <= c2; ++column) {
-                PlaceTile(column, row);
-                records.push_back({MeshLeft, MeshTop, MeshRight, MeshBottom,
-                                   {Key(WrapColumn(column), row), static_cast<int>(records.size())}});
-            }
-        }
-    }
+    ForEachViewTile(
+        [&](const std::string& key) { records.push_back(MeshRecord(*this, {key, static_cast<int>(records.size())})); });
     return WriteRecords(path, {{"MeshCode", FTString, 255}, {m_numberField, FTInteger, 10}}, records);
 }
 
 CSrtm90mDem::CSrtm90mDem()
     : CFiveDegreeDem(60.0, "No")
 {
-    Name = "SRTM90M段彩標高図";
-    Index = 17;
-    SavePath = GetMapDataFolder() + "SRTM90MDEM";
-    UrlTemplate = SavePath;
-    FileType = "tif";
-    MinScale = 10;
-    MaxScale = 1000000;
+    SetTileFolder("SRTM90M段彩標高図", 17, "SRTM90MDEM", "tif", 10);
     MaxRow = 23;
     ImageWidth = 6001;
     ImageHeight = 6001;
@@ -508,10 +536,7 @@ CSrtm90mDem::CSrtm90mDem()
     WorldMaxX = 180;
     MeshuCode = GetMeshGroupKey(CentreY, CentreX);
 
-    ReadMapIniSection();
-    ApplyMapIniProjection(60);
-    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
-    SelectMesh(MeshuCode);
+    ReadMapIniAtCentre(60);
     const std::string file = MeshuCode + "." + FileType;
     CheckDefaultTile(m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
     m_finder = TilePathFinder();
@@ -525,13 +550,7 @@ std::string CSrtm90mDem::GetMeshGroupKey(double lat, double lon)
 CEtopo1Dem::CEtopo1Dem()
     : CFiveDegreeDem(90.0, "MeshNo")
 {
-    Name = "世界索引図";
-    Index = 36;
-    SavePath = GetMapDataFolder() + "ETOPO1";
-    UrlTemplate = SavePath;
-    FileType = "tif";
-    MinScale = 1;
-    MaxScale = 1000000;
+    SetTileFolder("世界索引図", 36, "ETOPO1", "tif", 1);
     MaxRow = 36;
     SetWebMercator();
     SetWorldBounds(kPoleLatitude);

@@ -14,6 +14,7 @@
 #include "platform/tile_path_finder.h"
 #include "viewer/layer/image_obj.h"
 
+#include <functional>
 #include <string>
 
 class CWorldDemLayer : public CImageObj {
@@ -30,12 +31,19 @@ public:
 protected:
     void SetWgs84();
     void SetWebMercator();
+    // The layer's name and code, its tile folder below the map data folder
+    // (the tiles come from there alone), the tiles' file type, and the scale
+    // range from minScale.
+    void SetTileFolder(const char* name, int index, const char* folder, const char* fileType, double minScale);
     // WorldMinX/WorldMaxX: the x of 180 W and 180 E at that latitude.
     void SetWorldBounds(double latitude);
     // The projection a map-definition file chose by EPSG (3857 or 4326;
     // another keeps the built-in one), with the world bounds at the tiles'
     // northern edge in it.
     void ApplyMapIniProjection(double edgeLatitude);
+    // Reads the map-definition section, takes its projection so, and selects
+    // the tile of the centre (latitude first) as the current mesh.
+    void ReadMapIniAtCentre(double edgeLatitude);
     // Makes the current mesh the lon/lat rectangle, at the place a view that
     // goes on past 180 degrees shows it (longitudes may lie beyond +-180).
     void PlaceLonLat(double west, double north, double east, double south);
@@ -82,6 +90,10 @@ protected:
 private:
     // Whole-degree tile rows and columns of the view, continuous across 180.
     bool ViewTiles(int* north, int* south, int* west, int* east) const;
+    // Each tile of the view, north to south and west to east, made the
+    // current mesh; `visit` gets its row and its column brought into the
+    // world (whole degrees).
+    void ForEachViewTile(const std::function<void(int lat, int lon)>& visit);
     // Told once per folder while the program runs.
     void ReportEcwTiles(CDrawCtrl* view) const;
 };
@@ -107,6 +119,9 @@ protected:
     // Makes the current mesh the tile at (column, row), columns unwrapped.
     void PlaceTile(int column, int row);
     bool ViewTiles(int* startColumn, int* endColumn, int* startRow, int* endRow) const;
+    // Each tile of the view row by row from the north, made the current
+    // mesh; `visit` gets its key.
+    void ForEachViewTile(const std::function<void(const std::string& key)>& visit);
 
     double m_northEdge;
     const char* m_numberField;

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "viewer/style/pickers/generic_picker.h"
+#include "viewer/style/pickers/owner_draw_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,11 +24,6 @@ QString Utf8(const std::string& text)
 QString Number(int value)
 {
     return QString::number(value);
-}
-
-int CellInt(const QString& text)
-{
-    return platform::LeadingInteger(text.trimmed().toStdString());
 }
 
 double CellDouble(const QString& text)
@@ -60,6 +56,24 @@ CClassfyListDlg::CClassfyListDlg(const platform::DialogTemplate& dialog, const L
         OnListDoubleClicked(list->indexOfTopLevelItem(item), column);
     });
     connect(Edit(ids.editor), &QLineEdit::editingFinished, this, [this] { CommitEditor(); });
+}
+
+int CClassfyListDlg::CellInt(const QString& text)
+{
+    return platform::LeadingInteger(text.trimmed().toStdString());
+}
+
+COLORREF CClassfyListDlg::CellColour(int row, int column) const
+{
+    return StyleListColour(CellText(row, column).trimmed());
+}
+
+void CClassfyListDlg::SelectClassRow(int row)
+{
+    if (row < 0 || row >= ClassList()->topLevelItemCount())
+        return;
+    ShowRowSymbols(row, ClassList()->columnCount());
+    CurrentRow = row;
 }
 
 QTreeWidget* CClassfyListDlg::ClassList() const
@@ -306,7 +320,7 @@ void CClassfyListDlg::ApplyClassList()
     const int rows = ClassList()->topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
         ClassfyItem item;
-        item.No = CellInt(CellText(row, 0));
+        item.No = CellInt(row, 0);
         item.Text = CellText(row, 1).trimmed().toStdString();
         if (numeric)
             item.Low = CellDouble(CellText(row, 1));
@@ -315,7 +329,7 @@ void CClassfyListDlg::ApplyClassList()
             if (numeric)
                 item.High = CellDouble(CellText(row, 2));
         }
-        item.Count = CellInt(CellText(row, CountColumn()));
+        item.Count = CellInt(row, CountColumn());
         ReadSymbolCells(item, row);
         ClassItems.push_back(item);
     }

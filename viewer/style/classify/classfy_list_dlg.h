@@ -55,7 +55,9 @@ public:
     void RefreshValueCounts();
     int RecountRangeRow(int row);
     void ApplyClassList();
-    virtual void SelectClassRow(int row) = 0;
+    // The dialog's controls show the row's symbols and it becomes
+    // CurrentRow; nothing for a row outside the list.
+    void SelectClassRow(int row);
 
     int ClassCount = 5;
     int FieldsListed = 0;
@@ -90,6 +92,15 @@ protected:
     virtual void ReadSymbolCells(ClassfyItem& item, int row) const = 0;
     // ClassItems were just made from the list, sorted.
     virtual void ClassesApplied() {}
+    // The controls take the symbol cells of `row` that the list's
+    // `columns` columns hold.
+    virtual void ShowRowSymbols(int row, int columns) = 0;
+
+    // The leading integer of a cell's or a box's text, 0 for none; the
+    // colour of a colour cell ("0x%06x").
+    static int CellInt(const QString& text);
+    int CellInt(int row, int column) const { return CellInt(CellText(row, column)); }
+    COLORREF CellColour(int row, int column) const;
 
     void SetCell(int row, int column, const QString& text);
     // Every row when `all`, else CurrentRow.

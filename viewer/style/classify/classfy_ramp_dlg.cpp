@@ -1,14 +1,46 @@
 #include "viewer/style/classify/classfy_ramp_dlg.h"
 
 #include "viewer/style/classify/picker_gradient.h"
+#include "viewer/style/pickers/color_button.h"
+#include "viewer/style/pickers/picker_line_style.h"
+#include "viewer/style/pickers/picker_line_width.h"
+
+QString ClassColourText(COLORREF colour)
+{
+    return QString::asprintf("0x%06x", static_cast<unsigned>(colour));
+}
 
 CClassfyRampDlg::CClassfyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
                                  QWidget* parent)
     : CClassfyListDlg(dialog, ListIds{ids.mode, ids.field, ids.count, ids.countUnit, ids.list, ids.editor}, list,
                       parent)
+    , m_ids(ids)
 {
     m_ramp = new CPickerGradient;
     ReplaceDlgItem(ids.ramp, m_ramp);
+    m_lineStyle = new CPickerLineStyle;
+    ReplaceDlgItem(ids.lineStyle, m_lineStyle);
+    m_lineWidth = new CPickerLineWidth;
+    ReplaceDlgItem(ids.lineWidth, m_lineWidth);
+    m_lineColour = new CColorButton;
+    ReplaceDlgItem(ids.lineColour, m_lineColour);
+    m_backColour = new CColorButton;
+    ReplaceDlgItem(ids.backColour, m_backColour);
+
+    for (CGenericPicker* picker : {static_cast<CGenericPicker*>(m_lineStyle), static_cast<CGenericPicker*>(m_lineWidth),
+                                   static_cast<CGenericPicker*>(m_ramp)})
+        OnPickerChoice(picker, [this] { OnPickerChosen(); });
+    for (CColorButton* button : {m_lineColour, m_backColour})
+        connect(button, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
+    ConnectFixBox(ids.lineColourFix, LineColorFix);
+}
+
+void CClassfyRampDlg::InitLineControls()
+{
+    m_lineStyle->SetLineStyle(PenStyle);
+    m_lineWidth->SetLineWidth(PenWidth);
+    m_lineColour->SetColor(PenColor);
+    CheckFixBox(m_ids.lineColourFix, LineColorFix);
 }
 
 void CClassfyRampDlg::InitClassColours()

@@ -1,14 +1,19 @@
 #pragma once
 // What the polygon and polyline classification dialogs add to the class
-// list: the colour ramp whose colours new classes take. Each dialog adds its
-// symbol columns and controls.
+// list: the colour ramp whose colours new classes take, and the line
+// settings both show (style, width and colour pickers, the colour's fix
+// box) with a second colour button. Each dialog adds its symbol columns and
+// its other controls, and answers the pickers' and colour buttons' choices.
 
 #include "platform/win_types.h"
 #include "viewer/style/classify/classfy_list_dlg.h"
 
 #include <vector>
 
+class CColorButton;
 class CPickerGradient;
+class CPickerLineStyle;
+class CPickerLineWidth;
 
 class CClassfyRampDlg : public CClassfyListDlg {
     Q_OBJECT
@@ -22,6 +27,11 @@ public:
         int countUnit;
         int list;
         int editor;    // in-place editor of a range bound
+        int lineStyle; // CPickerLineStyle
+        int lineWidth; // CPickerLineWidth
+        int lineColour;
+        int lineColourFix;
+        int backColour;
     };
 
     // `list` takes the place of the list control (the dialog owns it).
@@ -29,13 +39,28 @@ public:
                     QWidget* parent);
 
     int GradientStyle = 0;
+    int LineColorFix = 1;
+    int PenStyle = 0;
+    int PenWidth = 1;
+    COLORREF PenColor = 0;
+
+    // A choice in the ramp, line style or line width picker ended; a colour
+    // button reported a choice.
+    virtual void OnPickerChosen() = 0;
+    virtual void OnColourChosen() = 0;
 
     CPickerGradient* RampPicker() const { return m_ramp; }
+    CPickerLineStyle* LineStylePicker() const { return m_lineStyle; }
+    CPickerLineWidth* LineWidthPicker() const { return m_lineWidth; }
+    CColorButton* LineColourButton() const { return m_lineColour; }
+    CColorButton* BackColourButton() const { return m_backColour; }
 
 protected:
     void InitClassColours() override;
     void BeginNewClasses(int count) override;
 
+    // The line controls show PenStyle, PenWidth, PenColor and LineColorFix.
+    void InitLineControls();
     // The ramp colour of new class `row` of the classification running.
     COLORREF RampColour(int row) const;
     // After a picker choice: rebuilds the bar from the ramp picker and, when
@@ -43,6 +68,14 @@ protected:
     void RereadRamp();
 
 private:
+    CommonIds m_ids;
     CPickerGradient* m_ramp = nullptr;
+    CPickerLineStyle* m_lineStyle = nullptr;
+    CPickerLineWidth* m_lineWidth = nullptr;
+    CColorButton* m_lineColour = nullptr;
+    CColorButton* m_backColour = nullptr;
     std::vector<COLORREF> m_rowColours;
 };
+
+// "0x%06x", the colour cells' text.
+QString ClassColourText(COLORREF colour);

@@ -1,6 +1,5 @@
 #include "viewer/style/classify/point_classfy_dlg.h"
 
-#include "platform/number_text.h"
 #include "viewer/dialogs/folder_browser.h"
 #include "viewer/style/classify/classfy_icons.h"
 #include "viewer/style/classify/point_classfy_template.h"
@@ -27,11 +26,6 @@ QString Utf8(const std::string& text)
 QString Number(int value)
 {
     return QString::number(value);
-}
-
-int CellInt(const QString& text)
-{
-    return platform::LeadingInteger(text.trimmed().toStdString());
 }
 
 } // namespace
@@ -130,10 +124,10 @@ void CPointClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem& 
 
 void CPointClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
 {
-    item.Style = CellInt(CellText(row, IconColumn()));
-    item.Size = CellInt(CellText(row, SizeColumn()));
-    item.OffsetX = CellInt(CellText(row, OffsetXColumn()));
-    item.OffsetY = CellInt(CellText(row, OffsetYColumn()));
+    item.Style = CellInt(row, IconColumn());
+    item.Size = CellInt(row, SizeColumn());
+    item.OffsetX = CellInt(row, OffsetXColumn());
+    item.OffsetY = CellInt(row, OffsetYColumn());
 }
 
 void CPointClassfyDlg::ClassesApplied()
@@ -146,34 +140,30 @@ void CPointClassfyDlg::ClassesApplied()
     }
 }
 
-void CPointClassfyDlg::SelectClassRow(int row)
+void CPointClassfyDlg::ShowRowSymbols(int row, int columns)
 {
-    if (row < 0 || row >= ClassList()->topLevelItemCount())
-        return;
     // The controls show the row; their edit handlers must not write it back
     // into the row that was current before.
-    const int columns = ClassList()->columnCount();
     if (IconColumn() < columns) {
-        IconStyle = CellInt(CellText(row, IconColumn()));
+        IconStyle = CellInt(row, IconColumn());
         SelectIcon(IconStyle);
     }
     if (SizeColumn() < columns) {
         FillSizeList(IconStyle);
-        IconSize = CellInt(CellText(row, SizeColumn()));
+        IconSize = CellInt(row, SizeColumn());
         const QSignalBlocker blocker(ComboBox(IDC_ICON_SIZE));
         ComboBox(IDC_ICON_SIZE)->setCurrentIndex(IconSize < ComboBox(IDC_ICON_SIZE)->count() ? IconSize : -1);
     }
     if (OffsetXColumn() < columns) {
-        OffsetX = CellInt(CellText(row, OffsetXColumn()));
+        OffsetX = CellInt(row, OffsetXColumn());
         const QSignalBlocker blocker(Edit(IDC_ICON_OFFSET_X));
         SetDlgItemText(IDC_ICON_OFFSET_X, CellText(row, OffsetXColumn()).trimmed());
     }
     if (OffsetYColumn() < columns) {
-        OffsetY = CellInt(CellText(row, OffsetYColumn()));
+        OffsetY = CellInt(row, OffsetYColumn());
         const QSignalBlocker blocker(Edit(IDC_ICON_OFFSET_Y));
         SetDlgItemText(IDC_ICON_OFFSET_Y, CellText(row, OffsetYColumn()).trimmed());
     }
-    CurrentRow = row;
 }
 
 void CPointClassfyDlg::OnIconPathClicked()

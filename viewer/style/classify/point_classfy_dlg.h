@@ -33,8 +33,6 @@ public:
     int OffsetX = 0;
     int OffsetY = 0;
 
-    void SelectClassRow(int row) override;
-
     int FolderIconCount = 0;
 
 protected:
@@ -46,6 +44,7 @@ protected:
     void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
     void ReadSymbolCells(ClassfyItem& item, int row) const override;
     void ClassesApplied() override;
+    void ShowRowSymbols(int row, int columns) override;
 
 private:
     int IconColumn() const { return FirstSymbolColumn(); }

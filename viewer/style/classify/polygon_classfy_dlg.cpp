@@ -1,10 +1,7 @@
 #include "viewer/style/classify/polygon_classfy_dlg.h"
 
-#include "platform/number_text.h"
-#include "viewer/style/classify/picker_gradient.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/list_ctrl_plygon.h"
-#include "viewer/style/pickers/owner_draw_list.h"
 #include "viewer/style/pickers/picker_fill_style.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
@@ -58,62 +55,37 @@ constexpr platform::DialogTemplate kTemplate{
     IDD_POLYGON_CLASSFY, "ポリゴン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
 };
 
-constexpr CClassfyRampDlg::CommonIds kIds{IDC_PGCF_MODE,  IDC_PGCF_FIELD, IDC_PGCF_RAMP,  IDC_PGCF_COUNT,
-                                          IDC_PGCF_COUNT_UNIT, IDC_PGCF_LIST, IDC_PGCF_EDITOR};
-
-int CellInt(const QString& text)
-{
-    return platform::LeadingInteger(text.trimmed().toStdString());
-}
+constexpr CClassfyRampDlg::CommonIds kIds{
+    IDC_PGCF_MODE, IDC_PGCF_FIELD, IDC_PGCF_RAMP, IDC_PGCF_COUNT, IDC_PGCF_COUNT_UNIT, IDC_PGCF_LIST, IDC_PGCF_EDITOR,
+    IDC_PGCF_LINE_STYLE, IDC_PGCF_LINE_WIDTH, IDC_PGCF_LINE_COLOR, IDC_PGCF_LINE_COLOR_FIX, IDC_PGCF_BACK_COLOR};
 
 } // namespace
-
-QString ClassColourText(COLORREF colour)
-{
-    return QString::asprintf("0x%06x", static_cast<unsigned>(colour));
-}
 
 CPolygonClassfyDlg::CPolygonClassfyDlg(QWidget* parent)
     : CClassfyRampDlg(kTemplate, kIds, new CListCtrlPlygon, parent)
 {
     m_list = qobject_cast<CListCtrlPlygon*>(ClassList());
-    m_lineStyle = new CPickerLineStyle;
-    ReplaceDlgItem(IDC_PGCF_LINE_STYLE, m_lineStyle);
-    m_lineWidth = new CPickerLineWidth;
-    ReplaceDlgItem(IDC_PGCF_LINE_WIDTH, m_lineWidth);
     m_fillStyle = new CPickerFillStyle;
     ReplaceDlgItem(IDC_PGCF_FILL_STYLE, m_fillStyle);
-    m_lineColour = new CColorButton;
-    ReplaceDlgItem(IDC_PGCF_LINE_COLOR, m_lineColour);
     m_foreColour = new CColorButton;
     ReplaceDlgItem(IDC_PGCF_FORE_COLOR, m_foreColour);
-    m_backColour = new CColorButton;
-    ReplaceDlgItem(IDC_PGCF_BACK_COLOR, m_backColour);
 
-    for (CGenericPicker* picker : {static_cast<CGenericPicker*>(m_lineStyle), static_cast<CGenericPicker*>(m_lineWidth),
-                                   static_cast<CGenericPicker*>(m_fillStyle),
-                                   static_cast<CGenericPicker*>(RampPicker())})
-        OnPickerChoice(picker, [this] { OnPickerChosen(); });
-    for (CColorButton* button : {m_lineColour, m_foreColour, m_backColour})
-        connect(button, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
+    OnPickerChoice(m_fillStyle, [this] { OnPickerChosen(); });
+    connect(m_foreColour, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
     connect(CheckBox(IDC_PGCF_TRANSPARENT), &QCheckBox::clicked, this,
             [this](bool checked) { BrushBKMode = checked ? 1 : 2; });
-    ConnectFixBox(IDC_PGCF_LINE_COLOR_FIX, LineColorFix);
     ConnectFixBox(IDC_PGCF_FORE_COLOR_FIX, BrushColorFix);
     ConnectFixBox(IDC_PGCF_FILL_STYLE_FIX, BrushStyleFix);
 }
 
 void CPolygonClassfyDlg::InitSymbolControls()
 {
-    m_lineStyle->SetLineStyle(PenStyle);
-    m_lineWidth->SetLineWidth(PenWidth);
-    m_lineColour->SetColor(PenColor);
-    CheckFixBox(IDC_PGCF_LINE_COLOR_FIX, LineColorFix);
+    InitLineControls();
     m_fillStyle->SetFillIndex(BrushStyle);
     CheckFixBox(IDC_PGCF_FILL_STYLE_FIX, BrushStyleFix);
     m_foreColour->SetColor(BrushColor);
     CheckFixBox(IDC_PGCF_FORE_COLOR_FIX, BrushColorFix);
-    m_backColour->SetColor(BrushBKColor);
+    BackColourButton()->SetColor(BrushBKColor);
     CheckDlgButton(IDC_PGCF_TRANSPARENT, BrushBKMode == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
 }
 
@@ -142,33 +114,29 @@ void CPolygonClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem
 
 void CPolygonClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
 {
-    item.Style = CellInt(CellText(row, PatternColumn()));
-    item.Color2 = StyleListColour(CellText(row, ColourColumn()).trimmed());
+    item.Style = CellInt(row, PatternColumn());
+    item.Color2 = CellColour(row, ColourColumn());
 }
 
-void CPolygonClassfyDlg::SelectClassRow(int row)
+void CPolygonClassfyDlg::ShowRowSymbols(int row, int columns)
 {
-    if (row < 0 || row >= ClassList()->topLevelItemCount())
-        return;
-    const int columns = ClassList()->columnCount();
     if (PatternColumn() < columns) {
-        BrushStyle = CellInt(CellText(row, PatternColumn()));
+        BrushStyle = CellInt(row, PatternColumn());
         m_fillStyle->SetFillIndex(BrushStyle);
     }
     if (ColourColumn() < columns) {
-        BrushColor = StyleListColour(CellText(row, ColourColumn()).trimmed());
+        BrushColor = CellColour(row, ColourColumn());
         m_foreColour->SetColor(BrushColor);
         // PenColor itself follows only when a colour button next reports.
         if (LineColorFix == 0)
-            m_lineColour->SetColor(BrushColor);
+            LineColourButton()->SetColor(BrushColor);
     }
-    CurrentRow = row;
 }
 
 void CPolygonClassfyDlg::OnPickerChosen()
 {
-    PenStyle = m_lineStyle->GetLineStyle();
-    PenWidth = m_lineWidth->GetLineWidth();
+    PenStyle = LineStylePicker()->GetLineStyle();
+    PenWidth = LineWidthPicker()->GetLineWidth();
     const int fill = m_fillStyle->GetFillIndex();
     if (fill == BrushStyle) {
         RereadRamp();
@@ -181,8 +149,8 @@ void CPolygonClassfyDlg::OnPickerChosen()
 void CPolygonClassfyDlg::OnColourChosen()
 {
     BrushColor = m_foreColour->GetColor();
-    BrushBKColor = m_backColour->GetColor();
-    PenColor = m_lineColour->GetColor();
+    BrushBKColor = BackColourButton()->GetColor();
+    PenColor = LineColourButton()->GetColor();
     if (CurrentRow >= 0)
         SetSymbolCell(ColourColumn(), ClassColourText(BrushColor), BrushColorFix == 1);
 }

@@ -14,8 +14,6 @@
 class CColorButton;
 class CListCtrlPlygon;
 class CPickerFillStyle;
-class CPickerLineStyle;
-class CPickerLineWidth;
 
 inline constexpr int IDD_POLYGON_CLASSFY = 189;
 inline constexpr int IDC_PGCF_MODE = 1078;
@@ -43,26 +41,16 @@ public:
 
     int BrushColorFix = 1;
     int BrushStyleFix = 1;
-    int LineColorFix = 1;
-    int PenStyle = 0;
-    int PenWidth = 1;
-    COLORREF PenColor = 0;
     int BrushStyle = 0;
     COLORREF BrushColor = 0;
-    COLORREF BrushBKColor = RGB(255, 255, 255);
+    COLORREF BrushBKColor = RGB(255, 255, 255); // the back colour button's
     int BrushBKMode = 1;
 
-    void SelectClassRow(int row) override;
-    // A picker choice ended; a colour button reported a choice.
-    void OnPickerChosen();
-    void OnColourChosen();
+    void OnPickerChosen() override;
+    void OnColourChosen() override;
 
-    CPickerLineStyle* LineStylePicker() const { return m_lineStyle; }
-    CPickerLineWidth* LineWidthPicker() const { return m_lineWidth; }
     CPickerFillStyle* FillStylePicker() const { return m_fillStyle; }
-    CColorButton* LineColourButton() const { return m_lineColour; }
     CColorButton* ForeColourButton() const { return m_foreColour; }
-    CColorButton* BackColourButton() const { return m_backColour; }
     int PatternColumn() const { return FirstSymbolColumn(); }
     int ColourColumn() const { return FirstSymbolColumn() + 1; }
 
@@ -73,16 +61,10 @@ protected:
     void NewSymbolCells(QStringList& cells, int row, int count) const override;
     void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
     void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    void ShowRowSymbols(int row, int columns) override;
 
 private:
     CListCtrlPlygon* m_list = nullptr;
-    CPickerLineStyle* m_lineStyle = nullptr;
-    CPickerLineWidth* m_lineWidth = nullptr;
     CPickerFillStyle* m_fillStyle = nullptr;
-    CColorButton* m_lineColour = nullptr;
     CColorButton* m_foreColour = nullptr;
-    CColorButton* m_backColour = nullptr;
 };
-
-// "0x%06x", the colour cells' text.
-QString ClassColourText(COLORREF colour);

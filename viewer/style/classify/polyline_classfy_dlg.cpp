@@ -1,11 +1,7 @@
 #include "viewer/style/classify/polyline_classfy_dlg.h"
 
-#include "platform/number_text.h"
-#include "viewer/style/classify/picker_gradient.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/list_ctrl_pline.h"
-#include "viewer/style/pickers/owner_draw_list.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
 
@@ -59,13 +55,9 @@ constexpr platform::DialogTemplate kTemplate{
     IDD_POLYLINE_CLASSFY, "ポリラン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
 };
 
-constexpr CClassfyRampDlg::CommonIds kIds{IDC_PLCF_MODE,       IDC_PLCF_FIELD, IDC_PLCF_RAMP,  IDC_PLCF_COUNT,
-                                          IDC_PLCF_COUNT_UNIT, IDC_PLCF_LIST,  IDC_PLCF_EDITOR};
-
-int CellInt(const QString& text)
-{
-    return platform::LeadingInteger(text.trimmed().toStdString());
-}
+constexpr CClassfyRampDlg::CommonIds kIds{
+    IDC_PLCF_MODE, IDC_PLCF_FIELD, IDC_PLCF_RAMP, IDC_PLCF_COUNT, IDC_PLCF_COUNT_UNIT, IDC_PLCF_LIST, IDC_PLCF_EDITOR,
+    IDC_PLCF_LINE_STYLE, IDC_PLCF_LINE_WIDTH, IDC_PLCF_LINE_COLOR, IDC_PLCF_LINE_COLOR_FIX, IDC_PLCF_BACK_COLOR};
 
 } // namespace
 
@@ -73,43 +65,26 @@ CPolylineClassfyDlg::CPolylineClassfyDlg(QWidget* parent)
     : CClassfyRampDlg(kTemplate, kIds, new CListCtrlPLine, parent)
 {
     m_list = qobject_cast<CListCtrlPLine*>(ClassList());
-    m_lineStyle = new CPickerLineStyle;
-    ReplaceDlgItem(IDC_PLCF_LINE_STYLE, m_lineStyle);
-    m_lineWidth = new CPickerLineWidth;
-    ReplaceDlgItem(IDC_PLCF_LINE_WIDTH, m_lineWidth);
-    m_lineColour = new CColorButton;
-    ReplaceDlgItem(IDC_PLCF_LINE_COLOR, m_lineColour);
-    m_backColour = new CColorButton;
-    ReplaceDlgItem(IDC_PLCF_BACK_COLOR, m_backColour);
     for (int option = 0; option <= 4; ++option)
         ComboBox(IDC_PLCF_OPTION)->addItem(QString::number(option));
 
-    for (CGenericPicker* picker : {static_cast<CGenericPicker*>(m_lineStyle), static_cast<CGenericPicker*>(m_lineWidth),
-                                   static_cast<CGenericPicker*>(RampPicker())})
-        OnPickerChoice(picker, [this] { OnPickerChosen(); });
-    for (CColorButton* button : {m_lineColour, m_backColour})
-        connect(button, &CColorButton::ColourChosen, this, [this] { OnColourChosen(); });
     connect(Edit(IDC_PLCF_BACK_WIDTH), &QLineEdit::textEdited, this, [this] { OnBackWidthEdited(); });
     connect(ComboBox(IDC_PLCF_OPTION), &QComboBox::activated, this, [this](int option) { PenOption = option; });
-    ConnectFixBox(IDC_PLCF_LINE_COLOR_FIX, LineColorFix);
     ConnectFixBox(IDC_PLCF_LINE_STYLE_FIX, LineStyleFix);
     ConnectFixBox(IDC_PLCF_LINE_WIDTH_FIX, LineWidthFix);
 }
 
 void CPolylineClassfyDlg::InitSymbolControls()
 {
-    m_lineStyle->SetRowCount(14);
-    m_lineStyle->SetLineStyle(PenStyle);
+    LineStylePicker()->SetRowCount(14);
+    InitLineControls();
     CheckFixBox(IDC_PLCF_LINE_STYLE_FIX, LineStyleFix);
-    m_lineWidth->SetLineWidth(PenWidth);
     CheckFixBox(IDC_PLCF_LINE_WIDTH_FIX, LineWidthFix);
-    m_lineColour->SetColor(PenColor);
-    CheckFixBox(IDC_PLCF_LINE_COLOR_FIX, LineColorFix);
     {
         const QSignalBlocker blocker(Edit(IDC_PLCF_BACK_WIDTH));
         SetDlgItemInt(IDC_PLCF_BACK_WIDTH, PenBWidth);
     }
-    m_backColour->SetColor(PenBColor);
+    BackColourButton()->SetColor(PenBColor);
     ComboBox(IDC_PLCF_OPTION)->setCurrentIndex(PenOption >= 0 && PenOption <= 4 ? PenOption : -1);
 }
 
@@ -122,8 +97,8 @@ void CPolylineClassfyDlg::SymbolColumns(QStringList& headings, QList<int>& width
 
 void CPolylineClassfyDlg::SetListDrawer()
 {
-    m_list->SetDrawer(m_lineStyle, DrawType);
-    m_list->SetWidthDrawer(m_lineWidth);
+    m_list->SetDrawer(LineStylePicker(), DrawType);
+    m_list->SetWidthDrawer(LineWidthPicker());
 }
 
 void CPolylineClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
@@ -142,35 +117,32 @@ void CPolylineClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyIte
 
 void CPolylineClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
 {
-    item.Style = CellInt(CellText(row, StyleColumn()));
-    item.Size = CellInt(CellText(row, WidthColumn()));
-    item.Color = StyleListColour(CellText(row, ColourColumn()).trimmed());
-    item.Width2 = CellInt(CellText(row, BackWidthColumn()));
-    item.Color2 = StyleListColour(CellText(row, BackColourColumn()).trimmed());
+    item.Style = CellInt(row, StyleColumn());
+    item.Size = CellInt(row, WidthColumn());
+    item.Color = CellColour(row, ColourColumn());
+    item.Width2 = CellInt(row, BackWidthColumn());
+    item.Color2 = CellColour(row, BackColourColumn());
 }
 
-void CPolylineClassfyDlg::SelectClassRow(int row)
+void CPolylineClassfyDlg::ShowRowSymbols(int row, int columns)
 {
-    if (row < 0 || row >= ClassList()->topLevelItemCount())
-        return;
-    const int columns = ClassList()->columnCount();
     if (StyleColumn() < columns) {
-        PenStyle = CellInt(CellText(row, StyleColumn()));
-        m_lineStyle->SetLineStyle(PenStyle);
+        PenStyle = CellInt(row, StyleColumn());
+        LineStylePicker()->SetLineStyle(PenStyle);
     }
     if (WidthColumn() < columns) {
-        PenWidth = CellInt(CellText(row, WidthColumn()));
-        m_lineWidth->SetLineWidth(PenWidth);
+        PenWidth = CellInt(row, WidthColumn());
+        LineWidthPicker()->SetLineWidth(PenWidth);
     }
     if (ColourColumn() < columns) {
-        PenColor = StyleListColour(CellText(row, ColourColumn()).trimmed());
-        m_lineColour->SetColor(PenColor);
+        PenColor = CellColour(row, ColourColumn());
+        LineColourButton()->SetColor(PenColor);
     }
     if (BackWidthColumn() < columns) {
         const bool used = UsesBackWidth(PenStyle);
         EnableDlgItem(IDC_PLCF_BACK_WIDTH, used);
         if (used) {
-            PenBWidth = CellInt(CellText(row, BackWidthColumn()));
+            PenBWidth = CellInt(row, BackWidthColumn());
             const QSignalBlocker blocker(Edit(IDC_PLCF_BACK_WIDTH));
             SetDlgItemText(IDC_PLCF_BACK_WIDTH, CellText(row, BackWidthColumn()).trimmed());
         }
@@ -179,11 +151,10 @@ void CPolylineClassfyDlg::SelectClassRow(int row)
         const bool used = UsesBackColour(PenStyle);
         EnableDlgItem(IDC_PLCF_BACK_COLOR, used);
         if (used) {
-            PenBColor = StyleListColour(CellText(row, BackColourColumn()).trimmed());
-            m_backColour->SetColor(PenBColor);
+            PenBColor = CellColour(row, BackColourColumn());
+            BackColourButton()->SetColor(PenBColor);
         }
     }
-    CurrentRow = row;
 }
 
 void CPolylineClassfyDlg::EnableBackControls(int style)
@@ -195,18 +166,18 @@ void CPolylineClassfyDlg::EnableBackControls(int style)
     }
     EnableDlgItem(IDC_PLCF_BACK_COLOR, UsesBackColour(style));
     if (UsesBackColour(style))
-        m_backColour->SetColor(PenBColor);
+        BackColourButton()->SetColor(PenBColor);
 }
 
 void CPolylineClassfyDlg::OnPickerChosen()
 {
-    const int style = m_lineStyle->GetLineStyle();
+    const int style = LineStylePicker()->GetLineStyle();
     if (style != PenStyle) {
         PenStyle = style;
         SetSymbolCell(StyleColumn(), QString::number(style), LineStyleFix == 1);
         EnableBackControls(style);
     }
-    const int width = m_lineWidth->GetLineWidth();
+    const int width = LineWidthPicker()->GetLineWidth();
     if (width != PenWidth) {
         PenWidth = width;
         SetSymbolCell(WidthColumn(), QString::number(width), LineWidthFix == 1);
@@ -216,8 +187,8 @@ void CPolylineClassfyDlg::OnPickerChosen()
 
 void CPolylineClassfyDlg::OnColourChosen()
 {
-    PenBColor = m_backColour->GetColor();
-    PenColor = m_lineColour->GetColor();
+    PenBColor = BackColourButton()->GetColor();
+    PenColor = LineColourButton()->GetColor();
     if (CurrentRow >= 0) {
         SetSymbolCell(ColourColumn(), ClassColourText(PenColor), LineColorFix == 1);
         SetSymbolCell(BackColourColumn(), ClassColourText(PenBColor), LineBColorFix == 1);

@@ -14,10 +14,7 @@
 
 #include "viewer/style/classify/classfy_ramp_dlg.h"
 
-class CColorButton;
 class CListCtrlPLine;
-class CPickerLineStyle;
-class CPickerLineWidth;
 
 inline constexpr int IDD_POLYLINE_CLASSFY = 190;
 inline constexpr int IDC_PLCF_MODE = 1098;
@@ -43,28 +40,21 @@ class CPolylineClassfyDlg : public CClassfyRampDlg {
 public:
     explicit CPolylineClassfyDlg(QWidget* parent = nullptr);
 
+    // Beside the ramp dialog's PenStyle (the line style 0..14), PenWidth,
+    // PenColor and LineColorFix.
     int LineStyleFix = 1;
     int LineWidthFix = 1;
-    int LineColorFix = 1;
     int LineBWidthFix = 0;
     int LineBColorFix = 0;
-    int PenStyle = 0; // the line style 0..14
-    int PenWidth = 1;
-    COLORREF PenColor = 0;
     int PenBWidth = 0;
-    COLORREF PenBColor = RGB(255, 255, 0);
+    COLORREF PenBColor = RGB(255, 255, 0); // the back colour button's
     int PenOption = 0;
 
-    void SelectClassRow(int row) override;
-    // A picker choice ended; a colour button reported a choice; the fill width was typed.
-    void OnPickerChosen();
-    void OnColourChosen();
+    void OnPickerChosen() override;
+    void OnColourChosen() override;
+    // The fill width was typed.
     void OnBackWidthEdited();
 
-    CPickerLineStyle* LineStylePicker() const { return m_lineStyle; }
-    CPickerLineWidth* LineWidthPicker() const { return m_lineWidth; }
-    CColorButton* LineColourButton() const { return m_lineColour; }
-    CColorButton* BackColourButton() const { return m_backColour; }
     int StyleColumn() const { return FirstSymbolColumn(); }
     int WidthColumn() const { return FirstSymbolColumn() + 1; }
     int ColourColumn() const { return FirstSymbolColumn() + 2; }
@@ -82,13 +72,10 @@ protected:
     void NewSymbolCells(QStringList& cells, int row, int count) const override;
     void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
     void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    void ShowRowSymbols(int row, int columns) override;
 
 private:
     void EnableBackControls(int style);
 
     CListCtrlPLine* m_list = nullptr;
-    CPickerLineStyle* m_lineStyle = nullptr;
-    CPickerLineWidth* m_lineWidth = nullptr;
-    CColorButton* m_lineColour = nullptr;
-    CColorButton* m_backColour = nullptr;
 };
