@@ -12,7 +12,7 @@
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/style/dialogs/style_editing.h"
-#include "viewer/tiles/tile_layers.h"
+#include "viewer/tiles/services/tile_layers.h"
 
 #include <QApplication>
 

@@ -10,7 +10,7 @@
 #include "viewer/layer/ini_file.h"
 #include "viewer/raster/raster_layers.h"
 #include "viewer/shape/registry/shape_layers.h"
-#include "viewer/tiles/tile_layers.h"
+#include "viewer/tiles/services/tile_layers.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"

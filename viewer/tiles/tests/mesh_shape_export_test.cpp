@@ -3,11 +3,11 @@
 
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "viewer/tiles/baidu_vector.h"
+#include "viewer/tiles/services/baidu_vector.h"
 #include "viewer/tiles/ecl_tile.h"
-#include "viewer/tiles/gsi_map.h"
-#include "viewer/tiles/osm_vector.h"
-#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/services/gsi_map.h"
+#include "viewer/tiles/services/osm_vector.h"
+#include "viewer/tiles/services/yahoo_japan.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
 #include <QApplication>

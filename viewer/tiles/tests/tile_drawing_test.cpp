@@ -3,12 +3,12 @@
 
 #include "platform/folders.h"
 #include "platform/testing/http_test_server.h"
-#include "viewer/tiles/baidu_vector.h"
-#include "viewer/tiles/bing_tile_layer.h"
-#include "viewer/tiles/gaode_vector.h"
-#include "viewer/tiles/gsi_map.h"
-#include "viewer/tiles/gsi_ort.h"
-#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/services/baidu_vector.h"
+#include "viewer/tiles/services/bing_tile_layer.h"
+#include "viewer/tiles/services/gaode_vector.h"
+#include "viewer/tiles/services/gsi_map.h"
+#include "viewer/tiles/services/gsi_ort.h"
+#include "viewer/tiles/services/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
 #include <QBuffer>

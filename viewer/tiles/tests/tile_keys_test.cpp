@@ -1,9 +1,9 @@
 #include "viewer/tiles/tile_keys.h"
 
 #include "viewer/datasets/tests/npm_checker.h"
-#include "viewer/tiles/bing_tile_layer.h"
-#include "viewer/tiles/gaode_vector.h"
-#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/services/bing_tile_layer.h"
+#include "viewer/tiles/services/gaode_vector.h"
+#include "viewer/tiles/services/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
 #include <QJsonArray>

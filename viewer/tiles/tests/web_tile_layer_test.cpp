@@ -3,12 +3,12 @@
 #include "platform/testing/test_hooks.h"
 #include "viewer/layers/defined_layer_catalog.h"
 #include "viewer/layers/layer_factory.h"
-#include "viewer/tiles/bing_tile_layer.h"
-#include "viewer/tiles/gsi_map.h"
-#include "viewer/tiles/gsi_ort.h"
-#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/services/bing_tile_layer.h"
+#include "viewer/tiles/services/gsi_map.h"
+#include "viewer/tiles/services/gsi_ort.h"
+#include "viewer/tiles/services/osm_vector.h"
 #include "viewer/tiles/tests/tile_fixture.h"
-#include "viewer/tiles/tile_layers.h"
+#include "viewer/tiles/services/tile_layers.h"
 
 #include <cmath>
 #include <functional>

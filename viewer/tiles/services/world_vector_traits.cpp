@@ -1,4 +1,4 @@
-#include "viewer/tiles/world_vector_traits.h"
+#include "viewer/tiles/services/world_vector_traits.h"
 
 WebTileTraits WorldVectorTraits(const WorldVectorService& own)
 {

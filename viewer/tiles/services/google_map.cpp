@@ -1,4 +1,4 @@
-#include "viewer/tiles/google_map.h"
+#include "viewer/tiles/services/google_map.h"
 
 #include "platform/profile.h"
 #include "viewer/canvas/draw_ctrl.h"

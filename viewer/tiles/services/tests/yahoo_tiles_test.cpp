@@ -1,8 +1,8 @@
 // The Yahoo Japan layers (rows from the equator, server zoom one up) and
 // the Yahoo World layers (fixed zooms, token and id over https only),
 // against @mapbox/tilebelt and a local web server.
-#include "viewer/tiles/yahoo_japan.h"
-#include "viewer/tiles/yahoo_world.h"
+#include "viewer/tiles/services/yahoo_japan.h"
+#include "viewer/tiles/services/yahoo_world.h"
 
 #include "platform/testing/http_test_server.h"
 #include "platform/xml.h"

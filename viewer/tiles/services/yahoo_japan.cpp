@@ -1,4 +1,4 @@
-#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/services/yahoo_japan.h"
 
 #include "platform/profile.h"
 

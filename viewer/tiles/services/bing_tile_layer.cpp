@@ -1,4 +1,4 @@
-#include "viewer/tiles/bing_tile_layer.h"
+#include "viewer/tiles/services/bing_tile_layer.h"
 
 #include "platform/profile.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/tiles/china_vector_layer.h"
+#include "viewer/tiles/services/china_vector_layer.h"
 
 WebTileTraits CChinaVectorLayer::ServiceTraits(const WorldVectorService& own)
 {

@@ -1,4 +1,4 @@
-#include "viewer/tiles/gsi_tile_traits.h"
+#include "viewer/tiles/services/gsi_tile_traits.h"
 
 WebTileTraits GsiTileTraits(const GsiTileSet& own)
 {

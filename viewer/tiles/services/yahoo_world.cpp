@@ -1,7 +1,7 @@
-#include "viewer/tiles/yahoo_world.h"
+#include "viewer/tiles/services/yahoo_world.h"
 
 #include "platform/profile.h"
-#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/services/yahoo_japan.h"
 
 #include <QStatusBar>
 #include <QUrl>

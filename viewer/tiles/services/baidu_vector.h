@@ -10,7 +10,7 @@
 // keys and tile corners go through that plane: the view stays in GCJ-02
 // (the GCJ flag is 1) and GPS positions line up with the streets.
 
-#include "viewer/tiles/china_vector_layer.h"
+#include "viewer/tiles/services/china_vector_layer.h"
 
 #include <string>
 

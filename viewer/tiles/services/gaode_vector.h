@@ -6,7 +6,7 @@
 // so the layer's GCJ flag is 1 and GPS positions drawn over it are shifted
 // (Wgs84ToGcj02).
 
-#include "viewer/tiles/china_vector_layer.h"
+#include "viewer/tiles/services/china_vector_layer.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "viewer/tiles/gsi_map.h"
+#include "viewer/tiles/services/gsi_map.h"
 
-#include "viewer/tiles/gsi_tile_traits.h"
+#include "viewer/tiles/services/gsi_tile_traits.h"
 
 const WebTileTraits& CGSIMap::MemberTraits()
 {

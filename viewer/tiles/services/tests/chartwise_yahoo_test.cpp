@@ -1,7 +1,7 @@
 // Chartwise with the Yahoo Japan map as its background, its tiles served by
 // a local web server.
-#include "viewer/tiles/tile_layers.h"
-#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/services/tile_layers.h"
+#include "viewer/tiles/services/yahoo_japan.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"

@@ -1,7 +1,7 @@
 // The Google map layers: blocks of 2560 pixels, the embedding page, and the
 // outside renderer, played by small scripts that write a picture with
 // ImageMagick.
-#include "viewer/tiles/google_map.h"
+#include "viewer/tiles/services/google_map.h"
 
 #include "viewer/tiles/tests/tile_fixture.h"
 

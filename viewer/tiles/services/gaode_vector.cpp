@@ -1,4 +1,4 @@
-#include "viewer/tiles/gaode_vector.h"
+#include "viewer/tiles/services/gaode_vector.h"
 
 const WebTileTraits& CGaodeVector::MemberTraits()
 {

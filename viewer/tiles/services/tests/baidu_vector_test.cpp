@@ -1,4 +1,4 @@
-#include "viewer/tiles/baidu_vector.h"
+#include "viewer/tiles/services/baidu_vector.h"
 
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/china_offsets.h"

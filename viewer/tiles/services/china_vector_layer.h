@@ -9,7 +9,7 @@
 // URL base, from one of five servers named in the host, chosen per tile so
 // that the tiles of a redraw spread over all five.
 
-#include "viewer/tiles/world_vector_traits.h"
+#include "viewer/tiles/services/world_vector_traits.h"
 
 #include <random>
 #include <string>

@@ -1,6 +1,6 @@
-#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/services/osm_vector.h"
 
-#include "viewer/tiles/world_vector_traits.h"
+#include "viewer/tiles/services/world_vector_traits.h"
 
 const WebTileTraits& COSMVector::MemberTraits()
 {
