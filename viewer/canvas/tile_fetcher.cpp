@@ -19,12 +19,6 @@ TileFetcher* g_fetcher = nullptr;
 // Remembered end times beyond this many are pruned of those past the retry time.
 constexpr std::size_t kEndedKept = 4096;
 
-void ShutDownFetcher()
-{
-    delete g_fetcher;
-    g_fetcher = nullptr;
-}
-
 } // namespace
 
 struct TileFetcher::Work {
@@ -40,7 +34,7 @@ TileFetcher& TileFetcher::Instance()
         g_fetcher = new TileFetcher;
         // Workers must not outlive the application object: their downloads
         // read its name, and their results are posted to its event loop.
-        qAddPostRoutine(&ShutDownFetcher);
+        qAddPostRoutine(&TileFetcher::ShutDown);
     }
     return *g_fetcher;
 }
@@ -59,10 +53,17 @@ TileFetcher::TileFetcher()
 
 TileFetcher::~TileFetcher()
 {
-    Shutdown();
+    Stop();
 }
 
-void TileFetcher::Shutdown()
+void TileFetcher::ShutDown()
+{
+    TileFetcher* fetcher = g_fetcher;
+    g_fetcher = nullptr;
+    delete fetcher;
+}
+
+void TileFetcher::Stop()
 {
     m_shutDown = true;
     {
@@ -210,7 +211,7 @@ void TileFetcher::WorkerLoop()
                 work->job.Error = e.what();
             }
         }
-        // Shutdown joins this thread before the fetcher goes, and a call
+        // Stop joins this thread before the fetcher goes, and a call
         // still queued then is dropped with it.
         QMetaObject::invokeMethod(this, [this, work] { Finished(work); }, Qt::QueuedConnection);
     }

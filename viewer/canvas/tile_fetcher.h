@@ -17,7 +17,7 @@
 // only on the user-interface thread, views through guarded pointers, and a
 // layer never (it is a key). A layer cancels its tiles when it goes
 // (CImageObj's destructor); the application's end cancels every download
-// and joins the workers (Shutdown, run before QCoreApplication goes).
+// and joins the workers (ShutDown, run before QCoreApplication goes).
 // User-interface thread only.
 
 #include "viewer/canvas/tile_job.h"
@@ -59,8 +59,9 @@ public:
     void Fetch(const void* owner, CDrawCtrl* view, const std::vector<TileJob>& jobs, TileWorker worker);
     // Drops every tile that only this owner wanted.
     void Cancel(const void* owner);
-    // Cancels every download and joins the workers; Fetch does nothing after it.
-    void Shutdown();
+    // Cancels every download, joins the workers and ends the fetcher; a
+    // later Instance() makes a new one. Runs when the application ends.
+    static void ShutDown();
 
     // Tiles queued or downloading.
     int Busy() const;
@@ -74,6 +75,7 @@ private:
     };
 
     TileFetcher();
+    void Stop();
     void Finished(const std::shared_ptr<Work>& work);
     void Drop(std::map<std::string, Wanted>::iterator tile);
     void AskRedraw(CDrawCtrl* view);
