@@ -281,7 +281,9 @@ void CImageObj::FinishTileDownloads(TileWorker worker)
             RunTileDownloads();
         return;
     }
-    for (const TileJob& job : TileJobs) {
+    for (TileJob& job : TileJobs) {
+        if (worker == TileWorker::Url)
+            job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
         CDrawCtrl* target = job.View ? job.View : view;
         target->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
         target->ClearImageArea();
