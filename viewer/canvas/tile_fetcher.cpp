@@ -5,6 +5,7 @@
 #include "viewer/canvas/raster_failure_reporter.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QThread>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ struct TileFetcher::Work {
     TileWorker worker = TileWorker::Curl;
     std::string asked; // the cache path the tile was asked for by
     std::atomic<bool> cancel {false};
+    bool picture = false; // what arrived reads as a picture
 };
 
 TileFetcher& TileFetcher::Instance()
@@ -210,6 +212,8 @@ void TileFetcher::WorkerLoop()
                 work->job.Done = 0;
                 work->job.Error = e.what();
             }
+            if (work->job.Done)
+                work->picture = QImageReader(QString::fromStdString(work->job.CachePath)).canRead();
         }
         // Stop joins this thread before the fetcher goes, and a call
         // still queued then is dropped with it.
@@ -226,7 +230,11 @@ void TileFetcher::Finished(const std::shared_ptr<Work>& work)
     m_tiles.erase(tile);
     if (work->cancel)
         return;
-    m_ended[work->asked] = std::chrono::steady_clock::now();
+    // A tile that arrived is drawn from the cache from now on; one that did
+    // not, or came as something else (the drawing deletes an error page),
+    // would only be fetched again by the redraw.
+    if (!work->job.Done || !work->picture)
+        m_ended[work->asked] = std::chrono::steady_clock::now();
     for (const QPointer<CDrawCtrl>& view : views) {
         if (!view)
             continue;

@@ -9,9 +9,9 @@
 // all. When tiles arrive, each view that asked for them gets one
 // RequestFullRedraw for all tiles that arrived within kRedrawDelay; a failed
 // tile is named in the view's status bar (once per address, through
-// ReportTileFailure) and is not asked for again by the background for
-// kRetryAfter, nor is a tile that arrived and was then found to be no tile:
-// a redraw must not start the same download again and again.
+// ReportTileFailure). A failed tile, and a reply that does not read as a
+// picture, is not asked for again by the background for kRetryAfter: the
+// redraw that follows must not start the same download again and again.
 //
 // Workers touch only their own job and file; layers and views are reached
 // only on the user-interface thread, views through guarded pointers, and a

@@ -482,6 +482,13 @@ TEST_F(BackgroundTileTest, APassOnTheWindowReturnsAtOnceAndTheTilesFollow)
         EXPECT_EQ(server.Requests().filter(QString("/%1/").arg(c.name)).size(), 6) << "each tile once";
         EXPECT_EQ(layer.Draw(&canvas_), 6);
         EXPECT_EQ(TilePixel(2, 1), TileColour(1, 1) & 0xFFFFFF);
+
+        // A tile gone from the cache (as when the user clears it) comes again.
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(cache_ + c.name + "/V1/0_0/0_1.png")));
+        EXPECT_EQ(layer.Draw(&canvas_), 5);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return server.Requests().filter(QString("/%1/").arg(c.name)).size() == 7; }, 3000));
+        EXPECT_TRUE(WaitIdle(3000));
     }
 }
 
