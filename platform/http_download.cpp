@@ -193,6 +193,12 @@ size_t AppendReply(char* data, size_t size, size_t count, void* target)
     return bytes;
 }
 
+// libcurl's progress callback: non-zero abandons the transfer.
+int CheckCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 long ToLong(std::chrono::milliseconds value)
 {
     return value.count() > 0 ? static_cast<long>(value.count()) : 0L;
@@ -263,10 +269,21 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (options.maxBytes)
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    if (options.cancel) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+    }
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    if (cancelled()) {
+        result.cancelled = true;
+        result.error = "cancelled";
+        return result;
+    }
 
     CURLcode code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
-    if (result.status == 0 && options.retryWithoutResponse) {
+    if (result.status == 0 && options.retryWithoutResponse && !cancelled()) {
         if (!file.Rewind()) {
             result.error = "cannot rewrite the file beside " + path;
             return result;
@@ -274,6 +291,11 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         errorText[0] = '\0';
         code = curl_easy_perform(handle);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK || (code != CURLE_OK && cancelled())) {
+        result.cancelled = true;
+        result.error = "cancelled";
+        return result;
     }
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && file.TooLarge())) {
         result.error = "reply larger than " + std::to_string(options.maxBytes) + " bytes";

@@ -13,6 +13,7 @@
 // download into a folder removes the partial files that runs of the program
 // which no longer run left there.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,10 @@ struct HttpDownloadOptions {
     // The largest body taken; a reply declaring or growing past it fails.
     // Zero for no limit.
     std::uint64_t maxBytes = 0;
+    // The transfer is abandoned soon after this turns true (within about a
+    // second: libcurl looks at it while it waits); null: never. Must outlive
+    // the call.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpDownloadResult {
@@ -46,6 +51,7 @@ struct HttpDownloadResult {
     long status = 0;         // HTTP status of the last reply; 0 when none came back
     std::string contentType; // as the server named it; empty when it named none
     std::string error;       // why it failed (libcurl's text or the status)
+    bool cancelled = false;  // abandoned through options.cancel
 };
 
 HttpDownloadResult DownloadToFile(const std::string& url, const std::string& path,

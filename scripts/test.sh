@@ -48,6 +48,7 @@ asan_suites=(
   "datatools_tests AttrsieveExtract.Endless*"
   "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
+  "canvas_tests BackgroundTileTest.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

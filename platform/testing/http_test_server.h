@@ -80,7 +80,8 @@ public:
 
     // A path's own reply: {"status", "type", "body" or "file" (under the
     // root), "location" for a redirect, "delay" in seconds before the reply,
-    // "silent" with "seconds"}.
+    // "silent" with "seconds"}. A path ending in "*" serves every path that
+    // begins with the rest and has no route of its own.
     void SetRoute(const QString& path, const QJsonObject& reply)
     {
         m_routes.insert(path, reply);

@@ -2,7 +2,8 @@
 """HTTP(S) server on 127.0.0.1 for the download tests.
 
 Serves the files of a folder; a routes file (JSON, re-read at every request)
-can give a path its own status, content type and body, a delay before the
+can give a path (or, ending in "*", every path that begins with the rest)
+its own status, content type and body, a delay before the
 reply, make it never answer, send its body a byte a second ("trickle": the
 length) or send that many zero bytes ("zeros", with "undeclared" to leave
 out the length). Every request is logged as
@@ -81,7 +82,14 @@ def main():
             with log_lock, open(args.log, "a", encoding="utf-8") as log:
                 log.write("%s\t%s\t%s\t%s\n" % (path, self.headers.get("User-Agent", ""), self.path,
                                                  self.headers.get("Host", "")))
-            route = self.routes().get(path)
+            routes = self.routes()
+            route = routes.get(path)
+            if route is None:
+                # "/prefix/*" stands for every path below the prefix.
+                for key, value in routes.items():
+                    if key.endswith("*") and path.startswith(key[:-1]):
+                        route = value
+                        break
             if route is not None:
                 if route.get("silent"):
                     time.sleep(route.get("seconds", 5))

@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <unistd.h>
 
@@ -119,6 +121,54 @@ TEST_F(HttpDownloadTest, FailuresLeaveTheOldFileAndNoPartialOne)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         EXPECT_EQ(ReadAll(path), "old tile");
         EXPECT_EQ(TargetFolder(), QStringList {"old.png"});
+    }
+}
+
+// A download given up from another thread ends soon, whatever its limits,
+// leaving the old file and no partial one; one cancelled before it began
+// asks nothing.
+TEST_F(HttpDownloadTest, ACancelledDownloadEndsSoonAndKeepsTheOldFile)
+{
+    HttpTestServer server(served_.path());
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/trickle", QJsonObject {{"trickle", 759}});
+    server.SetRoute("/silent", QJsonObject {{"silent", true}, {"seconds", 8}});
+    static const struct {
+        const char* name;
+        const char* path;
+        int cancelAfterMs; // -1: cancelled before the call
+    } cases[] = {
+        {"while_bytes_trickle", "/trickle", 300},
+        {"while_no_reply_comes", "/silent", 300},
+        {"before_it_began", "/tile.bin", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = target_.filePath("old.png");
+        WriteAll(path, "old tile");
+        std::atomic<bool> cancel {c.cancelAfterMs < 0};
+        platform::HttpDownloadOptions options;
+        options.timeout = std::chrono::seconds(20);
+        options.retryWithoutResponse = true;
+        options.cancel = &cancel;
+        std::thread canceller;
+        if (c.cancelAfterMs >= 0)
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+                cancel = true;
+            });
+        const int before = server.Requests().size();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = platform::DownloadToFile(server.Url(c.path), path.toStdString(), options);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (canceller.joinable())
+            canceller.join();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+        EXPECT_EQ(ReadAll(path), "old tile");
+        EXPECT_EQ(TargetFolder(), QStringList {"old.png"});
+        EXPECT_EQ(server.Requests().size() - before, c.cancelAfterMs < 0 ? 0 : 1) << "no second try";
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -112,10 +113,12 @@ public:
     // Downloads the URL into the file, creating its folder first; 1 when the
     // file is there, else 0 with the reason in `error` when given. A reply
     // that takes longer than `timeout` or is larger than a tile can be
-    // fails. Touches no canvas state: download workers call it.
+    // fails, and so does one abandoned through `cancel`. Touches no canvas
+    // state: download workers call it.
     static constexpr std::chrono::milliseconds kUrlDownloadTimeout {5000};
     static int DownloadUrlToFile(const char* url, const char* path, std::string* error = nullptr,
-                                 std::chrono::milliseconds timeout = kUrlDownloadTimeout);
+                                 std::chrono::milliseconds timeout = kUrlDownloadTimeout,
+                                 const std::atomic<bool>* cancel = nullptr);
 
     // --- State read and set by the map view ------------------------------
     std::vector<TrackPoint> TrackPoints; // clicked vertices (and the object clipboard)
@@ -144,6 +147,14 @@ public:
     // view by the frame; layers take them when attached (null without a frame).
     QStatusBar* StatusBar = nullptr;
     QProgressBar* ProgressBar = nullptr;
+    // A drawing pass on the window leaves missing tiles to background
+    // downloads, which ask for RequestFullRedraw when tiles arrive; off, and
+    // in every pass to another target (printer, back buffer), the pass
+    // waits for its tiles.
+    bool DownloadTilesInBackground = false;
+
+    // Every layer is drawn again at the next paint; user-interface thread.
+    virtual void RequestFullRedraw() { Invalidate(); }
 
     int TrackPointCount() const { return static_cast<int>(TrackPoints.size()); }
 

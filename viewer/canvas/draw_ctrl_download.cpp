@@ -12,7 +12,7 @@
 #include <chrono>
 
 int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
-                                 std::chrono::milliseconds timeout)
+                                 std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
 {
     if (!url || !path)
         return 0;
@@ -23,13 +23,15 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
         return 0;
     }
     platform::HttpDownloadOptions options;
-    // Painting waits for the download: a server that trickles must not hold
-    // the map for longer than this.
+    // A print, an export or a movie frame waits for the download, and a
+    // background download holds a worker: a server that trickles must not
+    // hold either for longer than this.
     options.timeout = timeout;
     options.connectTimeout = std::chrono::seconds(10);
     options.stallTimeout = std::chrono::seconds(30);
     options.noCache = true;
     options.maxBytes = kMaxTileBytes;
+    options.cancel = cancel;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
     if (!result.ok && error)
         *error = result.error;

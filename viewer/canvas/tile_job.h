@@ -5,6 +5,7 @@
 
 #include "platform/win_types.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,14 @@ struct TileJob {
     // Whole-transfer limit; web tiles are small, mesh map images are not.
     std::chrono::milliseconds Timeout {1000};
     std::string Error; // why the download failed; empty when it did not
+    // The download is abandoned once this turns true; null: never.
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+// Which worker fetches a layer's tiles.
+enum class TileWorker {
+    Curl, // TileDownloadThread
+    Url,  // UrlDownloadThread (CDrawCtrl::DownloadUrlToFile)
 };
 
 // No tile or map image comes near this; a larger reply is refused rather

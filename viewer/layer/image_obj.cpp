@@ -3,9 +3,11 @@
 #include "platform/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "platform/number_text.h"
+#include "viewer/canvas/tile_fetcher.h"
 
 #include <QFileInfo>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 
@@ -30,7 +32,12 @@ CImageObj::CImageObj()
     MapIni.SetPath(path);
 }
 
-CImageObj::~CImageObj() = default;
+CImageObj::~CImageObj()
+{
+    // Downloads never reach a layer; its tiles are simply no longer wanted.
+    if (TileFetcher* fetcher = TileFetcher::Existing(); fetcher && QThread::currentThread() == fetcher->thread())
+        fetcher->Cancel(this);
+}
 
 // --- Work file ------------------------------------------------------------------
 

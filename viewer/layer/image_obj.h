@@ -154,6 +154,14 @@ public:
     void RunTileDownloads();
     // The same through CDrawCtrl::DownloadUrlToFile, then invalidates the view.
     void RunUrlDownloads();
+    // Ends a drawing pass's downloads. On the window of a view that
+    // downloads tiles in the background, the queued tiles are drawn as
+    // missing (whitened) and handed to the TileFetcher, which asks the view
+    // to redraw once they arrive; the call does not wait. Any other pass
+    // (a print, an image export, a movie frame) runs the worker's downloads
+    // and waits for them (RunTileDownloads, RunUrlDownloads). Empties the
+    // queue.
+    void FinishTileDownloads(TileWorker worker);
 
     // Applies the layer's section (named by Name) of the map-definition ini
     // file over the built-in values; absent keys leave them.

@@ -5,6 +5,7 @@
 #include "platform/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
+#include "viewer/canvas/tile_fetcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,6 +181,7 @@ int TileDownloadThread(TileJob* job)
     // deletes it, while a "no tile" picture sent with an error status is kept.
     options.keepErrorReplies = true;
     options.maxBytes = kMaxTileBytes;
+    options.cancel = job->Cancel;
     const platform::HttpDownloadResult result = platform::DownloadToFile(job->Url, job->CachePath, options);
     if (!result.ok) {
         job->Error = result.error;
@@ -192,7 +194,10 @@ int TileDownloadThread(TileJob* job)
 
 int UrlDownloadThread(TileJob* job)
 {
-    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout) ? 1 : 0;
+    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout,
+                                             job->Cancel)
+        ? 1
+        : 0;
     return 0;
 }
 
@@ -263,5 +268,31 @@ void CImageObj::RunUrlDownloads()
     CDrawCtrl* view = TileJobs.back().View ? TileJobs.back().View : AttachedView;
     if (view)
         view->Invalidate();
+    TileJobs.clear();
+}
+
+void CImageObj::FinishTileDownloads(TileWorker worker)
+{
+    CDrawCtrl* view = AttachedView;
+    if (!view || !view->DownloadTilesInBackground || !view->OutputIsWindow()) {
+        if (worker == TileWorker::Url)
+            RunUrlDownloads();
+        else
+            RunTileDownloads();
+        return;
+    }
+    for (TileJob& job : TileJobs) {
+        if (worker == TileWorker::Url)
+            job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
+        CDrawCtrl* target = job.View ? job.View : view;
+        target->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
+        target->ClearImageArea();
+    }
+    // A pass without missing tiles still tells the fetcher that the earlier
+    // ones are no longer shown.
+    if (!TileJobs.empty())
+        TileFetcher::Instance().Fetch(this, view, TileJobs, worker);
+    else if (TileFetcher* fetcher = TileFetcher::Existing())
+        fetcher->Fetch(this, view, TileJobs, worker);
     TileJobs.clear();
 }

@@ -221,7 +221,7 @@ int CEclTile::Draw(CDrawCtrl* view)
         if (!(MeshBottom > south))
             break;
     }
-    RunTileDownloads();
+    FinishTileDownloads(TileWorker::Curl);
     return DrawnCount;
 }
 

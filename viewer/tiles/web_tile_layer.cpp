@@ -333,10 +333,7 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
                 QueueTileDownload();
         }
     }
-    if (m_traits.route == TileDownloadRoute::System)
-        RunUrlDownloads();
-    else
-        RunTileDownloads();
+    FinishTileDownloads(m_traits.route == TileDownloadRoute::System ? TileWorker::Url : TileWorker::Curl);
     return DrawnCount;
 }
 

@@ -13,7 +13,7 @@
 // are the traits' defaults unless the map ini's URL replaces them. A level
 // outside 1 .. level count is taken as the nearest level. Everything runs
 // on the user-interface thread; only the downloads run on workers (see
-// CImageObj::RunTileDownloads).
+// CImageObj::FinishTileDownloads).
 
 #include "viewer/layer/image_obj.h"
 #include "viewer/tiles/tile_keys.h"

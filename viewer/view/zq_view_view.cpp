@@ -76,6 +76,8 @@ CZqViewView::CZqViewView(QWidget* parent)
     connect(TextEdit, &QLineEdit::textChanged, this, &CZqViewView::OnTextEditChanged);
     // The position panes follow the mouse without a button held.
     setMouseTracking(true);
+    // Painting must not wait for a slow tile server; prints and exports still do.
+    DownloadTilesInBackground = true;
     setFocusPolicy(Qt::ClickFocus);
 }
 

@@ -151,7 +151,7 @@ public:
 
     // From any thread: RedrawAll set and the view invalidated on the
     // user-interface thread.
-    void RequestFullRedraw();
+    void RequestFullRedraw() override;
     // From a worker: true once RedrawAll is 0, false after the timeout (and
     // at once on the user-interface thread, which would never draw).
     bool WaitForFullRedraw(int timeoutMs);

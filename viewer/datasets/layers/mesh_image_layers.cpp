@@ -458,6 +458,6 @@ bool GSII25KD::DrawMesh(double lon, double lat)
 void GSII25KD::FinishDraw()
 {
     const int cached = DrawnCount;
-    RunTileDownloads();
+    FinishTileDownloads(TileWorker::Curl);
     DrawnCount = cached;
 }

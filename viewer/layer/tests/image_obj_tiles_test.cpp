@@ -4,6 +4,7 @@
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/tile_fetcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,29 +13,42 @@
 #include <QImage>
 #include <QStatusBar>
 #include <QJsonObject>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
 using platform::testing::HttpTestServer;
 
 class TestCanvas : public CImageCtrl {
+public:
+    int redraws = 0; // full redraws asked for
+    void RequestFullRedraw() override
+    {
+        ++redraws;
+        CImageCtrl::RequestFullRedraw();
+    }
+
 protected:
     void OnDraw(DeviceContext*) override {}
 };
 
 // A web-tile layer over a grid of 10 x 10 world units, columns eastwards
-// from x 0, rows southwards from y 30; it walks the tiles of its grid as
-// the tile layers do and fetches the missing ones from `base`.
+// from x 0, rows southwards from y 30; it walks the tiles of its grid (from
+// column `firstColumn`) as the tile layers do and fetches the missing ones
+// from `base` through `worker`.
 class GridTileLayer : public CImageObj {
 public:
     GridTileLayer(std::string cache, std::string base, int columns, int rows)
-        : m_base(std::move(base))
-        , m_columns(columns)
-        , m_rows(rows)
+        : columns(columns)
+        , rows(rows)
+        , m_base(std::move(base))
     {
         Name = "grid";
         SavePath = std::move(cache);
@@ -57,8 +71,8 @@ public:
     {
         AttachedView = view;
         DrawnCount = 0;
-        for (int row = 0; row < m_rows; ++row) {
-            for (int column = 0; column < m_columns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = firstColumn; column < firstColumn + columns; ++column) {
                 const std::string key = std::to_string(column) + "_" + std::to_string(row);
                 SelectMesh(key);
                 CurrentFile = SavePath + "V1/0_0/" + key + "." + FileType;
@@ -67,14 +81,17 @@ public:
                     QueueTileDownload();
             }
         }
-        RunTileDownloads();
+        FinishTileDownloads(worker);
         return DrawnCount;
     }
 
+    int columns;
+    int rows;
+    TileWorker worker = TileWorker::Curl;
+    int firstColumn = 0;
+
 private:
     std::string m_base;
-    int m_columns;
-    int m_rows;
 };
 
 QRgb TileColour(int column, int row)
@@ -399,6 +416,218 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
         }
     }
     canvas_.StatusBar = nullptr;
+}
+
+// A canvas that downloads in the background, its back buffer black so that
+// the tiles drawn as missing show.
+class BackgroundTileTest : public TileJobTest {
+protected:
+    void SetUp() override
+    {
+        TileJobTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        canvas_.DownloadTilesInBackground = true;
+        Blacken();
+    }
+    // No test sees the downloads of another.
+    void TearDown() override
+    {
+        TileFetcher::ShutDown();
+        TileJobTest::TearDown();
+    }
+    void Blacken()
+    {
+        QPainter* painter = canvas_.GetBackBufferDC()->Painter();
+        ASSERT_NE(painter, nullptr);
+        painter->fillRect(0, 0, 90, 90, Qt::black);
+    }
+    static int Busy()
+    {
+        const TileFetcher* fetcher = TileFetcher::Existing();
+        return fetcher ? fetcher->Busy() : 0;
+    }
+    static bool WaitIdle(int ms) { return QTest::qWaitFor([] { return Busy() == 0; }, ms); }
+};
+
+// The pass draws what is cached and returns; the tiles come later, each once,
+// and together ask for about one redraw.
+TEST_F(BackgroundTileTest, APassOnTheWindowReturnsAtOnceAndTheTilesFollow)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"delay", 0.6}, {"file", "1/1.png"}});
+    static const struct {
+        const char* name;
+        TileWorker worker;
+    } cases[] = {{"curl_route", TileWorker::Curl}, {"url_route", TileWorker::Url}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridTileLayer layer(cache_ + c.name + "/", server.BaseUrl() + "/" + c.name, 3, 2);
+        layer.worker = c.worker;
+        canvas_.redraws = 0;
+        Blacken();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(layer.Draw(&canvas_), 0);
+        layer.Draw(&canvas_); // asked again while they download
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+        EXPECT_TRUE(layer.TileJobs.empty());
+        EXPECT_EQ(TilePixel(1, 1), 0xFFFFFFu) << "drawn as missing";
+        EXPECT_EQ(canvas_.redraws, 0);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas_.redraws > 0; }, 5000));
+        QTest::qWait(300);
+        EXPECT_TRUE(WaitIdle(1000));
+        EXPECT_LE(canvas_.redraws, 2) << "six tiles, one or two redraws";
+        EXPECT_EQ(server.Requests().filter(QString("/%1/").arg(c.name)).size(), 6) << "each tile once";
+        EXPECT_EQ(layer.Draw(&canvas_), 6);
+        EXPECT_EQ(TilePixel(2, 1), TileColour(1, 1) & 0xFFFFFF);
+
+        // A tile gone from the cache (as when the user clears it) comes again.
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(cache_ + c.name + "/V1/0_0/0_1.png")));
+        EXPECT_EQ(layer.Draw(&canvas_), 5);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return server.Requests().filter(QString("/%1/").arg(c.name)).size() == 7; }, 3000));
+        EXPECT_TRUE(WaitIdle(3000));
+    }
+}
+
+// Prints, exports and movie frames draw into the back buffer or a printer:
+// they wait for every tile of the frame.
+TEST_F(BackgroundTileTest, APassToAnotherTargetWaitsForItsTiles)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"delay", 0.3}, {"file", "2/0.png"}});
+    static const struct {
+        const char* name;
+        TileWorker worker;
+    } cases[] = {{"curl_route", TileWorker::Curl}, {"url_route", TileWorker::Url}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridTileLayer layer(cache_ + c.name + "/", server.BaseUrl() + "/" + c.name, 3, 3);
+        layer.worker = c.worker;
+        Blacken();
+        canvas_.SetOutputDC(canvas_.GetBackBufferDC());
+        layer.Draw(&canvas_);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                EXPECT_EQ(TilePixel(column, row), TileColour(2, 0) & 0xFFFFFF) << column << "_" << row;
+        EXPECT_EQ(Busy(), 0);
+        canvas_.SetOutputDC(canvas_.GetWindowDC());
+    }
+}
+
+// Moving away drops the tiles not yet asked for and cancels those under way;
+// a layer that goes takes its tiles with it, and nothing of them is named
+// as failed.
+TEST_F(BackgroundTileTest, TilesNoLongerShownAreDroppedAndCancelled)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"silent", true}, {"seconds", 8}});
+    QStatusBar bar;
+    canvas_.StatusBar = &bar;
+    auto layer = std::make_unique<GridTileLayer>(cache_, server.BaseUrl(), 4, 3);
+    layer->worker = TileWorker::Url; // 5 s each: only a cancel ends them sooner
+    layer->Draw(&canvas_);
+    EXPECT_EQ(Busy(), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == TileFetcher::kWorkers; }, 3000));
+
+    // The view moved on to one other tile; the workers are free for it at once.
+    layer->firstColumn = 20;
+    layer->columns = 1;
+    layer->rows = 1;
+    const auto moved = std::chrono::steady_clock::now();
+    layer->Draw(&canvas_);
+    EXPECT_EQ(Busy(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().contains("/20/0.png"); }, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - moved, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(server.Requests().filter(QRegularExpression("^/[0-3]/2\\.png$")).isEmpty())
+        << "the tiles still waiting were never asked for";
+
+    layer.reset();
+    EXPECT_EQ(Busy(), 0);
+    QTest::qWait(1500);
+    EXPECT_EQ(server.Requests().size(), TileFetcher::kWorkers + 1);
+    EXPECT_TRUE(bar.currentMessage().isEmpty()) << bar.currentMessage().toStdString();
+    EXPECT_TRUE(QDir(QString::fromStdString(cache_ + "V1/0_0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    canvas_.StatusBar = nullptr;
+}
+
+// A tile that arrives after its view has gone asks nothing of it.
+TEST_F(BackgroundTileTest, ATileArrivingAfterItsViewWentIsOnlyCached)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"delay", 0.4}, {"file", "0/0.png"}});
+    GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    auto view = std::make_unique<TestCanvas>();
+    view->resize(90, 90);
+    ASSERT_TRUE(view->CreateBackBuffer(view->GetWindowDC(), RECT {0, 0, 90, 90}));
+    view->SetWorldRect(0, 30, 30, 0);
+    view->DownloadTilesInBackground = true;
+    layer.Draw(view.get());
+    view.reset();
+    EXPECT_TRUE(WaitIdle(3000));
+    QTest::qWait(2 * TileFetcher::kRedrawDelay.count());
+    EXPECT_EQ(CachedFiles(), (QStringList {"0_0.png", "1_0.png"}));
+}
+
+// A tile that fails is drawn as missing and named once; neither it nor a
+// reply that is no tile is fetched again by the redraws that follow, so no
+// redraw keeps the next one coming.
+TEST_F(BackgroundTileTest, FailedTilesAreNamedOnceAndNotFetchedAtEveryRedraw)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/0/0.png", QJsonObject {{"status", 404}, {"type", "text/html"},
+                                             {"body", "<html><body>" + QString(300, 'x') + "</body></html>"}});
+    server.SetRoute("/1/0.png", QJsonObject {{"trickle", 759}});
+    QStatusBar bar;
+    canvas_.StatusBar = &bar;
+    GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    layer.Draw(&canvas_);
+    EXPECT_TRUE(WaitIdle(4000));
+    EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(server.Url("/1/0.png"))))
+        << bar.currentMessage().toStdString();
+    EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "));
+    bar.clearMessage();
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        QTest::qWait(2 * TileFetcher::kRedrawDelay.count());
+        layer.Draw(&canvas_);
+        EXPECT_EQ(Busy(), 0);
+    }
+    EXPECT_EQ(server.Requests().size(), 2);
+    EXPECT_LE(canvas_.redraws, 1) << "only the error page arrived";
+    EXPECT_EQ(TilePixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(TilePixel(1, 0), 0xFFFFFFu);
+    EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
+    EXPECT_TRUE(CachedFiles().isEmpty());
+    canvas_.StatusBar = nullptr;
+}
+
+// The program's end does not wait out a trickling server.
+TEST_F(BackgroundTileTest, ShuttingDownCancelsTheDownloadsAndJoinsTheWorkers)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"trickle", 759}});
+    GridTileLayer layer(cache_, server.BaseUrl(), 3, 3);
+    layer.worker = TileWorker::Url;
+    layer.Draw(&canvas_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == TileFetcher::kWorkers; }, 3000));
+    const auto start = std::chrono::steady_clock::now();
+    TileFetcher::ShutDown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(TileFetcher::Existing(), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(QDir(QString::fromStdString(cache_ + "V1/0_0")).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no partial file is left";
+    // Drawing again makes a new fetcher.
+    layer.firstColumn = 5;
+    layer.Draw(&canvas_);
+    EXPECT_EQ(Busy(), 9);
 }
 
 } // namespace

@@ -70,15 +70,18 @@ TEST(ChartwiseYahoo, TheMapBackgroundIsDrawnFromTheServedTiles)
         choice.index = CYahooVector::MemberTraits().index;
         choice.name = CYahooVector::MemberTraits().name;
         frame.ApplyDefinedLayerChoice(choice, true);
-        QTest::qWait(100);
+        // The tiles arrive in the background and redraw the view.
+        auto centre = [&] {
+            const QImage shown = frame.View()->grab().toImage();
+            return shown.pixel(shown.width() / 2 + 37, shown.height() / 2 + 41) & 0xFFFFFF;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centre() == (qRgb(236, 232, 214) & 0xFFFFFF); }, 5000))
+            << "the map square fills the view";
 
         EXPECT_FALSE(server.Targets().isEmpty());
         for (const QString& target : server.Targets())
             EXPECT_TRUE(target.startsWith("/m?&r=1&style=base:material&x=")) << target.toStdString();
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("YahooJapanV/V4"))) << "a first background starts at level 1, zoom 4";
-        const QImage shown = frame.View()->grab().toImage();
-        EXPECT_EQ(shown.pixel(shown.width() / 2 + 37, shown.height() / 2 + 41) & 0xFFFFFF, qRgb(236, 232, 214) & 0xFFFFFF)
-            << "the map square fills the view";
         if (const char* folder = std::getenv("CHARTWISE_SCREENSHOTS"))
             frame.grab().save(QString::fromLocal8Bit(folder) + "/chartwise_yahoo_vector.png");
     }

@@ -1,0 +1,242 @@
+// Chartwise with a web tile background whose server is slow: the window
+// keeps answering while tiles download, and prints and image exports still
+// wait for every tile of their page.
+#include "viewer/tiles/tile_layers.h"
+#include "viewer/tiles/osm_vector.h"
+#include "viewer/tiles/yahoo_japan.h"
+
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "platform/testing/http_test_server.h"
+#include "platform/testing/test_hooks.h"
+#include "viewer/canvas/tile_fetcher.h"
+#include "viewer/workspace/defined_layer_chooser.h"
+#include "viewer/workspace/layer_factory.h"
+#include "viewer/workspace/legend_view.h"
+#include "viewer/workspace/main_frame.h"
+#include "viewer/workspace/prog_status_bar.h"
+#include "viewer/workspace/zq_view_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using platform::testing::HttpTestServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr QRgb kTileColour = qRgb(70, 150, 210);
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(60000);
+    EXPECT_TRUE(done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << program.toStdString() << " must be installed and succeed: " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int Busy()
+{
+    const TileFetcher* fetcher = TileFetcher::Existing();
+    return fetcher ? fetcher->Busy() : 0;
+}
+
+bool NearColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 10 && std::abs(qGreen(a) - qGreen(b)) < 10
+        && std::abs(qBlue(a) - qBlue(b)) < 10;
+}
+
+struct Background {
+    const char* name;
+    int index;
+    const char* layerName;
+    std::chrono::milliseconds limit; // the whole-time limit of its download route
+};
+
+const Background kYahoo {"yahoo_curl_route", CYahooVector::MemberTraits().index, CYahooVector::MemberTraits().name,
+                         std::chrono::milliseconds(1000)};
+const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVector::MemberTraits().name,
+                       CDrawCtrl::kUrlDownloadTimeout};
+
+class SlowTilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(profile_.isValid() && dir_.isValid() && home_.isValid());
+        // Exports work below the Documents folder: this test's own.
+        previousHome_ = qgetenv("HOME");
+        qputenv("HOME", home_.path().toUtf8());
+        platform::SetProfileFolder(profile_.path());
+        platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
+        platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
+        ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir_.path() + "/"));
+        served_ = dir_.filePath("served");
+        QDir().mkpath(served_);
+        QImage tile(256, 256, QImage::Format_RGB32);
+        tile.fill(kTileColour);
+        ASSERT_TRUE(tile.save(served_ + "/tile.png", "PNG"));
+        server_ = std::make_unique<HttpTestServer>(served_);
+        ASSERT_EQ(server_->Error(), "");
+        ASSERT_TRUE(platform::WriteProfileString("Settings", "YahooMapServer",
+                                                 QString::fromStdString(server_->BaseUrl() + "/")));
+        QFile ini(dir_.filePath("Chartwise.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[Open Street Map]\r\nURL=") + server_->BaseUrl().c_str() + "/osm/\r\n");
+        ini.close();
+        RegisterTileLayers(factory_);
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        TileFetcher::ShutDown();
+        platform::DeleteProfileEntry("Settings", "YahooMapServer");
+        qputenv("HOME", previousHome_);
+    }
+
+    void OpenFrameWith(const Background& background)
+    {
+        frame_ = std::make_unique<CMainFrame>(nullptr, QSize(1200, 900));
+        frame_->Legend()->SetLayerFactory(&factory_);
+        frame_->resize(1000, 700);
+        frame_->show();
+        frame_->View()->RebuildViewBuffer();
+        DefinedLayerChoice choice;
+        choice.index = background.index;
+        choice.name = background.layerName;
+        frame_->ApplyDefinedLayerChoice(choice, true);
+        // Until the frame's size has settled the view only copies its buffer.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return View()->Scale > 0; }, 5000));
+    }
+    CZqViewView* View() { return frame_->View(); }
+    // The time a full redraw of the window takes.
+    std::chrono::milliseconds TimedRedraw()
+    {
+        View()->RequestFullRedraw();
+        const auto start = Clock::now();
+        View()->repaint();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    }
+    // Off the middle, where no mark of the view stands.
+    QRgb ShownCentre()
+    {
+        const QImage shown = View()->grab().toImage();
+        return shown.pixel(shown.width() / 2 + 37, shown.height() / 2 + 41);
+    }
+
+    QTemporaryDir profile_;
+    QTemporaryDir dir_;
+    QTemporaryDir home_;
+    QByteArray previousHome_;
+    QString served_;
+    std::unique_ptr<HttpTestServer> server_;
+    LayerFactory factory_;
+    platform::testing::ScriptedMessageBoxes boxes_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// A server that sends a byte a second: the redraw ends well within the
+// route's limit, a click on the menu bar and a timer queued after it are
+// answered while the tiles still download, and the failed tiles are named
+// in the status bar once they give up.
+TEST_F(SlowTilesTest, TheWindowAnswersWhileTilesTrickleIn)
+{
+    server_->SetRoute("/*", QJsonObject {{"trickle", 759}});
+    for (const Background& background : {kYahoo, kOsm}) {
+        SCOPED_TRACE(background.name);
+        OpenFrameWith(background);
+        const std::chrono::milliseconds redraw = TimedRedraw();
+        EXPECT_LT(redraw, background.limit / 2) << redraw.count() << " ms";
+        ASSERT_GT(Busy(), 0) << "the redraw started the downloads";
+
+        QMenuBar* bar = frame_->menuBar();
+        ASSERT_FALSE(bar->actions().isEmpty());
+        const QPoint at = bar->actionGeometry(bar->actions().front()).center();
+        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, at, bar->mapToGlobal(at),
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at),
+                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        const auto posted = Clock::now();
+        bool answered = false;
+        int busyWhenAnswered = 0;
+        QWidget* popup = nullptr;
+        QTimer::singleShot(0, [&] {
+            answered = true;
+            busyWhenAnswered = Busy();
+            popup = QApplication::activePopupWidget();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
+        EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds(300));
+        EXPECT_GT(busyWhenAnswered, 0) << "answered while the downloads ran";
+        EXPECT_NE(qobject_cast<QMenu*>(popup), nullptr) << "the menu opened";
+        if (popup)
+            popup->close();
+
+        EXPECT_TRUE(QTest::qWaitFor([] { return Busy() == 0; }, static_cast<int>(background.limit.count()) + 4000));
+        EXPECT_TRUE(View()->ProgStatusBar->currentMessage().contains(" タイルの取得に失敗。Error = "))
+            << View()->ProgStatusBar->currentMessage().toStdString();
+        frame_.reset();
+    }
+}
+
+// Tiles from a slow server appear on the screen once they arrive; an image
+// export and a print of a map whose tiles are not cached yet wait for them.
+TEST_F(SlowTilesTest, TilesAppearAfterTheirDownloadAndPrintsAndExportsWaitForThem)
+{
+    server_->SetRoute("/*", QJsonObject {{"delay", 0.5}, {"file", "tile.png"}});
+    OpenFrameWith(kYahoo);
+    EXPECT_LT(TimedRedraw(), std::chrono::milliseconds(400));
+    EXPECT_FALSE(NearColour(ShownCentre(), kTileColour)) << "not there yet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NearColour(ShownCentre(), kTileColour); }, 5000));
+
+    // A print or an export keeps the whole-time limit of a redraw: the
+    // server answers soon enough for every wave of downloads to fit in it.
+    server_->SetRoute("/*", QJsonObject {{"delay", 0.1}, {"file", "tile.png"}});
+    const QString cache = dir_.filePath("YahooJapanV");
+    ASSERT_TRUE(QDir(cache).exists());
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    const QString image = dir_.filePath("view.tif");
+    ASSERT_TRUE(View()->ExportViewImage(image));
+    const QStringList centre = RunTool("gdallocationinfo", {"-valonly", image, QString::number(View()->ViewWidth / 2 + 37),
+                                                            QString::number(View()->ViewHeight / 2 + 41)})
+                                   .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(centre.size(), 3);
+    EXPECT_TRUE(NearColour(qRgb(centre[0].toInt(), centre[1].toInt(), centre[2].toInt()), kTileColour))
+        << centre.join(' ').toStdString();
+
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    const QString pdf = dir_.filePath("map.pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setFullPage(true);
+        printer.setResolution(150);
+        ASSERT_TRUE(View()->PrintMap(&printer));
+    }
+    RunTool("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir_.filePath("page")});
+    const QImage page(dir_.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(NearColour(page.pixel(page.width() / 2, page.height() / 2), kTileColour));
+}
+
+} // namespace
