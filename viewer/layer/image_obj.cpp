@@ -1,9 +1,9 @@
 #include "viewer/layer/image_obj.h"
 
 #include "platform/message_box.h"
-#include "viewer/canvas/draw_ctrl.h"
 #include "platform/number_text.h"
-#include "viewer/canvas/tile_fetcher.h"
+#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/layer/tile_fetcher.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "platform/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
-#include "viewer/canvas/tile_fetcher.h"
+#include "viewer/layer/tile_fetcher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,21 +1,21 @@
 // Chartwise with a web tile background whose server is slow: the window
 // keeps answering while tiles download, and prints and image exports still
 // wait for every tile of their page.
-#include "viewer/tiles/tile_layers.h"
-#include "viewer/tiles/osm_vector.h"
-#include "viewer/tiles/yahoo_japan.h"
+#include "viewer/tiles/services/osm_vector.h"
+#include "viewer/tiles/services/tile_layers.h"
+#include "viewer/tiles/services/yahoo_japan.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
-#include "viewer/canvas/tile_fetcher.h"
-#include "viewer/workspace/defined_layer_chooser.h"
-#include "viewer/workspace/layer_factory.h"
-#include "viewer/workspace/legend_view.h"
-#include "viewer/workspace/main_frame.h"
-#include "viewer/workspace/prog_status_bar.h"
-#include "viewer/workspace/zq_view_view.h"
+#include "viewer/frame/main_frame.h"
+#include "viewer/layer/tile_fetcher.h"
+#include "viewer/layers/defined_layer_chooser.h"
+#include "viewer/layers/layer_factory.h"
+#include "viewer/legend/legend_view.h"
+#include "viewer/panes/prog_status_bar.h"
+#include "viewer/view/zq_view_view.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "viewer/canvas/tile_fetcher.h"
+#include "viewer/layer/tile_fetcher.h"
 
 #include "platform/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
