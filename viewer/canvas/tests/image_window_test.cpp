@@ -1,6 +1,7 @@
 // A big picture decoded only where it shows draws the pixels the stretch
 // of the whole picture draws there.
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/image_window.h"
 
 #include "viewer/canvas/tests/independent_tools.h"
 
@@ -72,20 +73,20 @@ int Differing(const QImage& a, const QImage& b)
 }
 
 // The whole picture decoded and stretched, as every draw did before.
-QImage WholeStretch(const std::string& path, const QRect& dest)
+QImage WholeStretch(const std::string& path, const QRect& dest, int directory = 0)
 {
     return Drawn([&](TestCanvas& canvas) {
         EXPECT_EQ(canvas.DrawImageFilePart(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
-                                           dest.height(), 0, 0, kPicture, kPicture, 0),
+                                           dest.height(), 0, 0, kPicture, kPicture, directory),
                   TRUE);
     });
 }
 
-QImage Shown(const std::string& path, const QRect& dest)
+QImage Shown(const std::string& path, const QRect& dest, int directory = 0)
 {
     return Drawn([&](TestCanvas& canvas) {
         EXPECT_EQ(canvas.DrawImageFile(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
-                                       dest.height(), 0),
+                                       dest.height(), directory),
                   TRUE);
     });
 }
@@ -111,17 +112,30 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
     vrt.write("</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"1\">p.ppm</SourceFilename>"
               "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
     vrt.close();
+    // A small first page, so that a picture drawn from the wrong page shows.
+    Tool("gdal_translate", {"-q", "-outsize", "64", "64", ppm, dir.filePath("small.tif")});
     static const struct {
         const char* name;
         const char* input;
         QStringList translate; // gdal_translate options
+        int directory;         // > 0: the picture becomes that page, after small pages
     } files[] = {
-        {"rgb_strips", "p.ppm", {}},
-        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}},
-        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}},
-        {"palette", "palette.vrt", {}},
+        {"rgb_strips", "p.ppm", {}, 0},
+        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}, 0},
+        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}, 0},
+        {"palette", "palette.vrt", {}, 0},
         {"compressed", "p.ppm",
-         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}},
+         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}, 0},
+        {"min_is_white", "p.ppm", {"-b", "1", "-co", "PHOTOMETRIC=MINISWHITE"}, 0},
+        {"grey_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000"}, 0},
+        {"grey_signed_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "Int16", "-scale", "0", "255", "-1000", "3000"}, 0},
+        {"grey_float_strips", "p.ppm", {"-b", "1", "-ot", "Float32", "-scale", "0", "255", "-10", "4300"}, 0},
+        {"grey_16_bit_tiles", "p.ppm",
+         {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "100", "9000", "-co", "TILED=YES"}, 0},
+        {"rgb_16_bit", "p.ppm", {"-ot", "UInt16", "-scale", "0", "255", "300", "60000"}, 0},
+        {"rgb_second_page", "p.ppm", {}, 1},
+        {"palette_third_page", "palette.vrt", {}, 2},
+        {"rgb_16_bit_second_page", "p.ppm", {"-ot", "UInt16", "-scale", "0", "255", "0", "65535"}, 1},
     };
     static const struct {
         const char* name;
@@ -136,17 +150,40 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
         {"shrunk_past_the_bottom", QRect(30, 200, 590, 2500)},
     };
     for (const auto& f : files) {
+        const QString page = dir.filePath(QString(f.name) + "_page.tif");
         const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
         Tool("gdal_translate",
-             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), QString::fromStdString(tif)});
+             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), f.directory > 0 ? page : QString::fromStdString(tif)});
+        if (f.directory > 0) {
+            QStringList pages;
+            for (int d = 0; d < f.directory; ++d)
+                pages << dir.filePath("small.tif");
+            Tool("tiffcp", pages + QStringList{page, QString::fromStdString(tif)});
+        }
         for (const auto& v : views) {
-            const QImage whole = WholeStretch(tif, v.dest);
-            const QImage shown = Shown(tif, v.dest);
+            const QRect visible = v.dest & QRect(0, 0, kWidth, kHeight);
+            EXPECT_TRUE(canvas::ImageWindow::Decode(tif, f.directory, v.dest, visible).has_value())
+                << f.name << " " << v.name << ": decoded only where it shows";
+            const QImage whole = WholeStretch(tif, v.dest, f.directory);
+            const QImage shown = Shown(tif, v.dest, f.directory);
             EXPECT_LE(Differing(whole, shown), kWidth * kHeight / 1000) << f.name << " " << v.name;
             EXPECT_GT(Differing(whole, Drawn([](TestCanvas&) {})), kWidth * kHeight / 10)
                 << f.name << " " << v.name << ": the picture is drawn";
         }
     }
+}
+
+// A page past the last one is left to the whole-picture decoder, which
+// reads the first page for it; the window must not decode another.
+TEST(ImageWindow, PagePastTheLastIsLeftToTheWholeDecoding)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 3);
+    const std::string tif = dir.filePath("p.tif").toStdString();
+    Tool("gdal_translate", {"-q", dir.filePath("p.ppm"), QString::fromStdString(tif)});
+    const QRect dest(-300, -200, 900, 913);
+    EXPECT_FALSE(canvas::ImageWindow::Decode(tif, 1, dest, dest & QRect(0, 0, kWidth, kHeight)).has_value());
+    EXPECT_EQ(Differing(Shown(tif, dest, 1), WholeStretch(tif, dest, 0)), 0);
 }
 
 TEST(ImageWindow, ChangedFileIsDecodedAgain)
