@@ -93,6 +93,12 @@ bool ReadFacts(const std::string& path, int directory, TiffFacts& facts)
     if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &facts.photometric))
         facts.photometric = PHOTOMETRIC_MINISBLACK;
     facts.tiled = TIFFIsTiled(tif.get()) != 0;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    // Both decoders have JPEG turn its luma and chroma into red, green and
+    // blue; other YCbCr the whole decoder converts on its own.
+    if (facts.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)
+        facts.photometric = PHOTOMETRIC_RGB;
     if (facts.bps != 8 || facts.spp != 1)
         return true;
     // The colour table as the whole-picture decoder builds it.

@@ -126,6 +126,8 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
         {"palette", "palette.vrt", {}, 0},
         {"compressed", "p.ppm",
          {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}, 0},
+        {"jpeg_ycbcr", "p.ppm", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}, 0},
+        {"jpeg_ycbcr_tiles", "p.ppm", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "TILED=YES"}, 0},
         {"min_is_white", "p.ppm", {"-b", "1", "-co", "PHOTOMETRIC=MINISWHITE"}, 0},
         {"grey_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000"}, 0},
         {"grey_signed_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "Int16", "-scale", "0", "255", "-1000", "3000"}, 0},
