@@ -15,7 +15,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <list>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -70,35 +74,40 @@ struct TiffFacts {
     uint16_t spp = 1;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool tiled = false;
+    bool separate = false; // one plane per sample
     QRgb colours[256] = {}; // of 8-bit grey and palette pages
 };
 
-bool ReadFacts(const std::string& path, int directory, TiffFacts& facts)
+bool ReadFacts(TIFF* tif, int directory, TiffFacts& facts)
 {
-    const platform::QuietTiff quiet;
-    const platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     // A directory past the last is not served: the decoders disagree on it.
-    if (!tif || directory < 0 || static_cast<tdir_t>(directory) >= TIFFNumberOfDirectories(tif.get())
-        || (directory > 0 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(directory))))
+    if (directory < 0 || static_cast<tdir_t>(directory) >= TIFFNumberOfDirectories(tif)
+        || (directory > 0 && !TIFFSetDirectory(tif, static_cast<tdir_t>(directory))))
         return false;
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height)
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
         || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return false;
     facts.width = static_cast<int>(width);
     facts.height = static_cast<int>(height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &facts.bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &facts.spp);
-    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &facts.photometric))
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &facts.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &facts.spp);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &facts.photometric))
         facts.photometric = PHOTOMETRIC_MINISBLACK;
-    facts.tiled = TIFFIsTiled(tif.get()) != 0;
+    facts.tiled = TIFFIsTiled(tif) != 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    facts.separate = planar == PLANARCONFIG_SEPARATE && facts.spp > 1;
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     // Both decoders have JPEG turn its luma and chroma into red, green and
     // blue; other YCbCr the whole decoder converts on its own.
-    if (facts.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)
+    if (facts.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && !facts.separate) {
+        if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return false;
         facts.photometric = PHOTOMETRIC_RGB;
+    }
     if (facts.bps != 8 || facts.spp != 1)
         return true;
     // The colour table as the whole-picture decoder builds it.
@@ -111,7 +120,7 @@ bool ReadFacts(const std::string& path, int directory, TiffFacts& facts)
         uint16_t* red = nullptr;
         uint16_t* green = nullptr;
         uint16_t* blue = nullptr;
-        if (!TIFFGetField(tif.get(), TIFFTAG_COLORMAP, &red, &green, &blue))
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
             return false;
         bool wide = false;
         for (int i = 0; i < 256; ++i)
@@ -130,17 +139,199 @@ bool ReadFacts(const std::string& path, int directory, TiffFacts& facts)
 // from their smallest to their largest value.
 enum class Samples { Rgb, Indexed, DeepGrey, Stretched };
 
-struct Layout {
-    Samples samples = Samples::Rgb;
-    int bands = 1;                         // read per pixel: 1 or 3
-    GDALDataType type = GDT_Byte;          // as read
-    SampleStretch stretches[3];            // of Stretched
-};
-
 bool IsGrey(uint16_t photometric)
 {
     return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
 }
+
+std::optional<Samples> SamplesOf(const TiffFacts& facts)
+{
+    if (facts.bps == 8) {
+        if (facts.spp == 3 && facts.photometric == PHOTOMETRIC_RGB)
+            return Samples::Rgb;
+        if (facts.spp == 1 && (IsGrey(facts.photometric) || facts.photometric == PHOTOMETRIC_PALETTE))
+            return Samples::Indexed;
+        return std::nullopt;
+    }
+    if (facts.bps < 8)
+        return std::nullopt;
+    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric) && !facts.tiled)
+        return Samples::DeepGrey;
+    return Samples::Stretched;
+}
+
+// A picked source row: `samples` values per pixel of `sampleBytes` each,
+// from `pixelStride` bytes apart (interleaved as stored), or, for the
+// stretched kind, one run of doubles per band `bandBytes` apart.
+struct Row {
+    Samples samples = Samples::Rgb;
+    const unsigned char* data = nullptr;
+    std::size_t pixelStride = 0;
+    std::size_t sampleBytes = 1;
+    std::size_t bandBytes = 0;
+    int bands = 1;
+};
+
+// The pixels of one source row at the picked columns.
+void PickRow(const Row& row, const TiffFacts& facts, const SampleStretch* stretches,
+             const std::vector<int>& columns, int x0, QRgb* out)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const unsigned char* p = row.data + static_cast<std::size_t>(columns[i] - x0) * row.pixelStride;
+        switch (row.samples) {
+        case Samples::Rgb:
+            out[i] = qRgb(p[0], p[row.sampleBytes], p[2 * row.sampleBytes]);
+            break;
+        case Samples::Indexed:
+            out[i] = facts.colours[p[0]];
+            break;
+        case Samples::DeepGrey: {
+            // The deep grey decoder takes the first sample's bits as unsigned
+            // 16-bit or float, whatever the sample format says.
+            double value = 0.0;
+            if (row.sampleBytes == 2) {
+                std::uint16_t sample = 0;
+                std::memcpy(&sample, p, 2);
+                value = sample;
+            } else {
+                float sample = 0.0f;
+                std::memcpy(&sample, p, 4);
+                value = sample;
+            }
+            const int level = DeepGreyLevel(value);
+            out[i] = qRgb(level, level, level);
+            break;
+        }
+        case Samples::Stretched: {
+            int levels[3] = {};
+            for (int b = 0; b < row.bands; ++b) {
+                double value = 0.0;
+                std::memcpy(&value, p + b * row.bandBytes, sizeof(double));
+                levels[b] = stretches[b].Apply(value);
+            }
+            out[i] = row.bands == 1 ? qRgb(levels[0], levels[0], levels[0]) : qRgb(levels[0], levels[1], levels[2]);
+            break;
+        }
+        }
+    }
+}
+
+// Rows of a page as stored, through libtiff: each strip or tile decoded
+// once while the rows asked for (in rising order) still fall in it. Pages
+// whose blocks would take too much memory are declined.
+class TiffRows {
+public:
+    static constexpr std::size_t kMaxBytes = 256 * 1024 * 1024;
+
+    TiffRows(TIFF* tif, const TiffFacts& facts, int samples)
+        : m_tif(tif), m_facts(facts), m_samples(samples), m_sampleBytes(facts.bps / 8),
+          m_planes(facts.separate ? samples : 1),
+          m_blockPixel(facts.separate ? m_sampleBytes : static_cast<std::size_t>(facts.spp) * m_sampleBytes)
+    {
+    }
+
+    bool Init()
+    {
+        if (m_facts.tiled) {
+            uint32_t tw = 0;
+            uint32_t th = 0;
+            if (!TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &th) || tw == 0
+                || th == 0)
+                return false;
+            m_blockWidth = tw;
+            m_blockRows = th;
+            m_blockBytes = static_cast<std::size_t>(TIFFTileSize(m_tif));
+        } else {
+            uint32_t rows = static_cast<uint32_t>(m_facts.height);
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rows);
+            m_blockWidth = static_cast<uint32_t>(m_facts.width);
+            m_blockRows = std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(m_facts.height));
+            m_blockBytes = static_cast<std::size_t>(TIFFStripSize(m_tif));
+        }
+        m_rowBytes = m_blockWidth * m_blockPixel;
+        const std::size_t across = (static_cast<std::size_t>(m_facts.width) + m_blockWidth - 1) / m_blockWidth;
+        return m_blockBytes >= m_rowBytes * m_blockRows && m_blockBytes * across * m_planes <= kMaxBytes;
+    }
+
+    // Samples [0, samples) of pixels x0 .. x0 + span - 1 of the row,
+    // interleaved into `out` (span * samples * sample bytes).
+    bool Read(int row, int x0, int span, unsigned char* out)
+    {
+        const auto blockRow = static_cast<uint32_t>(row) / m_blockRows;
+        if (blockRow != m_blockRow) {
+            // The buffers stay for the next row of blocks.
+            for (auto& block : m_blocks)
+                block.first = kNoBlock;
+            m_blockRow = blockRow;
+        }
+        const std::size_t inBlock = (static_cast<uint32_t>(row) % m_blockRows) * m_rowBytes;
+        const std::size_t outPixel = static_cast<std::size_t>(m_samples) * m_sampleBytes;
+        int x = x0;
+        while (x < x0 + span) {
+            const uint32_t column = static_cast<uint32_t>(x) / m_blockWidth;
+            const int end = std::min<int>(x0 + span, static_cast<int>((column + 1) * m_blockWidth));
+            for (int plane = 0; plane < m_planes; ++plane) {
+                const unsigned char* block = Block(row, column, plane);
+                if (!block)
+                    return false;
+                const unsigned char* from = block + inBlock + (static_cast<std::size_t>(x) - column * m_blockWidth) * m_blockPixel;
+                unsigned char* to = out + static_cast<std::size_t>(x - x0) * outPixel + plane * m_sampleBytes;
+                const std::size_t take = m_facts.separate ? m_sampleBytes : outPixel;
+                if (!m_facts.separate && take == m_blockPixel) {
+                    std::memcpy(to, from, static_cast<std::size_t>(end - x) * take);
+                } else {
+                    for (int k = 0; k < end - x; ++k)
+                        std::memcpy(to + k * outPixel, from + k * m_blockPixel, take);
+                }
+            }
+            x = end;
+        }
+        return true;
+    }
+
+private:
+    const unsigned char* Block(int row, uint32_t column, int plane)
+    {
+        const uint32_t index = m_facts.tiled
+            ? TIFFComputeTile(m_tif, column * m_blockWidth, static_cast<uint32_t>(row), 0, static_cast<uint16_t>(plane))
+            : TIFFComputeStrip(m_tif, static_cast<uint32_t>(row), static_cast<uint16_t>(plane));
+        auto free = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->first == index)
+                return it->second.get();
+            if (it->first == kNoBlock && free == m_blocks.end())
+                free = it;
+        }
+        if (free == m_blocks.end()) {
+            m_blocks.emplace_back(kNoBlock, std::make_unique_for_overwrite<unsigned char[]>(m_blockBytes));
+            free = std::prev(m_blocks.end());
+        }
+        // A short last strip holds fewer rows; the rows asked for must be in it.
+        const std::size_t needed = (static_cast<uint32_t>(row) % m_blockRows + 1) * m_rowBytes;
+        const tmsize_t got = m_facts.tiled
+            ? TIFFReadEncodedTile(m_tif, index, free->second.get(), static_cast<tmsize_t>(m_blockBytes))
+            : TIFFReadEncodedStrip(m_tif, index, free->second.get(), static_cast<tmsize_t>(m_blockBytes));
+        if (got < 0 || static_cast<std::size_t>(got) < needed)
+            return nullptr;
+        free->first = index;
+        return free->second.get();
+    }
+
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+
+    TIFF* m_tif;
+    const TiffFacts& m_facts;
+    int m_samples;
+    std::size_t m_sampleBytes;
+    int m_planes;
+    std::size_t m_blockPixel; // bytes of a pixel in a block
+    uint32_t m_blockWidth = 0;
+    uint32_t m_blockRows = 0;
+    std::size_t m_blockBytes = 0;
+    std::size_t m_rowBytes = 0;
+    uint32_t m_blockRow = UINT32_MAX;
+    std::vector<std::pair<uint32_t, std::unique_ptr<unsigned char[]>>> m_blocks;
+};
 
 // The stretches of the last deep pictures: finding a band's range reads
 // every sample, which must not happen at each redraw.
@@ -179,87 +370,46 @@ bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, Sam
     return true;
 }
 
-bool Servable(const TiffFacts& facts, GDALDatasetH dataset, const StretchKey& key, Layout& layout)
-{
-    const int bands = GDALGetRasterCount(dataset);
-    if (bands < 1 || GDALGetRasterXSize(dataset) != facts.width || GDALGetRasterYSize(dataset) != facts.height)
-        return false;
-    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
-    for (int b = 1; b <= std::min(bands, 3); ++b) {
-        if (GDALGetRasterDataType(GDALGetRasterBand(dataset, b)) != type)
+// Rows of a page with samples wider than a byte, as the stretch reads them:
+// through GDAL, each band as doubles.
+class StretchedRows {
+public:
+    bool Open(const std::string& path, int directory, const TiffFacts& facts, const StretchKey& key)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { GDALAllRegister(); });
+        static const char* const kTiffOnly[] = {"GTiff", nullptr};
+        m_dataset.reset(GDALOpenEx(StretchedTiffName(path, directory).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                   kTiffOnly, nullptr, nullptr));
+        if (!m_dataset)
             return false;
-    }
-    layout.type = type;
-    if (facts.bps == 8) {
-        if (type != GDT_Byte)
+        GDALDatasetH dataset = m_dataset.get();
+        const int bands = GDALGetRasterCount(dataset);
+        if (bands < 1 || GDALGetRasterXSize(dataset) != facts.width || GDALGetRasterYSize(dataset) != facts.height)
             return false;
-        if (facts.spp == 3 && bands == 3 && facts.photometric == PHOTOMETRIC_RGB) {
-            layout.samples = Samples::Rgb;
-            layout.bands = 3;
-            return true;
-        }
-        layout.samples = Samples::Indexed;
-        layout.bands = 1;
-        return facts.spp == 1 && bands == 1 && (IsGrey(facts.photometric) || facts.photometric == PHOTOMETRIC_PALETTE);
+        const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
+        if (GDALDataTypeIsComplex(type) || GDALGetDataTypeSizeBits(type) <= 8)
+            return false;
+        m_bands = bands >= 3 ? 3 : 1;
+        return CachedStretches(key, dataset, m_bands, stretches);
     }
-    if (facts.bps < 8 || GDALDataTypeIsComplex(type) || GDALGetDataTypeSizeBits(type) <= 8)
-        return false;
-    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric) && !facts.tiled) {
-        // The deep grey decoder takes the first sample's bits as unsigned
-        // 16-bit or float, whatever the sample format says.
-        layout.samples = Samples::DeepGrey;
-        layout.bands = 1;
-        return GDALGetDataTypeSizeBits(type) == facts.bps;
-    }
-    layout.samples = Samples::Stretched;
-    layout.bands = bands >= 3 ? 3 : 1;
-    return CachedStretches(key, dataset, layout.bands, layout.stretches);
-}
 
-// The pixels of one source row at the picked columns.
-void PickRow(const Layout& layout, const TiffFacts& facts, const unsigned char* line, std::size_t bandBytes,
-             const std::vector<int>& columns, int x0, QRgb* out)
-{
-    const std::size_t bytes = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(layout.type));
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::size_t at = static_cast<std::size_t>(columns[i] - x0);
-        switch (layout.samples) {
-        case Samples::Rgb: {
-            const unsigned char* p = line + at * 3;
-            out[i] = qRgb(p[0], p[1], p[2]);
-            break;
-        }
-        case Samples::Indexed:
-            out[i] = facts.colours[line[at]];
-            break;
-        case Samples::DeepGrey: {
-            double value = 0.0;
-            if (bytes == 2) {
-                std::uint16_t sample = 0;
-                std::memcpy(&sample, line + at * 2, 2);
-                value = sample;
-            } else {
-                float sample = 0.0f;
-                std::memcpy(&sample, line + at * 4, 4);
-                value = sample;
-            }
-            const int level = DeepGreyLevel(value);
-            out[i] = qRgb(level, level, level);
-            break;
-        }
-        case Samples::Stretched: {
-            int levels[3] = {};
-            for (int b = 0; b < layout.bands; ++b) {
-                double value = 0.0;
-                std::memcpy(&value, line + b * bandBytes + at * sizeof(double), sizeof(double));
-                levels[b] = layout.stretches[b].Apply(value);
-            }
-            out[i] = layout.bands == 1 ? qRgb(levels[0], levels[0], levels[0]) : qRgb(levels[0], levels[1], levels[2]);
-            break;
-        }
-        }
+    int Bands() const { return m_bands; }
+
+    bool Read(int row, int x0, int span, unsigned char* out)
+    {
+        int bandMap[3] = {1, 2, 3};
+        return GDALDatasetRasterIO(m_dataset.get(), GF_Read, x0, row, span, 1, out, span, 1, GDT_Float64, m_bands,
+                                   bandMap, sizeof(double), 0, static_cast<GSpacing>(span) * sizeof(double))
+            == CE_None;
     }
-}
+
+    SampleStretch stretches[3];
+
+private:
+    platform::GdalDatasetKeeper m_dataset;
+    int m_bands = 1;
+};
 
 } // namespace
 
@@ -281,22 +431,18 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
         }
     }
 
+    const platform::QuietTiff quietTiff;
+    const QuietGdal quietGdal;
+    const platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "rmO"));
     TiffFacts facts;
-    if (!ReadFacts(path, directory, facts) || static_cast<long long>(facts.width) * facts.height < kMinPixels)
+    if (!tif || !ReadFacts(tif.get(), directory, facts)
+        || static_cast<long long>(facts.width) * facts.height < kMinPixels)
         return std::nullopt;
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    const QuietGdal quiet;
-    static const char* const kTiffOnly[] = {"GTiff", nullptr};
-    platform::GdalDatasetKeeper dataset(GDALOpenEx(StretchedTiffName(path, directory).c_str(),
-                                                   GDAL_OF_RASTER | GDAL_OF_READONLY, kTiffOnly, nullptr, nullptr));
-    if (!dataset)
+    const std::optional<Samples> samples = SamplesOf(facts);
+    if (!samples)
         return std::nullopt;
     const int width = facts.width;
     const int height = facts.height;
-    Layout layout;
-    if (!Servable(facts, dataset.get(), StretchKey{path, info.size(), modified, directory}, layout))
-        return std::nullopt;
 
     // The picks of the painter's nearest-pixel stretch of the whole picture,
     // in its 16.16 fixed point: from the first visible pixel's position
@@ -305,7 +451,7 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
     // painter's general path instead, which places each row on its own.
     const int w = visible.width();
     const int h = visible.height();
-    const bool rowsAlone = layout.samples == Samples::Indexed
+    const bool rowsAlone = *samples == Samples::Indexed
         && (visible.top() != dest.top() || visible.bottom() != dest.bottom());
     const auto picks = [](int first, int origin, int size, int length, int count, bool alone) {
         const double scale = static_cast<double>(size) / length;
@@ -326,35 +472,51 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
     const int x0 = columns.front();
     const int span = columns.back() - x0 + 1;
 
+    // Samples wider than a byte that are stretched are read through GDAL,
+    // as the stretch of the whole picture reads them; the rest as stored.
+    Row row;
+    row.samples = *samples;
+    std::optional<TiffRows> stored;
+    std::optional<StretchedRows> stretched;
+    if (*samples == Samples::Stretched) {
+        stretched.emplace();
+        if (!stretched->Open(path, directory, facts, StretchKey{path, info.size(), modified, directory}))
+            return std::nullopt;
+        row.bands = stretched->Bands();
+        row.sampleBytes = sizeof(double);
+        row.pixelStride = sizeof(double);
+        row.bandBytes = static_cast<std::size_t>(span) * sizeof(double);
+    } else {
+        const int kept = *samples == Samples::Rgb ? 3 : 1;
+        stored.emplace(tif.get(), facts, kept);
+        if (!stored->Init())
+            return std::nullopt;
+        row.sampleBytes = facts.bps / 8;
+        row.pixelStride = row.sampleBytes * kept;
+    }
+    std::vector<unsigned char> line(static_cast<std::size_t>(span) * row.pixelStride * row.bands);
+    row.data = line.data();
+    static const SampleStretch kUnstretched[3];
+    const SampleStretch* stretches = stretched ? stretched->stretches : kUnstretched;
+
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    // Bytes of the picked source row: interleaved bytes of 8-bit pictures,
-    // the grey band as stored for deep grey, a run of doubles per band for
-    // stretched ones.
-    const GDALDataType readType = layout.samples == Samples::Stretched ? GDT_Float64 : layout.type;
-    const std::size_t sampleBytes = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(readType));
-    const std::size_t bandBytes = layout.samples == Samples::Stretched ? span * sampleBytes : sampleBytes;
-    const std::size_t pixelBytes = layout.samples == Samples::Stretched ? sampleBytes : sampleBytes * layout.bands;
-    int bandMap[3] = {1, 2, 3};
-    std::vector<unsigned char> line(static_cast<std::size_t>(span) * sampleBytes * layout.bands);
-    CPLErr error = CE_None;
     int lastRow = -1;
-    for (int j = 0; j < h && error == CE_None; ++j) {
+    for (int j = 0; j < h; ++j) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(j));
-        const int row = rows[static_cast<std::size_t>(j)];
-        if (row == lastRow) {
+        const int source = rows[static_cast<std::size_t>(j)];
+        if (source == lastRow) {
             std::memcpy(out, image.scanLine(j - 1), static_cast<std::size_t>(w) * sizeof(QRgb));
             continue;
         }
-        lastRow = row;
-        error = GDALDatasetRasterIO(dataset.get(), GF_Read, x0, row, span, 1, line.data(), span, 1, readType,
-                                    layout.bands, bandMap, static_cast<int>(pixelBytes), 0,
-                                    static_cast<int>(bandBytes));
-        PickRow(layout, facts, line.data(), bandBytes, columns, x0, out);
+        lastRow = source;
+        const bool read = stretched ? stretched->Read(source, x0, span, line.data())
+                                    : stored->Read(source, x0, span, line.data());
+        if (!read)
+            return std::nullopt;
+        PickRow(row, facts, stretches, columns, x0, out);
     }
-    if (error != CE_None)
-        return std::nullopt;
     Remember(key, image);
     return image;
 }
