@@ -240,17 +240,21 @@ public:
                 return false;
             m_blockWidth = tw;
             m_blockRows = th;
-            m_blockBytes = static_cast<std::size_t>(TIFFTileSize(m_tif));
+            m_blockBytes = static_cast<std::size_t>(std::max<tmsize_t>(TIFFTileSize(m_tif), 0));
         } else {
             uint32_t rows = static_cast<uint32_t>(m_facts.height);
             TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rows);
             m_blockWidth = static_cast<uint32_t>(m_facts.width);
             m_blockRows = std::clamp<uint32_t>(rows, 1, static_cast<uint32_t>(m_facts.height));
-            m_blockBytes = static_cast<std::size_t>(TIFFStripSize(m_tif));
+            m_blockBytes = static_cast<std::size_t>(std::max<tmsize_t>(TIFFStripSize(m_tif), 0));
         }
+        // Declared sizes are the file's word: each is bounded before any
+        // product of them is taken.
         m_rowBytes = m_blockWidth * m_blockPixel;
+        if (m_blockBytes == 0 || m_blockBytes > kMaxBytes || m_rowBytes > kMaxBytes || m_blockRows > kMaxBytes)
+            return false;
         const std::size_t across = (static_cast<std::size_t>(m_facts.width) + m_blockWidth - 1) / m_blockWidth;
-        return m_blockBytes >= m_rowBytes * m_blockRows && m_blockBytes * across * m_planes <= kMaxBytes;
+        return m_blockBytes >= m_rowBytes * m_blockRows && across <= kMaxBytes / m_blockBytes / m_planes;
     }
 
     // Samples [0, samples) of pixels x0 .. x0 + span - 1 of the row,
@@ -269,7 +273,8 @@ public:
         int x = x0;
         while (x < x0 + span) {
             const uint32_t column = static_cast<uint32_t>(x) / m_blockWidth;
-            const int end = std::min<int>(x0 + span, static_cast<int>((column + 1) * m_blockWidth));
+            const int end = static_cast<int>(
+                std::min<std::int64_t>(x0 + span, (static_cast<std::int64_t>(column) + 1) * m_blockWidth));
             for (int plane = 0; plane < m_planes; ++plane) {
                 const unsigned char* block = Block(row, column, plane);
                 if (!block)

@@ -3,6 +3,7 @@
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/canvas/image_window.h"
 
+#include "platform/testing/test_hooks.h"
 #include "viewer/canvas/tests/independent_tools.h"
 
 #include <QFile>
@@ -205,6 +206,40 @@ TEST(ImageWindow, ChangedFileIsDecodedAgain)
         std::filesystem::last_write_time(tif, std::filesystem::file_time_type::clock::now()
                                                   + std::chrono::seconds(seed * 10));
         EXPECT_LE(Differing(Shown(tif, dest), WholeStretch(tif, dest)), kWidth * kHeight / 1000) << seed;
+    }
+}
+
+// A big picture cut short is not drawn from what the window decoder makes
+// of the missing strips and tiles: it declines, and the whole-picture
+// decoder has its say.
+TEST(ImageWindowDamaged, CutFilesAreDeclined)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 9);
+    static const struct {
+        const char* name;
+        QStringList translate;
+    } files[] = {
+        {"rgb_strips", {}},
+        {"rgb_tiles", {"-co", "TILED=YES"}},
+        {"deflate_strips", {"-co", "COMPRESS=DEFLATE", "-co", "BLOCKYSIZE=16"}},
+        {"lzw_tiles", {"-co", "COMPRESS=LZW", "-co", "TILED=YES"}},
+        {"grey_16_bit", {"-b", "1", "-ot", "UInt16"}},
+        {"planes", {"-co", "INTERLEAVE=BAND"}},
+    };
+    const QRect dest(20, 10, 600, 450);
+    for (const auto& f : files) {
+        const QString tif = dir.filePath(QString(f.name) + ".tif");
+        Tool("gdal_translate", QStringList{"-q"} + f.translate + QStringList{dir.filePath("p.ppm"), tif});
+        QFile file(tif);
+        // The directory stays: gdal_translate writes it first.
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3)) << f.name;
+        EXPECT_FALSE(canvas::ImageWindow::Decode(tif.toStdString(), 0, dest, dest).has_value()) << f.name;
+        const platform::testing::ScriptedMessageBoxes boxes;
+        Drawn([&](TestCanvas& canvas) {
+            canvas.DrawImageFile(canvas.GetBackBufferDC(), tif.toUtf8().constData(), dest.x(), dest.y(), dest.width(),
+                                 dest.height(), 0);
+        });
     }
 }
 
