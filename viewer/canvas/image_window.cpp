@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -254,13 +256,24 @@ public:
         if (m_blockBytes == 0 || m_blockBytes > kMaxBytes || m_rowBytes > kMaxBytes || m_blockRows > kMaxBytes)
             return false;
         const std::size_t across = (static_cast<std::size_t>(m_facts.width) + m_blockWidth - 1) / m_blockWidth;
-        return m_blockBytes >= m_rowBytes * m_blockRows && across <= kMaxBytes / m_blockBytes / m_planes;
+        if (m_blockBytes < m_rowBytes * m_blockRows || across > kMaxBytes / m_blockBytes / m_planes)
+            return false;
+        // Plain strips whose pixels are kept as stored are read straight
+        // from the file, only the part of each row that is picked from.
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+        m_direct = compression == COMPRESSION_NONE && !m_facts.tiled && !m_facts.separate
+            && m_blockPixel == static_cast<std::size_t>(m_samples) * m_sampleBytes
+            && (m_sampleBytes == 1 || !TIFFIsByteSwapped(m_tif)) && TIFFFileno(m_tif) >= 0;
+        return true;
     }
 
     // Samples [0, samples) of pixels x0 .. x0 + span - 1 of the row,
     // interleaved into `out` (span * samples * sample bytes).
     bool Read(int row, int x0, int span, unsigned char* out)
     {
+        if (m_direct)
+            return ReadStored(row, x0, span, out);
         const auto blockRow = static_cast<uint32_t>(row) / m_blockRows;
         if (blockRow != m_blockRow) {
             // The buffers stay for the next row of blocks.
@@ -295,6 +308,21 @@ public:
     }
 
 private:
+    bool ReadStored(int row, int x0, int span, unsigned char* out)
+    {
+        const uint32_t strip = TIFFComputeStrip(m_tif, static_cast<uint32_t>(row), 0);
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, strip, &error);
+        if (error)
+            return false;
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(m_tif, strip, &error);
+        const uint64_t at = (static_cast<uint32_t>(row) % m_blockRows) * m_rowBytes + static_cast<uint64_t>(x0) * m_blockPixel;
+        const std::size_t length = static_cast<std::size_t>(span) * m_blockPixel;
+        if (error || at + length > bytes || offset > static_cast<uint64_t>(INT64_MAX) - at)
+            return false;
+        return pread(TIFFFileno(m_tif), out, length, static_cast<off_t>(offset + at)) == static_cast<ssize_t>(length);
+    }
+
     const unsigned char* Block(int row, uint32_t column, int plane)
     {
         const uint32_t index = m_facts.tiled
@@ -335,6 +363,7 @@ private:
     std::size_t m_blockBytes = 0;
     std::size_t m_rowBytes = 0;
     uint32_t m_blockRow = UINT32_MAX;
+    bool m_direct = false;
     std::vector<std::pair<uint32_t, std::unique_ptr<unsigned char[]>>> m_blocks;
 };
 

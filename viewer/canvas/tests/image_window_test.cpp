@@ -134,6 +134,8 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
         {"jpeg_ycbcr_tiles", "p.ppm", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "TILED=YES"}, 0},
         {"min_is_white", "p.ppm", {"-b", "1", "-co", "PHOTOMETRIC=MINISWHITE"}, 0},
         {"grey_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000"}, 0},
+        {"grey_16_bit_big_endian", "p.ppm",
+         {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000", "-co", "ENDIANNESS=BIG"}, 0},
         {"grey_signed_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "Int16", "-scale", "0", "255", "-1000", "3000"}, 0},
         {"grey_float_strips", "p.ppm", {"-b", "1", "-ot", "Float32", "-scale", "0", "255", "-10", "4300"}, 0},
         {"grey_16_bit_and_alpha", "p.ppm",
