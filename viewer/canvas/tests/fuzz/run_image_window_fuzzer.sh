@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the big-picture window decoder's fuzz target for a few seconds from
 # small files of big pages (constant pictures compress to a few kilobytes):
-# RGB strips, grey tiles, 16-bit grey, a palette page after a small one.
+# RGB strips, grey tiles, 16-bit grey, a min-is-white page after a small
+# one, and plain strips cut short.
 # Usage: run_image_window_fuzzer.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build=$1
@@ -19,6 +20,9 @@ gdal_translate -q -b 1 -ot UInt16 -co COMPRESS=DEFLATE -co TILED=YES "$work/p.pp
 gdal_translate -q -outsize 16 16 "$work/p.ppm" "$work/small.tif"
 gdal_translate -q -b 1 -co COMPRESS=PACKBITS -co PHOTOMETRIC=MINISWHITE "$work/p.ppm" "$work/white.tif"
 tiffcp "$work/small.tif" "$work/white.tif" "$seeds/second_page.tif"
+# Plain strips are read straight from the file: a cut one keeps its layout.
+gdal_translate -q -b 1 -co BLOCKYSIZE=1 "$work/p.ppm" "$work/plain.tif"
+head -c 200000 "$work/plain.tif" >"$seeds/plain_cut.tif"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" image_window_fuzz "the big-picture window decoder" "$seconds" "$corpus" "$seeds" \
   -max_len=262144
