@@ -96,8 +96,7 @@ bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
                 std::memcpy(&s, line.data() + 4 * at, 4);
                 v = s;
             }
-            v *= 0.06375;
-            const BYTE grey = static_cast<BYTE>(v < 0 || v != v ? 0 : v > 255 ? 255 : v);
+            const BYTE grey = DeepGreyLevel(v);
             dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = grey;
         }
     }
@@ -258,6 +257,12 @@ bool ReadLayout(TIFF* tif, Layout& l)
 }
 
 } // namespace
+
+BYTE DeepGreyLevel(double sample)
+{
+    const double v = sample * 0.06375;
+    return static_cast<BYTE>(v < 0 || v != v ? 0 : v > 255 ? 255 : v);
+}
 
 BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount)
 {

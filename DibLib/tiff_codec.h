@@ -22,4 +22,6 @@ BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount);
 // A directory index past the file's last page reads the first page.
 BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user,
                  int directory);
+// The grey level of one 16-bit or float sample of a deep grey picture.
+BYTE DeepGreyLevel(double sample);
 BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);

@@ -49,6 +49,7 @@ asan_suites=(
   "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
   "canvas_tests BackgroundTileTest.*"
+  "canvas_tests ImageWindowDamaged.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then
@@ -105,6 +106,7 @@ fuzz_suites=(
   "fuzz_relief_tif tools/raster/fuzz/run_relief_tif_fuzzer.sh"
   "fuzz_overview tools/raster/fuzz/run_overview_fuzzer.sh"
   "fuzz_shape_boxes platform/fuzz/run_shape_boxes_fuzzer.sh"
+  "image_window_fuzz viewer/canvas/tests/fuzz/run_image_window_fuzzer.sh"
 )
 fuzz="$here/build-fuzz"
 if [ ! -f "$fuzz/build.ninja" ]; then

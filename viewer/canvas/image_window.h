@@ -7,9 +7,13 @@
 // The last windows decoded are kept (bounded in bytes) for redraws of the
 // same view; a file that changed on disk is decoded anew.
 //
-// Serves 8-bit RGB, grey and palette TIFF pictures (directory 0) of at
-// least kMinPixels pixels; for anything else Decode says so and the caller decodes the whole
-// picture as before. Not thread-safe: the canvas draws on one thread.
+// Serves TIFF pictures of at least kMinPixels pixels in any directory
+// whose whole-picture decoding it can match pixel for pixel: 8-bit RGB,
+// grey (either polarity) and palette pages, 16-bit and float grey, and
+// other samples wider than a byte, which are stretched by the band ranges
+// of the whole page (found once per file and kept). For anything else
+// Decode says so and the caller decodes the whole picture as before. Not
+// thread-safe: the canvas draws on one thread.
 
 #include <QImage>
 #include <QRect>

@@ -10,29 +10,25 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+QuietGdal::QuietGdal()
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+}
 
-class QuietGdal {
-public:
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
+QuietGdal::~QuietGdal()
+{
+    CPLPopErrorHandler();
+}
 
-struct Stretch {
-    double scale = 0.0;
-    double offset = 0.0;
-    BYTE Apply(double value) const
-    {
-        if (!(value == value))
-            return 0;
-        const double level = std::clamp(value * scale + offset, 0.0, 255.0);
-        return static_cast<BYTE>(std::lround(level));
-    }
-};
+unsigned char SampleStretch::Apply(double value) const
+{
+    if (!(value == value))
+        return 0;
+    const double level = std::clamp(value * scale + offset, 0.0, 255.0);
+    return static_cast<unsigned char>(std::lround(level));
+}
 
-bool StretchOf(GDALRasterBandH band, Stretch* stretch)
+bool BandStretch(GDALRasterBandH band, SampleStretch* stretch)
 {
     double range[2] = {0.0, 0.0};
     if (GDALComputeRasterMinMax(band, FALSE, range) != CE_None)
@@ -44,7 +40,10 @@ bool StretchOf(GDALRasterBandH band, Stretch* stretch)
     return true;
 }
 
-} // namespace
+std::string StretchedTiffName(const std::string& path, int directory)
+{
+    return "GTIFF_DIR:" + std::to_string(directory + 1) + ":" + path;
+}
 
 StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibStream* dib)
 {
@@ -53,8 +52,7 @@ StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibSt
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
     const QuietGdal quiet;
-    const std::string name = "GTIFF_DIR:" + std::to_string(directory + 1) + ":" + path;
-    const platform::GdalDatasetKeeper dataset(GDALOpen(name.c_str(), GA_ReadOnly));
+    const platform::GdalDatasetKeeper dataset(GDALOpen(StretchedTiffName(path, directory).c_str(), GA_ReadOnly));
     if (!dataset || GDALGetRasterCount(dataset.get()) < 1)
         return StretchedTiff::NotDeep;
     const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset.get(), 1));
@@ -65,10 +63,10 @@ StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibSt
     const int height = GDALGetRasterYSize(dataset.get());
     const int count = GDALGetRasterCount(dataset.get()) >= 3 ? 3 : 1;
     GDALRasterBandH bands[3] = {};
-    Stretch stretches[3];
+    SampleStretch stretches[3];
     for (int b = 0; b < count; ++b) {
         bands[b] = GDALGetRasterBand(dataset.get(), b + 1);
-        if (!bands[b] || !StretchOf(bands[b], &stretches[b]))
+        if (!bands[b] || !BandStretch(bands[b], &stretches[b]))
             return StretchedTiff::Unreadable;
     }
     if (width < 1 || height < 1 || !dib->Create(width, height, 24))

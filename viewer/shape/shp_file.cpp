@@ -237,6 +237,38 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
     return kept;
 }
 
+std::vector<CShpFile::RecordPoint> CShpFile::RecordPoints(const std::vector<int>& records,
+                                                          const std::vector<platform::ShapeBox>* boxes,
+                                                          const std::vector<char>* readable) const
+{
+    std::vector<RecordPoint> points;
+    if (!ShpHandle || records.empty())
+        return points;
+    std::vector<platform::ShapeBox> read;
+    std::vector<char> ok;
+    if (!boxes || !readable || boxes->size() != records.size() || readable->size() != records.size()) {
+        read = platform::ReadShapeBoxes(ShpHandle.get(), records, ok);
+        boxes = &read;
+        readable = &ok;
+    }
+    points.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const platform::ShapeBox& box = (*boxes)[k];
+        if ((*readable)[k] && box.type == SHPT_NULL)
+            continue;
+        if ((*readable)[k] && (box.type == SHPT_POINT || box.type == SHPT_POINTZ || box.type == SHPT_POINTM)) {
+            points.push_back({records[k], box.xMin, box.yMin});
+            continue;
+        }
+        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), records[k]));
+        if (!shape)
+            continue;
+        for (int i = 0; i < shape->nVertices; ++i)
+            points.push_back({records[k], shape->padfX[i], shape->padfY[i]});
+    }
+    return points;
+}
+
 CXmlNode CShpFile::AppendLayerHead(CXml* document, CXmlNode parent) const
 {
     RequireXmlTarget(document, parent);

@@ -94,6 +94,21 @@ public:
                                    std::vector<char>* readable = nullptr) const;
     static constexpr int kViewReachPixels = 64;
 
+    // A vertex of a record, in the file's coordinates.
+    struct RecordPoint {
+        int record = 0;
+        double x = 0.0;
+        double y = 0.0;
+    };
+    // The vertices of `records`, record by record in their order, as
+    // SHPReadObject gives them: a point record's from its header (all
+    // headers read in one pass in the order of the file), other records
+    // read whole; an unreadable record gives none. `boxes` and `readable`,
+    // when given, are the records' headers as QueryShapeIds returns them.
+    std::vector<RecordPoint> RecordPoints(const std::vector<int>& records,
+                                          const std::vector<platform::ShapeBox>* boxes = nullptr,
+                                          const std::vector<char>* readable = nullptr) const;
+
     // The drawing device: on a printer DeviceScale = printer dpi / screen dpi,
     // on the screen ScreenDpi follows the device and DeviceScale = dpi / 96;
     // then the scaled pen widths. A device without a resolution keeps the

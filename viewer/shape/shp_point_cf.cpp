@@ -81,16 +81,11 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
         const int hh = ScaledToOutput((icon->Height - p) / 2);
         const int ox = scaleOffsets ? ScaledToOutput(offsetX) : offsetX;
         const int oy = scaleOffsets ? ScaledToOutput(offsetY) : offsetY;
-        for (int id : ids) {
-            platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
-            if (!shape)
-                continue;
-            for (int i = 0; i < shape->nVertices; ++i) {
-                int x = 0;
-                int y = 0;
-                TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &x, &y);
-                icon->Draw(OutputDC, x + ox - hw, y + oy - hh, 2 * hw, 2 * hh);
-            }
+        for (const RecordPoint& at : RecordPoints(ids)) {
+            int x = 0;
+            int y = 0;
+            TargetView->WorldToDevice(at.x, at.y, &x, &y);
+            icon->Draw(OutputDC, x + ox - hw, y + oy - hh, 2 * hw, 2 * hh);
         }
     }
     IconGroup.Clear();

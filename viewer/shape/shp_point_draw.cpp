@@ -356,25 +356,12 @@ std::vector<POINT> CShpPoint::DevicePointsInView(bool pointTypesOnly) const
     std::vector<platform::ShapeBox> boxes;
     std::vector<char> readable;
     const std::vector<int> records = RecordsInView(&boxes, &readable);
-    points.reserve(records.size());
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const int type = boxes[k].type;
-        if (readable[k] && type == SHPT_NULL)
-            continue;
-        if (readable[k] && (type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM)) {
-            POINT point{};
-            TargetView->WorldToDevice(boxes[k].xMin, boxes[k].yMin, &point.x, &point.y);
-            points.push_back(point);
-            continue;
-        }
-        platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), records[k]));
-        if (!shape)
-            continue;
-        for (int i = 0; i < shape->nVertices; ++i) {
-            POINT point{};
-            TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &point.x, &point.y);
-            points.push_back(point);
-        }
+    const std::vector<RecordPoint> found = RecordPoints(records, &boxes, &readable);
+    points.reserve(found.size());
+    for (const RecordPoint& at : found) {
+        POINT point{};
+        TargetView->WorldToDevice(at.x, at.y, &point.x, &point.y);
+        points.push_back(point);
     }
     return points;
 }

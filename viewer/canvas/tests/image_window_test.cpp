@@ -1,7 +1,9 @@
 // A big picture decoded only where it shows draws the pixels the stretch
 // of the whole picture draws there.
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/image_window.h"
 
+#include "platform/testing/test_hooks.h"
 #include "viewer/canvas/tests/independent_tools.h"
 
 #include <QFile>
@@ -72,20 +74,20 @@ int Differing(const QImage& a, const QImage& b)
 }
 
 // The whole picture decoded and stretched, as every draw did before.
-QImage WholeStretch(const std::string& path, const QRect& dest)
+QImage WholeStretch(const std::string& path, const QRect& dest, int directory = 0)
 {
     return Drawn([&](TestCanvas& canvas) {
         EXPECT_EQ(canvas.DrawImageFilePart(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
-                                           dest.height(), 0, 0, kPicture, kPicture, 0),
+                                           dest.height(), 0, 0, kPicture, kPicture, directory),
                   TRUE);
     });
 }
 
-QImage Shown(const std::string& path, const QRect& dest)
+QImage Shown(const std::string& path, const QRect& dest, int directory = 0)
 {
     return Drawn([&](TestCanvas& canvas) {
         EXPECT_EQ(canvas.DrawImageFile(canvas.GetBackBufferDC(), path.c_str(), dest.x(), dest.y(), dest.width(),
-                                       dest.height(), 0),
+                                       dest.height(), directory),
                   TRUE);
     });
 }
@@ -111,17 +113,39 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
     vrt.write("</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"1\">p.ppm</SourceFilename>"
               "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
     vrt.close();
+    // A small first page, so that a picture drawn from the wrong page shows.
+    Tool("gdal_translate", {"-q", "-outsize", "64", "64", ppm, dir.filePath("small.tif")});
     static const struct {
         const char* name;
         const char* input;
         QStringList translate; // gdal_translate options
+        int directory;         // > 0: the picture becomes that page, after small pages
     } files[] = {
-        {"rgb_strips", "p.ppm", {}},
-        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}},
-        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}},
-        {"palette", "palette.vrt", {}},
+        {"rgb_strips", "p.ppm", {}, 0},
+        {"rgb_tiles", "p.ppm", {"-co", "TILED=YES"}, 0},
+        {"grey", "p.ppm", {"-b", "1", "-colorinterp_1", "gray"}, 0},
+        {"palette", "palette.vrt", {}, 0},
         {"compressed", "p.ppm",
-         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}},
+         {"-co", "COMPRESS=DEFLATE", "-co", "TILED=YES", "-co", "BLOCKXSIZE=512", "-co", "BLOCKYSIZE=512"}, 0},
+        {"rgb_planes", "p.ppm", {"-co", "INTERLEAVE=BAND"}, 0},
+        {"rgb_planes_in_tiles", "p.ppm", {"-co", "INTERLEAVE=BAND", "-co", "TILED=YES"}, 0},
+        {"lzw_strips_of_seven_rows", "p.ppm", {"-co", "COMPRESS=LZW", "-co", "PREDICTOR=2", "-co", "BLOCKYSIZE=7"}, 0},
+        {"jpeg_ycbcr", "p.ppm", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}, 0},
+        {"jpeg_ycbcr_tiles", "p.ppm", {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-co", "TILED=YES"}, 0},
+        {"min_is_white", "p.ppm", {"-b", "1", "-co", "PHOTOMETRIC=MINISWHITE"}, 0},
+        {"grey_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000"}, 0},
+        {"grey_16_bit_big_endian", "p.ppm",
+         {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000", "-co", "ENDIANNESS=BIG"}, 0},
+        {"grey_signed_16_bit_strips", "p.ppm", {"-b", "1", "-ot", "Int16", "-scale", "0", "255", "-1000", "3000"}, 0},
+        {"grey_float_strips", "p.ppm", {"-b", "1", "-ot", "Float32", "-scale", "0", "255", "-10", "4300"}, 0},
+        {"grey_16_bit_and_alpha", "p.ppm",
+         {"-b", "1", "-b", "2", "-ot", "UInt16", "-scale", "0", "255", "0", "4000", "-colorinterp_2", "alpha"}, 0},
+        {"grey_16_bit_tiles", "p.ppm",
+         {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "100", "9000", "-co", "TILED=YES"}, 0},
+        {"rgb_16_bit", "p.ppm", {"-ot", "UInt16", "-scale", "0", "255", "300", "60000"}, 0},
+        {"rgb_second_page", "p.ppm", {}, 1},
+        {"palette_third_page", "palette.vrt", {}, 2},
+        {"rgb_16_bit_second_page", "p.ppm", {"-ot", "UInt16", "-scale", "0", "255", "0", "65535"}, 1},
     };
     static const struct {
         const char* name;
@@ -136,17 +160,40 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
         {"shrunk_past_the_bottom", QRect(30, 200, 590, 2500)},
     };
     for (const auto& f : files) {
+        const QString page = dir.filePath(QString(f.name) + "_page.tif");
         const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
         Tool("gdal_translate",
-             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), QString::fromStdString(tif)});
+             QStringList{"-q"} + f.translate + QStringList{dir.filePath(f.input), f.directory > 0 ? page : QString::fromStdString(tif)});
+        if (f.directory > 0) {
+            QStringList pages;
+            for (int d = 0; d < f.directory; ++d)
+                pages << dir.filePath("small.tif");
+            Tool("tiffcp", pages + QStringList{page, QString::fromStdString(tif)});
+        }
         for (const auto& v : views) {
-            const QImage whole = WholeStretch(tif, v.dest);
-            const QImage shown = Shown(tif, v.dest);
+            const QRect visible = v.dest & QRect(0, 0, kWidth, kHeight);
+            EXPECT_TRUE(canvas::ImageWindow::Decode(tif, f.directory, v.dest, visible).has_value())
+                << f.name << " " << v.name << ": decoded only where it shows";
+            const QImage whole = WholeStretch(tif, v.dest, f.directory);
+            const QImage shown = Shown(tif, v.dest, f.directory);
             EXPECT_LE(Differing(whole, shown), kWidth * kHeight / 1000) << f.name << " " << v.name;
             EXPECT_GT(Differing(whole, Drawn([](TestCanvas&) {})), kWidth * kHeight / 10)
                 << f.name << " " << v.name << ": the picture is drawn";
         }
     }
+}
+
+// A page past the last one is left to the whole-picture decoder, which
+// reads the first page for it; the window must not decode another.
+TEST(ImageWindow, PagePastTheLastIsLeftToTheWholeDecoding)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 3);
+    const std::string tif = dir.filePath("p.tif").toStdString();
+    Tool("gdal_translate", {"-q", dir.filePath("p.ppm"), QString::fromStdString(tif)});
+    const QRect dest(-300, -200, 900, 913);
+    EXPECT_FALSE(canvas::ImageWindow::Decode(tif, 1, dest, dest & QRect(0, 0, kWidth, kHeight)).has_value());
+    EXPECT_EQ(Differing(Shown(tif, dest, 1), WholeStretch(tif, dest, 0)), 0);
 }
 
 TEST(ImageWindow, ChangedFileIsDecodedAgain)
@@ -161,6 +208,40 @@ TEST(ImageWindow, ChangedFileIsDecodedAgain)
         std::filesystem::last_write_time(tif, std::filesystem::file_time_type::clock::now()
                                                   + std::chrono::seconds(seed * 10));
         EXPECT_LE(Differing(Shown(tif, dest), WholeStretch(tif, dest)), kWidth * kHeight / 1000) << seed;
+    }
+}
+
+// A big picture cut short is not drawn from what the window decoder makes
+// of the missing strips and tiles: it declines, and the whole-picture
+// decoder has its say.
+TEST(ImageWindowDamaged, CutFilesAreDeclined)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 9);
+    static const struct {
+        const char* name;
+        QStringList translate;
+    } files[] = {
+        {"rgb_strips", {}},
+        {"rgb_tiles", {"-co", "TILED=YES"}},
+        {"deflate_strips", {"-co", "COMPRESS=DEFLATE", "-co", "BLOCKYSIZE=16"}},
+        {"lzw_tiles", {"-co", "COMPRESS=LZW", "-co", "TILED=YES"}},
+        {"grey_16_bit", {"-b", "1", "-ot", "UInt16"}},
+        {"planes", {"-co", "INTERLEAVE=BAND"}},
+    };
+    const QRect dest(20, 10, 600, 450);
+    for (const auto& f : files) {
+        const QString tif = dir.filePath(QString(f.name) + ".tif");
+        Tool("gdal_translate", QStringList{"-q"} + f.translate + QStringList{dir.filePath("p.ppm"), tif});
+        QFile file(tif);
+        // The directory stays: gdal_translate writes it first.
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3)) << f.name;
+        EXPECT_FALSE(canvas::ImageWindow::Decode(tif.toStdString(), 0, dest, dest).has_value()) << f.name;
+        const platform::testing::ScriptedMessageBoxes boxes;
+        Drawn([&](TestCanvas& canvas) {
+            canvas.DrawImageFile(canvas.GetBackBufferDC(), tif.toUtf8().constData(), dest.x(), dest.y(), dest.width(),
+                                 dest.height(), 0);
+        });
     }
 }
 

@@ -159,7 +159,11 @@ private:
     // One pass over the shapes in view. `perRecord` loads each record's
     // font; otherwise the settings of the bracket are used.
     BOOL RunLabelPass(bool perRecord);
+    // The label of a line or polygon record; LabelPoints those of a point
+    // record at each of its vertices.
     void LabelShape(const SHPObject* shape, const LabelSettings& settings, QPainter& painter);
+    void LabelPoints(int record, const RecordPoint* points, std::size_t count, const LabelSettings& settings,
+                     QPainter& painter);
     LabelSettings SettingsOfRecord(int record) const;
     FontData EntryOfLayerFont() const;
     FontData EntryOfRecordFont(int record) const;

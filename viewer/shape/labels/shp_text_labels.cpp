@@ -198,13 +198,31 @@ BOOL CShpText::RunLabelPass(bool perRecord)
         return FALSE;
     double left = 0, top = 0, right = 0, bottom = 0;
     TargetView->GetWorldRect(&left, &top, &right, &bottom);
-    const std::vector<int> ids = QueryShapeIds(left, std::min(top, bottom), right, std::max(top, bottom));
+    std::vector<platform::ShapeBox> boxes;
+    std::vector<char> readable;
+    const std::vector<int> ids
+        = QueryShapeIds(left, std::min(top, bottom), right, std::max(top, bottom), &boxes, &readable);
     if (ids.empty())
         return TRUE;
     QPainter* painter = OutputDC->Painter();
     if (!painter)
         return TRUE;
     painter->save();
+    if (ShapeType == 1 || ShapeType == 11) {
+        // Labels of points stand at the points, which the record headers
+        // hold: one pass over the file instead of a read of each record.
+        const std::vector<RecordPoint> points = RecordPoints(ids, &boxes, &readable);
+        for (std::size_t k = 0; k < points.size();) {
+            std::size_t end = k + 1;
+            while (end < points.size() && points[end].record == points[k].record)
+                ++end;
+            const int record = points[k].record;
+            LabelPoints(record, &points[k], end - k, perRecord ? SettingsOfRecord(record) : m_bracket, *painter);
+            k = end;
+        }
+        painter->restore();
+        return TRUE;
+    }
     for (int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)
@@ -229,6 +247,23 @@ void CShpText::WriteLabel(QPainter& painter, const QFont& font, int escapement, 
         LabelLog->push_back({x, y, escapement, height, text});
 }
 
+void CShpText::LabelPoints(int record, const RecordPoint* points, std::size_t count, const LabelSettings& s,
+                           QPainter& painter)
+{
+    int escapement = 0;
+    LONG height = 0;
+    const QFont font = DeviceFont(s, &escapement, &height);
+    const int dpiX = OutputDC->LogicalDpiX() > 0 ? OutputDC->LogicalDpiX() : ScreenDpi;
+    const int dx = dpiX * s.OffsetX / ScreenDpi;
+    const int dy = dpiX * s.OffsetY / ScreenDpi;
+    const QString text = LabelText(record);
+    for (std::size_t i = 0; i < count; ++i) {
+        int px = 0, py = 0;
+        TargetView->WorldToDevice(points[i].x, points[i].y, &px, &py);
+        WriteLabel(painter, font, escapement, px + dx, py + dy, text, s, height);
+    }
+}
+
 void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPainter& painter)
 {
     int escapement = 0;
@@ -240,14 +275,6 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
     const int record = shape->nShapeId;
     const QString text = LabelText(record);
 
-    if (ShapeType == 1 || ShapeType == 11) {
-        for (int i = 0; i < shape->nVertices; ++i) {
-            int px = 0, py = 0;
-            TargetView->WorldToDevice(shape->padfX[i], shape->padfY[i], &px, &py);
-            WriteLabel(painter, font, escapement, px + dx, py + dy, text, s, height);
-        }
-        return;
-    }
     const bool line = ShapeType == 3 || ShapeType == 13;
     const bool polygon = ShapeType == 5 || ShapeType == 15;
     if (!line && !polygon)
