@@ -14,6 +14,11 @@
 #include "platform/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
 namespace workfiletest {
 namespace {
 
@@ -216,6 +221,54 @@ TEST_F(BuiltLayersTest, LayersAddedToAMapWithoutACoordinateSystemDrawInItsUnitsT
     ASSERT_TRUE(Legend().OnCmdMsg(62017));
     ASSERT_EQ(Legend().topLevelItemCount(), 1);
     EXPECT_DOUBLE_EQ(CLegendView::LayerOf(Legend().topLevelItem(0))->MinScale, 1.0);
+}
+
+} // namespace
+} // namespace workfiletest
+
+namespace workfiletest {
+namespace {
+
+// What was true when a modal dialog had opened: checked from its own event loop.
+struct DialogMoment {
+    QString title;
+    bool viewPainting = false;
+};
+
+TEST_F(BuiltLayersTest, ANewClassifiedLayerAsksForItsFieldOutsideAPaint)
+{
+    const std::string shp = workspacetest::MakeShape(
+        m_dir, "classes",
+        R"({"type":"Polygon","coordinates":[[[139.1,35.1],[139.9,35.1],[139.9,35.9],[139.1,35.9],[139.1,35.1]]]})");
+    ASSERT_TRUE(Legend().SetDefinedLayer(0, 139.5, 35.5));
+    View().RedrawNow();
+    QApplication::processEvents();
+
+    std::optional<DialogMoment> moment;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || moment)
+            return;
+        moment = DialogMoment {dialog->windowTitle(), View().IsPainting()};
+        dialog->close();
+    });
+    watch.start(20);
+    {
+        PickerAnswer picker(shp);
+        ASSERT_TRUE(Legend().OnCmdMsg(62085));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moment.has_value(); }, 5000)) << "the classification dialog opened";
+    watch.stop();
+    EXPECT_EQ(moment->title, "ポリゴン分類/段階描画設定");
+    EXPECT_FALSE(moment->viewPainting) << "the dialog opened inside the map's paint";
+    EXPECT_EQ(Aliases(), (std::vector<std::string> {"classes", "日本索引図"}));
+
+    // Asked once: later paints draw without a dialog.
+    View().RedrawAll = 1;
+    View().Invalidate();
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
