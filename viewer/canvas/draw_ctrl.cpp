@@ -124,7 +124,10 @@ void CDrawCtrl::RequestDrawOutsidePaint()
     m_outsidePassQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_outsidePassQueued = false;
-        DrawOutsidePaint();
+        // Run from the event loop of a dialog that some paint opened: that
+        // paint's pass stands, and the next paint asks again.
+        if (!m_painting)
+            DrawOutsidePaint();
     });
 }
 
