@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cmath>
 
@@ -114,6 +115,26 @@ void CDrawCtrl::Invalidate()
     m_surface.ShowBuffer();
     m_drawPending = true;
     update();
+}
+
+void CDrawCtrl::RequestDrawOutsidePaint()
+{
+    if (m_outsidePassQueued)
+        return;
+    m_outsidePassQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_outsidePassQueued = false;
+        // Run from the event loop of a dialog that some paint opened: that
+        // paint's pass stands, and the next paint asks again.
+        if (!m_painting)
+            DrawOutsidePaint();
+    });
+}
+
+void CDrawCtrl::DrawOutsidePaint()
+{
+    SetOutputDC(&m_windowDC);
+    OnDraw(&m_windowDC);
 }
 
 void CDrawCtrl::WindowChanged()

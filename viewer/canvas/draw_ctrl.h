@@ -173,6 +173,14 @@ public:
     bool HasBackBuffer() const { return !m_backBuffer.isNull(); }
     // The window is erased and OnDraw runs at the next paint.
     void Invalidate();
+    // True while a paint of the window runs (and OnDraw within it).
+    bool IsPainting() const { return m_painting; }
+    // A layer that must ask the user before it draws cannot open a modal
+    // dialog inside a paint: its event loop would paint the other panes
+    // into the window's backing store in the middle of this pass. It asks
+    // for this instead: one full drawing pass outside any paint, as soon as
+    // the event loop is free (DrawOutsidePaint), however often it is asked.
+    void RequestDrawOutsidePaint();
 
     // --- Back buffer --------------------------------------------------------
     // (Re)creates the back buffer for dc and the client rectangle, keeping it
@@ -211,6 +219,9 @@ public:
 
 protected:
     virtual void OnDraw(DeviceContext* dc) = 0;
+    // The pass RequestDrawOutsidePaint asked for; this one draws through
+    // the window's context.
+    virtual void DrawOutsidePaint();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -236,4 +247,5 @@ private:
     DeviceContext* m_outputDC = nullptr;
     bool m_painting = false;
     bool m_drawPending = true;
+    bool m_outsidePassQueued = false;
 };

@@ -260,19 +260,12 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
         RememberSavedState();
         return;
     }
+    // The legend has fitted the layer's scale limits to the map's units.
     if (facts.BaseFileType == kBaseFileTiff) {
         if (auto* image = dynamic_cast<CImageObj*>(layer)) {
             image->ProjModel = facts.ProjModel;
             image->UpPlus = facts.UpPlus;
-            if (facts.ProjModel == -1) {
-                image->MinScale = 0.01;
-                image->MinObjectSize = 0.01;
-            }
         }
-    } else if (facts.ProjModel == -1) {
-        // Scale ranges are metres per centimetre; a map in the data's own
-        // units has no such scale, so its base layer draws at every zoom.
-        layer->MinScale = 0.0;
     }
     RequestFullRedraw();
     RememberSavedState();

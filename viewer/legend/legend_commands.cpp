@@ -219,6 +219,7 @@ void CLegendView::OnAddTextLayer()
     if (layer->EditStyle() == 0)
         return;
     layer->LayerAlias = TitleOf(path);
+    FitScaleLimitsToMap(*layer);
     InsertLayerItem(std::move(layer));
     RedrawAndActivate();
 }
@@ -233,6 +234,7 @@ void CLegendView::OnAddClassifiedLayer()
     if (!layer || !layer->Open(path))
         return;
     layer->LayerAlias = TitleOf(path);
+    FitScaleLimitsToMap(*layer);
     InsertLayerAtTop(std::move(layer));
     RedrawAndActivate();
 }
@@ -250,6 +252,7 @@ void CLegendView::OnAddMovieLayer()
         return;
     }
     layer->LayerAlias = TitleOf(path);
+    FitScaleLimitsToMap(*layer);
     InsertLayerItem(std::move(layer));
     RedrawAndActivate();
 }
@@ -260,6 +263,7 @@ void CLegendView::OnAddSerialGpsLayer()
     if (!layer)
         return;
     layer->LayerAlias = layer->FileName;
+    FitScaleLimitsToMap(*layer);
     InsertLayerAtTop(std::move(layer));
 }
 
@@ -291,6 +295,7 @@ void CLegendView::OnAddMeshLayer()
     layer->FileShortName = set->title;
     layer->SavePath = set->root;
     layer->LayerAlias = set->setName;
+    FitScaleLimitsToMap(*layer);
     InsertLayerItem(std::move(layer));
     RedrawAndActivate();
 }
@@ -315,6 +320,7 @@ void CLegendView::OnAddMeshTextLayer()
     layer->SavePath = set->root;
     layer->LayerAlias = set->setName;
     layer->EditStyle();
+    FitScaleLimitsToMap(*layer);
     InsertLayerItem(std::move(layer));
     RedrawAndActivate();
 }
@@ -333,6 +339,7 @@ void CLegendView::OnAddTiledTiffLayer()
     layer->FileShortName = TitleOf(path);
     layer->SavePath = root;
     layer->LayerAlias = LastFolderName(root);
+    FitScaleLimitsToMap(*layer);
     InsertLayerItem(std::move(layer));
     RedrawAndActivate();
 }

@@ -129,6 +129,12 @@ public:
     // is the file's title); null when the extension is not handled, the user
     // cancels the point/line choice, or the layer does not open.
     CBaseObj* CreateLayerFromFile(const std::string& path);
+    // A layer added to a map without a coordinate system (the view's model
+    // -1) gets no lower scale limit, as the map's base layer: the scale is
+    // then counted in the data's own units, where the usual limit of 1 hides
+    // everything. An image keeps a token limit of 0.01 for scale and object
+    // size. Layers of other maps keep their limits.
+    void FitScaleLimitsToMap(CBaseObj& layer) const;
     // Adds the map's first defined layer centred on longitude x, latitude y
     // (both 0: the layer's own default centre) and fits the view to it.
     // FALSE when the class of the index is not available.

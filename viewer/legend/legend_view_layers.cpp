@@ -62,9 +62,23 @@ CBaseObj* CLegendView::CreateLayerFromFile(const std::string& path)
     if (!layer || !layer->Open(path))
         return nullptr;
     layer->LayerAlias = FileTitle(path);
+    FitScaleLimitsToMap(*layer);
     CBaseObj* created = layer.get();
     InsertLayerItem(std::move(layer));
     return created;
+}
+
+void CLegendView::FitScaleLimitsToMap(CBaseObj& layer) const
+{
+    const CDrawCtrl* view = m_host ? m_host->MapView() : nullptr;
+    if (!view || view->ProjModel != -1)
+        return;
+    if (auto* image = dynamic_cast<CImageObj*>(&layer)) {
+        image->MinScale = 0.01;
+        image->MinObjectSize = 0.01;
+    } else {
+        layer.MinScale = 0.0;
+    }
 }
 
 // Attaches the layer to the view (which takes the layer's coordinate system)

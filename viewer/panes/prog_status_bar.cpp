@@ -28,8 +28,10 @@ QString FitMessage(const QString& message, const QFontMetrics& metrics, int widt
 }
 
 constexpr int kProgressId = 1;
-constexpr int kPaneMargin = 8; // borders and padding around a pane's text
-constexpr const char* kMessageSample = "点数:99, 距離:99999m, 周囲長:999999m";
+// What FitMessage keeps of the longest measurement: the count, an ellipsis
+// and the last part whole. A wider pane 0 would push the fixed panes of a
+// first window on a 1280-pixel screen out at the right.
+constexpr const char* kMessageSample = "点数:99, …, 面積:999999999m2";
 
 } // namespace
 
@@ -56,7 +58,10 @@ CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
     for (std::size_t i = 1; i < Indicators.size(); ++i) {
         auto* pane = new QLabel(this);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(Indicators[i].sample)) + kPaneMargin);
+        // The label's own measure counts its frame and indent.
+        pane->setText(QString::fromUtf8(Indicators[i].sample));
+        pane->setFixedWidth(pane->sizeHint().width());
+        pane->clear();
         addPermanentWidget(pane);
         m_panes.push_back(pane);
     }

@@ -32,6 +32,11 @@ bool ShpClassification::TakeFieldQuestion(CDrawCtrl* view)
     const DeviceContext* output = view ? view->GetOutputDC() : nullptr;
     if (output && output->IsPrinting())
         return false;
+    if (view && view->IsPainting()) {
+        // Asked in the pass the view runs after this paint.
+        view->RequestDrawOutsidePaint();
+        return false;
+    }
     FieldAsked = true;
     return true;
 }

@@ -28,7 +28,9 @@ public:
     bool FieldAsked = false;
 
     // True once, at the first drawing on screen of a layer without a field:
-    // the layer then opens its dialog.
+    // the layer then opens its dialog. A drawing inside the view's paint
+    // does not count: it asks the view for a pass outside the paint, where
+    // the dialog may open.
     bool TakeFieldQuestion(CDrawCtrl* view);
 
     // Fills the Records of every class with the layer's records in the

@@ -235,6 +235,16 @@ void CZqViewView::RedrawNow(int)
     OnDraw(GetBackBufferDC());
 }
 
+void CZqViewView::DrawOutsidePaint()
+{
+    RedrawAll = 1;
+    ClearBackBuffer();
+    SetOutputDC(GetWindowDC());
+    OnDraw(GetWindowDC());
+    SetOutputDC(GetWindowDC());
+    BlitBuffer();
+}
+
 QRect CZqViewView::BufferRect() const
 {
     const int extra = HiddenBarHeight(ToolBar) + HiddenBarHeight(ProgStatusBar);

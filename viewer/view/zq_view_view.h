@@ -246,6 +246,8 @@ public:
     void ApplyMapSettings(const CMapSetupAttitube& dialog);
 
 protected:
+    // A full redraw from a cleared back buffer, shown as it builds up.
+    void DrawOutsidePaint() override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -282,6 +282,8 @@ bool CZqViewView::SelectForObjectEdit(UINT, POINT point)
     vector->SetOutputDC(GetWindowDC());
     SelectedObject = -9999;
     vector->HitTestObject(this, point, &SelectedObject);
+    // The hit is drawn through the window's context; it shows at a paint.
+    update();
     if (SelectedObject >= 0)
         ShowStatus(QString::asprintf("選択レイヤー:%s　図形:%d番目", layer->LayerAlias.c_str(), SelectedObject));
     return true;
@@ -315,6 +317,7 @@ void CZqViewView::SelectForAttributes(UINT flags, POINT point)
     BlitBuffer();
     vector->SetOutputDC(GetWindowDC());
     vector->HitTestObject(this, point, &SelectedObject);
+    update();
     if (SelectedObject < 0)
         return;
     if (CGridView* table = m_host ? m_host->AttributeTable() : nullptr) {

@@ -11,7 +11,13 @@
 
 #include "viewer/crs/new_map_detection.h"
 
+#include "platform/file_dialog.h"
 #include "platform/testing/test_hooks.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 namespace workfiletest {
 namespace {
@@ -132,6 +138,137 @@ TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemDrawsInItsOwnUnits)
         EXPECT_GT(PixelsNotOf(View().BackBuffer(), ColorFromRef(View().BKGroundColor).rgb()), View().height() / 2)
             << c.name << ": the edge is drawn at scale " << View().Scale;
     }
+}
+
+} // namespace
+} // namespace workfiletest
+
+namespace workfiletest {
+namespace {
+
+// Answers every file picker with one path.
+class PickerAnswer {
+public:
+    explicit PickerAnswer(const std::string& path)
+    {
+        const QString answer = QString::fromStdString(path);
+        m_previous = platform::SetFileDialogHook([answer](const platform::FileDialogRequest&) { return answer; });
+    }
+    ~PickerAnswer() { platform::SetFileDialogHook(m_previous); }
+
+private:
+    platform::FileDialogHook m_previous;
+};
+
+TEST_F(BuiltLayersTest, LayersAddedToAMapWithoutACoordinateSystemDrawInItsUnitsToo)
+{
+    const std::string base = workspacetest::MakeShape(
+        m_dir, "plots",
+        R"({"type":"Polygon","coordinates":[[[139.1,35.1],[139.9,35.1],[139.9,35.9],[139.1,35.9],[139.1,35.1]]]})");
+    const std::string inner = workspacetest::MakeShape(
+        m_dir, "inner",
+        R"({"type":"LineString","coordinates":[[139.3,35.3],[139.7,35.7],[139.3,35.7]]})");
+    // A grey image over the middle of the plots, georeferenced without a system.
+    const QString pgm = Path("grey.pgm");
+    ASSERT_TRUE(WriteBytes(pgm, QByteArray("P5\n4 4\n255\n") + QByteArray(16, '\x80')));
+    const QString photo = Path("photo.tif");
+    QProcess gdal;
+    gdal.start("gdal_translate", {"-q", "-a_ullr", "139.4", "35.6", "139.6", "35.4", pgm, photo});
+    ASSERT_TRUE(gdal.waitForFinished(30000) && gdal.exitCode() == 0)
+        << "gdal_translate (gdal-bin) is needed: " << gdal.readAllStandardError().toStdString();
+    for (const std::string& path : {base, inner})
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path.substr(0, path.size() - 3) + "prj")));
+
+    NewMapFileFacts facts;
+    CandidateBox box;
+    DetectBaseFile(base, &facts, &box);
+    ASSERT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::AskNoProjection);
+    platform::testing::ScriptedMessageBoxes boxes;
+    m_frame->ApplyNewMap(facts);
+    View().RedrawNow();
+    ASSERT_LT(View().Scale, 1) << "a scale in the data's units";
+    const QRgb background = ColorFromRef(View().BKGroundColor).rgb();
+    int drawn = PixelsNotOf(View().BackBuffer(), background);
+    ASSERT_GT(drawn, 0) << "the base layer draws";
+
+    static const struct {
+        const char* name;
+        std::string path;
+        double minScale;
+    } cases[] = {
+        {"a line Shape file", inner, 0.0},
+        {"an image", photo.toStdString(), 0.01},
+    };
+    for (const auto& c : cases) {
+        {
+            PickerAnswer picker(c.path);
+            ASSERT_TRUE(Legend().OnCmdMsg(62017)) << c.name;
+        }
+        ASSERT_EQ(Legend().topLevelItemCount(), &c - cases + 2) << c.name;
+        CBaseObj* added = CLegendView::LayerOf(Legend().topLevelItem(0));
+        EXPECT_DOUBLE_EQ(added->MinScale, c.minScale) << c.name;
+        View().RedrawNow();
+        const int now = PixelsNotOf(View().BackBuffer(), background);
+        EXPECT_GT(now, drawn) << c.name << " draws at scale " << View().Scale;
+        drawn = now;
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+
+    // A map with a system keeps the layers' usual lower limit.
+    Legend().ClearLayers();
+    View().ProjModel = 2;
+    PickerAnswer picker(inner);
+    ASSERT_TRUE(Legend().OnCmdMsg(62017));
+    ASSERT_EQ(Legend().topLevelItemCount(), 1);
+    EXPECT_DOUBLE_EQ(CLegendView::LayerOf(Legend().topLevelItem(0))->MinScale, 1.0);
+}
+
+} // namespace
+} // namespace workfiletest
+
+namespace workfiletest {
+namespace {
+
+// What was true when a modal dialog had opened: checked from its own event loop.
+struct DialogMoment {
+    QString title;
+    bool viewPainting = false;
+};
+
+TEST_F(BuiltLayersTest, ANewClassifiedLayerAsksForItsFieldOutsideAPaint)
+{
+    const std::string shp = workspacetest::MakeShape(
+        m_dir, "classes",
+        R"({"type":"Polygon","coordinates":[[[139.1,35.1],[139.9,35.1],[139.9,35.9],[139.1,35.9],[139.1,35.1]]]})");
+    ASSERT_TRUE(Legend().SetDefinedLayer(0, 139.5, 35.5));
+    View().RedrawNow();
+    QApplication::processEvents();
+
+    std::optional<DialogMoment> moment;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || moment)
+            return;
+        moment = DialogMoment {dialog->windowTitle(), View().IsPainting()};
+        dialog->close();
+    });
+    watch.start(20);
+    {
+        PickerAnswer picker(shp);
+        ASSERT_TRUE(Legend().OnCmdMsg(62085));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moment.has_value(); }, 5000)) << "the classification dialog opened";
+    watch.stop();
+    EXPECT_EQ(moment->title, "ポリゴン分類/段階描画設定");
+    EXPECT_FALSE(moment->viewPainting) << "the dialog opened inside the map's paint";
+    EXPECT_EQ(Aliases(), (std::vector<std::string> {"classes", "日本索引図"}));
+
+    // Asked once: later paints draw without a dialog.
+    View().RedrawAll = 1;
+    View().Invalidate();
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

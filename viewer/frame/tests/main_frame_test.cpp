@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -196,9 +197,18 @@ TEST_F(MainFrameTest, TheFirstWindowShowsTheWholeToolbarAndStatusBar)
             shown += button->isVisible();
         }
         EXPECT_GE(shown, 29);
+        CProgStatusBar* bar = frame.StatusBar();
+        EXPECT_LE(bar->width(), frame.width()) << "the bar is not cut by the window";
+        const QList<QLabel*> panes = bar->findChildren<QLabel*>();
+        ASSERT_EQ(panes.size(), 6);
         for (int pane = 1; pane < 7; ++pane) {
-            const QRect rect = frame.StatusBar()->GetItemRect(pane);
-            EXPECT_LE(rect.right(), frame.StatusBar()->width()) << "pane " << pane;
+            const QRect rect = bar->GetItemRect(pane);
+            EXPECT_LE(rect.right(), frame.width() - 1) << "pane " << pane << " inside the window";
+            QLabel* label = panes[pane - 1];
+            ASSERT_EQ(label->geometry(), rect);
+            label->setText(QString::fromUtf8(CProgStatusBar::Indicators[pane].sample));
+            EXPECT_LE(label->sizeHint().width(), rect.width()) << "pane " << pane << " shows its sample whole";
+            label->clear();
         }
     }
 }
