@@ -318,6 +318,39 @@ Kanto 138.7 35 140.7 36.5
 central-Tokyo 139.5 35.55 139.9 35.85
 VIEWS
 
+# The other vector styles at the same size: the world filled by the field
+# "c" in five classes, and its outlines as lines drawn dashed and as
+# railways (a wide dark line under a white dashed one), each side with the
+# same pens, fills and classes. The line file is made from the world above.
+lines=$work/lines.shp
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" lines "$polygons" "$lines" 2>/dev/null
+while read -r style file name left bottom right top; do
+  case $file in polygons) file=$polygons ;; lines) file=$lines ;; esac
+  read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
+    1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null)
+  if [ "$peer_ready" = 1 ]; then
+    theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$file" \
+      1600 1329 "$left" "$bottom" "$right" "$top" "$style" 2>/dev/null </dev/null | tail -1)
+    printf '%s %s vs QgsMapRendererSequentialJob: ours %.1fms (unclipped %.1fms) theirs %.1fms ratio %.2f\n' \
+      "$style" "$name" "$clipped" "$whole" "$theirs" "$(echo "$clipped / $theirs" | bc -l)"
+  else
+    printf '%s %s: ours %.1fms (unclipped %.1fms)\n' "$style" "$name" "$clipped" "$whole"
+  fi
+done <<'VIEWS'
+classified polygons world -180 -90 180 90
+classified polygons Japan 128 24.6 146 39.6
+classified polygons Kanto 138.7 35 140.7 36.5
+classified polygons central-Tokyo 139.5 35.55 139.9 35.85
+dashed lines world -180 -90 180 90
+dashed lines Japan 128 24.6 146 39.6
+dashed lines Kanto 138.7 35 140.7 36.5
+dashed lines central-Tokyo 139.5 35.55 139.9 35.85
+railway lines world -180 -90 180 90
+railway lines Japan 128 24.6 146 39.6
+railway lines Kanto 138.7 35 140.7 36.5
+railway lines central-Tokyo 139.5 35.55 139.9 35.85
+VIEWS
+
 # --- Large Shape sets: peak memory beside time, from GNU time.
 # Peers are installed here when missing (never our own build).
 peer_install() { # command package

@@ -1,28 +1,62 @@
 #!/usr/bin/env python3
-"""Renders a polygon Shape file (or a GeoTIFF picture, by its .tif name) at
-one view with the peer renderer and prints the best of three render times in
+"""Renders a Shape file (or a GeoTIFF picture, by its .tif name) at one view
+with the peer renderer and prints the best of three render times in
 milliseconds (the file is opened once, outside the timing). Used by bench.sh.
-Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP"""
+Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [STYLE]
+STYLE (a Shape file): polygons (filled, the default), classified (filled by
+the field "c" in five ranges), dashed or railway (lines); the same pens,
+fills and classes as shape_draw_bench draws."""
 import os
 import sys
 import time
 
-from qgis.core import (QgsApplication, QgsFillSymbol, QgsMapRendererSequentialJob, QgsMapSettings,
-                       QgsRasterLayer, QgsRectangle, QgsVectorLayer)
+from qgis.core import (QgsApplication, QgsFillSymbol, QgsGraduatedSymbolRenderer, QgsLineSymbol,
+                       QgsMapRendererSequentialJob, QgsMapSettings, QgsRasterLayer, QgsRectangle,
+                       QgsRendererRange, QgsSimpleLineSymbolLayer, QgsVectorLayer)
 from qgis.PyQt.QtCore import QSize
 from qgis.PyQt.QtGui import QColor
 
 shp, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 left, bottom, right, top = (float(v) for v in sys.argv[4:8])
+style = sys.argv[8] if len(sys.argv) > 8 else "polygons"
 app = QgsApplication([], False)
 app.initQgis()
 raster = shp.lower().endswith(".tif")
 layer = QgsRasterLayer(shp, "bench") if raster else QgsVectorLayer(shp, "bench", "ogr")
 if not layer.isValid():
     sys.exit(1)
-if not raster:
-    layer.renderer().setSymbol(QgsFillSymbol.createSimple(
-        {"color": "200,160,40", "outline_color": "0,0,0", "outline_width": "0", "outline_width_unit": "Pixel"}))
+
+
+def fill(color):
+    return QgsFillSymbol.createSimple(
+        {"color": color, "outline_color": "0,0,0", "outline_width": "0", "outline_width_unit": "Pixel"})
+
+
+def line(color, width, cap, dash=None):
+    properties = {"line_color": color, "line_width": str(width), "line_width_unit": "Pixel",
+                  "capstyle": cap, "joinstyle": "round"}
+    if dash:
+        properties.update({"use_custom_dash": "1", "customdash": dash, "customdash_unit": "Pixel"})
+    return properties
+
+
+CLASS_COLOURS = ["255,255,178", "254,204,92", "253,141,60", "240,59,32", "189,0,38"]
+if raster:
+    pass
+elif style == "polygons":
+    layer.renderer().setSymbol(fill("200,160,40"))
+elif style == "classified":
+    ranges = [QgsRendererRange(k - 0.5, k + 0.5, fill(colour), str(k)) for k, colour in enumerate(CLASS_COLOURS)]
+    layer.setRenderer(QgsGraduatedSymbolRenderer("c", ranges))
+elif style == "dashed":
+    layer.renderer().setSymbol(QgsLineSymbol.createSimple(line("40,40,200", 1, "round", "18;6")))
+elif style == "railway":
+    # A wide dark line under a narrower white dashed one: two passes.
+    railway = QgsLineSymbol.createSimple(line("60,60,60", 4, "flat"))
+    railway.appendSymbolLayer(QgsSimpleLineSymbolLayer.create(line("255,255,255", 2, "flat", "8;8")))
+    layer.renderer().setSymbol(railway)
+else:
+    sys.exit(2)
 settings = QgsMapSettings()
 settings.setLayers([layer])
 settings.setDestinationCrs(layer.crs())

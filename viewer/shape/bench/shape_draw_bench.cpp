@@ -1,8 +1,11 @@
-// Draws a polygon layer into a back buffer at one view and prints the best
-// of three times in milliseconds, with the clipping step and without;
-// scripts/bench.sh times a peer renderer on the same file and view.
+// Draws a polygon or line layer into a back buffer at one view and prints
+// the best of three times in milliseconds, with the clipping step and
+// without; scripts/bench.sh times a peer renderer on the same file and view.
 //   shape_draw_bench make OUT.shp VERTICES   writes the bench's world
-//   shape_draw_bench draw SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
+//   shape_draw_bench lines SHP OUT.shp        writes its outlines as lines
+//   shape_draw_bench STYLE SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
+//     STYLE: draw (filled polygons), classified (polygons filled by the
+//     field "c" in five classes), dashed or railway (lines)
 //   shape_draw_bench points OUT.shp COUNT [SEED]  writes COUNT points over Japan
 //   shape_draw_bench open SHP                 opens it as a point layer
 //                                             (building its index), prints ms
@@ -13,6 +16,8 @@
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
+#include "viewer/shape/shp_polygon_cf.h"
+#include "viewer/shape/shp_polyline.h"
 #include "platform/handles.h"
 #include "platform/shape_index.h"
 
@@ -24,11 +29,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The fills of the five classes (scripts/peer_render.py uses the same).
+constexpr COLORREF kClassColours[5] = {RGB(255, 255, 178), RGB(254, 204, 92), RGB(253, 141, 60),
+                                       RGB(240, 59, 32), RGB(189, 0, 38)};
 
 class BenchView : public CDrawCtrl {
 public:
@@ -47,13 +57,18 @@ protected:
 // round the south pole, so that it sits in the index's root), the other
 // half in countries on a 10 x 10 degree grid over the world, one coast
 // running near 139.7 E 35.7 N; each a wobbly outline, every third country
-// with a lake.
+// with a lake. The field "c" (the record number modulo 5) gives five classes.
 int Make(const std::string& path, long vertices)
 {
     const std::string base = path.substr(0, path.size() - 4);
     platform::ShpKeeper shp(SHPCreate(base.c_str(), SHPT_POLYGON));
     DBFHandle dbf = DBFCreate(base.c_str());
     DBFAddField(dbf, "n", FTInteger, 6, 0);
+    DBFAddField(dbf, "c", FTInteger, 1, 0);
+    const auto attributes = [&](int id, int n) {
+        DBFWriteIntegerAttribute(dbf, id, 0, n);
+        DBFWriteIntegerAttribute(dbf, id, 1, n % 5);
+    };
     std::mt19937 random(68);
     std::uniform_real_distribution<double> wobble(-0.4, 0.4);
     const int cells = 36 * 17;
@@ -78,7 +93,7 @@ int Make(const std::string& path, long vertices)
                                                   nullptr);
         const int id = SHPWriteObject(shp.get(), -1, object);
         SHPDestroyObject(object);
-        DBFWriteIntegerAttribute(dbf, id, 0, record++);
+        attributes(id, record++);
     }
     for (int row = 0; row < 17; ++row) {
         for (int column = 0; column < 36; ++column) {
@@ -106,10 +121,38 @@ int Make(const std::string& path, long vertices)
                                                 nullptr);
             const int id = SHPWriteObject(shp.get(), -1, object);
             SHPDestroyObject(object);
-            DBFWriteIntegerAttribute(dbf, id, 0, record++);
+            attributes(id, record++);
         }
     }
     DBFClose(dbf);
+    return 0;
+}
+
+// Every ring of a polygon file as a part of a line record, with its fields.
+int MakeLines(const std::string& source, const std::string& path)
+{
+    platform::ShpKeeper in(SHPOpen(source.c_str(), "rb"));
+    platform::DbfKeeper inDbf(DBFOpen(source.c_str(), "rb"));
+    const std::string base = path.substr(0, path.size() - 4);
+    platform::ShpKeeper shp(SHPCreate(base.c_str(), SHPT_ARC));
+    platform::DbfKeeper dbf(DBFCreate(base.c_str()));
+    if (!in || !inDbf || !shp || !dbf || DBFAddField(dbf.get(), "n", FTInteger, 6, 0) < 0
+        || DBFAddField(dbf.get(), "c", FTInteger, 1, 0) < 0)
+        return 1;
+    int count = 0;
+    SHPGetInfo(in.get(), &count, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        platform::ShpObjectKeeper ring(SHPReadObject(in.get(), i));
+        if (!ring)
+            return 1;
+        platform::ShpObjectKeeper line(SHPCreateObject(SHPT_ARC, -1, ring->nParts, ring->panPartStart, nullptr,
+                                                       ring->nVertices, ring->padfX, ring->padfY, nullptr,
+                                                       nullptr));
+        const int id = SHPWriteObject(shp.get(), -1, line.get());
+        if (id < 0 || !DBFWriteIntegerAttribute(dbf.get(), id, 0, DBFReadIntegerAttribute(inDbf.get(), i, 0))
+            || !DBFWriteIntegerAttribute(dbf.get(), id, 1, DBFReadIntegerAttribute(inDbf.get(), i, 1)))
+            return 1;
+    }
     return 0;
 }
 
@@ -134,7 +177,7 @@ int MakePoints(const std::string& path, long count, unsigned seed)
     return 0;
 }
 
-double BestOfThree(BenchView& view, CShpPolygon& layer)
+double BestOfThree(BenchView& view, CShpFile& layer)
 {
     double best = 1e300;
     for (int k = 0; k < 3; ++k) {
@@ -175,33 +218,78 @@ int main(int argc, char** argv)
         std::printf("%.1f\n", timer.nsecsElapsed() / 1e6);
         return 0;
     }
-    if ((argc != 9 && argc != 10) || std::string(argv[1]) != "draw")
+    if (argc == 4 && std::string(argv[1]) == "lines")
+        return MakeLines(argv[2], argv[3]);
+    const std::string kind = argc > 1 ? argv[1] : "";
+    if ((argc != 9 && argc != 10)
+        || (kind != "draw" && kind != "classified" && kind != "dashed" && kind != "railway"))
         return 2;
     BenchView view(std::atoi(argv[3]), std::atoi(argv[4]));
     view.SetWorldRect(std::atof(argv[5]), std::atof(argv[8]), std::atof(argv[7]), std::atof(argv[6]));
-    CShpPolygon layer;
-    if (!layer.Open(argv[2]))
-        return 1;
-    VectorStyle style = PolygonLayerStyle();
-    style.StyleID = 0;
-    style.Brush.lbColor = RGB(200, 160, 40);
-    style.PenStyle = 0;
-    style.PenWidth = 1;
-    ApplyFillStyle(style);
-    layer.Style = style;
+    std::unique_ptr<CShpFile> layer;
+    if (kind == "draw" || kind == "classified") {
+        auto polygons = kind == "draw" ? std::make_unique<CShpPolygon>() : std::make_unique<CShpPolygonCF>();
+        if (!polygons->Open(argv[2]))
+            return 1;
+        VectorStyle style = PolygonLayerStyle();
+        style.StyleID = 0;
+        style.Brush.lbColor = RGB(200, 160, 40);
+        style.PenStyle = 0;
+        style.PenWidth = 1;
+        style.PenColor = RGB(0, 0, 0);
+        ApplyFillStyle(style);
+        polygons->Style = style;
+        if (auto* classified = dynamic_cast<CShpPolygonCF*>(polygons.get())) {
+            // Five ranges of "c" round its values, each its own fill; the
+            // outline stays the layer's.
+            ShpClassification& classes = classified->Classification;
+            classes.Settings.DrawType = 1;
+            classes.Settings.FieldNo = DBFGetFieldIndex(classified->DbfHandle.get(), "c");
+            classes.Settings.FieldName = "c";
+            classes.Settings.FieldType = kClassfyInteger;
+            if (classes.Settings.FieldNo < 0)
+                return 1;
+            for (int k = 0; k < 5; ++k) {
+                ClassfyItem item;
+                item.No = k + 1;
+                item.Low = k - 0.5;
+                item.High = k + 0.5;
+                item.Color2 = kClassColours[k];
+                classes.ClassItems.push_back(item);
+            }
+            classified->BrushColorFix = 0;
+        }
+        layer = std::move(polygons);
+    } else {
+        auto lines = std::make_unique<CShpPolyline>();
+        if (!lines->Open(argv[2]))
+            return 1;
+        if (kind == "dashed") {
+            lines->Style.StyleID = 0;
+            lines->Style.PenStyle = 1;
+            lines->Style.PenWidth = 1;
+            lines->Style.PenColor = RGB(40, 40, 200);
+        } else {
+            lines->Style.StyleID = 5;
+            lines->Style.PenStyle = 0;
+            lines->Style.PenWidth = 2;
+            lines->Style.PenColor = RGB(60, 60, 60);
+        }
+        layer = std::move(lines);
+    }
     SetViewClipping(true);
     if (const char* loops = std::getenv("SHAPE_BENCH_LOOPS")) {
         for (int k = std::atoi(loops); k > 0; --k)
-            layer.Draw(&view);
+            layer->Draw(&view);
         return 0;
     }
-    const double clipped = BestOfThree(view, layer);
+    const double clipped = BestOfThree(view, *layer);
     if (argc == 10) {
         view.GetBackBufferDC()->EndPainting();
         view.BackBuffer().save(argv[9]);
     }
     SetViewClipping(false);
-    const double whole = BestOfThree(view, layer);
+    const double whole = BestOfThree(view, *layer);
     std::printf("%.1f %.1f\n", clipped, whole);
     return 0;
 }
