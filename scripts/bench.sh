@@ -321,13 +321,18 @@ VIEWS
 # The other vector styles at the same size: the world filled by the field
 # "c" in five classes, and its outlines as lines drawn dashed and as
 # railways (a wide dark line under a white dashed one), each side with the
-# same pens, fills and classes. The line file is made from the world above.
+# same pens, fills and classes (the peer takes minutes over the railway
+# world, which is left out). The line file is made from the world above.
 lines=$work/lines.shp
 QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" lines "$polygons" "$lines" 2>/dev/null
 while read -r style file name left bottom right top; do
   case $file in polygons) file=$polygons ;; lines) file=$lines ;; esac
-  read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
-    1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null)
+  # A file of BENCH_POLYGONS may lack the field "c" that the classes read.
+  if ! read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
+    1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null); then
+    printf '%s %s: ours failed\n' "$style" "$name"
+    continue
+  fi
   if [ "$peer_ready" = 1 ]; then
     theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$file" \
       1600 1329 "$left" "$bottom" "$right" "$top" "$style" 2>/dev/null </dev/null | tail -1)
@@ -345,7 +350,6 @@ dashed lines world -180 -90 180 90
 dashed lines Japan 128 24.6 146 39.6
 dashed lines Kanto 138.7 35 140.7 36.5
 dashed lines central-Tokyo 139.5 35.55 139.9 35.85
-railway lines world -180 -90 180 90
 railway lines Japan 128 24.6 146 39.6
 railway lines Kanto 138.7 35 140.7 36.5
 railway lines central-Tokyo 139.5 35.55 139.9 35.85
@@ -420,14 +424,26 @@ PY
 bench_qix
 
 # A street view's time against the file's size: central Tokyo drawn from
-# the 10 M-vertex world above and from one of 1 M vertices.
+# the 10 M-vertex world above and from one of 1 M vertices, in each style
+# (the lines from each world's outlines).
 small="$work/world1m.shp"
 QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$small" 1000000 2>/dev/null
-for file in "$small" "$polygons"; do
-  read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" draw "$file" \
-    1600 1329 139.5 35.55 139.9 35.85 2>/dev/null </dev/null)
-  printf 'polygons central-Tokyo from %s: ours %.1fms\n' "$(basename "$file")" "$clipped"
-done
+QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" lines "$small" "$work/lines1m.shp" 2>/dev/null
+while read -r label style small_file large_file; do
+  for file in "$small_file" "$large_file"; do
+    if read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
+      1600 1329 139.5 35.55 139.9 35.85 2>/dev/null </dev/null); then
+      printf '%s central-Tokyo from %s: ours %.1fms\n' "$label" "$(basename "$file")" "$clipped"
+    else
+      printf '%s central-Tokyo from %s: ours failed\n' "$label" "$(basename "$file")"
+    fi
+  done
+done <<FILES
+polygons draw $small $polygons
+classified classified $small $polygons
+dashed dashed $work/lines1m.shp $lines
+railway railway $work/lines1m.shp $lines
+FILES
 
 # A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
 # with overviews, ours (first draw; best redraw of the same view) against
