@@ -447,7 +447,9 @@ FILES
 
 # A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
 # with overviews, ours (first draw; best redraw of the same view) against
-# the peer renderer. Peak memory of our process beside it.
+# the peer renderer's best of three. The ratio sets best against best, as the
+# polygon rows do; the first draw's ratio stands beside it. Peak memory of
+# our process beside it.
 bench_raster() {
   local dir="$work/raster" file name left bottom right top first redraw kb theirs
   mkdir -p "$dir"
@@ -466,8 +468,9 @@ bench_raster() {
       if [ "$peer_ready" = 1 ]; then
         theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$dir/$file.tif" \
           1600 1330 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
-        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f\n' \
-          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$first / $theirs" | bc -l)"
+        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f (first draw %.2f)\n' \
+          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$redraw / $theirs" | bc -l)" \
+          "$(echo "$first / $theirs" | bc -l)"
       else
         printf 'raster 10000^2 %s %s: ours %.1fms (redraw %.1fms, %dMB)\n' "$file" "$name" "$first" "$redraw" \
           "$((kb / 1024))"
