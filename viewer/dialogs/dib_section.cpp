@@ -1,6 +1,7 @@
 #include "viewer/dialogs/dib_section.h"
 
 #include "DibLib/dib_stream.h"
+#include "DibLib/image_file_reader.h"
 #include "DibLib/jpeg_codec.h"
 #include "DibLib/png_codec.h"
 #include "viewer/canvas/device_context.h"
@@ -19,12 +20,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -201,12 +200,6 @@ struct PngLayout {
 // Palettes become colour, low-depth grey 8 bits, a transparency chunk an
 // alpha channel that is kept; an alpha channel of the file itself is dropped,
 // 16-bit samples are cut to 8 and grey is widened to colour.
-std::uint64_t FileBytes(std::FILE* file)
-{
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 bool ReadPngHeader(png_structp png, png_infop info, PngLayout& layout, std::uint64_t fileBytes)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -248,12 +241,11 @@ bool ReadPngRows(png_structp png, std::vector<png_bytep>& rows)
 
 QImage ReadPngImage(const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
+    ImageFileReader file(path.c_str());
+    if (!file.IsOpen())
         return {};
     png_byte signature[8];
-    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature
-        || png_sig_cmp(signature, 0, sizeof signature) != 0)
+    if (!file.Read(signature, sizeof signature) || png_sig_cmp(signature, 0, sizeof signature) != 0)
         return {};
     PngReadState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
@@ -263,10 +255,10 @@ QImage ReadPngImage(const std::string& path)
     if (!state.info)
         return {};
     LimitPngRead(state.png);
-    png_init_io(state.png, file.get());
+    png_init_io(state.png, file.File());
     png_set_sig_bytes(state.png, sizeof signature);
     PngLayout layout;
-    if (!ReadPngHeader(state.png, state.info, layout, FileBytes(file.get())) || layout.width > 0x7FFFFFFF
+    if (!ReadPngHeader(state.png, state.info, layout, file.Size()) || layout.width > 0x7FFFFFFF
         || layout.height > 0x7FFFFFFF)
         return {};
     QImage image(static_cast<int>(layout.width), static_cast<int>(layout.height),

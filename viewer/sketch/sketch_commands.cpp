@@ -1,14 +1,12 @@
 // Saving and loading the sketch list as a file, by its ending: the work the
 // map view's commands save (62113) and load (62162) share.
-#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/xml.h"
+#include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
-#include "viewer/sketch/sketch_canvas.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QString>
 

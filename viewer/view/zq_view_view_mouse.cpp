@@ -256,11 +256,7 @@ bool CZqViewView::SelectForVertexEdit(UINT, POINT point)
     SelectedVertex = -1;
     // The back buffer still holds the line as it was; redrawn, the old
     // segments go with it.
-    RedrawAll = 1;
-    ClearBackBuffer();
-    OnDraw(GetWindowDC());
-    SetOutputDC(GetWindowDC());
-    BlitBuffer();
+    DrawOutsidePaint();
     vector->ShowSelection(this, SelectedObject, -1);
     return true;
 }
