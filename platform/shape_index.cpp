@@ -1,7 +1,10 @@
+// win_types.h first: its TRUE and FALSE must come before shapelib defines them as macros.
+#include "platform/win_types.h"
 #include "platform/shape_index.h"
 
 #include "platform/handles.h"
 #include "platform/shape_box_reader.h"
+#include "platform/shape_write_check.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,27 +70,6 @@ bool IsFile(const std::string& path)
 }
 
 void QuietError(const char*) {}
-
-// The writes go through hooks that remember a short write or a failed close so that a cut index (a full
-// disk, a size limit) is never put in place.
-thread_local bool t_indexWriteFailed = false;
-thread_local SAHooks t_defaultHooks;
-
-SAOffset CheckedWrite(void* p, SAOffset size, SAOffset count, SAFile file)
-{
-    const SAOffset written = t_defaultHooks.FWrite(p, size, count, file);
-    if (written != count)
-        t_indexWriteFailed = true;
-    return written;
-}
-
-int CheckedClose(SAFile file)
-{
-    const int result = t_defaultHooks.FClose(file);
-    if (result != 0)
-        t_indexWriteFailed = true;
-    return result;
-}
 
 std::atomic<unsigned> g_tempCounter{0};
 
@@ -444,13 +426,9 @@ bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
     const std::string temp = CreateTempBeside(qixPath);
     if (temp.empty())
         return false;
-    SASetupDefaultHooks(&t_defaultHooks);
-    SAHooks hooks = t_defaultHooks;
-    hooks.FWrite = CheckedWrite;
-    hooks.FClose = CheckedClose;
-    hooks.Error = QuietError;
-    t_indexWriteFailed = false;
-    const bool written = tree.Write(temp, hooks) && !t_indexWriteFailed;
+    // A cut index (a full disk, a size limit) is never put in place.
+    ShapeWriteCheck check;
+    const bool written = tree.Write(temp, *check.Hooks()) && !check.Failed();
     if (!written || std::rename(temp.c_str(), qixPath.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -48,7 +48,11 @@ int CShpPointCF::Draw(CDrawCtrl* view)
     Symbol.PointType = static_cast<int>(PointSymbolKind::IconFile);
 
     if (IconStyleFix == 1 && IconSizeFix == 1) {
-        DrawClassIcons(RecordsInView(), IconFileAt(IconStyle), IconSize, Symbol.IconOffsetX, Symbol.IconOffsetY, true);
+        std::vector<platform::ShapeBox> boxes;
+        std::vector<char> readable;
+        const std::vector<int> records = RecordsInView(&boxes, &readable);
+        DrawClassIcons(records, IconFileAt(IconStyle), IconSize, Symbol.IconOffsetX, Symbol.IconOffsetY, true, &boxes,
+                       &readable);
     } else {
         std::vector<int> unclassified;
         Classification.AssignFeaturesToClasses(*this, view, &unclassified);
@@ -66,7 +70,8 @@ int CShpPointCF::Draw(CDrawCtrl* view)
 }
 
 void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string& iconFile, int image, int offsetX,
-                                 int offsetY, bool scaleOffsets)
+                                 int offsetY, bool scaleOffsets, const std::vector<platform::ShapeBox>* boxes,
+                                 const std::vector<char>* readable)
 {
     if (ids.empty() || !TargetView || !OutputDC || iconFile.empty() || !ShpHandle)
         return;
@@ -81,7 +86,7 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
         const int hh = ScaledToOutput((icon->Height - p) / 2);
         const int ox = scaleOffsets ? ScaledToOutput(offsetX) : offsetX;
         const int oy = scaleOffsets ? ScaledToOutput(offsetY) : offsetY;
-        for (const RecordPoint& at : RecordPoints(ids)) {
+        for (const RecordPoint& at : RecordPoints(ids, boxes, readable)) {
             int x = 0;
             int y = 0;
             TargetView->WorldToDevice(at.x, at.y, &x, &y);

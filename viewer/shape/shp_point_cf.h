@@ -49,8 +49,10 @@ public:
 
     // Image `image` of the icon file at every point of the records, centred
     // and moved by the offsets (scaled to the output device when asked).
+    // The records' header boxes, when the caller has read them already.
     void DrawClassIcons(const std::vector<int>& ids, const std::string& iconFile, int image, int offsetX, int offsetY,
-                        bool scaleOffsets);
+                        bool scaleOffsets, const std::vector<platform::ShapeBox>* boxes = nullptr,
+                        const std::vector<char>* readable = nullptr);
 
 private:
     // The icon file of a list position; empty outside the list.

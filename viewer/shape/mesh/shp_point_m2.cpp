@@ -1,47 +1,9 @@
 #include "viewer/shape/mesh/shp_point_m2.h"
 
-#include "platform/shape_box_reader.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 
 #include <QPainter>
-
-namespace {
-
-// Calls draw(x, y) at the device position of every point of the records.
-template <typename Draw>
-void ForEachPoint(const CShpFile& layer, CDrawCtrl* view, const std::vector<int>& records, Draw draw)
-{
-    if (layer.ShapeType != SHPT_POINT && layer.ShapeType != SHPT_POINTZ)
-        return;
-    // A point record's header box is its point, read for all records in one
-    // pass over the file.
-    std::vector<char> readable;
-    const std::vector<platform::ShapeBox> boxes = platform::ReadShapeBoxes(layer.ShpHandle.get(), records, readable);
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const int type = boxes[k].type;
-        if (readable[k] && type == SHPT_NULL)
-            continue;
-        if (readable[k] && (type == SHPT_POINT || type == SHPT_POINTZ || type == SHPT_POINTM)) {
-            int x = 0;
-            int y = 0;
-            view->WorldToDevice(boxes[k].xMin, boxes[k].yMin, &x, &y);
-            draw(x, y);
-            continue;
-        }
-        platform::ShpObjectKeeper shape(SHPReadObject(layer.ShpHandle.get(), records[k]));
-        if (!shape)
-            continue;
-        for (int i = 0; i < shape->nVertices; ++i) {
-            int x = 0;
-            int y = 0;
-            view->WorldToDevice(shape->padfX[i], shape->padfY[i], &x, &y);
-            draw(x, y);
-        }
-    }
-}
-
-} // namespace
 
 CShpPointM2::CShpPointM2(int meshLevel)
     : ShpMeshLayer<CShpPoint>(meshLevel)
@@ -81,9 +43,8 @@ BOOL CShpPointM2::DrawBitmapSymbols()
     const QRect source(0, 0, SymbolHeight, SymbolHeight);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    ForEachPoint(*this, TargetView, RecordsInView(), [&](int x, int y) {
-        painter->drawImage(QRect(x - side / 2, y - side / 2, side, side), SymbolImage, source);
-    });
+    for (const POINT& at : DevicePointsInView(true))
+        painter->drawImage(QRect(at.x - side / 2, at.y - side / 2, side, side), SymbolImage, source);
     painter->restore();
     return TRUE;
 }
@@ -98,9 +59,8 @@ BOOL CShpPointM2::DrawIconFiles()
     const int hh = CurrentIcon ? ScaledToOutput((CurrentIcon->Height - p) / 2) : 0;
     const int ox = Symbol.IconOffsetX;
     const int oy = Symbol.IconOffsetY;
-    ForEachPoint(*this, TargetView, RecordsInView(), [&](int x, int y) {
-        IconGroup.Draw(OutputDC, x + ox - hw, y + oy - hh, 2 * hw, 2 * hh);
-    });
+    for (const POINT& at : DevicePointsInView(true))
+        IconGroup.Draw(OutputDC, at.x + ox - hw, at.y + oy - hh, 2 * hw, 2 * hh);
     return TRUE;
 }
 
