@@ -147,11 +147,12 @@ bool CMergelingDlg::CheckDestination(const std::string& destination, const toolc
         return false;
     }
     const auto key = SetKey(destination);
+    const std::vector<std::string> destinationFiles = toolcommon::ShapeSetFiles(destination);
     for (const toolcommon::GsiCode& entry : jobs) {
         const std::string path = entry.folder + "/" + entry.name;
         if (EndsWithShp(entry.name)
             && (SetKey(path) == key
-                || !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(destination), toolcommon::ShapeSetFiles(path))
+                || !toolcommon::OutputThatIsSource(destinationFiles, toolcommon::ShapeSetFiles(path))
                         .empty())) {
             platform::MessageBox(QStringLiteral("合成先に合成元のファイル「%1」が指定されています。別のファイルを指定ください")
                                      .arg(QString::fromStdString(entry.name)),

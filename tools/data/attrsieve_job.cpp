@@ -28,10 +28,6 @@ namespace attrsieve {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("エラーメセージ");
-// The texts written are CP932; the header says so, so that other readers
-// do not take them for Latin-1.
-constexpr const char* kCp932CodePage = "LDID/19";
-
 void Tell(const char* text)
 {
     platform::AfxMessageBox(QString::fromUtf8(text));
@@ -222,7 +218,7 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
-    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), kCp932CodePage));
+    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::kCp932LanguageDriver));
     if (!table) {
         TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
@@ -271,7 +267,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     }
     const std::string base = BaseOf(resultPath);
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
-    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), kCp932CodePage) : nullptr);
+    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::kCp932LanguageDriver) : nullptr);
     if (!shapes || !table) {
         TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
