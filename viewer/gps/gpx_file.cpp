@@ -3,6 +3,7 @@
 #include "platform/xml.h"
 #include "viewer/workfile/work_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -374,12 +375,15 @@ GpxReadStatus ReadGpxFile(const std::string& path, GpxFileData* data)
     *data = GpxFileData{};
     if (!HasGpxExtension(path))
         return GpxReadStatus::NotGpx;
-    CXml document;
-    if (!document.Open(path) || document.GetRoot().IsNull())
+    // The bytes read are kept as the source a save merges into, rather than
+    // the document written out again.
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
         return GpxReadStatus::Unreadable;
-    ReadDocument(document, data);
-    data->source = document.ToText();
-    return GpxReadStatus::Read;
+    const QByteArray bytes = file.readAll();
+    return ReadGpxText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), data)
+        ? GpxReadStatus::Read
+        : GpxReadStatus::Unreadable;
 }
 
 bool ReadGpxText(const std::string& text, GpxFileData* data)
