@@ -24,22 +24,22 @@
 namespace platform {
 namespace {
 
+constexpr const char* kPartialPrefix = ".download-";
+constexpr const char* kPartialSuffix = ".part";
+
 // The reply's file while it arrives, in the target's folder so that the
 // final move is a rename. The name starts with a dot and does not begin with
 // the target's name, so that nothing looking for the target by its stem
 // takes it for a finished file.
 class PartialFile {
 public:
-    PartialFile(const std::string& target, std::uint64_t maxBytes)
+    PartialFile(const std::filesystem::path& folder, std::uint64_t maxBytes)
         : maxBytes_(maxBytes)
     {
-        std::filesystem::path folder = std::filesystem::path(target).parent_path();
-        if (folder.empty())
-            folder = ".";
         static std::atomic<unsigned> counter {0};
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            const std::string name = ".download-" + std::to_string(::getpid()) + "-"
-                + std::to_string(counter.fetch_add(1)) + ".part";
+            const std::string name = kPartialPrefix + std::to_string(::getpid()) + "-"
+                + std::to_string(counter.fetch_add(1)) + kPartialSuffix;
             path_ = (folder / name).string();
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST)
@@ -115,9 +115,6 @@ private:
     std::uint64_t written_ = 0;
     bool tooLarge_ = false;
 };
-
-constexpr const char* kPartialPrefix = ".download-";
-constexpr const char* kPartialSuffix = ".part";
 
 // A partial file is stale when the process named in it no longer runs; a
 // process of that number may have come since, so a day-old one of another
@@ -234,8 +231,10 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         return result;
     }
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    RemoveStalePartials(folder.empty() ? std::filesystem::path(".") : folder);
-    PartialFile file(path, options.maxBytes);
+    if (folder.empty())
+        folder = ".";
+    RemoveStalePartials(folder);
+    PartialFile file(folder, options.maxBytes);
     if (!file.IsOpen()) {
         result.error = "cannot create a file beside " + path;
         return result;
