@@ -447,15 +447,15 @@ int ColorizeContext::Fail(QString* error, const QString& text)
     return 0;
 }
 
-bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, std::uint32_t tileWidth, std::uint32_t tileLength,
-                                   QString* error)
+bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath, std::uint32_t tileWidth,
+                                   std::uint32_t tileLength, QString* error)
 {
     const std::uint32_t outWidth = width / 4 + 1;
     const std::uint32_t outHeight = height / 4 + 1;
     const std::uint32_t cellsWide = tileWidth / 4;
     const std::uint32_t cellsHigh = tileLength / 4;
     if (!SetColourImageTags(o, outWidth, outHeight, 8, nullptr, "Hueramp 1.0.0", "Quillmere Works"))
-        return Fail(error, QStringLiteral("出力ファイルを作成できません。"));
+        return Fail(error, QStringLiteral("出力ファイルを作成できません。") + "\n" + outputPath);
     TIFFSetField(o, TIFFTAG_TILEWIDTH, cellsWide);
     TIFFSetField(o, TIFFTAG_TILELENGTH, cellsHigh);
     const tmsize_t inSize = TIFFTileSize(in);
@@ -507,7 +507,7 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, std::uint32_t tileWidth, s
                 outBuf[cell * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
             }
             if (TIFFWriteTile(o, outBuf.data(), x / 4, y / 4, 0, 0) < 0)
-                return Fail(error, QStringLiteral("出力ファイルを書き込めません。"));
+                return Fail(error, QStringLiteral("出力ファイルを書き込めません。") + "\n" + outputPath);
         }
         progress.Report(++tileRow);
     }
@@ -592,8 +592,8 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     TIFF* o = output.Tiff();
     if (reduced) {
         QString reason;
-        if (!WriteReduced(in.get(), o, tileWidth, tileLength, &reason))
-            return output.Abandon(error, reason.startsWith(QStringLiteral("出力ファイル")) ? reason + "\n" + outputPath : reason);
+        if (!WriteReduced(in.get(), o, outputPath, tileWidth, tileLength, &reason))
+            return output.Abandon(error, reason);
         CopyGeoTiffKeys(inGtif.get(), output.Gtif());
         inGtif.reset();
         return output.Finish(error) ? 1 : 0;

@@ -119,7 +119,9 @@ public:
 private:
     int Fail(QString* error, const QString& text);
     // The reduced RGB output: the mean of each 4 x 4 block, one pixel each.
-    bool WriteReduced(TIFF* input, TIFF* output, std::uint32_t tileWidth, std::uint32_t tileLength, QString* error);
+    // A failure of the output names `outputPath`.
+    bool WriteReduced(TIFF* input, TIFF* output, const QString& outputPath, std::uint32_t tileWidth,
+                      std::uint32_t tileLength, QString* error);
 };
 
 } // namespace raster
