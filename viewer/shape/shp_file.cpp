@@ -150,15 +150,17 @@ void CShpFile::OpenIndex(const std::string& shpPath)
 
 bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shpPath) const
 {
-    if (SearchableIndexShapeCount(qixPath) != ShapeCount)
-        return false;
+    // The dates first: walking the whole tree is wasted on an index older
+    // than its Shape file.
     std::error_code error;
     const std::string shp = platform::ShapeSiblingPath(shpPath, "shp", platform::SiblingCase::AsPath);
     const auto shpTime = fs::last_write_time(fs::path(shp), error);
-    if (error)
-        return true; // nothing to compare with: trust the header
-    const auto qixTime = fs::last_write_time(fs::path(qixPath), error);
-    return !error && qixTime >= shpTime;
+    if (!error) { // without a date to compare with, the tree alone decides
+        const auto qixTime = fs::last_write_time(fs::path(qixPath), error);
+        if (error || qixTime < shpTime)
+            return false;
+    }
+    return SearchableIndexShapeCount(qixPath) == ShapeCount;
 }
 
 bool CShpFile::WriteIndex(const std::string& qixPath)
