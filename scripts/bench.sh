@@ -26,6 +26,16 @@ trap 'rm -rf "$work"' EXIT
 [ -x /usr/bin/time ] || apt-get install -y -q time >/dev/null 2>&1 || true
 
 seconds() { date +%s.%N; }
+# Runs a command; prints "SECONDS PEAK_KB" of it (its output discarded).
+measured() {
+  local out
+  out=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)
+  echo "$out"
+}
+row() { # label ours_s ours_kb theirs_s theirs_kb
+  printf '%s: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' "$1" "$2" "$(($3 / 1024))" "$4" \
+    "$(($5 / 1024))" "$(echo "$2 / $4" | bc -l)" "$(echo "$3 / $5" | bc -l)"
+}
 
 # Raster reprojection: a 4000 x 4000 24-bit GeoTIFF on JGD2000 to plane zone IX,
 # ours against gdalwarp (exact transform, bilinear) on the same output grid.
@@ -128,16 +138,12 @@ for i in range(20000):
 json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
 PY
 ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
-/usr/bin/time -o "$work/ours.mem" -f '%e %M' "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
+read -r ours ours_kb < <(measured "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
   "$work/ours_lines.shp" \
-  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"
-/usr/bin/time -o "$work/theirs.mem" -f '%e %M' ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES \
-  "$work/theirs_lines.shp" "$work/lines.shp"
-read -r ours ours_kb <"$work/ours.mem"
-read -r theirs theirs_kb <"$work/theirs.mem"
-printf 'reprojector shape 20000x50 vs ogr2ogr -t_srs: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' \
-  "$ours" "$((ours_kb / 1024))" "$theirs" "$((theirs_kb / 1024))" "$(echo "$ours / $theirs" | bc -l)" \
-  "$(echo "$ours_kb / $theirs_kb" | bc -l)"
+  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs")
+read -r theirs theirs_kb < <(measured ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES \
+  "$work/theirs_lines.shp" "$work/lines.shp")
+row 'reprojector shape 20000x50 vs ogr2ogr -t_srs' "$ours" "$ours_kb" "$theirs" "$theirs_kb"
 
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
 # with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
@@ -361,16 +367,6 @@ peer_install() { # command package
   command -v "$1" >/dev/null 2>&1 || { apt-get install -y -q "$2" >/dev/null 2>&1 || true; }
 }
 peer_install ogrinfo gdal-bin
-# Runs a command; prints "SECONDS PEAK_KB" of it (its output discarded).
-measured() {
-  local out
-  out=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)
-  echo "$out"
-}
-row() { # label ours_s ours_kb theirs_s theirs_kb
-  printf '%s: ours %.2fs %dMB theirs %.2fs %dMB ratio %.2f memory %.2f\n' "$1" "$2" "$(($3 / 1024))" "$4" \
-    "$(($5 / 1024))" "$(echo "$2 / $4" | bc -l)" "$(echo "$3 / $5" | bc -l)"
-}
 
 # The .qix of 1 M points: the index alone against ogrinfo's CREATE SPATIAL
 # INDEX, and the first opening of the layer (which builds it).
