@@ -105,30 +105,8 @@ bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
 
 void SetColourTable(TIFF* tif, const Layout& l, DibStream& dib)
 {
-    if (l.bits >= 16)
-        return;
-    const int n = 1 << l.bps;
-    const int entries = std::min(n, dib.GetColorCount());
-    RGBQUAD* table = dib.GetColors();
-    if (l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK) {
-        for (int i = 0; i < entries; ++i) {
-            const int level = l.photometric == PHOTOMETRIC_MINISWHITE ? n - 1 - i : i;
-            const BYTE v = static_cast<BYTE>(level * 255 / (n - 1));
-            table[i] = RGBQUAD{v, v, v, 0};
-        }
-    } else if (l.photometric == PHOTOMETRIC_PALETTE) {
-        uint16_t* red = nullptr;
-        uint16_t* green = nullptr;
-        uint16_t* blue = nullptr;
-        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
-            return;
-        bool wide = false;
-        for (int i = 0; i < n; ++i)
-            wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
-        auto scale = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v * 255 / 65535 : v); };
-        for (int i = 0; i < entries; ++i)
-            table[i] = RGBQUAD{scale(blue[i]), scale(green[i]), scale(red[i]), 0};
-    }
+    if (l.bits < 16)
+        TiffColourTable(tif, l.bps, l.photometric, dib.GetColors(), std::min(1 << l.bps, dib.GetColorCount()));
 }
 
 // Separate 8-bit planes, one buffer each with `rows` rows of `rowBytes`:
@@ -257,6 +235,31 @@ bool ReadLayout(TIFF* tif, Layout& l)
 }
 
 } // namespace
+
+bool TiffColourTable(TIFF* tif, int bps, int photometric, RGBQUAD* table, int entries)
+{
+    const int n = 1 << bps;
+    if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) {
+        for (int i = 0; i < entries; ++i) {
+            const int level = photometric == PHOTOMETRIC_MINISWHITE ? n - 1 - i : i;
+            const BYTE v = static_cast<BYTE>(level * 255 / (n - 1));
+            table[i] = RGBQUAD{v, v, v, 0};
+        }
+    } else if (photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t* red = nullptr;
+        uint16_t* green = nullptr;
+        uint16_t* blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return false;
+        bool wide = false;
+        for (int i = 0; i < n; ++i)
+            wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+        auto scale = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v * 255 / 65535 : v); };
+        for (int i = 0; i < entries; ++i)
+            table[i] = RGBQUAD{scale(blue[i]), scale(green[i]), scale(red[i]), 0};
+    }
+    return true;
+}
 
 BYTE DeepGreyLevel(double sample)
 {

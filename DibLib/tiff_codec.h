@@ -17,6 +17,8 @@
 #include "platform/win_types.h"
 
 class DibStream;
+struct RGBQUAD;
+typedef struct tiff TIFF;
 
 BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount);
 // A directory index past the file's last page reads the first page.
@@ -24,4 +26,10 @@ BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std
                  int directory);
 // The grey level of one 16-bit or float sample of a deep grey picture.
 BYTE DeepGreyLevel(double sample);
+// The colour table the reader gives a grey or palette page of `bps` bits
+// (under 16): its first `entries` (at most 1 << bps) entries. Grey ramps
+// for min-is-black and min-is-white, the colour map scaled to 8 bits for a
+// palette; other kinds leave the table as it is. False for a palette page
+// without a colour map.
+bool TiffColourTable(TIFF* tif, int bps, int photometric, RGBQUAD* table, int entries);
 BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);

@@ -1,6 +1,7 @@
 #include "viewer/canvas/image_window.h"
 
 #include "DibLib/tiff_codec.h"
+#include "platform/bitmap_info.h"
 #include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 #include "viewer/canvas/stretched_tiff.h"
@@ -112,25 +113,15 @@ bool ReadFacts(TIFF* tif, int directory, TiffFacts& facts)
     }
     if (facts.bps != 8 || facts.spp != 1)
         return true;
+    if (facts.photometric != PHOTOMETRIC_MINISBLACK && facts.photometric != PHOTOMETRIC_MINISWHITE
+        && facts.photometric != PHOTOMETRIC_PALETTE)
+        return true;
     // The colour table as the whole-picture decoder builds it.
-    if (facts.photometric == PHOTOMETRIC_MINISBLACK || facts.photometric == PHOTOMETRIC_MINISWHITE) {
-        for (int i = 0; i < 256; ++i) {
-            const int level = facts.photometric == PHOTOMETRIC_MINISWHITE ? 255 - i : i;
-            facts.colours[i] = qRgb(level, level, level);
-        }
-    } else if (facts.photometric == PHOTOMETRIC_PALETTE) {
-        uint16_t* red = nullptr;
-        uint16_t* green = nullptr;
-        uint16_t* blue = nullptr;
-        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
-            return false;
-        bool wide = false;
-        for (int i = 0; i < 256; ++i)
-            wide = wide || red[i] > 255 || green[i] > 255 || blue[i] > 255;
-        const auto scale = [wide](uint16_t v) { return wide ? v * 255 / 65535 : static_cast<int>(v); };
-        for (int i = 0; i < 256; ++i)
-            facts.colours[i] = qRgb(scale(red[i]), scale(green[i]), scale(blue[i]));
-    }
+    RGBQUAD table[256] = {};
+    if (!TiffColourTable(tif, facts.bps, facts.photometric, table, 256))
+        return false;
+    for (int i = 0; i < 256; ++i)
+        facts.colours[i] = qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
     return true;
 }
 
