@@ -451,17 +451,8 @@ int CGpsTrackLayer::DrawDecoratedLines()
 {
     const int style = Style.StyleID;
     return DrawEachLine([this, style](QPainter* painter, const DevicePart& part) {
-        for (std::size_t i = 1; i < part.points.size(); ++i) {
-            const POINT p = part.points[i - 1];
-            const POINT c = part.points[i];
-            switch (style) {
-            case 6: DrawSegmentSideTicks(OutputDC, p.x, p.y, c.x, c.y); break;
-            case 10: DrawSegmentTicks(OutputDC, p.x, p.y, c.x, c.y); break;
-            case 11: DrawSegmentSemicircles(OutputDC, p.x, p.y, c.x, c.y); break;
-            case 14: DrawSegmentWave(OutputDC, p.x, p.y, c.x, c.y); break;
-            default: break;
-            }
-        }
+        for (std::size_t i = 1; i < part.points.size(); ++i)
+            DrawSegmentDecoration(OutputDC, style, part.points[i - 1], part.points[i]);
         if (style != 14)
             Polyline(painter, Pens.first, part.points);
     });

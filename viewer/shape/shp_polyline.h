@@ -79,6 +79,9 @@ public:
     int DrawSegmentTicks(DeviceContext* dc, int x1, int y1, int x2, int y2);
     // 0 when the segment has a length but is shorter than one wave.
     int DrawSegmentWave(DeviceContext* dc, int x1, int y1, int x2, int y2);
+    // The decoration that styles 6, 10, 11 and 14 put along each segment;
+    // nothing for another style.
+    void DrawSegmentDecoration(DeviceContext* dc, int style, POINT a, POINT b);
 
     // The drawing objects of the current drawing (empty between drawings).
     StylePens Pens;

@@ -140,18 +140,6 @@ int Decorate(DeviceContext* dc, const StylePen& pen, const QBrush& brush, Paint 
     });
 }
 
-// The decoration that styles 6, 10, 11 and 14 put along each segment.
-void DrawDecoration(CShpPolyline& layer, DeviceContext* dc, int style, POINT a, POINT b)
-{
-    switch (style) {
-    case 6: layer.DrawSegmentTicks(dc, a.x, a.y, b.x, b.y); break;
-    case 10: layer.DrawSegmentSideTicks(dc, a.x, a.y, b.x, b.y); break;
-    case 11: layer.DrawSegmentSemicircles(dc, a.x, a.y, b.x, b.y); break;
-    case 14: layer.DrawSegmentWave(dc, a.x, a.y, b.x, b.y); break;
-    default: break;
-    }
-}
-
 // One segment in the layer's style with the pens it holds; the highlight and
 // the legend sample differ only in the widths of the band (7) and of the
 // marks (12).
@@ -172,7 +160,7 @@ void DrawStyleSegment(CShpPolyline& layer, DeviceContext* dc, POINT a, POINT b, 
         layer.DrawSegment(dc, a.x, a.y, b.x, b.y);
         break;
     case 6: case 10: case 11: case 14:
-        DrawDecoration(layer, dc, style, a, b);
+        layer.DrawSegmentDecoration(dc, style, a, b);
         // The waves are the line itself.
         if (style != 14)
             layer.DrawSegment(dc, a.x, a.y, b.x, b.y);
@@ -243,7 +231,7 @@ int CShpPolyline::DrawDecoratedLines()
     return PaintViewShapes([&](QPainter& painter, const SHPObject*, const std::vector<DevicePart>& parts) {
         for (const DevicePart& part : parts) {
             for (std::size_t i = 1; i < part.points.size(); ++i)
-                DrawDecoration(*this, OutputDC, style, part.points[i - 1], part.points[i]);
+                DrawSegmentDecoration(OutputDC, style, part.points[i - 1], part.points[i]);
             // The waves are the line itself.
             if (style != 14)
                 Polyline(painter, Pens.first, part.points);
@@ -370,6 +358,17 @@ int CShpPolyline::DrawSegmentArrows(DeviceContext* dc, int x1, int y1, int x2, i
         for (const std::vector<POINT>& head : ArrowHeads({x1, y1}, {x2, y2}, Unit(dc, 10), kind))
             painter.drawPolygon(ToQPolygon(head));
     });
+}
+
+void CShpPolyline::DrawSegmentDecoration(DeviceContext* dc, int style, POINT a, POINT b)
+{
+    switch (style) {
+    case 6: DrawSegmentTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 10: DrawSegmentSideTicks(dc, a.x, a.y, b.x, b.y); break;
+    case 11: DrawSegmentSemicircles(dc, a.x, a.y, b.x, b.y); break;
+    case 14: DrawSegmentWave(dc, a.x, a.y, b.x, b.y); break;
+    default: break;
+    }
 }
 
 int CShpPolyline::DrawSegmentSemicircles(DeviceContext* dc, int x1, int y1, int x2, int y2)

@@ -2,6 +2,8 @@
 #include "viewer/gps/gpx_time.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/shape/tests/layer_test_view.h"
+#include "viewer/shape/tests/shape_test_tools.h"
+#include "viewer/style/dialogs/vector_style.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QCoreApplication>
@@ -327,4 +329,47 @@ TEST(GpxPolyline, FillVisitsEveryPointAndEscStopsIt)
     });
     EXPECT_FALSE(f.layer.SaveGpx(&f.view));
     EXPECT_EQ(ReadFile(f.path), original);
+}
+
+// A track draws every line style and pen option to the pixel as the Shape
+// line layer draws the same line.
+TEST(GpxPolyline, EveryLineStyleDrawsAsTheShapeLineLayer)
+{
+    QTemporaryDir dir;
+    const std::string shp = shapetest::MakeShapeFromCsv(dir, "line", "id,WKT\n0,\"LINESTRING (6 8,40 32,74 12)\"\n",
+                                                        "Integer(5),WKT\n");
+    const std::string gpx = dir.filePath("line.gpx").toStdString();
+    WriteFile(gpx, R"(<gpx xmlns="http://www.topografix.com/GPX/1/1"><trk><trkseg>
+<trkpt lat="8" lon="6"/><trkpt lat="32" lon="40"/><trkpt lat="12" lon="74"/></trkseg></trk></gpx>)");
+    TestView view {80, 40, 0, 0, 80, 40};
+    SetGpsViewSource([&] { return &view; });
+    CGpxPolyline track;
+    ASSERT_TRUE(track.Open(gpx));
+    CShpPolyline line;
+    ASSERT_EQ(line.Open(shp), TRUE);
+    for (int style = 0; style <= 14; ++style) {
+        for (int option = 0; option <= 1; ++option) {
+            VectorStyle wanted = PolylineLayerStyle();
+            wanted.StyleID = style;
+            wanted.PenWidth = 2;
+            wanted.PenOption = option;
+            const auto draw = [&](CShpPolyline& layer) {
+                view.Fill(0xFFFFFF);
+                layer.Style = wanted;
+                layer.Draw(&view);
+                return view.Buffer();
+            };
+            const QImage fromShape = draw(line);
+            const QImage fromGpx = draw(track);
+            int differing = 0, inked = 0;
+            for (int y = 0; y < fromShape.height(); ++y)
+                for (int x = 0; x < fromShape.width(); ++x) {
+                    differing += fromShape.pixel(x, y) != fromGpx.pixel(x, y);
+                    inked += (fromShape.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+                }
+            EXPECT_GT(inked, 0) << "style " << style << " option " << option;
+            EXPECT_EQ(differing, 0) << "style " << style << " option " << option;
+        }
+    }
+    SetGpsViewSource(nullptr);
 }
