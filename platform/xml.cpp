@@ -265,9 +265,10 @@ BOOL CXml::Open(const std::string& path)
     return LoadText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-BOOL CXml::LoadText(std::string_view xml)
+BOOL CXml::LoadText(std::string_view xml, bool keepComments)
 {
     Clear();
+    const unsigned options = pugi::parse_default | (keepComments ? pugi::parse_comments : 0u);
     pugi::xml_parse_result result;
     // pugixml reads the Unicode encodings itself; Shift_JIS, which Japanese
     // GPS software declares, goes through the suite's codec first.
@@ -278,9 +279,9 @@ BOOL CXml::LoadText(std::string_view xml)
             m_error = codecError.Message();
             return FALSE;
         }
-        result = m_doc->load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+        result = m_doc->load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
     } else {
-        result = m_doc->load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+        result = m_doc->load_buffer(xml.data(), xml.size(), options, pugi::encoding_auto);
     }
     if (!result || !m_doc->document_element()) {
         m_error = result ? "no document element" : result.description();

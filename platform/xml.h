@@ -103,8 +103,10 @@ public:
     // with the document left empty and ErrorText() saying why, when the file
     // cannot be read, is not well-formed XML or nests elements deeper than
     // kMaxDepth. UTF-8, UTF-16 and a declared Shift_JIS encoding are read.
+    // Comments are dropped unless `keepComments` asks for a document that
+    // is written back with them.
     BOOL Open(const std::string& path);
-    BOOL LoadText(std::string_view xml);
+    BOOL LoadText(std::string_view xml, bool keepComments = false);
     const std::string& ErrorText() const { return m_error; }
 
     // Empties the document.

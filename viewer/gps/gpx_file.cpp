@@ -328,10 +328,14 @@ void PutWaypointsFirst(pugi::xml_node root)
         root.insert_move_before(wpt, first);
 }
 
-// The metadata's name is the title of the file written; the rest of the
-// metadata stays.
+// A file without a metadata name gets the title of the file written; a
+// name the file has is the author's and stays, as does the rest of the
+// metadata.
 void NameMetadata(pugi::xml_node root, const std::string& title)
 {
+    if (pugi::xml_node metadata = FirstChildNamed(root, "metadata"))
+        if (pugi::xml_node name = FirstChildNamed(metadata, "name"); name && *name.child_value())
+            return;
     pugi::xml_node metadata = FirstChildNamed(root, "metadata");
     if (!metadata) {
         pugi::xml_node firstElement;
@@ -421,7 +425,7 @@ namespace {
 
 void BuildDocument(CXml& document, const GpxFileData& data, const std::string& path)
 {
-    if (!data.source.empty() && document.LoadText(data.source) && !document.GetRoot().IsNull()) {
+    if (!data.source.empty() && document.LoadText(data.source, true) && !document.GetRoot().IsNull()) {
         MergeIntoSource(document, data, GpxFileTitle(path));
         return;
     }

@@ -118,7 +118,8 @@ std::vector<GpxElevationSlot> GpxPointSet::ElevationTargets()
 {
     std::vector<GpxElevationSlot> targets;
     for (GpxPointRecord& point : Points)
-        targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
+        if (NeedsElevation(point.ele, point.moved))
+            targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
     return targets;
 }
 
@@ -399,6 +400,7 @@ void GpxPointLayer<Base>::MoveObject(CDrawCtrl* view, int object, double dx, dou
     point.x += dx;
     point.y += dy;
     GpxFilePosition(view, point.x, point.y, &point.lat, &point.lon);
+    point.moved = true;
     WidenBounds(point.x, point.y);
     WidenLonLat(point.lon, point.lat);
 }

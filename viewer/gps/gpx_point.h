@@ -30,6 +30,7 @@ struct GpxPointRecord {
     std::string fileTime; // as in the file
     std::string name;     // waypoints
     int source = -1;      // GpxFilePoint::source of the file read
+    bool moved = false;   // put elsewhere by the user: its recorded ele no longer holds
 };
 
 // The points of a GPX file as the waypoint and label layers hold them, with

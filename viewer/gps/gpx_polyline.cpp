@@ -770,7 +770,8 @@ bool CGpxPolyline::FillElevations(CDrawCtrl* view, const ElevationLookup& lookup
     std::vector<GpxElevationSlot> targets;
     for (TrackPart& part : Parts)
         for (GpxTrackPoint& point : part.points)
-            targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
+            if (NeedsElevation(point.ele, point.moved))
+                targets.push_back(GpxElevationSlot{point.lon, point.lat, &point.ele});
     return FillGpxElevations(view, lookup, targets);
 }
 

@@ -2,8 +2,8 @@
 // The GPX track layer (class code and kind 152, "GPX Polyline"): the track
 // segments of a GPX file as line parts in memory, drawn in the line styles
 // of the Shape polyline layer, listed one row per part in the attribute
-// table, edited in the map view and written back as GPX after a fresh
-// elevation lookup.
+// table, edited in the map view and written back as GPX after an
+// elevation lookup for the points that have none or that the user moved.
 //
 // Each part remembers the `trk` it was read from, so that saving keeps the
 // file's tracks with their names; parts made by editing join the last track.
@@ -35,6 +35,7 @@ struct GpxTrackPoint {
     std::string time;      // local time text; empty for points made by editing
     std::string fileTime;  // the file's text, written back
     int source = -1;       // GpxFilePoint::source of the file read
+    bool moved = false;    // put elsewhere by the user: its recorded ele no longer holds
 };
 
 // One track segment: one row of the table, one editable object.
@@ -89,6 +90,12 @@ struct GpxElevationSlot {
     double lat = 0.0;
     double* ele = nullptr;
 };
+// Whether a save looks up a point's elevation: it has none, or the user
+// moved or added the point.
+inline bool NeedsElevation(double ele, bool moved)
+{
+    return moved || std::isnan(ele);
+}
 // A fresh elevation for every slot through one lookup, with the status pane
 // and progress bar; a failed lookup keeps the value. Esc stops it (false).
 bool FillGpxElevations(CDrawCtrl* view, const ElevationLookup& lookup, const std::vector<GpxElevationSlot>& targets);
@@ -196,8 +203,10 @@ public:
     // nothing read) for a path that does not end in "gpx".
     BOOL ReadGpx(const std::string& path);
     BOOL SaveGpx(CDrawCtrl* view);
-    // A fresh elevation for every point, one lookup object for the whole
-    // fill; a failed lookup keeps the point's value. Esc cancels (false).
+    // An elevation for every point without one and every point the user
+    // moved or added, one lookup object for the whole fill; a recorded
+    // elevation is kept, as is the value where the lookup fails. Esc
+    // cancels (false).
     bool FillElevations(CDrawCtrl* view);
     bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
     // The document the layer would write to `path`.
@@ -236,6 +245,7 @@ private:
     void Recount();
     void WidenLayerBox(const TrackPart& part);
     GpxTrackPoint PointAt(CDrawCtrl* view, double x, double y) const;
+    void MovePoint(CDrawCtrl* view, GpxTrackPoint& point, double x, double y) const;
     static void FitPartBox(TrackPart& part);
     bool ValidPart(int part) const { return part >= 0 && part < static_cast<int>(Parts.size()); }
     void ShowMessage(const std::string& text) const;

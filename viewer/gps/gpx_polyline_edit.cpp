@@ -59,6 +59,16 @@ GpxTrackPoint CGpxPolyline::PointAt(CDrawCtrl* view, double x, double y) const
     return point;
 }
 
+void CGpxPolyline::MovePoint(CDrawCtrl* view, GpxTrackPoint& point, double x, double y) const
+{
+    const GpxTrackPoint moved = PointAt(view, x, y);
+    point.x = moved.x;
+    point.y = moved.y;
+    point.lon = moved.lon;
+    point.lat = moved.lat;
+    point.moved = true;
+}
+
 void CGpxPolyline::FitPartBox(TrackPart& part)
 {
     if (part.points.empty())
@@ -196,11 +206,7 @@ void CGpxPolyline::MoveObject(CDrawCtrl* view, int object, double dx, double dy)
         return;
     TrackPart& part = Parts[static_cast<std::size_t>(object)];
     for (GpxTrackPoint& point : part.points) {
-        const GpxTrackPoint moved = PointAt(view, point.x + dx, point.y + dy);
-        point.x = moved.x;
-        point.y = moved.y;
-        point.lon = moved.lon;
-        point.lat = moved.lat;
+        MovePoint(view, point, point.x + dx, point.y + dy);
     }
     FitPartBox(part);
     WidenLayerBox(part);
@@ -293,11 +299,7 @@ int CGpxPolyline::MoveVertexTo(CDrawCtrl* view, int object, int vertex, POINT po
     double x = 0, y = 0;
     view->DeviceToWorld(point.x, point.y, &x, &y);
     GpxTrackPoint& target = part.points[static_cast<std::size_t>(vertex)];
-    const GpxTrackPoint moved = PointAt(view, x, y);
-    target.x = moved.x;
-    target.y = moved.y;
-    target.lon = moved.lon;
-    target.lat = moved.lat;
+    MovePoint(view, target, x, y);
     ClearHit(hit);
     FitPartBox(part);
     WidenLayerBox(part);
@@ -312,11 +314,7 @@ int CGpxPolyline::MoveVertexBy(CDrawCtrl* view, int object, int vertex, double d
     if (vertex >= static_cast<int>(part.points.size()))
         return FALSE;
     GpxTrackPoint& target = part.points[static_cast<std::size_t>(vertex)];
-    const GpxTrackPoint moved = PointAt(view, target.x + dx, target.y + dy);
-    target.x = moved.x;
-    target.y = moved.y;
-    target.lon = moved.lon;
-    target.lat = moved.lat;
+    MovePoint(view, target, target.x + dx, target.y + dy);
     if (hit) {
         hit->vertex.x = target.x;
         hit->vertex.y = target.y;

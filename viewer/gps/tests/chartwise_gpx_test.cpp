@@ -151,3 +151,42 @@ TEST_F(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
     EXPECT_FALSE(placed.empty());
     labels->LabelLog = nullptr;
 }
+
+// With an elevation source that answers everywhere, saving a track without
+// an edit through the window leaves the file as gpsbabel lists it, with its
+// own name.
+TEST_F(ChartwiseGpx, EditFreeSaveKeepsRecordedElevationsAndTheName)
+{
+    SetGpsElevationLookup([] { return [](double, double) { return 42.0; }; });
+    ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
+    CMainFrame& frame = *window;
+    CZqViewView& view = *frame.View();
+
+    const std::string source = dir.path().toStdString() + "/walk.gpx";
+    WriteFile(source, R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="other">
+<metadata><name>朝の散歩</name></metadata>
+<trk><trkseg>
+<trkpt lat="35.680000" lon="139.765000"><ele>4.00</ele><time>2020-01-02T03:04:05Z</time></trkpt>
+<trkpt lat="35.681000" lon="139.766000"><ele>5.00</ele><time>2020-01-02T03:05:05Z</time></trkpt>
+</trkseg><trkseg>
+<trkpt lat="35.682000" lon="139.767000"><ele>8.00</ele><time>2020-01-02T03:06:05Z</time></trkpt>
+<trkpt lat="35.683000" lon="139.768000"><ele>9.00</ele><time>2020-01-02T03:07:05Z</time></trkpt>
+</trkseg></trk></gpx>)");
+    const std::string listing = "gpsbabel -t -i gpx -f " + Quote(source) + " -o unicsv -F - 2>&1";
+    const std::string before = RunTool(listing);
+    ASSERT_NE(before.find("4.0"), std::string::npos) << before;
+
+    PressInNextDialog(QStringLiteral("GPX Polyline"));
+    auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
+    ASSERT_TRUE(view.OnCmdMsg(62188)); // object editing
+    SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
+    ASSERT_TRUE(view.OnCmdMsg(62207)); // save the edited layer
+
+    EXPECT_EQ(RunTool(listing), before);
+    const std::string saved = ReadFile(source);
+    EXPECT_NE(saved.find("<name>朝の散歩</name>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("42.00"), std::string::npos) << saved;
+}

@@ -299,17 +299,23 @@ TEST(GpxPolyline, WorkFileElementRoundTrips)
     }
 }
 
-TEST(GpxPolyline, FillVisitsEveryPointAndEscStopsIt)
+TEST(GpxPolyline, FillAsksForPointsWithoutElevationOrMovedAndEscStopsIt)
 {
     Fixture f(kTwoParts);
     int calls = 0;
+    ASSERT_TRUE(f.layer.MoveVertexBy(&f.view, 0, 1, 1.0, 0.0, nullptr));
     ASSERT_TRUE(f.layer.FillElevations(&f.view, [&calls](double lon, double) {
         ++calls;
         return lon;
     }));
-    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(calls, 4) << "the three points without one and the moved one";
+    EXPECT_EQ(f.layer.Parts[0].points[0].ele, -12.3) << "recorded";
+    EXPECT_EQ(f.layer.Parts[0].points[1].ele, 201);
     EXPECT_EQ(f.layer.Parts[1].points[2].ele, 350);
 
+    for (TrackPart& part : f.layer.Parts)
+        for (GpxTrackPoint& point : part.points)
+            point.ele = NAN;
     calls = 0;
     const bool finished = f.layer.FillElevations(&f.view, [&](double, double) {
         if (++calls == 2)

@@ -129,3 +129,93 @@ TEST(GpxSaveKeeps, DeletedAndAddedPointsOnlyChangeThemselves)
     SetGpsElevationLookup(nullptr);
     SetGpxSaveChooser(GpxSaveChooser {});
 }
+
+// An elevation source that answers for every point keeps its hands off what
+// the receiver recorded: an edit-free save writes the file back as gpsbabel
+// lists it, with the author's name and comments; a moved point and a point
+// without an elevation take the source's value.
+TEST(GpxSaveKeeps, RecordedElevationsNameAndCommentsOutliveAnAnsweringSource)
+{
+    const char* recorded = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="other">
+<!-- logged on the morning walk -->
+<metadata><name>朝の散歩</name></metadata>
+<wpt lat="35.150000" lon="139.150000"><ele>3.00</ele><name>W1</name></wpt>
+<trk><name>T</name><trkseg>
+<trkpt lat="35.200000" lon="139.200000"><ele>4.00</ele><time>2020-01-02T03:04:05Z</time></trkpt>
+<trkpt lat="35.210000" lon="139.210000"><ele>5.00</ele><time>2020-01-02T03:05:05Z</time></trkpt>
+<trkpt lat="35.220000" lon="139.220000"><ele>6.00</ele><time>2020-01-02T03:06:05Z</time></trkpt>
+</trkseg><trkseg>
+<trkpt lat="35.230000" lon="139.230000"><ele>7.00</ele><time>2020-01-02T03:07:05Z</time></trkpt>
+<trkpt lat="35.240000" lon="139.240000"><ele>8.00</ele><time>2020-01-02T03:08:05Z</time></trkpt>
+<trkpt lat="35.250000" lon="139.250000"><ele>9.00</ele><time>2020-01-02T03:09:05Z</time></trkpt>
+</trkseg></trk></gpx>)";
+    QTemporaryDir dir;
+    TestView view {400, 300, 139.0, 35.5, 139.5, 35.0};
+    SetGpsViewSource([&] { return &view; });
+    SetGpsElevationLookup([] { return [](double, double) { return 42.0; }; });
+    SetGpxSaveChooser(GpxSaveChooser {[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
+
+    // Each layer moves the second track point; the waypoint and label layers
+    // hold W1 first, so that point is their object 2.
+    static const struct {
+        const char* name;
+        std::function<std::unique_ptr<CBaseObj>()> make;
+        std::function<void(CBaseObj&)> edit;
+    } cases[] = {
+        {"track layer", [] { return std::make_unique<CGpxPolyline>(); },
+         [&](CBaseObj& layer) { static_cast<CGpxPolyline&>(layer).MoveVertexBy(&view, 0, 1, 0.01, 0.0, nullptr); }},
+        {"waypoint layer", [] { return std::make_unique<CGpxPoint>(); },
+         [&](CBaseObj& layer) { static_cast<CGpxPoint&>(layer).MoveObject(&view, 2, 0.01, 0.0); }},
+        {"label layer", [] { return std::make_unique<CGpxText>(); },
+         [&](CBaseObj& layer) { static_cast<CGpxText&>(layer).MoveObject(&view, 2, 0.01, 0.0); }},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.filePath("walk.gpx").toStdString();
+        WriteFile(path, recorded);
+        const std::vector<std::string> before = Listing(path);
+        ASSERT_GE(before.size(), 8u) << c.name;
+
+        std::unique_ptr<CBaseObj> layer = c.make();
+        ASSERT_TRUE(layer->Open(path)) << c.name;
+        layer->Editing = 1;
+        ASSERT_TRUE(layer->Save(&view)) << c.name;
+        EXPECT_EQ(Listing(path), before) << c.name;
+        const std::string saved = ReadFile(path);
+        EXPECT_NE(saved.find("<name>朝の散歩</name>"), std::string::npos) << c.name << "\n" << saved;
+        EXPECT_EQ(saved.find("<name>walk</name>"), std::string::npos) << c.name;
+        EXPECT_NE(saved.find("<!-- logged on the morning walk -->"), std::string::npos) << c.name;
+
+        c.edit(*layer);
+        ASSERT_TRUE(layer->Save(&view)) << c.name;
+        GpxFileData data;
+        ASSERT_EQ(ReadGpxFile(path, &data), GpxReadStatus::Read) << c.name;
+        ASSERT_EQ(data.tracks.size(), 1u) << c.name;
+        std::vector<double> eles;
+        for (const auto& segment : data.tracks[0].segments)
+            for (const GpxFilePoint& point : segment)
+                eles.push_back(point.ele);
+        EXPECT_EQ(eles, (std::vector<double> {4, 42, 6, 7, 8, 9})) << c.name << ": only the moved point looked up";
+        ASSERT_EQ(data.waypoints.size(), 1u) << c.name;
+        EXPECT_EQ(data.waypoints[0].ele, 3.0) << c.name;
+    }
+
+    // A point that has no elevation gets one.
+    const std::string path = dir.filePath("bare.gpx").toStdString();
+    WriteFile(path, R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t"><trk><trkseg>
+<trkpt lat="35.2" lon="139.2"><ele>4.00</ele></trkpt><trkpt lat="35.3" lon="139.3"/></trkseg></trk></gpx>)");
+    CGpxPolyline bare;
+    ASSERT_TRUE(bare.Open(path));
+    bare.Editing = 1;
+    ASSERT_TRUE(bare.Save(&view));
+    GpxFileData data;
+    ASSERT_EQ(ReadGpxFile(path, &data), GpxReadStatus::Read);
+    ASSERT_EQ(data.tracks.at(0).segments.at(0).size(), 2u);
+    EXPECT_EQ(data.tracks[0].segments[0][0].ele, 4.0);
+    EXPECT_EQ(data.tracks[0].segments[0][1].ele, 42.0);
+    EXPECT_NE(ReadFile(path).find("<name>bare</name>"), std::string::npos) << "a file without a name gets its title";
+
+    SetGpsViewSource(nullptr);
+    SetGpsElevationLookup(nullptr);
+    SetGpxSaveChooser(GpxSaveChooser {});
+}
