@@ -313,11 +313,17 @@ int CGPSCom::ReceiveLoop(CZqViewView* view)
     EpochStream epochs;
     int counter = 0;
     char buffer[256];
-    // Silence or an error leaves the last position on the map; the user is
-    // told that it is old, and once the device is gone the receive ends.
+    // Silence, sentences without a usable fix (a tunnel) or an error leave
+    // the last position on the map; the user is told that it is old, and
+    // once the device is gone the receive ends.
     auto lastArrival = std::chrono::steady_clock::now();
+    auto lastFix = lastArrival;
     int toldSilentSeconds = 0;
+    int toldNoFixSeconds = 0;
     bool toldError = false;
+    const auto secondsSince = [](std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point then) {
+        return std::max(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - then).count()), 1);
+    };
     while (m_running) {
         const Snapshot settings = TakeSnapshot();
         Fix newest;
@@ -347,19 +353,30 @@ int CGPSCom::ReceiveLoop(CZqViewView* view)
             break;
         }
         const auto now = std::chrono::steady_clock::now();
+        if (fresh) {
+            lastFix = now;
+            toldNoFixSeconds = 0;
+        }
         if (total > 0) {
             lastArrival = now;
             toldSilentSeconds = 0;
             toldError = false;
+            if (now - lastFix >= gpscom::SilenceLimit() && secondsSince(now, lastFix) > toldNoFixSeconds) {
+                toldNoFixSeconds = secondsSince(now, lastFix);
+                platform::RunOnUiThread([&] {
+                    SetStatus(QStringLiteral("GPS受信機から%1秒間測位できた位置がありません。").arg(toldNoFixSeconds)
+                              + OldPositionText());
+                });
+            }
         } else if (count < 0 && !toldError) {
             toldError = true;
             platform::RunOnUiThread([&] {
                 SetStatus(QStringLiteral("GPS受信機のポートにエラーが起きました。") + OldPositionText());
             });
         } else if (now - lastArrival >= gpscom::SilenceLimit()) {
-            const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - lastArrival).count());
-            if (toldSilentSeconds == 0 || seconds > toldSilentSeconds) {
-                toldSilentSeconds = std::max(seconds, 1);
+            const int seconds = secondsSince(now, lastArrival);
+            if (seconds > toldSilentSeconds) {
+                toldSilentSeconds = seconds;
                 platform::RunOnUiThread([&] {
                     SetStatus(QStringLiteral("GPS受信機から%1秒間データがありません。").arg(toldSilentSeconds)
                               + OldPositionText());

@@ -356,3 +356,45 @@ TEST_F(ReceiveInChartwise, SilenceMarksThePositionOldAndUnpluggingEndsTheReceive
     EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromStdString(pty.Device()))) << boxes.Texts()[0].toStdString();
     EXPECT_TRUE(Status().contains(QString::fromUtf8("古い位置"))) << Status().toStdString();
 }
+
+TEST_F(ReceiveInChartwise, ReceiverThatTalksWithoutAFixIsToldAsSilenceIs)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(13);
+    CGPSCom* layer = AddReceiver(13);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 0;
+
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    ASSERT_TRUE(pty.Send(EpochText({139.7583334, 35.67, 25.5, 1})));
+    const QString position = QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 25.50m");
+    ASSERT_TRUE(WaitFor([&] { return Status() == position; })) << Status().toStdString();
+
+    // A tunnel: the receiver goes on talking, every pass, with no fix.
+    const std::string lost = NmeaLine("GPGGA,003002.00,,,,,0,00,99.9,,M,,M,,")
+                             + NmeaLine("GNRMC,003002.00,V,,,,,,,050124,,,N");
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer pass;
+    pass.start();
+    const auto told = [&] {
+        if (pass.elapsed() >= gpscom::PassInterval().count()) {
+            pty.Send(lost);
+            pass.restart();
+        }
+        return Status().contains(QString::fromUtf8("測位できた位置がありません"));
+    };
+    ASSERT_TRUE(WaitFor(told)) << Status().toStdString();
+    EXPECT_GE(since.elapsed(), gpscom::SilenceLimit().count() * 9 / 10) << "not before the limit";
+    EXPECT_LE(since.elapsed(), gpscom::SilenceLimit().count() * 2 + 1000) << "soon after the limit";
+    EXPECT_TRUE(Status().endsWith(QString::fromUtf8("表示中の位置は古い位置です：") + position)) << Status().toStdString();
+    EXPECT_FALSE(Status().contains(QString::fromUtf8("データがありません"))) << "it is not silent";
+
+    // The fix is back: the status shows it live again.
+    ASSERT_TRUE(pty.Send(EpochText({139.7583334, 35.67, 26.5, 3})));
+    ASSERT_TRUE(WaitFor([&] { return Status() == QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 26.50m"); }))
+        << Status().toStdString();
+    layer->StopReceiving();
+}
