@@ -408,7 +408,21 @@ int CWebTileLayer::GetMinScale()
 {
     if (!m_traits.levelScaleTable)
         return -1;
-    return LevelScales.empty() ? 0 : static_cast<int>(LevelScales.back());
+    if (LevelScales.empty())
+        return 0;
+    // The table is measured at one place (the layer's centre, or the
+    // equator), while a view's scale at the same tiles shrinks with the
+    // cosine of its latitude: the last level's scale where the view is is
+    // the view's own scale carried over from its pixel to a tile pixel of
+    // that level.
+    const CDrawCtrl* view = AttachedView;
+    if (view && view->ProjModel == 1 && view->Scale > 0 && view->ViewRight > view->ViewLeft
+        && view->WorldRight > view->WorldLeft) {
+        const double viewPixel = (view->WorldRight - view->WorldLeft) / (view->ViewRight - view->ViewLeft);
+        const double tilePixel = std::ldexp(m_traits.resolutionAtZoom0, -ZoomFor(m_traits.levelCount));
+        return static_cast<int>(view->Scale * tilePixel / viewPixel);
+    }
+    return static_cast<int>(LevelScales.back());
 }
 
 // --- Cache files of an area ------------------------------------------------------
