@@ -302,6 +302,11 @@ void CMainFrame::ApplyDefinedLayerChoice(const DefinedLayerChoice& choice, bool 
     } else if (!m_legend->SetDefinedLayer(choice.index, 0, 0)) {
         return;
     }
+    // Layers of GPS positions take the new background's placing before
+    // anything of them is edited, not only at their next drawing.
+    for (int i = 0; i < m_legend->topLevelItemCount(); ++i)
+        if (CBaseObj* layer = CLegendView::LayerOf(m_legend->topLevelItem(i)))
+            layer->FollowView(m_view);
     RequestFullRedraw();
     TellLayersLeftBehind(*m_legend, before, SystemOf(*m_view));
     if (fromMenu) {

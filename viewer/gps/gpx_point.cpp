@@ -78,7 +78,6 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
             point.text = filePoint.name;
         else
             point.text = filePoint.time.empty() ? noTimeText : GpxTimeToLocalText(filePoint.time);
-        GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
         WidenLonLat(point.lon, point.lat);
         if (!std::isnan(point.ele)) {
             EleLow = std::min(EleLow, point.ele);
@@ -86,7 +85,15 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
         }
         Points.push_back(std::move(point));
     }
+    PlacePoints(view);
     return TRUE;
+}
+
+void GpxPointSet::PlacePoints(CDrawCtrl* view)
+{
+    Placing.Take(view);
+    for (GpxPointRecord& point : Points)
+        GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
 }
 
 void GpxPointSet::WidenLonLat(double lon, double lat)
@@ -158,13 +165,18 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
     const BOOL read = ReadPoints(path, view, kNoTimeText);
+    FitBounds(view);
+    return read;
+}
+
+void CGpxPoint::FitBounds(CDrawCtrl*)
+{
     for (std::size_t i = 0; i < Points.size(); ++i) {
         if (i == 0)
             Bounds = DataBounds{Points[i].x, Points[i].y, Points[i].x, Points[i].y};
         else
             WidenBounds(Points[i].x, Points[i].y);
     }
-    return read;
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -173,6 +185,7 @@ int CGpsPointLayer::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 0;
+    FollowView(view);
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     view->GetWorldRect(&left, &top, &right, &bottom);
     if (GpsPointCount() == 0 || left > Bounds.right || Bounds.left > right || bottom > Bounds.top
@@ -325,6 +338,15 @@ BOOL GpxPointLayer<Base>::Open(const std::string& path)
     this->RecordCount = DataCount;
     Distance = PathDistance();
     return read;
+}
+
+template <class Base>
+void GpxPointLayer<Base>::FollowView(CDrawCtrl* view)
+{
+    if (!Placing.Outdated(view))
+        return;
+    PlacePoints(view);
+    FitBounds(view);
 }
 
 template <class Base>

@@ -50,12 +50,15 @@ struct GpxPointSet {
     double Distance = 0.0;
     bool ReadAsGpx = false;
     std::string SourceDocument; // the document read, written back around the points
+    GpsPlacing Placing;         // of the points' x, y
 
     // Every point of the file in document order, placed in the view. A
     // waypoint's text is its name, else its local time; a point without
     // a time gets `noTimeText`. FALSE (with a message) for a file that is
     // not XML; TRUE and nothing for a path not ending in "gpx".
     BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText);
+    // Every point's map position from its file position.
+    void PlacePoints(CDrawCtrl* view);
     // Track points go back into their track and segment, waypoints and
     // points added on the map as waypoints.
     GpxFileData ToFileData() const;
@@ -106,6 +109,7 @@ public:
 
     virtual BOOL ReadGpx(const std::string& path) = 0;
     BOOL SaveGpx(CDrawCtrl* view);
+    void FollowView(CDrawCtrl* view) override;
     bool FillElevations(CDrawCtrl* view, const ElevationLookup& lookup);
 
     // --- Editing ------------------------------------------------------------
@@ -116,6 +120,8 @@ public:
     void DeleteObject(int object) override;
 
 protected:
+    // The layer's extent over the points as placed in `view`.
+    virtual void FitBounds(CDrawCtrl* view) = 0;
     void WidenBounds(double x, double y);
     // A point made on the map, saved as a waypoint of that name; the view
     // is drawn again.
@@ -139,6 +145,7 @@ public:
     void AddPointObject(CDrawCtrl* view, double x, double y, int* object) override;
 
 protected:
+    void FitBounds(CDrawCtrl* view) override;
     std::size_t GpsPointCount() const override { return Points.size(); }
     void GpsPointWorld(std::size_t point, double* x, double* y) const override
     {

@@ -280,17 +280,11 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
                 point.fileTime = filePoint.time;
                 point.source = filePoint.source;
                 point.time = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
-                GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
                 if (first) {
-                    Bounds = DataBounds{point.x, point.y, point.x, point.y};
                     LonLeft = LonRight = point.lon;
                     LatTop = LatBottom = point.lat;
                     first = false;
                 } else {
-                    Bounds.left = std::min(Bounds.left, point.x);
-                    Bounds.right = std::max(Bounds.right, point.x);
-                    Bounds.top = std::max(Bounds.top, point.y);
-                    Bounds.bottom = std::min(Bounds.bottom, point.y);
                     LonLeft = std::min(LonLeft, point.lon);
                     LonRight = std::max(LonRight, point.lon);
                     LatTop = std::max(LatTop, point.lat);
@@ -302,15 +296,42 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
                 }
                 part.points.push_back(std::move(point));
             }
-            // A part read from the file takes the box of everything read so far.
-            part.left = Bounds.left;
-            part.right = Bounds.right;
-            part.top = Bounds.top;
-            part.bottom = Bounds.bottom;
             Parts.push_back(std::move(part));
         }
     }
+    PlaceParts(view);
     return TRUE;
+}
+
+void CGpxPolyline::PlaceParts(CDrawCtrl* view)
+{
+    Placing.Take(view);
+    bool first = true;
+    for (TrackPart& part : Parts) {
+        for (GpxTrackPoint& point : part.points) {
+            GpxMapPosition(view, point.lat, point.lon, &point.x, &point.y);
+            if (first) {
+                Bounds = DataBounds{point.x, point.y, point.x, point.y};
+                first = false;
+            } else {
+                Bounds.left = std::min(Bounds.left, point.x);
+                Bounds.right = std::max(Bounds.right, point.x);
+                Bounds.top = std::max(Bounds.top, point.y);
+                Bounds.bottom = std::min(Bounds.bottom, point.y);
+            }
+        }
+        // A part takes the box of everything placed so far.
+        part.left = Bounds.left;
+        part.right = Bounds.right;
+        part.top = Bounds.top;
+        part.bottom = Bounds.bottom;
+    }
+}
+
+void CGpxPolyline::FollowView(CDrawCtrl* view)
+{
+    if (Placing.Outdated(view))
+        PlaceParts(view);
 }
 
 double CGpxPolyline::PartsDistance() const
@@ -335,7 +356,10 @@ int CGpxPolyline::GetVertexCount(int part)
 
 int CGpsTrackLayer::Draw(CDrawCtrl* view)
 {
-    if (!view || !HasTrackPoints())
+    if (!view)
+        return 0;
+    FollowView(view);
+    if (!HasTrackPoints())
         return 0;
     double left = 0, top = 0, right = 0, bottom = 0;
     view->GetWorldRect(&left, &top, &right, &bottom);
@@ -809,6 +833,32 @@ void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* 
     *y = shiftedLat;
     if (view)
         view->LonLatToWorld(x, y);
+}
+
+namespace {
+
+// The parts of a system that decide where a longitude and latitude land.
+bool SamePlacing(const MapCoordinateSystem& a, const MapCoordinateSystem& b)
+{
+    return a.GCJ == b.GCJ && a.ProjModel == b.ProjModel && a.EPSG == b.EPSG && a.Proj4 == b.Proj4
+           && a.ProjZone == b.ProjZone && a.Radius == b.Radius && a.Factor == b.Factor && a.UpPlus == b.UpPlus;
+}
+
+} // namespace
+
+void GpsPlacing::Take(const CDrawCtrl* view)
+{
+    m_taken = view != nullptr;
+    if (view)
+        m_system = static_cast<const MapCoordinateSystem&>(*view);
+}
+
+bool GpsPlacing::Outdated(const CDrawCtrl* view)
+{
+    if (!view || (m_taken && SamePlacing(m_system, *view)))
+        return false;
+    Take(view);
+    return true;
 }
 
 void GpxFilePosition(CDrawCtrl* view, double x, double y, double* lat, double* lon)

@@ -13,6 +13,7 @@
 // ".gpx" file cannot be read as XML; "上書保存" writes only over a file that
 // was read as GPX. User-interface thread only.
 
+#include "viewer/canvas/map_coordinate_system.h"
 #include "viewer/gps/gpx_file.h"
 #include "viewer/shape/shp_polyline.h"
 
@@ -83,6 +84,21 @@ void GpxMapPosition(CDrawCtrl* view, double lat, double lon, double* x, double* 
 // GpxMapPosition, so that the file keeps WGS 84 over a GCJ-02 background.
 // Without a view, the map position itself.
 void GpxFilePosition(CDrawCtrl* view, double x, double y, double* lat, double* lon);
+
+// The placing a GPS layer's points were put in: the view's projection and
+// its China offset scheme (none, or GCJ-02, which the Baidu view shares).
+class GpsPlacing {
+public:
+    void Take(const CDrawCtrl* view);
+    // True, with the view's placing taken, when points placed earlier sit
+    // in another placing than the view's (or in none: read without a view)
+    // and must be put again.
+    bool Outdated(const CDrawCtrl* view);
+
+private:
+    bool m_taken = false;
+    MapCoordinateSystem m_system;
+};
 
 // One point's elevation to refresh.
 struct GpxElevationSlot {
@@ -187,6 +203,7 @@ public:
     int DataCount = 0;
     bool ReadAsGpx = false; // the file was read as a GPX document
     std::string SourceDocument; // the document read, written back around the tracks
+    GpsPlacing Placing;         // of the points' x, y
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
@@ -203,6 +220,7 @@ public:
     // nothing read) for a path that does not end in "gpx".
     BOOL ReadGpx(const std::string& path);
     BOOL SaveGpx(CDrawCtrl* view);
+    void FollowView(CDrawCtrl* view) override;
     // An elevation for every point without one and every point the user
     // moved or added, one lookup object for the whole fill; a recorded
     // elevation is kept, as is the value where the lookup fails. Esc
@@ -240,6 +258,8 @@ protected:
     std::vector<DevicePart> TrackLinesOnDevice() const override;
 
 private:
+    // Every point's map position from its file position, and the boxes.
+    void PlaceParts(CDrawCtrl* view);
     std::vector<POINT> DevicePoints(CDrawCtrl* view, const TrackPart& part) const;
     double PickTolerance() const { return 4.0 * ScreenScale; }
     void Recount();

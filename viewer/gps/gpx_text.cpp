@@ -61,6 +61,12 @@ BOOL CGpxText::ReadGpx(const std::string& path)
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
     const BOOL read = ReadPoints(path, view, std::string());
+    FitBounds(view);
+    return read;
+}
+
+void CGpxText::FitBounds(CDrawCtrl* view)
+{
     for (std::size_t i = 0; i < Points.size(); ++i) {
         double left = Points[i].x, top = Points[i].y, right = Points[i].x, bottom = Points[i].y;
         if (view) {
@@ -82,7 +88,6 @@ BOOL CGpxText::ReadGpx(const std::string& path)
         // points themselves must stay inside, or zooming in culls them.
         WidenBounds(Points[i].x, Points[i].y);
     }
-    return read;
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -101,6 +106,7 @@ int CGpxText::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 1;
+    FollowView(view);
     const bool printing = SetDrawTarget(view);
     DrawLabels();
     if (!printing)

@@ -36,6 +36,9 @@ public:
     int DrawSelection(CDrawCtrl* view, DeviceContext* dc, int object) override;
     void AddTextObject(CDrawCtrl* view, double x, double y, const std::string& text, int* object) override;
 
+protected:
+    void FitBounds(CDrawCtrl* view) override;
+
 private:
     void DrawOneLabel(CDrawCtrl* view, DeviceContext* dc, const GpxPointRecord& label, const LabelSettings& settings);
 };

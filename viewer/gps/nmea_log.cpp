@@ -36,6 +36,7 @@ void NmeaFixSet::Clear()
 BOOL NmeaFixSet::ReadLog(const std::string& path, CDrawCtrl* view)
 {
     Clear();
+    Placing.Take(view);
     const bool read = platform::ReadNmeaLogFile(path, [&](const platform::NmeaInfo& epoch) { AddEpoch(epoch, view); });
     if (!read) {
         platform::AfxMessageBox(QString::fromStdString("「" + path + "」が読めません。"), MB_OK | MB_ICONEXCLAMATION);
@@ -56,6 +57,26 @@ BOOL NmeaFixSet::ReadLayerLog(CVectorObj& layer, const std::string& path)
     const BOOL read = ReadLog(path, view);
     layer.Bounds = WorldBox;
     return read;
+}
+
+bool NmeaFixSet::FollowLayerView(CVectorObj& layer, CDrawCtrl* view)
+{
+    if (!Placing.Outdated(view))
+        return false;
+    for (std::size_t i = 0; i < Fixes.size(); ++i) {
+        NmeaFix& fix = Fixes[i];
+        GpxMapPosition(view, fix.lat, fix.lon, &fix.x, &fix.y);
+        if (i == 0) {
+            WorldBox = DataBounds{fix.x, fix.y, fix.x, fix.y};
+        } else {
+            WorldBox.left = std::min(WorldBox.left, fix.x);
+            WorldBox.right = std::max(WorldBox.right, fix.x);
+            WorldBox.top = std::max(WorldBox.top, fix.y);
+            WorldBox.bottom = std::min(WorldBox.bottom, fix.y);
+        }
+    }
+    layer.Bounds = WorldBox;
+    return true;
 }
 
 void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)

@@ -10,6 +10,7 @@
 // User-interface thread only.
 
 #include "platform/win_types.h"
+#include "viewer/gps/gpx_polyline.h"
 #include "viewer/layer/base_obj.h"
 #include "viewer/layer/vector_obj.h"
 
@@ -25,7 +26,7 @@ struct NmeaInfo;
 }
 
 struct NmeaFix {
-    double x = 0.0;   // world (GCJ-02 shifted when the view showed that at reading)
+    double x = 0.0;   // world (GCJ-02 shifted when the view shows that)
     double y = 0.0;
     double lon = 0.0; // WGS84 degrees as read
     double lat = 0.0;
@@ -44,6 +45,7 @@ struct NmeaFixSet {
     double Distance = 0.0;
     int DataCount = 0;
     DataBounds WorldBox; // of the fixes' x, y; all 0 without fixes
+    GpsPlacing Placing;  // of the fixes' x, y
 
     // Replaces the fixes by those of the log, placed in `view` (the degrees
     // without one). FALSE, with a message, when the file cannot be read.
@@ -51,6 +53,9 @@ struct NmeaFixSet {
     // ReadLog into the application's view for `layer`, which keeps that view
     // and the fixes' extent.
     BOOL ReadLayerLog(CVectorObj& layer, const std::string& path);
+    // Puts the fixes again when the view's placing changed since they were
+    // placed, with `layer`'s extent; true when they moved.
+    bool FollowLayerView(CVectorObj& layer, CDrawCtrl* view);
     // Starts an empty set.
     void Clear();
     // Keeps the epoch when its position is usable; the ranges, the count and

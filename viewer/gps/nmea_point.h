@@ -31,6 +31,7 @@ public:
     // Reads the fixes of the log into the application's view; FALSE only
     // when the file cannot be read.
     BOOL ReadNmeaLog(const std::string& path);
+    void FollowView(CDrawCtrl* view) override { FollowLayerView(*this, view); }
 
 protected:
     std::size_t GpsPointCount() const override { return Fixes.size(); }

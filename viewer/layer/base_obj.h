@@ -89,6 +89,10 @@ public:
     // decode: the work-file reader keeps it (drawing nothing, saved as read)
     // and names it in one message per map.
     virtual bool CannotBeShown() const { return false; }
+    // A layer that places outside positions (GPS fixes in WGS 84) in the
+    // view's coordinates puts them again once the view's projection or China
+    // offset is no longer the one they were placed in (a new background).
+    virtual void FollowView(CDrawCtrl*) {}
 
     // Profile value "Settings"/"MapIniFile" as stored (with its trailing
     // separator); the per-user application data folder when it is absent.
