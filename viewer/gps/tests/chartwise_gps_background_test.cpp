@@ -6,76 +6,25 @@
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/nmea_point.h"
 #include "viewer/gps/nmea_polyline.h"
+#include "viewer/gps/tests/gcoord_checker.h"
 #include "viewer/gps/tests/nmea_test_log.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/layer/tile_fetcher.h"
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/tiles/services/gaode_vector.h"
 #include "viewer/tiles/services/osm_vector.h"
 #include "viewer/tiles/services/tile_layers.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <cmath>
-
 using namespace gpstest;
 
 namespace {
 
-const char* kBeijing = R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t">
-<wpt lat="39.907336" lon="116.391300"><name>A</name></wpt>
-<wpt lat="39.915000" lon="116.404000"><name>B</name></wpt>
-<trk><trkseg>
-<trkpt lat="39.900000" lon="116.380000"/>
-<trkpt lat="39.910000" lon="116.390000"/>
-<trkpt lat="39.920000" lon="116.400000"/>
-</trkseg></trk></gpx>)";
-
-struct Place {
-    double lon = 0.0;
-    double lat = 0.0;
-};
-
-// gcoord's transform of each point between its two systems.
-std::vector<Place> Gcoord(const std::vector<Place>& points, const char* from, const char* to)
-{
-    QJsonArray in;
-    for (const Place& p : points)
-        in.append(QJsonArray {p.lon, p.lat});
-    QProcess node;
-    node.start("node", {"-e",
-                        QStringLiteral("const g = require(process.argv[1]);"
-                                       "const p = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
-                                       "console.log(JSON.stringify(p.map(q => g.transform(q, g.%1, g.%2))));")
-                            .arg(from, to),
-                        npmchecker::PackageFolder("gcoord")});
-    node.write(QJsonDocument(in).toJson());
-    node.closeWriteChannel();
-    EXPECT_TRUE(node.waitForFinished(30000));
-    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    std::vector<Place> out;
-    for (const QJsonValue& p : QJsonDocument::fromJson(node.readAllStandardOutput()).array())
-        out.push_back({p.toArray()[0].toDouble(), p.toArray()[1].toDouble()});
-    EXPECT_EQ(out.size(), points.size());
-    return out;
-}
-
-double Metres(const Place& a, const Place& b)
-{
-    const double k = 6371000.0 * M_PI / 180.0;
-    return std::hypot((a.lat - b.lat) * k, (a.lon - b.lon) * k * std::cos(a.lat * M_PI / 180.0));
-}
-
 // One GPS layer's points: where the file has them and where the view shows them.
 struct LayerPoints {
     std::string layer;
-    std::vector<Place> stored;
-    std::vector<Place> shown;
+    std::vector<GeoPoint> stored;
+    std::vector<GeoPoint> shown;
 };
 
 class ChartwiseGpsBackground : public SampleMapTest {
@@ -111,7 +60,7 @@ protected:
         QApplication::processEvents();
     }
 
-    Place Shown(double x, double y) const
+    GeoPoint Shown(double x, double y) const
     {
         window->View()->WorldToLonLat(&x, &y);
         return {x, y};
@@ -146,7 +95,7 @@ protected:
     void ExpectShownIn(const char* system, const char* when)
     {
         for (const LayerPoints& layer : Points()) {
-            const std::vector<Place> want =
+            const std::vector<GeoPoint> want =
                 std::string(system) == "WGS84" ? layer.stored : Gcoord(layer.stored, "WGS84", system);
             ASSERT_EQ(want.size(), layer.shown.size()) << layer.layer;
             ASSERT_FALSE(want.empty()) << layer.layer;
@@ -165,10 +114,7 @@ protected:
 
 TEST_F(ChartwiseGpsBackground, PointsFollowTheBackgroundAndEditsAreStoredInWgs84)
 {
-    if (QStandardPaths::findExecutable("node").isEmpty() || QStandardPaths::findExecutable("npm").isEmpty())
-        GTEST_FAIL() << "Node.js with npm is needed for the check against gcoord";
-    QString error;
-    ASSERT_TRUE(npmchecker::Ensure("gcoord", "1.0.8", &error)) << error.toStdString();
+    ASSERT_TRUE(GcoordReady());
     SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
     SetGpxSaveChooser(GpxSaveChooser {[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
 
@@ -177,10 +123,11 @@ TEST_F(ChartwiseGpsBackground, PointsFollowTheBackgroundAndEditsAreStoredInWgs84
     window->resize(1000, 700);
     window->show();
     QApplication::processEvents();
+    window->View()->RebuildViewBuffer();
     ASSERT_NO_FATAL_FAILURE(ShowBackground(COSMVector::MemberTraits()));
 
     const std::string gpx = dir.path().toStdString() + "/beijing.gpx";
-    WriteFile(gpx, kBeijing);
+    WriteFile(gpx, kBeijingGpx);
     const std::string log = dir.path().toStdString() + "/beijing.log";
     WriteFile(log, TrackLog({{39.905, 116.385}, {39.908, 116.390}, {39.912, 116.396}}));
     CLegendView& legend = *window->Legend();
@@ -205,7 +152,7 @@ TEST_F(ChartwiseGpsBackground, PointsFollowTheBackgroundAndEditsAreStoredInWgs84
     const GpxPointRecord moved = gpxPoints->Points[0];
     ASSERT_TRUE(gpxPoints->Save(&view));
     gpxPoints->Editing = 0;
-    const Place wantStored = Gcoord({Shown(moved.x, moved.y)}, "GCJ02", "WGS84").at(0);
+    const GeoPoint wantStored = Gcoord({Shown(moved.x, moved.y)}, "GCJ02", "WGS84").at(0);
     GpxFileData data;
     ASSERT_EQ(ReadGpxFile(gpx, &data), GpxReadStatus::Read);
     EXPECT_LE(Metres({data.waypoints[0].lon, data.waypoints[0].lat}, wantStored), 0.5);

@@ -40,6 +40,27 @@ std::vector<std::string> Listing(const std::string& path)
     return lines;
 }
 
+// The three GPX layers, each with an edit that moves the second track point
+// 0.01 degrees east; the waypoint and label layers list the waypoints first,
+// so that point is their object `pointObject`.
+struct LayerKind {
+    const char* name;
+    std::function<std::unique_ptr<CBaseObj>()> make;
+    std::function<void(CBaseObj&)> moveSecondTrackPoint;
+};
+
+std::vector<LayerKind> LayerKinds(TestView& view, int pointObject)
+{
+    return {
+        {"track layer", [] { return std::make_unique<CGpxPolyline>(); },
+         [&view](CBaseObj& layer) { static_cast<CGpxPolyline&>(layer).MoveVertexBy(&view, 0, 1, 0.01, 0.0, nullptr); }},
+        {"waypoint layer", [] { return std::make_unique<CGpxPoint>(); },
+         [&view, pointObject](CBaseObj& layer) { static_cast<CGpxPoint&>(layer).MoveObject(&view, pointObject, 0.01, 0.0); }},
+        {"label layer", [] { return std::make_unique<CGpxText>(); },
+         [&view, pointObject](CBaseObj& layer) { static_cast<CGpxText&>(layer).MoveObject(&view, pointObject, 0.01, 0.0); }},
+    };
+}
+
 } // namespace
 
 TEST(GpxSaveKeeps, EveryLayerWritesBackWhatItDoesNotHold)
@@ -50,20 +71,8 @@ TEST(GpxSaveKeeps, EveryLayerWritesBackWhatItDoesNotHold)
     SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
     SetGpxSaveChooser(GpxSaveChooser {[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
 
-    // Each layer moves the second track point (P1) by 0.01 degrees east.
-    static const struct {
-        const char* name;
-        std::function<std::unique_ptr<CBaseObj>()> make;
-        std::function<void(CBaseObj&)> edit;
-    } cases[] = {
-        {"track layer", [] { return std::make_unique<CGpxPolyline>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxPolyline&>(layer).MoveVertexBy(&view, 0, 1, 0.01, 0.0, nullptr); }},
-        {"waypoint layer", [] { return std::make_unique<CGpxPoint>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxPoint&>(layer).MoveObject(&view, 3, 0.01, 0.0); }},
-        {"label layer", [] { return std::make_unique<CGpxText>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxText&>(layer).MoveObject(&view, 3, 0.01, 0.0); }},
-    };
-    for (const auto& c : cases) {
+    // Each layer moves the second track point (P1), after W0 and W1.
+    for (const LayerKind& c : LayerKinds(view, 3)) {
         const std::string path = dir.filePath("k.gpx").toStdString();
         WriteFile(path, kEverything);
         const std::vector<std::string> before = Listing(path);
@@ -77,7 +86,7 @@ TEST(GpxSaveKeeps, EveryLayerWritesBackWhatItDoesNotHold)
         const std::string saved = ReadFile(path);
         EXPECT_NE(saved.find("<desc>walk</desc>"), std::string::npos) << c.name;
 
-        c.edit(*layer);
+        c.moveSecondTrackPoint(*layer);
         ASSERT_TRUE(layer->Save(&view)) << c.name;
         const std::vector<std::string> after = Listing(path);
         ASSERT_EQ(after.size(), before.size()) << c.name;
@@ -156,21 +165,8 @@ TEST(GpxSaveKeeps, RecordedElevationsNameAndCommentsOutliveAnAnsweringSource)
     SetGpsElevationLookup([] { return [](double, double) { return 42.0; }; });
     SetGpxSaveChooser(GpxSaveChooser {[](const GpxSaveQuestion&) { return 1; }, [] { return std::string(); }});
 
-    // Each layer moves the second track point; the waypoint and label layers
-    // hold W1 first, so that point is their object 2.
-    static const struct {
-        const char* name;
-        std::function<std::unique_ptr<CBaseObj>()> make;
-        std::function<void(CBaseObj&)> edit;
-    } cases[] = {
-        {"track layer", [] { return std::make_unique<CGpxPolyline>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxPolyline&>(layer).MoveVertexBy(&view, 0, 1, 0.01, 0.0, nullptr); }},
-        {"waypoint layer", [] { return std::make_unique<CGpxPoint>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxPoint&>(layer).MoveObject(&view, 2, 0.01, 0.0); }},
-        {"label layer", [] { return std::make_unique<CGpxText>(); },
-         [&](CBaseObj& layer) { static_cast<CGpxText&>(layer).MoveObject(&view, 2, 0.01, 0.0); }},
-    };
-    for (const auto& c : cases) {
+    // Each layer moves the second track point, after W1.
+    for (const LayerKind& c : LayerKinds(view, 2)) {
         const std::string path = dir.filePath("walk.gpx").toStdString();
         WriteFile(path, recorded);
         const std::vector<std::string> before = Listing(path);
@@ -186,7 +182,7 @@ TEST(GpxSaveKeeps, RecordedElevationsNameAndCommentsOutliveAnAnsweringSource)
         EXPECT_EQ(saved.find("<name>walk</name>"), std::string::npos) << c.name;
         EXPECT_NE(saved.find("<!-- logged on the morning walk -->"), std::string::npos) << c.name;
 
-        c.edit(*layer);
+        c.moveSecondTrackPoint(*layer);
         ASSERT_TRUE(layer->Save(&view)) << c.name;
         GpxFileData data;
         ASSERT_EQ(ReadGpxFile(path, &data), GpxReadStatus::Read) << c.name;
