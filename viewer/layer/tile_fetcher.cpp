@@ -123,6 +123,7 @@ void TileFetcher::Fetch(const void* owner, CDrawCtrl* view, const std::vector<Ti
         work->job.Url = job.Url;
         work->job.CachePath = job.CachePath;
         work->job.Timeout = job.Timeout;
+        work->job.LargestSide = job.LargestSide;
         work->job.Cancel = &work->cancel;
         m_tiles.emplace(job.CachePath, Wanted {work, {owner}, {QPointer<CDrawCtrl>(view)}});
         {

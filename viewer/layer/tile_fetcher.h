@@ -56,8 +56,8 @@ public:
     ~TileFetcher() override;
 
     // The owner's (a layer's address, never used as a pointer) wanted tiles
-    // are now `jobs`, drawn on `view`; each job's Url, CachePath and Timeout
-    // count. Tiles already downloading are not asked for twice.
+    // are now `jobs`, drawn on `view`; each job's Url, CachePath, Timeout and
+    // LargestSide count. Tiles already downloading are not asked for twice.
     void Fetch(const void* owner, CDrawCtrl* view, const std::vector<TileJob>& jobs, TileWorker worker);
     // Drops every tile that only this owner wanted.
     void Cancel(const void* owner);

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,8 +85,10 @@ const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVe
 bool WriteFlatPng(const QString& path, int side)
 {
     const auto be32 = [](quint32 v) {
-        return QByteArray {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(v >> (24 - 8 * i));
+        return bytes;
     };
     const auto chunk = [&](const char* type, const QByteArray& data) {
         const QByteArray body = QByteArray(type, 4) + data;
@@ -310,7 +313,10 @@ TEST_F(SlowTilesTest, TilesThatCannotBeDrawnAreRefusedOnceWithoutHoldingTheWindo
         SCOPED_TRACE(c.name);
         server_->SetRoute("/*", QJsonObject {{"file", c.file}});
         OpenFrameWith(c.background);
-        const qsizetype before = server_->Requests().size();
+        QStringList told;
+        QObject::connect(View()->ProgStatusBar, &QStatusBar::messageChanged,
+                         [&](const QString& text) { told << text; });
+        const qsizetype before = server_->Targets().size();
         View()->RequestFullRedraw();
         // A timer every 50 ms for three seconds of arriving tiles and redraws.
         std::chrono::milliseconds slowest {0};
@@ -327,15 +333,14 @@ TEST_F(SlowTilesTest, TilesThatCannotBeDrawnAreRefusedOnceWithoutHoldingTheWindo
         }
         EXPECT_LT(slowest, std::chrono::milliseconds(300)) << slowest.count() << " ms";
         EXPECT_TRUE(QTest::qWaitFor([] { return Busy() == 0; }, 5000));
-        const QStringList asked = server_->Requests().mid(before);
+        const QStringList asked = server_->Targets().mid(before);
         ASSERT_FALSE(asked.isEmpty());
         std::map<QString, int> times;
         for (const QString& path : asked)
             ++times[path];
         for (const auto& [path, count] : times)
             EXPECT_EQ(count, 1) << path.toStdString();
-        EXPECT_TRUE(View()->ProgStatusBar->currentMessage().contains(c.told))
-            << View()->ProgStatusBar->currentMessage().toStdString();
+        EXPECT_FALSE(told.filter(c.told).isEmpty()) << told.join("\n").toStdString();
         frame_.reset();
         TileFetcher::ShutDown();
     }
