@@ -270,7 +270,7 @@ TEST_F(TifImageTest, RefusedFilesAreNamedQuicklyAndLeaveTheLayer)
     const QByteArray screen = QByteArray("GIF89a", 6) + Le(40000, 2) + Le(40000, 2)
         + QByteArray("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
                      "\x02\x02\x44\x01\x00\x3B",
-                     29);
+                     25);
     WriteText(Path("screen.gfw"), "1\n0\n0\n-1\n0.5\n-0.5\n");
     static const struct {
         const char* name;
