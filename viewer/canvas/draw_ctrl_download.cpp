@@ -11,6 +11,13 @@
 
 #include <chrono>
 
+std::string TileDownloadError(long status, const std::string& error)
+{
+    if (status >= 300 && status < 400)
+        return QStringLiteral("タイルの転送先（HTTP %1）には移りません。").arg(status).toStdString();
+    return error;
+}
+
 int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
                                  std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
 {
@@ -32,8 +39,11 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     options.noCache = true;
     options.maxBytes = kMaxTileBytes;
     options.cancel = cancel;
+    // A tile server has no reason to send its tiles elsewhere; another host
+    // or port could be anything the computer reaches.
+    options.maxRedirects = 0;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
     if (!result.ok && error)
-        *error = result.error;
+        *error = TileDownloadError(result.status, result.error);
     return result.ok ? 1 : 0;
 }
