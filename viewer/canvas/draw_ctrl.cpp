@@ -71,6 +71,10 @@ void CDrawCtrl::SetImage(const char*, double, double, double, double, int)
 {
 }
 
+void CDrawCtrl::SetImageGrid(const std::vector<double>&)
+{
+}
+
 BOOL CDrawCtrl::DrawImageFile(DeviceContext*, const char*, int, int, int, int, int)
 {
     return FALSE;

@@ -90,7 +90,7 @@ public:
     explicit CDrawCtrl(QWidget* parent = nullptr);
     ~CDrawCtrl() override;
 
-    // The image operations; CImageCtrl implements all nine, in this order.
+    // The image operations; CImageCtrl implements them all.
     virtual void ClearImageArea();
     virtual int DrawImage(); // 0 here: nothing drawn
     virtual void DrawImagePart();
@@ -98,6 +98,12 @@ public:
     virtual BOOL SetImagePalette(const char* path, const RGBQUAD* palette);
     virtual void SetImageSourceRect(int left, int top, int width, int height);
     virtual void SetImage(const char* path, double x1, double y1, double x2, double y2, int directory);
+    // After SetImage, for a tile whose grid is turned or bent against the
+    // map: the world positions (x, y pairs) of an evenly spaced grid of
+    // (n + 1) x (n + 1) points over the picture, row by row from its
+    // top-left corner to its bottom-right one. Each of its n x n cells is
+    // then drawn through its four corners instead of the rectangle.
+    virtual void SetImageGrid(const std::vector<double>& grid);
     virtual BOOL DrawImageFile(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                                int directory);
     virtual BOOL DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height,

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QString>
 #include <QTemporaryFile>
+#include <QTransform>
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -227,6 +228,12 @@ void CImageCtrl::SetImage(const char* path, double x1, double y1, double x2, dou
     ImageX2 = x2;
     ImageY2 = y2;
     TiffDirectory = directory;
+    ImageGrid.clear();
+}
+
+void CImageCtrl::SetImageGrid(const std::vector<double>& grid)
+{
+    ImageGrid = grid;
 }
 
 void CImageCtrl::SetImageSourceRect(int left, int top, int width, int height)
@@ -253,6 +260,26 @@ bool CImageCtrl::ImageDeviceBox(DeviceBox* box) const
     return box->width > 0 && box->height > 0;
 }
 
+bool CImageCtrl::ImageDeviceGrid(std::vector<QPointF>* points, int* cells) const
+{
+    const int across = static_cast<int>(std::lround(std::sqrt(ImageGrid.size() / 2.0)));
+    if (across < 2 || static_cast<std::size_t>(2 * across * across) != ImageGrid.size() || IsDegenerate())
+        return false;
+    const double ux = (WorldRight - WorldLeft) / ViewWidth;
+    const double uy = (WorldTop - WorldBottom) / ViewHeight;
+    points->clear();
+    for (std::size_t i = 0; i < ImageGrid.size(); i += 2)
+        points->emplace_back(ViewLeft + (ImageGrid[i] - WorldLeft) / ux, ViewTop + (WorldTop - ImageGrid[i + 1]) / uy);
+    *cells = across - 1;
+    // Twice the area of the outline, by the shoelace formula.
+    const QPointF outline[4] = {points->front(), (*points)[across - 1], points->back(),
+                                (*points)[points->size() - across]};
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        area += outline[i].x() * outline[(i + 1) % 4].y() - outline[(i + 1) % 4].x() * outline[i].y();
+    return std::fabs(area) >= 2.0;
+}
+
 // --- Drawing the stored image -----------------------------------------------------
 
 const COLORREF* CImageCtrl::ColourKey() const
@@ -269,6 +296,11 @@ int CImageCtrl::DrawImage()
         DrawEcwFile(ImagePath.c_str());
         return 0;
     }
+    if (!ImageGrid.empty()) {
+        std::vector<QPointF> points;
+        int cells = 0;
+        return ImageDeviceGrid(&points, &cells) ? DrawImageThroughGrid(points, cells) : -1;
+    }
     DeviceBox box;
     if (!ImageDeviceBox(&box))
         return -1;
@@ -277,6 +309,53 @@ int CImageCtrl::DrawImage()
     if (!DrawImageFile(GetBackBufferDC(), ImagePath.c_str(), box.x, box.y, box.width, box.height, TiffDirectory))
         return -2;
     if (!OutputIsBackBuffer())
+        BlitBuffer();
+    return 1;
+}
+
+int CImageCtrl::DrawImageThroughGrid(const std::vector<QPointF>& points, int cells)
+{
+    DibStream dib;
+    const Decoded decoded = Decode(ImagePath.c_str(), TiffDirectory, &dib);
+    if (decoded != Decoded::Ok) {
+        if (decoded == Decoded::Raised)
+            ShowDecodeException();
+        return -2;
+    }
+    QImage image = dib.ToQImage();
+    if (image.isNull())
+        return -2;
+    if (const COLORREF* key = ColourKey())
+        image = WithoutKeyColour(image, *key);
+    DeviceContext* output = GetOutputDC();
+    QPainter* painter = output->IsPrinting() ? output->Painter() : GetBackBufferDC()->Painter();
+    if (!painter)
+        return 0;
+    painter->save();
+    // Without smoothing or antialiasing each device pixel takes the one tile
+    // pixel under its centre, and cells and tiles meet without a seam.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QTransform base = painter->transform();
+    const double w = static_cast<double>(image.width()) / cells;
+    const double h = static_cast<double>(image.height()) / cells;
+    const int across = cells + 1;
+    for (int j = 0; j < cells; ++j) {
+        for (int i = 0; i < cells; ++i) {
+            const QPolygonF source(
+                {{i * w, j * h}, {(i + 1) * w, j * h}, {(i + 1) * w, (j + 1) * h}, {i * w, (j + 1) * h}});
+            const QPolygonF target({points[j * across + i], points[j * across + i + 1],
+                                    points[(j + 1) * across + i + 1], points[(j + 1) * across + i]});
+            QTransform transform;
+            if (!QTransform::quadToQuad(source, target, transform))
+                continue;
+            painter->setTransform(transform * base);
+            painter->drawImage(source.boundingRect(), image, source.boundingRect());
+        }
+    }
+    painter->restore();
+    if (!output->IsPrinting() && !OutputIsBackBuffer())
         BlitBuffer();
     return 1;
 }
@@ -303,14 +382,38 @@ void CImageCtrl::ClearImageArea()
     DeviceContext* output = GetOutputDC();
     if (!output || !HasBackBuffer())
         return;
-    DeviceBox box;
-    if (!ImageDeviceBox(&box))
-        return;
     DeviceContext* target = output->IsPrinting() ? output : GetBackBufferDC();
     QPainter* painter = target->Painter();
     if (!painter)
         return;
-    painter->fillRect(box.x, box.y, box.width, box.height, Qt::white);
+    if (!ImageGrid.empty()) {
+        std::vector<QPointF> points;
+        int cells = 0;
+        if (!ImageDeviceGrid(&points, &cells))
+            return;
+        // The outline through every point of the grid's edges.
+        QPolygonF outline;
+        const int across = cells + 1;
+        for (int i = 0; i < cells; ++i)
+            outline << points[i];
+        for (int j = 0; j < cells; ++j)
+            outline << points[j * across + cells];
+        for (int i = cells; i > 0; --i)
+            outline << points[cells * across + i];
+        for (int j = cells; j > 0; --j)
+            outline << points[j * across];
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->drawPolygon(outline);
+        painter->restore();
+    } else {
+        DeviceBox box;
+        if (!ImageDeviceBox(&box))
+            return;
+        painter->fillRect(box.x, box.y, box.width, box.height, Qt::white);
+    }
     if (!output->IsPrinting() && !OutputIsBackBuffer())
         BlitBuffer();
 }

@@ -21,6 +21,8 @@
 
 #include "viewer/canvas/draw_ctrl.h"
 
+#include <QPolygonF>
+
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ public:
     void SetImageSourceRect(int left, int top, int width, int height) override;
     // Keeps a copy of the path: the caller may change its string before the draw.
     void SetImage(const char* path, double x1, double y1, double x2, double y2, int directory) override;
+    // DrawImage and ClearImageArea then use the grid, the next SetImage forgets it.
+    void SetImageGrid(const std::vector<double>& grid) override;
     BOOL DrawImageFile(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                        int directory) override;
     BOOL DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height, int srcX,
@@ -95,6 +99,7 @@ public:
     int SourceWidth = 0;
     int SourceHeight = 0;
     int TiffDirectory = 0; // page of a TIFF file to decode
+    std::vector<double> ImageGrid; // of SetImageGrid; empty: the rectangle
     // Set by the TIFF layers around their draws: every image drawn meanwhile
     // (into the back buffer, onto the printer, whole or in part) leaves out
     // its pixels of TranslateColor, so the layers below show through.
@@ -110,6 +115,11 @@ private:
     };
     // Device rectangle of the stored image; false under one pixel.
     bool ImageDeviceBox(DeviceBox* box) const;
+    // ImageGrid on the device, unrounded, and its cell count across; false
+    // for a grid that is no square of points or covers under a pixel.
+    bool ImageDeviceGrid(std::vector<QPointF>* points, int* cells) const;
+    // The stored image cell by cell through ImageGrid (DrawImage's results).
+    int DrawImageThroughGrid(const std::vector<QPointF>& points, int cells);
     // Decodes onto the printer, the hidden part left of or above the page
     // cut off; srcWidth 0 draws the whole picture.
     BOOL PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight);

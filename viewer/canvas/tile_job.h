@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CDrawCtrl;
 
@@ -19,6 +20,9 @@ struct TileJob {
     double Top = 0.0;
     double Right = 0.0;
     double Bottom = 0.0;
+    // Where the tile's grid is not the map's, the world positions of a grid
+    // of points over it (CDrawCtrl::SetImageGrid); empty otherwise.
+    std::vector<double> Grid;
     std::string Url;
     std::string CachePath; // the worker may change its extension to the content type's
     BYTE Done = 0;         // 1 once the cache file exists after the download

@@ -51,6 +51,9 @@ public:
     double MeshTop = 0.0;
     double MeshRight = 0.0;
     double MeshBottom = 0.0;
+    // The current mesh's grid of world points when it is turned or bent
+    // against the map (CDrawCtrl::SetImageGrid); set by SelectMesh.
+    std::vector<double> MeshGrid;
     std::string UrlTemplate; // service URL template (ini "URL")
     std::string FileType;    // extension without the dot, at most 3 characters
     std::string Attribution; // credit text drawn by the view for the background layer

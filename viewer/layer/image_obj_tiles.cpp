@@ -106,6 +106,8 @@ void DrawJobs(std::vector<TileJob>& jobs, CDrawCtrl* fallbackView, std::string* 
         if (!view)
             continue;
         view->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
+        if (!job.Grid.empty())
+            view->SetImageGrid(job.Grid);
         if (!FileExists(job.CachePath)) {
             view->ClearImageArea();
             if (!job.Error.empty())
@@ -253,6 +255,8 @@ BOOL CImageObj::DrawCachedTile(int minimumBytes)
     if (!AttachedView)
         return FALSE;
     AttachedView->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
+    if (!MeshGrid.empty())
+        AttachedView->SetImageGrid(MeshGrid);
     switch (AttachedView->DrawImage()) {
     case 1:
         FileName = CurrentFile;
@@ -276,6 +280,7 @@ void CImageObj::QueueTileDownload()
     job.Top = MeshTop;
     job.Right = MeshRight;
     job.Bottom = MeshBottom;
+    job.Grid = MeshGrid;
     job.Url = TileUrl;
     job.CachePath = CurrentFile;
     job.View = AttachedView;
@@ -324,6 +329,8 @@ void CImageObj::FinishTileDownloads(TileWorker worker)
             job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
         CDrawCtrl* target = job.View ? job.View : view;
         target->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
+        if (!job.Grid.empty())
+            target->SetImageGrid(job.Grid);
         target->ClearImageArea();
     }
     // A pass without missing tiles still tells the fetcher that the earlier

@@ -18,6 +18,10 @@
 namespace {
 
 constexpr std::int64_t kAskAbove = 100000;
+// Cells across a tile drawn through a grid of its points: a tile of a bent
+// grid strays by more than a pixel inside its four corners at coarse zooms,
+// each cell of an 8 x 8 grid by a sixty-fourth of that.
+constexpr int kGridCells = 8;
 
 // Shapelib and the formats keep every offset in 32 bits: a polygon of one
 // ring of five points takes 136 bytes in the .shp, a record of the two
@@ -234,6 +238,7 @@ BOOL CWebTileLayer::SelectMesh(const std::string& key)
         return FALSE;
     const double side = tiles::kTileSize * GroundResolution;
     const double half = MapSize / 2;
+    MeshGrid.clear();
     if (RowsNorthward()) {
         const double west = FromOrigin() ? 0.0 : half * GroundResolution;
         MeshLeft = column * side - west;
@@ -253,6 +258,18 @@ BOOL CWebTileLayer::SelectMesh(const std::string& key)
             TilePlaneToWorld(&x, &MeshBottom);
             x = midX;
             TilePlaneToWorld(&x, &MeshTop);
+            // The grid is turned and bent against the map, so the tile is
+            // drawn through a grid of its points; neighbours share their
+            // edge's points exactly.
+            MeshGrid.resize(2 * (kGridCells + 1) * (kGridCells + 1));
+            for (int j = 0; j <= kGridCells; ++j) {
+                for (int i = 0; i <= kGridCells; ++i) {
+                    double* point = &MeshGrid[2 * (j * (kGridCells + 1) + i)];
+                    point[0] = (column + static_cast<double>(i) / kGridCells) * side;
+                    point[1] = (row + 1 - static_cast<double>(j) / kGridCells) * side;
+                    TilePlaneToWorld(&point[0], &point[1]);
+                }
+            }
         }
         return TRUE;
     }
@@ -311,6 +328,17 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     TileAt(left, top, m_traits.rounding, &c1, &r1);
     TileAt(right, bottom, m_traits.rounding, &c2, &r2);
+    if (FromOrigin()) {
+        // A grid turned against the map can reach the other two corners
+        // through tiles beyond those of the first two.
+        int c3 = 0, r3 = 0, c4 = 0, r4 = 0;
+        TileAt(right, top, m_traits.rounding, &c3, &r3);
+        TileAt(left, bottom, m_traits.rounding, &c4, &r4);
+        c1 = std::min({c1, c3, c4});
+        c2 = std::max({c2, c3, c4});
+        r1 = RowsNorthward() ? std::max({r1, r3, r4}) : std::min({r1, r3, r4});
+        r2 = RowsNorthward() ? std::min({r2, r3, r4}) : std::max({r2, r3, r4});
+    }
     DrawnCount = 0;
     const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning;
     // North to south, within the rows that exist; rows counted from the
