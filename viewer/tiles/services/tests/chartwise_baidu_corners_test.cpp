@@ -5,7 +5,7 @@
 // GCJ-02 map there; drawn as upright rectangles, tiles stood up to 2.5 px
 // off and their seams stepped.
 #include "viewer/tiles/services/baidu_vector.h"
-#include "viewer/tiles/services/tile_layers.h"
+#include "viewer/tiles/services/tests/chartwise_tile_window.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -56,27 +56,14 @@ int NibbleOffset(int drawn, int expected)
 TEST(ChartwiseBaiduCorners, EveryPixelLiesWithinAPixelOfItsPlaceAndNeighboursShareCorners)
 {
     ASSERT_TRUE(gpstest::GcoordReady());
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
+    QByteArray ini;
     // Every tile is in the cache; a missing one would be asked of a closed port.
-    QFile ini(dir.filePath("Chartwise.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Baidu Map Vector]\r\nURL=http://127.0.0.1:9/\r\n");
-    ini.close();
-
-    LayerFactory factory;
-    RegisterTileLayers(factory);
+    ini += "[Baidu Map Vector]\r\nURL=http://127.0.0.1:9/\r\n";
     {
         platform::testing::ScriptedMessageBoxes boxes;
-        CMainFrame frame(nullptr, QSize(1200, 900));
-        frame.Legend()->SetLayerFactory(&factory);
-        frame.resize(1000, 700);
-        frame.show();
-        frame.View()->RebuildViewBuffer();
+        tilewindow::ChartwiseTileWindow window(ini);
+        ASSERT_TRUE(window.Ready());
+        CMainFrame& frame = window.Frame();
         CZqViewView& view = *frame.View();
         const WebTileTraits& traits = CBaiduVector::MemberTraits();
         frame.ApplyDefinedLayerChoice(DefinedLayerChoice {traits.index, traits.name}, true);
@@ -214,9 +201,6 @@ TEST(ChartwiseBaiduCorners, EveryPixelLiesWithinAPixelOfItsPlaceAndNeighboursSha
             }
         }
     }
-    TileFetcher::ShutDown();
-    platform::SetProgramFolderOverride({});
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "viewer/tiles/services/gsi_map.h"
 #include "viewer/tiles/services/gsi_ort.h"
 #include "viewer/tiles/services/osm_vector.h"
-#include "viewer/tiles/services/tile_layers.h"
+#include "viewer/tiles/services/tests/chartwise_tile_window.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -40,18 +40,10 @@ const City kGuangzhou {"Guangzhou", 23.129, 113.264};
 
 TEST(ChartwiseLastLevel, FinestLevelDrawsWhereverTheViewIs)
 {
-    QTemporaryDir profile;
-    QTemporaryDir dir;
-    platform::SetProfileFolder(profile.path());
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
-    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
-    ASSERT_TRUE(platform::WriteProfileString("Settings", "MapIniFile", dir.path() + "/"));
     // No tile leaves the machine: every service points at a closed port.
-    QFile ini(dir.filePath("Chartwise.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    QByteArray ini;
     for (const char* section : {"地理院地図", "地理院オルソ画像", "Open Street Map", "Gaode Map Vector", "Baidu Map Vector"})
-        ini.write(QByteArray("[") + section + "]\r\nURL=http://127.0.0.1:9/\r\n");
-    ini.close();
+        ini += QByteArray("[") + section + "]\r\nURL=http://127.0.0.1:9/\r\n";
 
     const struct {
         const WebTileTraits& traits;
@@ -64,15 +56,11 @@ TEST(ChartwiseLastLevel, FinestLevelDrawsWhereverTheViewIs)
         {CBaiduVector::MemberTraits(), {kBeijing, kGuangzhou}},
     };
 
-    LayerFactory factory;
-    RegisterTileLayers(factory);
     {
         platform::testing::ScriptedMessageBoxes boxes;
-        CMainFrame frame(nullptr, QSize(1200, 900));
-        frame.Legend()->SetLayerFactory(&factory);
-        frame.resize(1000, 700);
-        frame.show();
-        frame.View()->RebuildViewBuffer();
+        tilewindow::ChartwiseTileWindow window(ini);
+        ASSERT_TRUE(window.Ready());
+        CMainFrame& frame = window.Frame();
         CZqViewView& view = *frame.View();
         for (const auto& c : cases) {
             frame.ApplyDefinedLayerChoice(DefinedLayerChoice {c.traits.index, c.traits.name}, true);
@@ -105,9 +93,6 @@ TEST(ChartwiseLastLevel, FinestLevelDrawsWhereverTheViewIs)
             }
         }
     }
-    TileFetcher::ShutDown();
-    platform::SetProgramFolderOverride({});
-    platform::SetRegistryKey(platform::kZqSoftCompanyKey);
 }
 
 } // namespace
