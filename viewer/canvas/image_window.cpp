@@ -21,9 +21,9 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
-#include <mutex>
 #include <vector>
 
 namespace canvas {
@@ -127,9 +127,9 @@ bool ReadFacts(TIFF* tif, int directory, TiffFacts& facts)
 
 // How a servable picture's samples become pixels, as the whole-picture
 // decoder turns them: 8-bit red, green and blue; 8-bit indexes into the
-// colour table; 16-bit and float grey in strips scaled by the fixed deep
-// grey rule; any other samples wider than a byte stretched band by band
-// from their smallest to their largest value.
+// colour table; 16-bit and float grey scaled by the fixed deep grey rule;
+// any other samples wider than a byte stretched band by band by the file's
+// range.
 enum class Samples { Rgb, Indexed, DeepGrey, Stretched };
 
 bool IsGrey(uint16_t photometric)
@@ -148,7 +148,7 @@ std::optional<Samples> SamplesOf(const TiffFacts& facts)
     }
     if (facts.bps < 8)
         return std::nullopt;
-    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric) && !facts.tiled)
+    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric))
         return Samples::DeepGrey;
     return Samples::Stretched;
 }
@@ -358,8 +358,8 @@ private:
     std::vector<std::pair<uint32_t, std::unique_ptr<unsigned char[]>>> m_blocks;
 };
 
-// The stretches of the last deep pictures: finding a band's range reads
-// every sample, which must not happen at each redraw.
+// The stretches of the last deep pictures: finding a file's range may read
+// many samples, which must not happen at each redraw.
 struct StretchKey {
     std::string path;
     qint64 size = 0;
@@ -373,7 +373,7 @@ struct StretchEntry {
     SampleStretch stretches[3];
 };
 
-bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, SampleStretch (&stretches)[3])
+bool CachedStretches(const StretchKey& key, int bands, SampleStretch (&stretches)[3])
 {
     static std::list<StretchEntry> entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -384,10 +384,8 @@ bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, Sam
         }
     }
     StretchEntry entry{key, {}};
-    for (int b = 0; b < bands; ++b) {
-        if (!BandStretch(GDALGetRasterBand(dataset, b + 1), &entry.stretches[b]))
-            return false;
-    }
+    if (!FileStretches(key.path, key.directory, bands, entry.stretches))
+        return false;
     std::copy(std::begin(entry.stretches), std::end(entry.stretches), stretches);
     entries.push_front(entry);
     if (entries.size() > 16)
@@ -416,7 +414,7 @@ public:
         if (GDALDataTypeIsComplex(type) || GDALGetDataTypeSizeBits(type) <= 8)
             return false;
         m_bands = bands >= 3 ? 3 : 1;
-        return CachedStretches(key, dataset, m_bands, stretches);
+        return CachedStretches(key, m_bands, stretches);
     }
 
     int Bands() const { return m_bands; }

@@ -11,7 +11,7 @@
 // whose whole-picture decoding it can match pixel for pixel: 8-bit RGB,
 // grey (either polarity) and palette pages, 16-bit and float grey, and
 // other samples wider than a byte, which are stretched by the band ranges
-// of the whole page (found once per file and kept). For anything else
+// of the file (found once per file and kept). For anything else
 // Decode says so and the caller decodes the whole picture as before. Not
 // thread-safe: the canvas draws on one thread.
 
