@@ -5,7 +5,9 @@
 // strips or tiles that hold them, so that a street view of a 10,000-pixel
 // image decodes a few hundred thousand pixels instead of a hundred million.
 // The last windows decoded are kept (bounded in bytes) for redraws of the
-// same view; a file that changed on disk is decoded anew.
+// same view, and the source rows they read for the next views of the same
+// page (a pan reads only what comes into view); a file that changed on disk
+// is decoded anew.
 //
 // Serves TIFF pictures of at least kMinPixels pixels in any directory
 // whose whole-picture decoding it can match pixel for pixel: 8-bit RGB,

@@ -262,6 +262,39 @@ TEST(ImageWindow, DeepPicturesShowAValueAlikeInEveryLayoutAndLevel)
     }
 }
 
+// Views that move over one picture draw, from the rows earlier views left
+// behind, what the whole picture's stretch draws.
+TEST(ImageWindow, PansAndZoomsDrawAsTheWholePictureStretched)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 41);
+    static const struct {
+        const char* name;
+        QStringList translate;
+    } files[] = {
+        {"rgb_tiles", {"-co", "TILED=YES", "-co", "COMPRESS=DEFLATE"}},
+        {"rgb_strips", {}},
+        {"grey_16_bit_tiles", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000", "-co", "TILED=YES"}},
+    };
+    // Each view from the one before: right, left past where the first began,
+    // down, up, a zoom in and back out.
+    static const QRect views[] = {
+        QRect(-200, -300, 1000, 1000), QRect(-350, -300, 1000, 1000), QRect(-40, -300, 1000, 1000),
+        QRect(-40, -420, 1000, 1000),  QRect(-40, -100, 1000, 1000),  QRect(-900, -800, 2500, 2500),
+        QRect(-210, -300, 1000, 1000),
+    };
+    for (const auto& f : files) {
+        const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
+        Tool("gdal_translate", QStringList{"-q"} + f.translate + QStringList{dir.filePath("p.ppm"), QString::fromStdString(tif)});
+        for (const QRect& dest : views) {
+            const QRect visible = dest & QRect(0, 0, kWidth, kHeight);
+            EXPECT_TRUE(canvas::ImageWindow::Decode(tif, 0, dest, visible).has_value()) << f.name;
+            EXPECT_LE(Differing(WholeStretch(tif, dest), Shown(tif, dest)), kWidth * kHeight / 1000)
+                << f.name << " " << dest.x() << "," << dest.y() << " " << dest.width();
+        }
+    }
+}
+
 // A page past the last one is left to the whole-picture decoder, which
 // reads the first page for it; the window must not decode another.
 TEST(ImageWindow, PagePastTheLastIsLeftToTheWholeDecoding)
