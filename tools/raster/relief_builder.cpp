@@ -31,6 +31,7 @@ constexpr float kRadian = 0.017453277483582497f;
 constexpr double kMetresPerDegree = 111120.0;
 constexpr int kEcwRatio = 25;
 constexpr ttag_t kNoDataTag = 42113;
+constexpr tmsize_t kCodingBufferBytes = 1 << 20;
 
 TIFFExtendProc previousExtender = nullptr;
 
@@ -369,29 +370,31 @@ int ReliefBuilder::BlendShadeAndColor(double weight)
     const std::size_t cells = Cells();
     if (cells == 0 || shade.size() < cells || classColours.size() < cells * 3)
         return 0;
-    try {
-        blended.resize(cells * 3);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    // The blend is made in the colours' own buffer, which becomes the
+    // blended picture: a third whole-tile picture would not fit beside the
+    // others for big tiles.
     int lastPercent = 0;
+    std::uint8_t* rgb = classColours.data();
     auto blendRow = [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
         if (weight == 0.5) {
             // Half and half is exact in integers: (colour + shade) / 2 truncated.
             for (std::size_t k = begin; k < begin + tile.width; ++k)
                 for (int ch = 0; ch < 3; ++ch)
-                    blended[k * 3 + ch] = static_cast<std::uint8_t>((classColours[k * 3 + ch] + shade[k]) >> 1);
+                    rgb[k * 3 + ch] = static_cast<std::uint8_t>((rgb[k * 3 + ch] + shade[k]) >> 1);
             return;
         }
         for (std::size_t k = begin; k < begin + tile.width; ++k) {
             const double s = shade[k] * weight;
             for (int ch = 0; ch < 3; ++ch)
-                blended[k * 3 + ch] = static_cast<std::uint8_t>(classColours[k * 3 + ch] * (1 - weight) + s);
+                rgb[k * 3 + ch] = static_cast<std::uint8_t>(rgb[k * 3 + ch] * (1 - weight) + s);
         }
     };
     ForEachRow(tile.height, blendRow,
                [&](int end) { Progress(end - 1, tile.height, "段彩陰影起伏図変換中...", lastPercent); });
+    blended.swap(classColours);
+    classColours.clear();
+    classColours.shrink_to_fit();
     return 1;
 }
 
@@ -504,6 +507,10 @@ int ReliefBuilder::WriteRgbGeoTiff(const QString& path, const std::vector<std::u
     TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, tile.height);
     TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, software.constData());
     TIFFSetField(tif.get(), TIFFTAG_ARTIST, "OSTREL VANE");
+    // The one strip is coded through a small buffer, written out as it
+    // fills, instead of one as big as the picture.
+    if (!TIFFWriteBufferSetup(tif.get(), nullptr, kCodingBufferBytes))
+        return 0;
     const tmsize_t bytes = static_cast<tmsize_t>(cells * 3);
     if (TIFFWriteEncodedStrip(tif.get(), 0, const_cast<std::uint8_t*>(rgb.data()), bytes) != bytes)
         return 0;

@@ -94,6 +94,7 @@ public:
     int ComputeHillshadeShort();
     int ColorizeDemFloat();
     int ColorizeDemShort();
+    // Blends into the colours' buffer, which it moves to `blended`.
     int BlendShadeAndColor(double weight = 0.5);
     int ApplySeaLevelColor();
     int ApplySeaLevelColorShort();

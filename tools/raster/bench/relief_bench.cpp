@@ -5,7 +5,9 @@
 
 #include <gdal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -33,10 +35,23 @@ int main(int argc, char** argv)
     builder.tile.east = gt[0] + gt[1] * builder.tile.width;
     builder.tile.south = gt[3] + gt[5] * builder.tile.height;
     builder.tile.epsg = 6668;
-    builder.floatGrid.resize(static_cast<std::size_t>(builder.tile.width) * builder.tile.height);
-    const CPLErr read = GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, 0, builder.tile.width,
-                                     builder.tile.height, builder.floatGrid.data(), builder.tile.width,
-                                     builder.tile.height, GDT_Float32, 0, 0);
+    const int width = builder.tile.width;
+    const int height = builder.tile.height;
+    builder.floatGrid.resize(static_cast<std::size_t>(width) * height);
+    // The tool's own readers fill the grid straight from the file; so does
+    // this one, a band of rows at a time, past GDAL's block cache.
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    constexpr int kBand = 256;
+    std::vector<float> rows(static_cast<std::size_t>(width) * kBand);
+    CPLErr read = CE_None;
+    for (int y = 0; y < height && read == CE_None; y += kBand) {
+        const int count = std::min(kBand, height - y);
+        read = GDALRasterIOEx(band, GF_Read, 0, y, width, count, rows.data(), width, count, GDT_Float32, 0, 0,
+                              nullptr);
+        std::copy_n(rows.data(), static_cast<std::size_t>(width) * count,
+                    builder.floatGrid.data() + static_cast<std::size_t>(y) * width);
+        GDALFlushRasterCache(band);
+    }
     GDALClose(dataset);
     if (read != CE_None)
         return 1;

@@ -204,12 +204,13 @@ TEST(ReliefStages, ColoursAgreeWithGdaldemColorRelief)
 
     // Blend half and half, then the cells at or below the lowest class flat.
     ASSERT_EQ(builder.ComputeHillshadeFloat(), 1);
+    const std::vector<std::uint8_t> colour = builder.classColours;
     ASSERT_EQ(builder.BlendShadeAndColor(0.5), 1);
     const int border = 0; // row 0, column 0: shade 0, half the colour
-    EXPECT_EQ(builder.blended[border], builder.classColours[border] / 2);
+    EXPECT_EQ(builder.blended[border], colour[border] / 2);
     const int interior = 2 * DemFixture::kWidth + 5;
     EXPECT_EQ(builder.blended[interior * 3 + 1],
-              static_cast<int>(builder.classColours[interior * 3 + 1] * 0.5 + builder.shade[interior] * 0.5));
+              static_cast<int>(colour[interior * 3 + 1] * 0.5 + builder.shade[interior] * 0.5));
     ASSERT_EQ(builder.ApplySeaLevelColor(), 1);
     const int flat = 8 * DemFixture::kWidth + 9; // 25 m, the lowest class
     EXPECT_EQ(builder.blended[flat * 3], 0);
