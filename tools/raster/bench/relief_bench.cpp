@@ -1,7 +1,13 @@
 // The relief of one Float32 DEM GeoTIFF from the command line, for
 // scripts/bench.sh: relief_bench DEM CLASSES OUTPUT. Hillshade, colours,
-// blend, sea level and the geographic RGB file, as a tile of the job.
+// blend, sea level and the geographic RGB file, as a 5 m mesh tile of the
+// job makes them, written beside OUTPUT by the tile's naming rule and then
+// moved to OUTPUT.
 #include "tools/raster/relief_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gdal.h>
 
@@ -55,8 +61,13 @@ int main(int argc, char** argv)
     GDALClose(dataset);
     if (read != CE_None)
         return 1;
-    const bool done = builder.ComputeHillshadeFloat() && builder.ColorizeDemFloat() &&
-                      builder.BlendShadeAndColor(0.5) && builder.ApplySeaLevelColor() &&
-                      builder.WriteRgbGeoTiff(QString::fromLocal8Bit(argv[3]), builder.blended);
-    return done ? 0 : 1;
+    builder.tile.meshCode = "533945";
+    const QFileInfo output(QString::fromLocal8Bit(argv[3]));
+    const QString folder = output.absolutePath() + "/relief_bench_tiles";
+    if (!builder.FinishGmlTile("FG-GML-5339-45-DEM5A.xml", {}, folder))
+        return 1;
+    QFile::remove(output.absoluteFilePath());
+    const bool moved = QFile::rename(folder + "/5339/533945.tif", output.absoluteFilePath());
+    QDir(folder).removeRecursively();
+    return moved ? 0 : 1;
 }
