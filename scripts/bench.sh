@@ -441,41 +441,73 @@ dashed dashed $work/lines1m.shp $lines
 railway railway $work/lines1m.shp $lines
 FILES
 
-# A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
-# with overviews, ours (first draw; best redraw of the same view) against
-# the peer renderer's best of three. The ratio sets best against best, as the
-# polygon rows do; the first draw's ratio stands beside it. Peak memory of
-# our process beside it.
+# GeoTIFF pictures over Japan drawn through the viewer's TIFF layer (which
+# picks the pyramid level the view's scale calls for) against the peer
+# renderer on the same file, size and extent, at four zooms whose boxes have
+# the output's aspect, so that both sides draw square pixels. Three figures
+# a side: the first draw of a fresh process, the draw after a pan by a tenth
+# of the view (a new view), and the repeated view, ours from its window cache
+# against the peer's through its cache of finished layer images. Each side
+# runs three times, alternating, pinned to a core of its own; the best of
+# each figure and the peak memory of the best first draw's run are printed.
 bench_raster() {
-  local dir="$work/raster" file name left bottom right top first redraw kb theirs
+  need tif_view_bench
+  local dir="$work/raster" file name left bottom right top run kb
+  local ours_first ours_pan ours_repeat ours_kb theirs_first theirs_pan theirs_repeat theirs_kb
   mkdir -p "$dir"
   convert -size 2000x2000 gradient:red-blue -swirl 180 -depth 8 "$dir/small.ppm"
-  gdal_translate -q -outsize 10000 10000 -r bilinear -a_srs EPSG:4326 -a_ullr 122 46 154 20 \
-    "$dir/small.ppm" "$dir/plain.tif"
-  cp "$dir/plain.tif" "$dir/overviews.tif"
-  gdaladdo -q -r average "$dir/overviews.tif" 2 4 8 16 32
-  for file in plain overviews; do
+  convert -size 2000x2000 plasma:fractal -seed 7 -colorspace gray -depth 16 "$dir/dem.pgm"
+  local place=(-a_srs EPSG:4326 -a_ullr 122 46 154 20)
+  gdal_translate -q -outsize 10000 10000 -r bilinear "${place[@]}" "$dir/small.ppm" "$dir/rgb_strips.tif"
+  cp "$dir/rgb_strips.tif" "$dir/rgb_strips_overviews.tif"
+  gdaladdo -q -r average "$dir/rgb_strips_overviews.tif" 2 4 8 16 32
+  gdal_translate -q -co TILED=YES -co COMPRESS=DEFLATE "$dir/rgb_strips.tif" "$dir/rgb_tiles_deflate.tif"
+  gdal_translate -q -co TILED=YES -co COMPRESS=JPEG "$dir/rgb_strips.tif" "$dir/rgb_tiles_jpeg.tif"
+  gdal_translate -q -ot UInt16 -scale 0 65535 0 3500 -outsize 10000 10000 -r bilinear "${place[@]}" \
+    "$dir/dem.pgm" "$dir/dem16_strips.tif"
+  gdal_translate -q -co TILED=YES -co COMPRESS=DEFLATE "$dir/dem16_strips.tif" "$dir/dem16_tiles.tif"
+  cp "$dir/dem16_tiles.tif" "$dir/dem16_tiles_overviews.tif"
+  gdaladdo -q -r average "$dir/dem16_tiles_overviews.tif" 2 4 8 16 32
+  gdal_translate -q -ot UInt16 -scale 0 65535 0 3500 -outsize 20000 20000 -r bilinear "${place[@]}" \
+    -co TILED=YES -co COMPRESS=DEFLATE "$dir/dem.pgm" "$dir/dem16_20000_tiles.tif"
+  local best='{ for (i = 1; i <= 3; ++i) if (NR == 1 || $i < b[i]) b[i] = $i; if (NR == 1 || $1 <= f) { f = $1; m = $4 } }
+    END { if (NR) print b[1], b[2], b[3], m }'
+  for file in rgb_strips rgb_strips_overviews rgb_tiles_deflate rgb_tiles_jpeg dem16_strips dem16_tiles \
+    dem16_tiles_overviews dem16_20000_tiles; do
     while read -r name left bottom right top; do
-      QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
-        "$build/tests-bin/image_view_bench" "$dir/$file.tif" 122 46 154 20 1600 1330 \
-        "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null >"$dir/times.txt"
-      read -r first redraw <"$dir/times.txt"
-      kb=$(tail -1 "$dir/time.txt")
-      if [ "$peer_ready" = 1 ]; then
-        theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$dir/$file.tif" \
-          1600 1330 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
-        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f (first draw %.2f)\n' \
-          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$redraw / $theirs" | bc -l)" \
-          "$(echo "$first / $theirs" | bc -l)"
+      : >"$dir/ours.txt"
+      : >"$dir/theirs.txt"
+      for run in 1 2 3; do
+        if QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 1 \
+          "$build/tests-bin/tif_view_bench" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
+          2>/dev/null </dev/null >"$dir/times.txt"; then
+          echo "$(cat "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/ours.txt"
+        fi
+        if [ "$peer_ready" = 1 ] && QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 2 \
+          "$peer_python" "$here/scripts/peer_raster.py" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
+          2>/dev/null </dev/null >"$dir/times.txt"; then
+          echo "$(tail -1 "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/theirs.txt"
+        fi
+      done
+      if ! read -r ours_first ours_pan ours_repeat ours_kb < <(awk "$best" "$dir/ours.txt"); then
+        printf 'raster %s %s: ours failed\n' "$file" "$name"
+        continue
+      fi
+      if read -r theirs_first theirs_pan theirs_repeat theirs_kb < <(awk "$best" "$dir/theirs.txt"); then
+        printf 'raster %s %s vs QgsMapRendererSequentialJob: first draw ours %.1fms theirs %.1fms ratio %.2f; pan ours %.1fms theirs %.1fms ratio %.2f; repeated view ours %.1fms theirs (cached) %.1fms ratio %.2f; memory ours %dMB theirs %dMB ratio %.2f\n' \
+          "$file" "$name" "$ours_first" "$theirs_first" "$(echo "$ours_first / $theirs_first" | bc -l)" \
+          "$ours_pan" "$theirs_pan" "$(echo "$ours_pan / $theirs_pan" | bc -l)" \
+          "$ours_repeat" "$theirs_repeat" "$(echo "$ours_repeat / $theirs_repeat" | bc -l)" \
+          "$((ours_kb / 1024))" "$((theirs_kb / 1024))" "$(echo "$ours_kb / $theirs_kb" | bc -l)"
       else
-        printf 'raster 10000^2 %s %s: ours %.1fms (redraw %.1fms, %dMB)\n' "$file" "$name" "$first" "$redraw" \
-          "$((kb / 1024))"
+        printf 'raster %s %s: first draw ours %.1fms; pan ours %.1fms; repeated view ours %.1fms; memory ours %dMB\n' \
+          "$file" "$name" "$ours_first" "$ours_pan" "$ours_repeat" "$((ours_kb / 1024))"
       fi
     done <<'VIEWS'
-world -180 -90 180 90
-Japan 128 24.6 146 39.6
-Kanto 138.7 35 140.7 36.5
-central-Tokyo 139.5 35.55 139.9 35.85
+world 120 18.05 156 47.95
+Japan 128 24.62 146 39.58
+Kanto 138.7 34.91875 140.7 36.58125
+central-Tokyo 139.5 35.53375 139.9 35.86625
 VIEWS
   done
   rm -rf "$dir"
