@@ -70,6 +70,18 @@ void CopyRow(const Layout& l, const BYTE* src, std::size_t srcBytes, BYTE* dst, 
     std::memcpy(dst + startByte, src, std::min(bytes, srcBytes));
 }
 
+// The tile size of a tiled page and the bytes of a tile and of its rows;
+// false where they do not fit together.
+bool TileGeometry(TIFF* tif, uint32_t& width, uint32_t& length, tmsize_t& tileSize, tmsize_t& rowSize)
+{
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &length) || width == 0
+        || length == 0)
+        return false;
+    tileSize = TIFFTileSize(tif);
+    rowSize = TIFFTileRowSize(tif);
+    return tileSize > 0 && rowSize > 0 && static_cast<uint64_t>(rowSize) * length <= static_cast<uint64_t>(tileSize);
+}
+
 // Grey levels of `count` deep samples, `stride` samples apart.
 void DeepGreyRow(const Layout& l, const BYTE* src, std::size_t stride, uint32_t count, BYTE* dst)
 {
@@ -96,12 +108,9 @@ bool ReadDeepGreyTiles(TIFF* tif, const Layout& l, uint16_t stride, DibStream& d
 {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
-        || tileWidth == 0 || tileLength == 0)
-        return false;
-    const tmsize_t tileSize = TIFFTileSize(tif);
-    const tmsize_t tileRow = TIFFTileRowSize(tif);
-    if (tileSize <= 0 || tileRow <= 0 || static_cast<uint64_t>(tileRow) * tileLength > static_cast<uint64_t>(tileSize)
+    tmsize_t tileSize = 0;
+    tmsize_t tileRow = 0;
+    if (!TileGeometry(tif, tileWidth, tileLength, tileSize, tileRow)
         || static_cast<uint64_t>(tileRow) < static_cast<uint64_t>(tileWidth) * stride * (l.bps / 8))
         return false;
     std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
@@ -204,12 +213,9 @@ bool ReadTiles(TIFF* tif, const Layout& l, DibStream& dib)
 {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
-        || tileWidth == 0 || tileLength == 0)
-        return false;
-    const tmsize_t tileSize = TIFFTileSize(tif);
-    const tmsize_t tileRow = TIFFTileRowSize(tif);
-    if (tileSize <= 0 || tileRow <= 0 || static_cast<uint64_t>(tileRow) * tileLength > static_cast<uint64_t>(tileSize))
+    tmsize_t tileSize = 0;
+    tmsize_t tileRow = 0;
+    if (!TileGeometry(tif, tileWidth, tileLength, tileSize, tileRow))
         return false;
     const uint16_t planes = l.separate ? l.step : 1;
     PlaneRows buffers(planes, tileSize, tileRow);

@@ -639,6 +639,31 @@ int ReliefBuilder::StreamRelief(const std::vector<Cell>& grid, const QString& pa
     return CloseRgbTiff(tile, out);
 }
 
+template <typename Cell>
+int ReliefBuilder::ReliefStages(const std::vector<Cell>& grid)
+{
+    const QString shadeFailure = QStringLiteral("陰影図を作成できません。HillShade失敗。");
+    if (Streamed())
+        return StagesRunnable(grid, shadeFailure);
+    if (!Hillshade(grid))
+        return Fail(shadeFailure);
+    if (!Colorize(grid))
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    if (!BlendShadeAndColor(0.5))
+        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
+    SeaLevel(grid);
+    return 1;
+}
+
+template <typename Cell>
+int ReliefBuilder::ReliefOutput(const std::vector<Cell>& grid, const QString& path)
+{
+    const QString writeFailure = QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。");
+    if (Streamed())
+        return StreamRelief(grid, path) ? 1 : Fail(writeFailure);
+    return WriteRelief(path, writeFailure);
+}
+
 bool ReliefBuilder::Streamed() const
 {
     return webMercator == 0 && ecwOutput == 0;
@@ -686,28 +711,14 @@ int ReliefBuilder::FinishGmlTile(const QString& xmlPath, const QString& demFolde
     }
     if (outputFolder.isEmpty())
         return 1;
-    const QString shadeFailure = QStringLiteral("陰影図を作成できません。HillShade失敗。");
-    if (Streamed()) {
-        if (!StagesRunnable(floatGrid, shadeFailure))
-            return 0;
-    } else {
-        if (!ComputeHillshadeFloat())
-            return Fail(shadeFailure);
-        if (!ColorizeDemFloat())
-            return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
-        if (!BlendShadeAndColor(0.5))
-            return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
-        ApplySeaLevelColor();
-    }
+    if (!ReliefStages(floatGrid))
+        return 0;
     const auto reliefPath = GmlTilePath(outputFolder, xmlPath, tile.meshCode);
     if (!reliefPath)
         return Fail(badName);
     if (!MakeFolderOf(*reliefPath))
         return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
-    const QString writeFailure = QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。");
-    if (Streamed())
-        return StreamRelief(floatGrid, *reliefPath) ? 1 : Fail(writeFailure);
-    return WriteRelief(*reliefPath, writeFailure);
+    return ReliefOutput(floatGrid, *reliefPath);
 }
 
 int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPath, const QString& outputPath)
@@ -721,25 +732,11 @@ int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPat
     }
     if (outputPath.isEmpty())
         return 1;
-    const QString shadeFailure = QStringLiteral("陰影図を作成できません。HillShade失敗。");
-    if (Streamed()) {
-        if (!StagesRunnable(shortGrid, shadeFailure))
-            return 0;
-    } else {
-        if (!ComputeHillshadeShort())
-            return Fail(shadeFailure);
-        if (!ColorizeDemShort())
-            return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
-        if (!BlendShadeAndColor(0.5))
-            return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
-        ApplySeaLevelColorShort();
-    }
+    if (!ReliefStages(shortGrid))
+        return 0;
     if (!MakeFolderOf(outputPath))
         return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
-    const QString writeFailure = QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。");
-    if (Streamed())
-        return StreamRelief(shortGrid, outputPath) ? 1 : Fail(writeFailure);
-    return WriteRelief(outputPath, writeFailure);
+    return ReliefOutput(shortGrid, outputPath);
 }
 
 int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, const QString& demFolder,

@@ -127,6 +127,12 @@ private:
     int StagesRunnable(const std::vector<Cell>& grid, const QString& shadeFailure);
     template <typename Cell>
     int StreamRelief(const std::vector<Cell>& grid, const QString& path);
+    // The GML and TIF tiles' relief: the stages (or their checks, where the
+    // relief is streamed) with their messages, then the output.
+    template <typename Cell>
+    int ReliefStages(const std::vector<Cell>& grid);
+    template <typename Cell>
+    int ReliefOutput(const std::vector<Cell>& grid, const QString& path);
     void Progress(int row, int rows, const char* stage, int& lastPercent);
     std::size_t Cells() const;
 };

@@ -360,6 +360,15 @@ private:
     std::vector<std::pair<uint32_t, std::unique_ptr<unsigned char[]>>> m_blocks;
 };
 
+// One page of one version of a file.
+struct PageKey {
+    std::string path;
+    qint64 size = 0;
+    qint64 modified = 0;
+    int directory = 0;
+    bool operator==(const PageKey&) const = default;
+};
+
 // Rows of the last pages decoded as stored (the kept samples of a run of
 // pixels of each row), so that a pan or a return to a view reads only the
 // rows and columns it has not read yet. At a far zoom a view picks a few
@@ -369,14 +378,6 @@ private:
 class RowCache {
 public:
     static constexpr std::size_t kMaxBytes = 128 * 1024 * 1024;
-
-    struct PageKey {
-        std::string path;
-        qint64 size = 0;
-        qint64 modified = 0;
-        int directory = 0;
-        bool operator==(const PageKey&) const = default;
-    };
 
     // Reads `count` pixels of a row from pixel `x` into `out`.
     using Reader = std::function<bool(int row, int x, int count, unsigned char* out)>;
@@ -506,20 +507,12 @@ RowCache& KeptRows()
 
 // The stretches of the last deep pictures: finding a file's range may read
 // many samples, which must not happen at each redraw.
-struct StretchKey {
-    std::string path;
-    qint64 size = 0;
-    qint64 modified = 0;
-    int directory = 0;
-    bool operator==(const StretchKey&) const = default;
-};
-
 struct StretchEntry {
-    StretchKey key;
+    PageKey key;
     SampleStretch stretches[3];
 };
 
-bool CachedStretches(const StretchKey& key, int bands, SampleStretch (&stretches)[3])
+bool CachedStretches(const PageKey& key, int bands, SampleStretch (&stretches)[3])
 {
     static std::list<StretchEntry> entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -543,7 +536,7 @@ bool CachedStretches(const StretchKey& key, int bands, SampleStretch (&stretches
 // through GDAL, each band as doubles.
 class StretchedRows {
 public:
-    bool Open(const std::string& path, int directory, const TiffFacts& facts, const StretchKey& key)
+    bool Open(const std::string& path, int directory, const TiffFacts& facts, const PageKey& key)
     {
         static std::once_flag registered;
         std::call_once(registered, [] { GDALAllRegister(); });
@@ -649,7 +642,7 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
     std::optional<StretchedRows> stretched;
     if (*samples == Samples::Stretched) {
         stretched.emplace();
-        if (!stretched->Open(path, directory, facts, StretchKey{path, info.size(), modified, directory}))
+        if (!stretched->Open(path, directory, facts, PageKey{path, info.size(), modified, directory}))
             return std::nullopt;
         row.bands = stretched->Bands();
         row.sampleBytes = sizeof(double);
