@@ -323,6 +323,23 @@ TEST(ImageWindow, ChangedFileIsDecodedAgain)
     }
 }
 
+// A small picture, which is kept decoded whole for the next draws, is
+// decoded anew once the file is written again, even to the same size.
+TEST(ImageWindow, RewrittenSmallPictureIsDecodedAgain)
+{
+    QTemporaryDir dir;
+    const std::string tif = dir.filePath("small.tif").toStdString();
+    const QRect dest(10, 20, 500, 400);
+    for (const unsigned seed : {5u, 6u}) {
+        WritePpm(dir.filePath("p.ppm"), seed);
+        const QString fresh = dir.filePath(QString("fresh%1.tif").arg(seed));
+        Tool("gdal_translate", {"-q", "-outsize", "300", "200", dir.filePath("p.ppm"), fresh});
+        QFile::remove(QString::fromStdString(tif));
+        ASSERT_TRUE(QFile::copy(fresh, QString::fromStdString(tif)));
+        EXPECT_EQ(Differing(Shown(tif, dest), Shown(fresh.toStdString(), dest)), 0) << seed;
+    }
+}
+
 // A big picture cut short is not drawn from what the window decoder makes
 // of the missing strips and tiles: it declines, and the whole-picture
 // decoder has its say.
