@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/mem_recompressor.h"
+#include "tools/common/parallel_rows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace raster {
 
@@ -86,53 +84,6 @@ std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, floa
     const float light = std::cos(azimuth - aspect) * std::cos(s) * cosAltitude + std::sin(s) * sinAltitude;
     const float value = light <= 0 ? 1.0f : light * 254.0f + 1.0f;
     return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
-}
-
-// Rows of a stage shared among a few threads, which take them in small
-// chunks; `done(rows finished)` runs on the caller's thread as they finish.
-template <typename Row, typename Done>
-void ForEachRow(int rows, Row row, Done done)
-{
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (threads == 1 || rows < 64) {
-        for (int r = 0; r < rows; ++r) {
-            row(r);
-            done(r + 1);
-        }
-        return;
-    }
-    constexpr int kChunk = 8;
-    std::atomic<int> next{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    int finished = 0;
-    auto work = [&] {
-        for (;;) {
-            const int first = next.fetch_add(kChunk);
-            if (first >= rows)
-                return;
-            const int last = std::min(rows, first + kChunk);
-            for (int r = first; r < last; ++r)
-                row(r);
-            {
-                std::lock_guard lock(mutex);
-                finished += last - first;
-            }
-            changed.notify_one();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work);
-    for (int reported = 0; reported < rows;) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return finished != reported; });
-        reported = finished;
-        lock.unlock();
-        done(reported);
-    }
-    for (auto& worker : workers)
-        worker.join();
 }
 
 } // namespace
@@ -425,7 +376,7 @@ int ReliefBuilder::Hillshade(const std::vector<Cell>& grid)
     const RowShader<Cell> shader(tile, zFactor, noData, sunAzimuth, sunAltitude);
     int lastPercent = 0;
     auto shadeRow = [&](int r) { shader.Row(grid.data(), r, shade.data() + static_cast<std::size_t>(r) * w); };
-    ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
+    toolcommon::ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
     return 1;
 }
 
@@ -456,7 +407,7 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
         ColourRow(flat, grid.data() + begin, tile.width, classColours.data() + begin * 3);
     };
-    ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
+    toolcommon::ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
     return 1;
 }
 
@@ -484,7 +435,7 @@ int ReliefBuilder::BlendShadeAndColor(double weight)
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
         BlendRow(shade.data() + begin, rgb + begin * 3, tile.width, weight);
     };
-    ForEachRow(tile.height, blendRow,
+    toolcommon::ForEachRow(tile.height, blendRow,
                [&](int end) { Progress(end - 1, tile.height, "段彩陰影起伏図変換中...", lastPercent); });
     blended.swap(classColours);
     classColours.clear();
@@ -616,7 +567,7 @@ int ReliefBuilder::StreamRelief(const std::vector<Cell>& grid, const QString& pa
     int lastPercent = 0;
     for (int first = 0; first < h; first += kBandRows) {
         const int rows = std::min(kBandRows, h - first);
-        ForEachRow(
+        toolcommon::ForEachRow(
             rows,
             [&](int i) {
                 const int r = first + i;
