@@ -238,6 +238,25 @@ bool OverlayEngine::RefuseSameFile(const std::string& c, const std::string& a, c
     return false;
 }
 
+bool OverlayEngine::OpenIndex(const std::string& path)
+{
+    if (toolcommon::OpenOrBuildQixTree(tree_, path))
+        return true;
+    const std::string qix = path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "qix";
+    reporter_.Message(QString("%1 の空間インデックス（.qix）を作成できません。処理中止になります。\n%2")
+                          .arg(QString::fromStdString(path), toolcommon::WriteFailureCause(qix)),
+                      {}, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+QString OverlayEngine::OutputName(const std::string& path) const
+{
+    const QString name = QString::fromStdString(path);
+    if (depth_ == 0 || path == runFiles_[2])
+        return name;
+    return QString("%1（結果ファイル %2 の作業ファイル）").arg(name, QString::fromStdString(runFiles_[2]));
+}
+
 bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output)
 {
     output.path = c;
@@ -252,7 +271,7 @@ bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle 
         output.set.Close();
         if (c.size() > 4)
             toolcommon::DeleteShapeFileSet(c);
-        reporter_.Message(QString("%1 を作成できません。処理中止になります。\n%2").arg(QString::fromStdString(c), cause), {},
+        reporter_.Message(QString("%1 を作成できません。処理中止になります。\n%2").arg(OutputName(c), cause), {},
                           MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -290,8 +309,8 @@ bool OverlayEngine::FinishOutput(Output& output, const std::string& prjSource)
     // A set cut short by a full disk reads as a smaller result: it goes.
     const QString cause = toolcommon::WriteFailureCause(output.path);
     toolcommon::DeleteShapeFileSet(output.path);
-    reporter_.Message(QString("%1 を書き込めません。処理中止になります。\n%2").arg(QString::fromStdString(output.path), cause),
-                      {}, MB_OK | MB_ICONEXCLAMATION);
+    reporter_.Message(QString("%1 を書き込めません。処理中止になります。\n%2").arg(OutputName(output.path), cause), {},
+                      MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -389,7 +408,8 @@ bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const s
     if (!OpenSource(a, run.sa, true) || !OpenSource(b, run.sb, true))
         return false;
     run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
-    toolcommon::OpenOrBuildQixTree(tree_, indexed);
+    if (!OpenIndex(indexed))
+        return false;
     // The index leaves out what does not read; those records would be lost unnamed.
     (indexed == a ? run.sa : run.sb).records->CheckAll();
     if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
@@ -742,7 +762,8 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
         }
     }
 
-    toolcommon::OpenOrBuildQixTree(tree_, s);
+    if (!OpenIndex(s))
+        return kOverlayFailed;
     Output out;
     if (!CreateOutput(c, SHPT_POLYGON, src.dbf.get(), out))
         return kOverlayFailed;

@@ -117,6 +117,12 @@ private:
 
     bool OpenSource(const std::string& path, Source& source, bool withTable);
     bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
+    // The .qix tree of the file, made when missing; false after a message
+    // naming the file and the cause: without it every search finds nothing,
+    // which would pass for an empty result.
+    bool OpenIndex(const std::string& path);
+    // The path for a message, with the run's result C where it is a work file.
+    QString OutputName(const std::string& path) const;
     bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
     // Closes C and copies the .prj; false, after a message naming C and the
     // cause, when anything was not written (C is then removed).
