@@ -208,6 +208,11 @@ bool Unpack(JobReporter& reporter, const toolcommon::GsiCode& entry, const std::
                          kErrorCaption, MB_OK);
         return false;
     }
+    for (const toolcommon::ZipEntryProblem& skipped : result.skipped)
+        reporter.Message(QStringLiteral("圧縮ファイル %1 の %2 を解凍できません: %3")
+                             .arg(QString::fromStdString(entry.name), QString::fromStdString(skipped.entry),
+                                  QString::fromStdString(skipped.reason)),
+                         kErrorCaption, MB_OK);
     const int n = static_cast<int>(result.written.size() + result.skipped.size());
     reporter.SetText(textId, QStringLiteral("変換状況: %1/%2 %3 解凍中...")
                                  .arg(n)
