@@ -144,8 +144,9 @@ int BuildOverviews(const std::string& path, int mode, const std::string& resampl
     }
     GDALDatasetH dataset = GDALOpen(path.c_str(), mode == kOverviewsInternal ? GA_Update : GA_ReadOnly);
     if (!dataset) {
-        reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"), {},
-                         MB_OK);
+        reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n")
+                             + QString::fromStdString(path),
+                         {}, MB_OK);
         return -1;
     }
     const std::vector<int> factors = OverviewFactors(GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset));

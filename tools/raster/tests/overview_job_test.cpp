@@ -172,7 +172,8 @@ TEST(RunOverviewJob, AFailedFileEndsTheJobAsFailed)
     RecordingReporter reporter;
     EXPECT_EQ(raster::RunOverviewJob(s, reporter), 0);
     EXPECT_EQ(reporter.messages,
-              QStringList{"画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"});
+              QStringList{"画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n"
+                          + dir.filePath("bad.tif")});
     EXPECT_EQ(OverviewLine(folder + "/good.tif"), "") << "later files are not converted";
     ASSERT_FALSE(reporter.texts.empty());
     EXPECT_EQ(reporter.texts.front().second, "全変換状況: 1/2 bad.tif 作成中...");
