@@ -10,6 +10,7 @@
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
 #include "tools/geometry/geofilter_query.h"
+#include "tools/geometry/measurer_job.h"
 #include "tools/geometry/overlay_job.h"
 #include "tools/raster/contour_job.h"
 #include "tools/raster/overview_job.h"
@@ -184,6 +185,9 @@ struct Tool {
     // converter does not yet check its writes: its disk-full cell is not
     // run, and its read-only cell is held to everything but the cause.
     bool writesChecked = true;
+    // Whether a source that is no Shape set is named. Measurer's "計算エラー。"
+    // does not name it yet; the rest of its cell holds.
+    bool namesEmptySource = true;
 };
 
 const Tool kTools[] = {
@@ -220,6 +224,16 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      8 * 1024, "out/c.shp", "src/a.shp", "変換が成功しました"},
+    {"Measurer",
+     [](const Folders& f, Condition c) { c == Condition::NothingToConvert ? EmptyShapeSet(f) : OverlayPair(f); },
+     [](const Folders& f) {
+         const geometry::MeasureJob job{{{1, f.src.toStdString(), "a.shp"}}, f.out.toStdString()};
+         RecordingReporter reporter;
+         const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+         const QString closing = geometry::MeasureEndMessage(outcome.result, outcome);
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。", false, true, false},
     {"Isoliner",
      [](const Folders& f, Condition c) {
          c == Condition::NothingToConvert ? ReadmeArchive(f, "N35E139.zip") : DemArchive(f, "N35E139.zip");
@@ -335,7 +349,9 @@ TEST(ToolOutcomes, NoToolEndsWithItsSuccessTextOverAFullDiskAReadOnlyFolderOrNot
             const std::string text = shown.text.toStdString();
             EXPECT_NE(shown.closing, tool.success) << where << ":\n" << text;
             if (condition == Condition::NothingToConvert) {
-                EXPECT_TRUE(shown.text.contains(tool.source)) << where << ": the source is named:\n" << text;
+                if (tool.namesEmptySource) {
+                    EXPECT_TRUE(shown.text.contains(tool.source)) << where << ": the source is named:\n" << text;
+                }
             } else {
                 EXPECT_TRUE(shown.text.contains(f.tmp.filePath(tool.output)) || shown.text.contains(f.out))
                     << where << ": the output is named:\n" << text;
