@@ -76,31 +76,15 @@ void Write(const std::string& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A zip of {stored name, file} entries, made by python3's zipfile.
 void Zip(const std::string& zip, const std::vector<std::pair<QString, QString>>& entries)
 {
-    QStringList args{"-c",
-                     "import sys, zipfile\n"
-                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                     "for i in range(2, len(sys.argv), 2):\n"
-                     "    z.write(sys.argv[i + 1], sys.argv[i])\n"
-                     "z.close()\n",
-                     QString::fromStdString(zip)};
-    for (const auto& [name, file] : entries)
-        args << name << file;
-    RunTool("python3", args);
+    shapefixture::ZipEntries(QString::fromStdString(zip), entries);
 }
 
 // 300 small squares and a polygon over all of them, with their indexes.
 void OverlayPair(const Folders& f)
 {
-    std::vector<std::vector<overlayfixture::Ring>> squares;
-    QStringList names;
-    for (int i = 0; i < 300; ++i) {
-        squares.push_back({overlayfixture::Square(i % 20 * 3, i / 20 * 3, 2)});
-        names << QString("n%1").arg(i);
-    }
-    overlayfixture::WritePolygons(QDir(f.src), "a", squares, names);
+    overlayfixture::ManySquares(QDir(f.src), "a");
     overlayfixture::WritePolygons(QDir(f.src), "b", {{overlayfixture::Square(-1, -1, 70)}}, {"cover"});
     ASSERT_TRUE(toolcommon::BuildQixIndex(f.Src("a.shp")) && toolcommon::BuildQixIndex(f.Src("b.shp")));
 }

@@ -61,16 +61,7 @@ public:
     // A zip of entries {stored name, fixture file}, made by python3's zipfile.
     void Zip(const QString& zip, const std::vector<std::pair<QString, QString>>& entries)
     {
-        QStringList args{"-c",
-                         "import sys, zipfile\n"
-                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                         "for i in range(2, len(sys.argv), 2):\n"
-                         "    z.write(sys.argv[i + 1], sys.argv[i])\n"
-                         "z.close()\n",
-                         Src(zip)};
-        for (const auto& [name, file] : entries)
-            args << name << file;
-        RunTool("python3", args);
+        shapefixture::ZipEntries(Src(zip), entries);
     }
     // An ALL archive of the mesh holding the named fixtures as agency-named files.
     void ZipFixtures(const QString& zip, const QString& mesh, const QStringList& words)

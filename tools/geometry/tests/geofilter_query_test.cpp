@@ -250,13 +250,7 @@ TEST(SpatialQuery, AResultCutShortByAFullDiskIsNamedWithTheCauseAndRemoved)
 {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
-    std::vector<std::vector<Ring>> squares;
-    QStringList names;
-    for (int i = 0; i < 300; ++i) {
-        squares.push_back({Square(i % 20 * 3, i / 20 * 3, 2)});
-        names << QString("n%1").arg(i);
-    }
-    const std::string a = WritePolygons(dir, "a", squares, names);
+    const std::string a = ManySquares(dir, "a");
     const std::string b = WritePolygons(dir, "b", {{Square(-1, -1, 70)}}, {"cover"});
     ASSERT_TRUE(toolcommon::BuildQixIndex(a));
     dir.mkdir("cells");

@@ -260,13 +260,7 @@ TEST(OverlayOperations, AResultCutShortByAFullDiskIsNamedWithTheCauseAndRemoved)
     QTemporaryDir dir;
     QTemporaryDir outside;
     const QDir d(dir.path());
-    std::vector<std::vector<Ring>> squares;
-    QStringList names;
-    for (int i = 0; i < 300; ++i) {
-        squares.push_back({Square(i % 20 * 3, i / 20 * 3, 2)});
-        names << QString("n%1").arg(i);
-    }
-    const std::string a = WritePolygons(d, "a", squares, names);
+    const std::string a = ManySquares(d, "a");
     const std::string b = WritePolygons(d, "b", {{Square(-1, -1, 30)}}, {"cover"});
     const std::string c = d.filePath("c.shp").toStdString();
     // The indexes exist, so that the results are what the limit cuts.

@@ -37,6 +37,17 @@ struct Folders {
     }
 };
 
+// A run of one archive of the source folder.
+raster::ContourJobSettings Settings(const Folders& f, int kind, const std::string& archive, const std::string& out)
+{
+    raster::ContourJobSettings s;
+    s.sourceKind = kind;
+    s.outputFolder = out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, archive}};
+    return s;
+}
+
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -372,11 +383,7 @@ TEST(ContourJob, AReadOnlyOutputFolderIsNamedForEverySource)
         {"fundamental data", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", "/5339/533945.shp"},
     };
     for (const auto& c : cases) {
-        raster::ContourJobSettings s;
-        s.sourceKind = c.kind;
-        s.outputFolder = out;
-        s.workFolder = f.work;
-        s.jobFiles = {{1, f.src, c.archive}};
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, out);
         RecordingReporter reporter;
         EXPECT_EQ(raster::RunContourJob(s, reporter), 0) << c.name;
         EXPECT_EQ(reporter.messages, QStringList{toolcommon::OutputNotWrittenMessage(out + c.output)}) << c.name;
@@ -408,11 +415,7 @@ TEST(ContourJob, AFullDiskIsNamedWithTheOutputAndNothingShortStays)
         {"fundamental data", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", "/5339/533945.shp", 280 * 1024},
     };
     for (const auto& c : cases) {
-        raster::ContourJobSettings s;
-        s.sourceKind = c.kind;
-        s.outputFolder = f.out;
-        s.workFolder = f.work;
-        s.jobFiles = {{1, f.src, c.archive}};
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, f.out);
         RecordingReporter reporter;
         int result = 1;
         ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.limit, [&] { result = raster::RunContourJob(s, reporter); }));
@@ -451,11 +454,7 @@ TEST(ContourJob, AnArchiveWithNothingToConvertIsNamedAndNeverASuccess)
     for (const auto& c : cases) {
         if (!fs::exists(f.src + "/" + c.archive))
             Zip(f.src + "/" + c.archive, {readme});
-        raster::ContourJobSettings s;
-        s.sourceKind = c.kind;
-        s.outputFolder = f.out;
-        s.workFolder = f.work;
-        s.jobFiles = {{1, f.src, c.archive}};
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, f.out);
         RecordingReporter reporter;
         const int result = raster::RunContourJob(s, reporter);
         EXPECT_EQ(result, raster::kContourJobIncomplete) << c.name;
