@@ -2,6 +2,7 @@
 
 #include "platform/shape_index.h"
 #include "platform/message_box.h"
+#include "tools/common/shape_files.h"
 #include "tools/common/tool_outputs.h"
 
 #include <QString>
@@ -103,6 +104,9 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
             reporter.Message(copied == CopyResult::SourceMissing ? QStringLiteral("変換元のファイルが準備できません")
                                                                  : toolcommon::OutputNotWrittenMessage(destination),
                              QStringLiteral("エラーメセージ"), MB_OK);
+            // A copy cut short (a full disk) would read as a smaller set.
+            if (copied == CopyResult::OutputFailed)
+                toolcommon::DeleteShapeFileSet(destination);
             outcome.result = 0;
             return outcome;
         }

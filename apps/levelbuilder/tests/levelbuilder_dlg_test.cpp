@@ -120,7 +120,8 @@ TEST(CLevelbuilderDlg, OkBuildsTheOverviewsOfEveryChosenFile)
     dlg.Button(IDC_ADD_ALL)->click();
     const QStringList texts = PressOk(dlg);
     EXPECT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts.contains("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"));
+    EXPECT_TRUE(texts.contains("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n"
+                               + QString::fromStdString(root + "/three/c.tif")));
     EXPECT_EQ(texts.back(), "処理エラー、継続処理ができません。");
 }
 

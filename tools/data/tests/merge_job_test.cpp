@@ -1,6 +1,7 @@
 #include "tools/data/merge_job.h"
 
 #include "platform/button_ids.h"
+#include "platform/testing/test_hooks.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tests/shape_fixtures.h"
 
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -277,6 +280,72 @@ TEST(RunMergeJob, ShapeFilesInAFolderOfTheArchiveAreNotMerged)
     ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
     ASSERT_EQ(run.Run({"both.zip"}, FileNameMode::ZipName).result, MergeResult::Complete);
     EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 2);
+}
+
+TEST(RunMergeJob, AFirstSetThatDoesNotOpenIsNamedAndTheNextBecomesTheDestination)
+{
+    static const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+    } cases[] = {
+        {"a .shx cut short", [](const std::string& shp) {
+             shapefixture::CutFile(shp.substr(0, shp.size() - 3) + "shx", 100 + 8 * 3 + 4);
+         }},
+        {"no .dbf", [](const std::string& shp) { fs::remove(shp.substr(0, shp.size() - 3) + "dbf"); }},
+    };
+    for (const auto& c : cases) {
+        MergeRun run;
+        shapefixture::MakePoints(run.Src("bad.shp"), 10, 0);
+        shapefixture::MakePoints(run.Src("p2.shp"), 20, 100);
+        shapefixture::MakePoints(run.Src("p3.shp"), 5, 200);
+        c.damage(run.Src("bad.shp"));
+        const datatools::MergeOutcome outcome = run.Run({"bad.shp", "p2.shp", "p3.shp"}, FileNameMode::None);
+        EXPECT_EQ(outcome.result, MergeResult::Problems) << c.name;
+        ASSERT_EQ(outcome.problems.size(), 1u) << c.name << ": " << datatools::MergeEndMessage(outcome);
+        EXPECT_NE(outcome.problems[0].find(run.Src("bad.shp")), std::string::npos) << c.name;
+        EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 25) << c.name;
+        EXPECT_EQ(FeatureCount(run.Out("merged.dbf")), 25) << c.name;
+    }
+}
+
+TEST(RunMergeJob, AFullDiskEndsTheJobWithTheDestinationAndTheCauseAndLeavesNoShortSet)
+{
+    MergeRun run;
+    shapefixture::MakePoints(run.Src("p1.shp"), 10, 0);
+    shapefixture::MakePoints(run.Src("p2.shp"), 2000, 100);
+    shapefixture::MakePoints(run.Src("p3.shp"), 5, 200);
+    datatools::MergeOutcome outcome;
+    // The first source's copy fits; the second one's shapes do not.
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(
+        4096, [&] { outcome = run.Run({"p1.shp", "p2.shp", "p3.shp"}, FileNameMode::ShapeName); }));
+    EXPECT_EQ(outcome.result, MergeResult::Problems);
+    const std::string text = datatools::MergeEndMessage(outcome);
+    EXPECT_NE(text.find(run.Destination()), std::string::npos) << text;
+    EXPECT_NE(text.find("原因:"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(run.Destination()));
+    EXPECT_FALSE(fs::exists(run.Out("merged.dbf").toStdString()));
+}
+
+TEST(RunMergeJob, ManyProblemsGoWholeToALogBesideTheDestination)
+{
+    MergeRun run;
+    std::vector<std::string> names;
+    for (int i = 0; i < 25; ++i) {
+        const std::string zip = "broken" + std::to_string(i) + ".zip";
+        std::ofstream(run.Src(zip)) << "not a zip";
+        names.push_back(zip);
+    }
+    shapefixture::MakePoints(run.Src("p1.shp"), 3, 0);
+    names.push_back("p1.shp");
+    const datatools::MergeOutcome outcome = run.Run(names, FileNameMode::None);
+    ASSERT_EQ(outcome.problems.size(), 25u);
+    const std::string text = datatools::MergeEndMessage(outcome);
+    const std::string log = run.Out(datatools::kMergeLogName).toStdString();
+    EXPECT_NE(text.find("25 件"), std::string::npos) << text;
+    EXPECT_NE(text.find(log), std::string::npos) << text;
+    std::ifstream in(log, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(written.find("broken24.zip"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#include "tools/common/checked_shape_set.h"
+
+namespace toolcommon {
+
+bool CheckedShapeSet::Create(const std::string& shapePath, int shapeType, DBFHandle like, const char* codePage)
+{
+    const std::string table = shapePath.substr(0, shapePath.size() >= 3 ? shapePath.size() - 3 : 0) + "dbf";
+    shp_.reset(SHPCreateLL(shapePath.c_str(), shapeType, check_.Hooks()));
+    if (!shp_)
+        return false;
+    if (!like) {
+        dbf_.reset(DBFCreateLL(table.c_str(), codePage, check_.Hooks()));
+        return dbf_ != nullptr;
+    }
+    // The clone is written through shapelib's own files and closed
+    // unchecked; opened again through the check, a header cut short does
+    // not open, and every later write is checked.
+    DBFHandle clone = DBFCloneEmpty(like, table.c_str());
+    if (!clone)
+        return false;
+    DBFClose(clone);
+    dbf_.reset(DBFOpenLL(table.c_str(), "rb+", check_.Hooks()));
+    return dbf_ != nullptr;
+}
+
+bool CheckedShapeSet::Open(const std::string& shapePath)
+{
+    shp_.reset(SHPOpenLL(shapePath.c_str(), "rb+", check_.Hooks()));
+    if (shp_)
+        dbf_.reset(DBFOpenLL(shapePath.c_str(), "rb+", check_.Hooks()));
+    return shp_ && dbf_;
+}
+
+bool CheckedShapeSet::Close()
+{
+    shp_.reset();
+    dbf_.reset();
+    return !check_.Failed();
+}
+
+} // namespace toolcommon
