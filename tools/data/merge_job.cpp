@@ -1,5 +1,7 @@
 #include "tools/data/merge_job.h"
 
+#include "platform/dbf_code_page.h"
+
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "tools/common/tool_files.h"
 
@@ -7,6 +9,7 @@
 #include "platform/shape_index.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
 #include "tools/common/zip_extract.h"
 
@@ -260,23 +263,31 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     int next = destinationFields - 1;
     char name[XBASE_FLDNAME_LEN_READ + 1];
     char other[XBASE_FLDNAME_LEN_READ + 1];
+    // Names compare as decoded, so sources of another encoding than the destination match too.
     for (int j = 0; j < sourceFields; ++j) {
-        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, name, nullptr, nullptr);
+        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, nullptr, nullptr, nullptr);
+        const std::string name = platform::DbfFieldName(fromTable.get(), j);
         int match = -1;
         for (int i = 0; i < destinationFields && match < 0; ++i) {
-            if (DBFGetFieldInfo(toTable.get(), i, other, nullptr, nullptr) == type && std::strcmp(name, other) == 0)
+            if (DBFGetFieldInfo(toTable.get(), i, nullptr, nullptr, nullptr) == type &&
+                platform::DbfFieldName(toTable.get(), i) == name)
                 match = i;
         }
         map.push_back(match >= 0 ? match : ++next);
     }
+    const platform::DbfEncoding fromEncoding = platform::DbfTextEncoding(fromTable.get());
+    const platform::DbfEncoding toEncoding = platform::DbfTextEncoding(toTable.get());
     for (int j = 0; j < sourceFields; ++j) {
         if (map[static_cast<std::size_t>(j)] < destinationFields)
             continue;
         int width = 0;
         int decimals = 0;
-        DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals);
-        if (DBFAddNativeFieldType(toTable.get(), name, DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
-            Problem("「" + source + "」の項目「" + name + "」を合成先に追加できません。");
+        if (DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals) == FTString)
+            width = toolcommon::ConvertedTextWidth(fromEncoding, toEncoding, width);
+        if (DBFAddNativeFieldType(toTable.get(), toolcommon::TableFieldName(fromEncoding, toEncoding, name).c_str(),
+                                  DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
+            Problem("「" + source + "」の項目「" + platform::DbfFieldName(fromTable.get(), j) +
+                    "」を合成先に追加できません。");
             map[static_cast<std::size_t>(j)] = -1;
         }
     }

@@ -114,7 +114,9 @@ private:
 
     bool OpenSource(const std::string& path, Source& source, bool withTable);
     bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
-    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
+    // `other`, the second source where there is one, takes part in the
+    // choice of the result's encoding.
+    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output, DBFHandle other = nullptr);
     void FinishOutput(Output& output, const std::string& prjSource);
     bool OpenPair(const std::string& a, const std::string& b, const std::string& c, const std::string& indexed,
                   PairRun& run);

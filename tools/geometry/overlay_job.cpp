@@ -7,6 +7,7 @@
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 
 #include <QStringList>
@@ -239,14 +240,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
                                       .arg(Q(job_.fieldName), Q(job_.overlayPath)),
@@ -260,9 +257,13 @@ private:
         // Appending to the outputs of an earlier run would double them: ask
         // once, then start every output of this run afresh.
         std::vector<std::string> outputs;
-        for (int m = 0; m < count; ++m)
-            outputs.push_back(MeshOutputPath(job_.resultPath, toolcommon::FieldValueText(table.get(), field, m),
-                                             job_.useMeshPath));
+        std::vector<std::string> cellTexts = {job_.fieldName};
+        for (int m = 0; m < count; ++m) {
+            cellTexts.push_back(toolcommon::FieldValueText(table.get(), field, m));
+            outputs.push_back(MeshOutputPath(job_.resultPath, cellTexts.back(), job_.useMeshPath));
+        }
+        // Outputs of CP932 targets stay CP932 unless the cell field cannot be written so.
+        cellTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, cellTexts);
         const bool anyOld = std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists);
         if (anyOld) {
             if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
@@ -348,10 +349,15 @@ private:
                 return kOverlayFailed;
             }
             out.reset(SHPCreate(o.c_str(), shapeType));
-            outTable = toolcommon::CloneEmptyTable(sourceTable.get(), o);
+            const platform::DbfEncoding own = platform::DbfTextEncoding(sourceTable.get());
+            outTable = toolcommon::CloneEmptyTable(
+                sourceTable.get(), o, withValue && own == platform::DbfEncoding::Cp932 ? cellTextEncoding_ : own);
             if (out && outTable && withValue) {
-                DBFAddField(outTable.get(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+                DBFAddField(outTable.get(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(outTable.get()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
             if (!out || !outTable) {
                 RefuseOnce(o, QString("%1 を作成できません。").arg(Q(o)));
@@ -375,6 +381,7 @@ private:
             }
         }
         int next = DBFGetRecordCount(outTable.get());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(outTable.get()), value, 25);
 
         toolcommon::GeosSession& geos = engine_.Geos();
         GEOSContextHandle_t context = geos.Handle();
@@ -421,7 +428,7 @@ private:
                         for (int f = 0; f < n; ++f)
                             toolcommon::CopyFieldValue(sourceTable.get(), c, f, outTable.get(), next, f);
                         if (withValue && valueType == FTString)
-                            DBFWriteStringAttribute(outTable.get(), next, n, value.c_str());
+                            DBFWriteStringAttribute(outTable.get(), next, n, valueText.c_str());
                         else if (withValue)
                             DBFWriteIntegerAttribute(outTable.get(), next, n, wholeValue);
                     }
@@ -472,6 +479,7 @@ private:
     std::set<std::string> checkedWhole_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
+    platform::DbfEncoding cellTextEncoding_ = platform::DbfEncoding::Cp932;
 };
 
 } // namespace
