@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <filesystem>
+
 namespace pointforge {
 
 namespace {
@@ -142,7 +144,7 @@ void CFieldSetupDlg::ResetRows(const std::vector<std::string>& items)
         grid_->SetItemText(0, c, headers[c]);
     for (int r = 1; r < rows; ++r) {
         grid_->SetItemText(r, 0, std::to_string(r));
-        grid_->SetItemText(r, 1, platform::QStringFromCp932(items[r - 1]).toStdString());
+        grid_->SetItemText(r, 1, items[r - 1]);
         grid_->SetItemText(r, 2, "Text");
         grid_->SetItemText(r, 3, "30");
     }
@@ -224,6 +226,12 @@ bool CCsvToShapeDlg::OnInitDialog()
             yIndex_ = index;
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
+    // A typed source is read as a picked one once the user leaves the field.
+    connect(Edit(IDC_CSV_INPUT), &QLineEdit::editingFinished, this, [this] {
+        const std::string typed = Text(*this, IDC_CSV_INPUT);
+        if (!typed.empty() && typed != inputPath_ && std::filesystem::is_regular_file(typed))
+            PickInput(typed);
+    });
     OnClicked(IDC_CSV_OUTPUT_BROWSE, [this] { OnBrowseOutput(); });
     OnClicked(IDC_CSV_FIELDS, [this] { fieldSetup_->Open(); });
     fieldSetup_ = std::make_unique<CFieldSetupDlg>(this);
@@ -267,6 +275,12 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         platform::MessageBox(QString::fromUtf8(kCsvUnreadableText), QString(), MB_OK, this);
         return;
     }
+    // A header the table cannot hold is refused before the grid gets a row per item.
+    if (first.items.size() + 1 > kDbfMaxFields) {
+        std::vector<CsvFieldRow> rows(first.items.size());
+        platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
+        return;
+    }
     outputPath_ = WithShpEnding(path);
     SetDlgItemText(IDC_CSV_OUTPUT, QString::fromStdString(outputPath_));
     QComboBox* x = ComboBox(IDC_CSV_X);
@@ -276,8 +290,8 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
     y->clear();
     if (!first.groupForm) {
         for (const std::string& item : first.items) {
-            x->addItem(platform::QStringFromCp932(item));
-            y->addItem(platform::QStringFromCp932(item));
+            x->addItem(QString::fromStdString(item));
+            y->addItem(QString::fromStdString(item));
         }
         x->setCurrentIndex(0);
         y->setCurrentIndex(first.items.size() > 1 ? 1 : 0);
