@@ -276,6 +276,7 @@ void TextEncodingDetector::Feed(std::string_view bytes)
             ++i;
             continue;
         }
+        nonAscii_ = true;
         const std::size_t length = Utf8SequenceLength(bytes.substr(i));
         if (length) {
             i += length;

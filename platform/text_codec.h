@@ -51,18 +51,25 @@ std::string DisplayText(TextEncoding encoding, std::string_view text);
 std::string CutText(TextEncoding encoding, std::string_view text, std::size_t width);
 
 // The decision on a CSV or other text file: a UTF-8 byte-order mark, else a
-// strict UTF-8 check of all its bytes, else CP932. Fed in pieces as the file
+// strict UTF-8 check of all its bytes, else CP932. A text of ASCII alone is
+// CP932, the suite's default, so that what a tool adds to it (Japanese tags,
+// names typed on a page) is written as before. Fed in pieces as the file
 // is read, so that a file is never held whole for it.
 class TextEncodingDetector {
 public:
     void Feed(std::string_view bytes);
     bool HasMark() const { return mark_; }
-    TextEncoding Encoding() const { return valid_ && carry_.empty() ? TextEncoding::Utf8 : TextEncoding::Cp932; }
+    // A marked text is UTF-8 whatever follows; its bad bytes are errors of a UTF-8 text.
+    TextEncoding Encoding() const
+    {
+        return mark_ || (valid_ && nonAscii_ && carry_.empty()) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    }
 
 private:
     bool started_ = false;
     bool mark_ = false;
     bool valid_ = true;
+    bool nonAscii_ = false;
     std::string carry_; // the start of a character cut by a piece's end
 };
 

@@ -95,13 +95,13 @@ TEST(TextEncodingDetector, MarkThenStrictUtf8ElseCp932WhateverThePieces)
     } cases[] = {
         {"utf8_with_mark", "\xEF\xBB\xBF点1,1,2\n", platform::TextEncoding::Utf8, true},
         {"utf8_without_mark", "点1,1,2\n𠮷,3,4\n", platform::TextEncoding::Utf8, false},
-        {"ascii", "a,1,2\n", platform::TextEncoding::Utf8, false},
+        {"ascii_is_the_default", "a,1,2\n", platform::TextEncoding::Cp932, false},
         {"cp932", "\x93\x5f\x31,1,2\n", platform::TextEncoding::Cp932, false},
         {"cp932_that_starts_like_utf8", "\xE3\x81\x82\x82\xA0", platform::TextEncoding::Cp932, false},
         {"utf8_cut_at_the_end", "点\xE7\x82", platform::TextEncoding::Cp932, false},
         {"overlong", "\xC0\xAF", platform::TextEncoding::Cp932, false},
         {"mark_only", "\xEF\xBB\xBF", platform::TextEncoding::Utf8, true},
-        {"empty", "", platform::TextEncoding::Utf8, false},
+        {"empty", "", platform::TextEncoding::Cp932, false},
     };
     for (const auto& c : cases) {
         const platform::DetectedTextEncoding whole = platform::DetectTextEncoding(c.bytes);
