@@ -6,8 +6,10 @@
 #include "tools/common/geos_exchange.h"
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
+#include "platform/dbf_code_page.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 
@@ -383,14 +385,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 Fail(QString("フィールド %1 が %2 にありません。実行中止になります。").arg(Q(job_.fieldName), Q(job_.searchPath)));
                 return 0;
@@ -407,6 +405,10 @@ private:
             values.push_back(field >= 0 ? toolcommon::FieldValueText(table.get(), field, g) : std::to_string(g + 1));
             outputs.push_back(job_.resultPath + "/" + values.back() + ".shp");
         }
+        // Outputs of CP932 areas stay CP932 unless the naming field cannot be written so.
+        std::vector<std::string> texts = values;
+        texts.push_back(job_.fieldName);
+        nameTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
         // Appending to an earlier run's outputs would double them: ask once,
         // then start every output of this run afresh.
         if (std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists)) {
@@ -490,10 +492,17 @@ private:
                 return 1;
             }
             result.reset(SHPCreate(out.c_str(), shapeType));
-            resultTable = result ? toolcommon::CloneEmptyTable(areaTable.get(), out) : platform::DbfKeeper();
+            const platform::DbfEncoding own = platform::DbfTextEncoding(areaTable.get());
+            resultTable = result ? toolcommon::CloneEmptyTable(
+                                       areaTable.get(), out,
+                                       withValue && own == platform::DbfEncoding::Cp932 ? nameTextEncoding_ : own)
+                                 : platform::DbfKeeper();
             if (result && resultTable && withValue) {
-                DBFAddField(resultTable.get(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+                DBFAddField(resultTable.get(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(resultTable.get()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
             if (!result || !resultTable) {
                 RefuseOnce(out, QString("%1 を作成できません。").arg(Q(out)));
@@ -514,6 +523,7 @@ private:
             }
         }
         int next = DBFGetRecordCount(resultTable.get());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(resultTable.get()), value, 25);
         const int wholeValue = std::atoi(value.c_str());
 
         GEOSContextHandle_t c = context_.get();
@@ -535,7 +545,7 @@ private:
                     for (int f = 0; f < fields; ++f)
                         toolcommon::CopyFieldValue(areaTable.get(), m, f, resultTable.get(), next, f);
                     if (withValue && valueType == FTString)
-                        DBFWriteStringAttribute(resultTable.get(), next, fields, value.c_str());
+                        DBFWriteStringAttribute(resultTable.get(), next, fields, valueText.c_str());
                     else if (withValue)
                         DBFWriteIntegerAttribute(resultTable.get(), next, fields, wholeValue);
                     ++next;
@@ -574,6 +584,7 @@ private:
     std::map<std::string, Unsupported> unsupported_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
+    platform::DbfEncoding nameTextEncoding_ = platform::DbfEncoding::Cp932;
     toolcommon::SkippedRecordTally damage_;
     std::set<std::string> checkedWhole_;
 };

@@ -122,3 +122,52 @@ TEST(OverlayEncoding, DissolveByAJapaneseFieldEqualsTheRunOnAnAsciiCopy)
         EXPECT_EQ(counts["名称"], counts["NAME"]);
     }
 }
+
+TEST(OverlayEncoding, ClipByMeshWithAJapaneseFieldEqualsTheRunOnAnAsciiCopy)
+{
+    static const struct {
+        const char* name;
+        Encoding mesh;
+        const char* firstCell;
+        const char* cpg; // of the outputs, whose target is CP932
+    } cases[] = {
+        {"cp932_mesh", Encoding::Cp932, "東京1", "CP932"},
+        {"utf8_mesh", Encoding::Utf8, "東京1", "CP932"},
+        {"cell_name_outside_cp932", Encoding::Utf8, "𠮷1", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        d.mkpath("in");
+        WriteSquares(QDir(d.filePath("in")), "t", Encoding::Cp932, {{"名称"}}, {{"秋田県"}}, 4.0, 0.0);
+        const std::vector<std::vector<std::string>> cells = {{c.firstCell}, {"大阪2"}};
+        std::map<std::string, std::vector<encodingfixture::Row>> results;
+        for (const char* field : {"図郭名", "MESHNAME"}) {
+            const std::string mesh = WriteSquares(d, QString("mesh_%1").arg(field == std::string("MESHNAME")), c.mesh,
+                                                  {{field}}, cells, 1.0, 2.0);
+            geometry::OverlayJob job;
+            job.targetPath = d.filePath("in").toStdString();
+            job.overlayPath = mesh;
+            job.resultPath = d.filePath(QString("out_%1").arg(QString::fromUtf8(field))).toStdString();
+            job.targetIsFolder = 1;
+            job.overlayKind = 0;
+            job.fieldName = field;
+            job.targetFiles = geometry::CollectShapeFiles(job.targetPath);
+            RecordingReporter reporter;
+            ASSERT_EQ(geometry::RunOverlayJob(job, reporter, {}).result, 1) << reporter.AllMessages().toStdString();
+            for (const auto& cell : cells) {
+                const std::string output = job.resultPath + "/" + cell[0] + ".shp";
+                EXPECT_EQ(encodingfixture::CodePageFile(output), c.cpg) << field << " " << cell[0];
+                auto rows = OgrRows(output);
+                ASSERT_EQ(rows.size(), 1u) << field << " " << cell[0];
+                EXPECT_EQ(rows[0]["名称"], "秋田県");
+                EXPECT_EQ(rows[0][field], cell[0]);
+                rows[0].erase(field);
+                results[cell[0]].push_back(rows[0]);
+            }
+        }
+        for (const auto& [cell, rows] : results)
+            EXPECT_EQ(rows[0], rows[1]) << cell;
+    }
+}
