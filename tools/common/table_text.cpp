@@ -1,6 +1,11 @@
 #include "tools/common/table_text.h"
 
+#include "platform/shape_index.h"
+#include "tools/common/overlay_table.h"
 #include "tools/common/tool_outputs.h"
+
+#include <cstdio>
+#include <filesystem>
 
 #include <algorithm>
 
@@ -93,6 +98,45 @@ int ConvertedTextWidth(DbfEncoding from, DbfEncoding encoding, int width)
     if (from == encoding || encoding == DbfEncoding::Cp932)
         return width;
     return std::min(254, width + (width + 1) / 2);
+}
+
+bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
+{
+    const std::vector<std::string> found = platform::FindShapeSiblings(setPath, "dbf");
+    if (found.empty())
+        return false;
+    const std::string table = found.front();
+    const std::string temporary = table.substr(0, table.size() - 3) + "reencode.dbf";
+    std::error_code error;
+    {
+        platform::DbfKeeper source(DBFOpen(table.c_str(), "rb"));
+        if (!source)
+            return false;
+        if (platform::DbfTextEncoding(source.get()) == encoding)
+            return true;
+        // A table without fields holds no text; its note alone tells the encoding of what comes.
+        if (DBFGetFieldCount(source.get()) == 0)
+            return WriteCodePageFile(setPath, CodePageOf(encoding));
+        platform::DbfKeeper copy = CloneEmptyTable(source.get(), temporary, encoding);
+        bool written = copy != nullptr;
+        const int records = DBFGetRecordCount(source.get());
+        const int fields = DBFGetFieldCount(source.get());
+        for (int r = 0; written && r < records; ++r)
+            for (int f = 0; f < fields; ++f)
+                CopyFieldValue(source.get(), r, f, copy.get(), r, f);
+        copy.reset();
+        if (!written) {
+            std::filesystem::remove(temporary, error);
+            std::filesystem::remove(temporary.substr(0, temporary.size() - 3) + "cpg", error);
+            return false;
+        }
+    }
+    std::filesystem::remove(temporary.substr(0, temporary.size() - 3) + "cpg", error);
+    if (std::rename(temporary.c_str(), table.c_str()) != 0) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return WriteCodePageFile(setPath, CodePageOf(encoding));
 }
 
 } // namespace toolcommon

@@ -50,4 +50,10 @@ std::string TableFieldName(platform::DbfEncoding from, platform::DbfEncoding enc
 // bytes become three in UTF-8 (at most the 254 a field holds).
 int ConvertedTextWidth(platform::DbfEncoding from, platform::DbfEncoding encoding, int width);
 
+// Rewrites the table of the Shape set (any of its paths) in `encoding`, its
+// texts converted and its text fields widened as ConvertedTextWidth says,
+// through a temporary file renamed into place: for a destination that must
+// take texts its encoding lacks. False, with the table as it was, on failure.
+bool ReencodeTable(const std::string& setPath, platform::DbfEncoding encoding);
+
 } // namespace toolcommon

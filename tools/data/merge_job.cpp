@@ -54,11 +54,11 @@ std::string ArchiveTitle(const std::string& zipName)
     return zipName.size() > 4 ? zipName.substr(0, zipName.size() - 4) : std::string();
 }
 
-std::string Cp932Value(const std::string& utf8, int width)
+int FieldWidth(DBFHandle table, int field)
 {
-    std::string cp932;
-    toolcommon::Utf8ToAnsi(utf8.c_str(), cp932);
-    return toolcommon::Cp932FieldCut(cp932, static_cast<std::size_t>(width));
+    int width = 0;
+    DBFGetFieldInfo(table, field, nullptr, &width, nullptr);
+    return std::max(width, 0);
 }
 
 // The top-level Shape files among the written entries, in archive order.
@@ -255,6 +255,23 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
         Problem("「" + std::string(toTable ? source : job_.destination) + "」の属性テーブル（.dbf）を開けません。");
         return AppendStatus::Failed;
     }
+    // A CP932 destination that cannot hold this source's texts (or its file
+    // name) becomes UTF-8 before they are added, rather than lose them.
+    std::string fileNameBytes;
+    if (platform::DbfTextEncoding(toTable.get()) == platform::DbfEncoding::Cp932 &&
+        (!toolcommon::TableTextFits(fromTable.get(), platform::DbfEncoding::Cp932) ||
+         (value && !platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes)))) {
+        toTable.reset();
+        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8)) {
+            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をUTF-8に書き換えられません。");
+            return AppendStatus::Failed;
+        }
+        toTable.reset(DBFOpenLL(job_.destination.c_str(), "rb+", &hooks));
+        if (!toTable) {
+            Problem("「" + job_.destination + "」の属性テーブル（.dbf）を開けません。");
+            return AppendStatus::Failed;
+        }
+    }
 
     // Fields matched by type and exact name; the rest are added in source order.
     const int destinationFields = DBFGetFieldCount(toTable.get());
@@ -299,7 +316,9 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     }
     if (fileNameField_ >= 0 && fileNameField_ < allFields)
         written[static_cast<std::size_t>(fileNameField_)] = true;
-    const std::string fileNameValue = value && fileNameField_ >= 0 ? Cp932Value(*value, width_) : std::string();
+    const std::string fileNameValue = value && fileNameField_ >= 0
+        ? toolcommon::TableText(platform::DbfTextEncoding(toTable.get()), *value, FieldWidth(toTable.get(), fileNameField_))
+        : std::string();
 
     int shown = 0;
     toolcommon::SourceRecords records(source, from.get(), fromTable.get());
@@ -401,10 +420,10 @@ int Merger::AddFileNameField(const std::string& value)
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
     }
-    const std::string cp932 = Cp932Value(value, width_);
+    const std::string text = toolcommon::TableText(platform::DbfTextEncoding(table.get()), value, width_);
     const int records = DBFGetRecordCount(table.get());
     for (int record = 0; record < records; ++record)
-        DBFWriteStringAttribute(table.get(), record, field, cp932.c_str());
+        DBFWriteStringAttribute(table.get(), record, field, text.c_str());
     return field;
 }
 
