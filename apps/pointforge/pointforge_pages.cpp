@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -207,8 +208,14 @@ bool CCsvToShapeDlg::OnInitDialog()
     EnableDlgItem(IDC_CSV_GROUP_SEPARATORS, false);
     SetDlgItemText(IDC_CSV_ITEM_SEPARATORS, QStringLiteral(", \\t\\n"));
     for (const int id : {IDC_CSV_X, IDC_CSV_Y}) {
-        ComboBox(id)->setEditable(true);
-        ComboBox(id)->addItems({"1", "2", "3"});
+        QComboBox* combo = ComboBox(id);
+        combo->setEditable(true);
+        combo->addItems({"1", "2", "3"});
+        // The narrow edit would scroll to a name's end ("lon" as "on"): show its start,
+        // and let the list be as wide as the longest name.
+        connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->setCursorPosition(0); });
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->view()->setMinimumWidth(combo->width());
     }
     ComboBox(IDC_CSV_X)->setCurrentIndex(0);
     ComboBox(IDC_CSV_Y)->setCurrentIndex(1);
@@ -295,6 +302,10 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         }
         x->setCurrentIndex(0);
         y->setCurrentIndex(first.items.size() > 1 ? 1 : 0);
+        for (QComboBox* combo : {x, y}) {
+            combo->lineEdit()->setCursorPosition(0);
+            combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
+        }
         xIndex_ = 0;
         yIndex_ = 1;
     } else {
