@@ -6,6 +6,7 @@
 #include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"
 
 #include <cerrno>
@@ -38,21 +39,9 @@ bool IsNumeric(DBFFieldType type)
 }
 
 // The longest beginning of UTF-8 text within `width` bytes, whole characters only.
-std::string Utf8FieldCut(std::string_view text, std::size_t width)
-{
-    if (text.size() <= width)
-        return std::string(text);
-    std::size_t end = width;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
-}
-
 std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8, std::size_t width)
 {
-    if (encoding == platform::DbfEncoding::Utf8)
-        return Utf8FieldCut(utf8, width);
-    return toolcommon::Cp932FieldCut(platform::Utf8ToCp932Lenient(utf8, '?'), width);
+    return toolcommon::TableText(encoding, utf8, width);
 }
 
 // A number text already in the form a table stores for these decimals is
