@@ -87,6 +87,20 @@ std::vector<pointforge::CsvFieldRow> TextRows(std::initializer_list<const char*>
     return rows;
 }
 
+// A point run of decimal coordinates from `csv` to the .shp beside it.
+pointforge::CsvToShapeRequest DecimalPoints(const QString& csv, int x, int y,
+                                            std::vector<pointforge::CsvFieldRow> fields)
+{
+    pointforge::CsvToShapeRequest request;
+    request.inputPath = csv.toStdString();
+    request.outputPath = csv.left(csv.size() - 3).toStdString() + "shp";
+    request.form = pointforge::CoordForm::Decimal;
+    request.xIndex = x;
+    request.yIndex = y;
+    request.fields = std::move(fields);
+    return request;
+}
+
 } // namespace
 
 TEST(SplitCsvItems, SeparatorsQuotesAndPadding)
@@ -411,13 +425,7 @@ TEST(ConvertCsvToShape, EachEncodingIsRecognisedAndWrittenBackAsItWasRead)
         ASSERT_TRUE(pointforge::ReadCsvFirstLine(csv.toStdString(), ">", ", \\t\\n", first));
         EXPECT_EQ(first.items, (std::vector<std::string>{"名前", "lon", "lat"}));
 
-        pointforge::CsvToShapeRequest request;
-        request.inputPath = csv.toStdString();
-        request.outputPath = dir.filePath("jp.shp").toStdString();
-        request.form = pointforge::CoordForm::Decimal;
-        request.xIndex = 1;
-        request.yIndex = 2;
-        request.fields = TextRows({"名前", "lon", "lat"}, "20");
+        const pointforge::CsvToShapeRequest request = DecimalPoints(csv, 1, 2, TextRows({"名前", "lon", "lat"}, "20"));
         RecordingReporter reporter;
         ASSERT_TRUE(pointforge::ConvertCsvToShape(request, reporter)) << reporter.messages.join("\n").toStdString();
         QFile cpg(dir.filePath("jp.cpg"));
@@ -437,13 +445,7 @@ TEST(ConvertCsvToShape, RowsWithoutAPositionAreCountedInsteadOfTheSuccessText)
     QTemporaryDir dir;
     const QString csv = dir.filePath("p.csv");
     WriteFile(csv, "name,lon,lat\na,139.7,35.6\nb,,35.6\nc,x,y\nd,139.5,35.5\n");
-    pointforge::CsvToShapeRequest request;
-    request.inputPath = csv.toStdString();
-    request.outputPath = dir.filePath("p.shp").toStdString();
-    request.form = pointforge::CoordForm::Decimal;
-    request.xIndex = 1;
-    request.yIndex = 2;
-    request.fields = TextRows({"name", "lon", "lat"});
+    const pointforge::CsvToShapeRequest request = DecimalPoints(csv, 1, 2, TextRows({"name", "lon", "lat"}));
     RecordingReporter reporter;
     EXPECT_FALSE(pointforge::ConvertCsvToShape(request, reporter));
     ASSERT_EQ(reporter.messages.size(), 1);
@@ -471,10 +473,7 @@ TEST(ConvertCsvToShape, ATableTheDbfCannotHoldIsRefusedNamingTheLimit)
         for (std::size_t i = 2; i < c.rows; ++i)
             header += ",c" + std::to_string(i);
         WriteFile(dir.filePath("w.csv"), header + "\n1,2\n");
-        pointforge::CsvToShapeRequest request;
-        request.inputPath = dir.filePath("w.csv").toStdString();
-        request.outputPath = dir.filePath("w.shp").toStdString();
-        request.form = pointforge::CoordForm::Decimal;
+        pointforge::CsvToShapeRequest request = DecimalPoints(dir.filePath("w.csv"), 0, 1, {});
         for (std::size_t i = 0; i < c.rows; ++i)
             request.fields.push_back({true, "c" + std::to_string(i), "Text", c.width});
         RecordingReporter reporter;
