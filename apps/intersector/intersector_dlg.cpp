@@ -1,6 +1,7 @@
 #include "apps/intersector/intersector_dlg.h"
 
 #include "apps/intersector/intersector_templates.h"
+#include "platform/dbf_code_page.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "tools/common/progress_dlg.h"
@@ -58,11 +59,9 @@ void CConvert::FillFieldList(const std::string& shapePath)
     DBFHandle table = DBFOpen(shapePath.c_str(), "rb");
     if (!table)
         return;
-    for (int i = 0; i < DBFGetFieldCount(table); ++i) {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(table, i, name, nullptr, nullptr);
-        combo->addItem(QString::fromLocal8Bit(name));
-    }
+    // Decoded as every reader decodes the table; the engine finds the field by this name.
+    for (const std::string& name : platform::DbfFieldNames(table))
+        combo->addItem(QString::fromStdString(name));
     DBFClose(table);
     if (combo->count() > 0)
         combo->setCurrentIndex(0);

@@ -1,5 +1,7 @@
 #include "tools/common/checked_shape_set.h"
 
+#include "tools/common/overlay_table.h"
+
 namespace toolcommon {
 
 bool CheckedShapeSet::Create(const std::string& shapePath, int shapeType, DBFHandle like, const char* codePage)
@@ -12,13 +14,25 @@ bool CheckedShapeSet::Create(const std::string& shapePath, int shapeType, DBFHan
         dbf_.reset(DBFCreateLL(table.c_str(), codePage, check_.Hooks()));
         return dbf_ != nullptr;
     }
+    return ReopenChecked(table, CloneEmptyTable(like, table));
+}
+
+bool CheckedShapeSet::Create(const std::string& shapePath, int shapeType, DBFHandle like,
+                             platform::DbfEncoding encoding)
+{
+    const std::string table = shapePath.substr(0, shapePath.size() >= 3 ? shapePath.size() - 3 : 0) + "dbf";
+    shp_.reset(SHPCreateLL(shapePath.c_str(), shapeType, check_.Hooks()));
+    return shp_ && ReopenChecked(table, CloneEmptyTable(like, table, encoding));
+}
+
+bool CheckedShapeSet::ReopenChecked(const std::string& table, platform::DbfKeeper clone)
+{
     // The clone is written through shapelib's own files and closed
     // unchecked; opened again through the check, a header cut short does
     // not open, and every later write is checked.
-    DBFHandle clone = DBFCloneEmpty(like, table.c_str());
     if (!clone)
         return false;
-    DBFClose(clone);
+    clone.reset();
     dbf_.reset(DBFOpenLL(table.c_str(), "rb+", check_.Hooks()));
     return dbf_ != nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/shape_write_check.h" // before the handles: the BOOL constants first
 #include "platform/handles.h"
+#include "platform/dbf_code_page.h"
 
 #include <string>
 
@@ -27,6 +28,9 @@ public:
     // of `like`, or (for a null `like`) no fields and the code page given.
     // False when any of its files cannot be made.
     bool Create(const std::string& shapePath, int shapeType, DBFHandle like, const char* codePage = nullptr);
+    // The same with the fields of `like` in a table of `encoding`; the caller
+    // writes its texts in that encoding (CopyFieldValue converts).
+    bool Create(const std::string& shapePath, int shapeType, DBFHandle like, platform::DbfEncoding encoding);
     // An existing set, for appending; false when it does not open.
     bool Open(const std::string& shapePath);
 
@@ -38,6 +42,8 @@ public:
     bool Close();
 
 private:
+    bool ReopenChecked(const std::string& table, platform::DbfKeeper clone);
+
     platform::ShapeWriteCheck check_; // first: outlives the handles below
     platform::ShpKeeper shp_;
     platform::DbfKeeper dbf_;

@@ -198,12 +198,13 @@ struct Tags {
     std::string outside;      // Jgd2000Jgd2011 without
 };
 
-Tags MakeTags()
+// The tags in the encoding of the file they are appended to.
+Tags MakeTags(platform::TextEncoding encoding)
 {
     Tags tags;
-    platform::Utf8ToCp932(",3ﾊﾟﾗﾒｰﾀｰ", tags.fallback);
-    platform::Utf8ToCp932(",補正対象", tags.inside);
-    platform::Utf8ToCp932(",補正地域外", tags.outside);
+    platform::TextFromUtf8(encoding, ",3ﾊﾟﾗﾒｰﾀｰ", tags.fallback);
+    platform::TextFromUtf8(encoding, ",補正対象", tags.inside);
+    platform::TextFromUtf8(encoding, ",補正地域外", tags.outside);
     return tags;
 }
 
@@ -257,14 +258,13 @@ bool Fail(std::string* errorMessage, const std::string& text)
     return false;
 }
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// The lines of a point text, in the file's encoding: CP932, or UTF-8 when
-// the text opens with a byte-order mark (as some editors save it), turned
-// into CP932 so the output never mixes encodings.
+// The lines of a point text in the file's encoding, decided for the whole
+// file before (a mark, else a strict UTF-8 check, else CP932), so that a
+// UTF-8 name 点1 is never read as CP932. A CP932 line that is not CP932
+// (a file of mixed encodings) stops the run.
 class PointTextLines {
 public:
-    explicit PointTextLines(std::istream& in) : in_(in) {}
+    PointTextLines(std::istream& in, platform::TextEncoding encoding) : in_(in), encoding_(encoding) {}
 
     enum class Result { Line, End, NotText };
 
@@ -273,48 +273,43 @@ public:
         if (!std::getline(in_, line))
             return Result::End;
         ++number_;
-        if (number_ == 1 && line.starts_with(kUtf8Bom)) {
-            line.erase(0, kUtf8Bom.size());
-            utf8_ = true;
-        }
+        if (number_ == 1 && line.starts_with(platform::kUtf8Mark))
+            line.erase(0, platform::kUtf8Mark.size());
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string converted;
-        if (utf8_) {
-            if (!platform::Utf8ToCp932(line, converted))
-                return Result::NotText;
-            line = std::move(converted);
-        } else if (!platform::Cp932ToUtf8(line, converted)) {
+        if (!platform::TextToUtf8(encoding_, line, converted))
             return Result::NotText;
-        }
         return Result::Line;
     }
     long Number() const { return number_; }
-    bool Utf8() const { return utf8_; }
+    bool Utf8() const { return encoding_ == platform::TextEncoding::Utf8; }
     bool Bad() const { return in_.bad(); }
 
 private:
     std::istream& in_;
+    platform::TextEncoding encoding_;
     long number_ = 0;
-    bool utf8_ = false;
 };
 
 std::string NotTextMessage(const PointTextLines& lines, const std::string& source)
 {
     const std::string number = std::to_string(lines.Number());
     if (lines.Utf8())
-        return source + "の" + number + "行目はUTF-8として読めないか、CP932で表せない文字を含みます。";
+        return source + "の" + number + "行目はUTF-8として読めません。";
     return source + "の" + number + "行目はCP932(シフトJIS)のテキストではありません。";
 }
 
 // Converts every line of `in`, handing the output to `write` in pieces;
 // false with the message when a line is not text or `write` fails.
-bool ConvertLines(std::istream& in, const std::function<bool(const std::string&)>& write, PointTextMode mode,
-                  bool packedInput, int zone, DatumPair pair, const std::string& source, std::string* errorMessage)
+bool ConvertLines(std::istream& in, const platform::DetectedTextEncoding& encoding,
+                  const std::function<bool(const std::string&)>& write, PointTextMode mode, bool packedInput, int zone,
+                  DatumPair pair, const std::string& source, std::string* errorMessage)
 {
-    const Tags tags = MakeTags();
-    PointTextLines lines(in);
-    std::string buffer;
+    const Tags tags = MakeTags(encoding.encoding);
+    PointTextLines lines(in, encoding.encoding);
+    // The output is written back in the encoding read, with its mark when it had one.
+    std::string buffer(encoding.mark ? platform::kUtf8Mark : std::string_view());
     std::string line;
     for (;;) {
         const PointTextLines::Result result = lines.Next(line);
@@ -366,7 +361,11 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
             return true;
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
     };
-    if (!ConvertLines(in, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」", errorMessage))
+    const platform::DetectedTextEncoding encoding = platform::DetectFileTextEncoding(inputPath);
+    if (!encoding.readable)
+        return Fail(errorMessage, "変換元のファイルを開くことができません：" + inputPath);
+    if (!ConvertLines(in, encoding, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」",
+                      errorMessage))
         return false;
     if (!out.commit())
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
@@ -384,7 +383,8 @@ bool ConvertPointText(std::string_view input, std::string& output, PointTextMode
         output += piece;
         return true;
     };
-    if (ConvertLines(in, write, mode, packedInput, zone, pair, "テキスト", errorMessage))
+    if (ConvertLines(in, platform::DetectTextEncoding(input), write, mode, packedInput, zone, pair, "テキスト",
+                     errorMessage))
         return true;
     output.clear();
     return false;

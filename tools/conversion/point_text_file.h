@@ -2,11 +2,12 @@
 // Conversion of a point text file: comma-separated lines whose first two
 // fields are a point. Every data line is copied with the converted point
 // appended (",<result>[,<tag>]"); comment lines (first character "#", "/"
-// or ";") are copied unchanged. The files are CP932 with CR LF line ends;
-// fields are carried as bytes, so names in any CP932 text survive. A text
-// that opens with a UTF-8 byte-order mark is read as UTF-8 and written as
-// CP932 without the mark; a line that is not text in the file's encoding
-// refuses the whole file with a message naming the line.
+// or ";") are copied unchanged. Lines end in CR LF. The file's encoding is
+// decided once (a UTF-8 byte-order mark, else a strict UTF-8 check of the
+// whole file, else CP932) and the output is written in it, with the mark
+// when the source had one; fields are carried as bytes, so names survive.
+// A line that is not text in the file's encoding refuses the whole file
+// with a message naming the line.
 //
 // The grid table (grid_shift.h) must hold the file of the datum pair.
 

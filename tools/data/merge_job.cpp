@@ -1,5 +1,7 @@
 #include "tools/data/merge_job.h"
 
+#include "platform/dbf_code_page.h"
+
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "tools/common/tool_files.h"
 
@@ -9,6 +11,7 @@
 #include "tools/common/overlay_table.h"
 #include "tools/common/problem_list.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
@@ -54,11 +57,11 @@ std::string ArchiveTitle(const std::string& zipName)
     return zipName.size() > 4 ? zipName.substr(0, zipName.size() - 4) : std::string();
 }
 
-std::string Cp932Value(const std::string& utf8, int width)
+int FieldWidth(DBFHandle table, int field)
 {
-    std::string cp932;
-    toolcommon::Utf8ToAnsi(utf8.c_str(), cp932);
-    return toolcommon::Cp932FieldCut(cp932, static_cast<std::size_t>(width));
+    int width = 0;
+    DBFGetFieldInfo(table, field, nullptr, &width, nullptr);
+    return std::max(width, 0);
 }
 
 // The top-level Shape files among the written entries, in archive order.
@@ -287,6 +290,25 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
         Problem("「" + source + "」の属性テーブル（.dbf）を開けません。");
         return AppendStatus::Failed;
     }
+    // A CP932 destination that cannot hold this source's texts (or its file
+    // name) becomes UTF-8 before they are added, rather than lose them.
+    std::string fileNameBytes;
+    if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Cp932 &&
+        (!toolcommon::TableTextFits(fromTable.get(), platform::DbfEncoding::Cp932) ||
+         (value && !platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes)))) {
+        if (!destination.Close())
+            return WriteFailed();
+        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8)) {
+            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をUTF-8に書き換えられません。");
+            return AppendStatus::Failed;
+        }
+        if (!destination.Open(job_.destination)) {
+            Problem("「" + job_.destination + "」の属性テーブル（.dbf）を開けません。");
+            return AppendStatus::Failed;
+        }
+        to = destination.Shape();
+        toTable = destination.Table();
+    }
 
     // Fields matched by type and exact name; the rest are added in source order.
     const int destinationFields = DBFGetFieldCount(toTable);
@@ -294,24 +316,31 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     std::vector<int> map;
     int next = destinationFields - 1;
     char name[XBASE_FLDNAME_LEN_READ + 1];
-    char other[XBASE_FLDNAME_LEN_READ + 1];
+    // Names compare as decoded, so sources of another encoding than the destination match too.
     for (int j = 0; j < sourceFields; ++j) {
-        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, name, nullptr, nullptr);
+        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, nullptr, nullptr, nullptr);
+        const std::string name = platform::DbfFieldName(fromTable.get(), j);
         int match = -1;
         for (int i = 0; i < destinationFields && match < 0; ++i) {
-            if (DBFGetFieldInfo(toTable, i, other, nullptr, nullptr) == type && std::strcmp(name, other) == 0)
+            if (DBFGetFieldInfo(toTable, i, nullptr, nullptr, nullptr) == type &&
+                platform::DbfFieldName(toTable, i) == name)
                 match = i;
         }
         map.push_back(match >= 0 ? match : ++next);
     }
+    const platform::DbfEncoding fromEncoding = platform::DbfTextEncoding(fromTable.get());
+    const platform::DbfEncoding toEncoding = platform::DbfTextEncoding(toTable);
     for (int j = 0; j < sourceFields; ++j) {
         if (map[static_cast<std::size_t>(j)] < destinationFields)
             continue;
         int width = 0;
         int decimals = 0;
-        DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals);
-        if (DBFAddNativeFieldType(toTable, name, DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
-            Problem("「" + source + "」の項目「" + name + "」を合成先に追加できません。");
+        if (DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals) == FTString)
+            width = toolcommon::ConvertedTextWidth(fromEncoding, toEncoding, width);
+        if (DBFAddNativeFieldType(toTable, toolcommon::TableFieldName(fromEncoding, toEncoding, name).c_str(),
+                                  DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
+            Problem("「" + source + "」の項目「" + platform::DbfFieldName(fromTable.get(), j) +
+                    "」を合成先に追加できません。");
             map[static_cast<std::size_t>(j)] = -1;
         }
     }
@@ -323,7 +352,9 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     }
     if (fileNameField_ >= 0 && fileNameField_ < allFields)
         written[static_cast<std::size_t>(fileNameField_)] = true;
-    const std::string fileNameValue = value && fileNameField_ >= 0 ? Cp932Value(*value, width_) : std::string();
+    const std::string fileNameValue = value && fileNameField_ >= 0
+        ? toolcommon::TableText(platform::DbfTextEncoding(toTable), *value, FieldWidth(toTable, fileNameField_))
+        : std::string();
 
     int shown = 0;
     toolcommon::SourceRecords records(source, from.get(), fromTable.get());
@@ -424,10 +455,10 @@ int Merger::AddFileNameField(const std::string& value)
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
     }
-    const std::string cp932 = Cp932Value(value, width_);
+    const std::string text = toolcommon::TableText(platform::DbfTextEncoding(table.get()), value, width_);
     const int records = DBFGetRecordCount(table.get());
     for (int record = 0; record < records; ++record)
-        DBFWriteStringAttribute(table.get(), record, field, cp932.c_str());
+        DBFWriteStringAttribute(table.get(), record, field, text.c_str());
     table.reset();
     if (check.Failed())
         WriteFailed();

@@ -1,6 +1,7 @@
 #include "tools/data/routecast_gpx.h"
 
 #include "tools/data/gpx_track.h"
+#include "platform/dbf_code_page.h"
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/handles.h"
@@ -69,7 +70,7 @@ std::string EscapeXml(std::string_view text)
     return out;
 }
 
-// A table text (CP932) as UTF-8 character data.
+// A table text, in the table's encoding, as UTF-8 character data.
 std::string TableText(DBFHandle table, int record, int field)
 {
     if (field < 0 || record >= DBFGetRecordCount(table) || DBFIsAttributeNULL(table, record, field))
@@ -77,10 +78,7 @@ std::string TableText(DBFHandle table, int record, int field)
     std::string text = DBFReadStringAttribute(table, record, field);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    std::string utf8;
-    if (!platform::Cp932ToUtf8(text, utf8))
-        utf8 = platform::QStringFromCp932(text).toStdString();
-    return EscapeXml(utf8);
+    return EscapeXml(platform::DbfDisplayText(platform::DbfTextEncoding(table), text));
 }
 
 struct Fields {

@@ -6,6 +6,8 @@
 #include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
+#include "tools/common/tool_outputs.h"
 
 #include <cerrno>
 #include <cmath>
@@ -37,21 +39,9 @@ bool IsNumeric(DBFFieldType type)
 }
 
 // The longest beginning of UTF-8 text within `width` bytes, whole characters only.
-std::string Utf8FieldCut(std::string_view text, std::size_t width)
-{
-    if (text.size() <= width)
-        return std::string(text);
-    std::size_t end = width;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
-}
-
 std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8, std::size_t width)
 {
-    if (encoding == platform::DbfEncoding::Utf8)
-        return Utf8FieldCut(utf8, width);
-    return toolcommon::Cp932FieldCut(platform::Utf8ToCp932Lenient(utf8, '?'), width);
+    return toolcommon::TableText(encoding, utf8, width);
 }
 
 // A number text already in the form a table stores for these decimals is
@@ -184,12 +174,12 @@ std::string ReadCodePageFile(const std::string& dbfPath)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool WriteTableContents(DBFHandle dbf, const TableData& table)
+bool WriteTableContents(DBFHandle dbf, const TableData& table, const TableFormat& format)
 {
     std::vector<FieldDefinition> definitions;
     for (const FieldRow& row : table.fields) {
         FieldDefinition definition = ReadFieldDefinition(row);
-        const std::string name = ToTableText(table.format.encoding, definition.name, 11);
+        const std::string name = ToTableText(format.encoding, definition.name, 11);
         if (DBFAddField(dbf, name.c_str(), definition.type, definition.width, definition.decimals) < 0)
             return false;
         // shapelib may have adjusted width or decimals; write by what it keeps.
@@ -211,7 +201,7 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
                 if (number.empty()) {
                     // As the table stores its NULL numbers: other programs
                     // read either form, but a cell left alone stays as it was.
-                    std::string cell(static_cast<std::size_t>(definition.width), table.format.numericNull);
+                    std::string cell(static_cast<std::size_t>(definition.width), format.numericNull);
                     written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                     break;
                 }
@@ -232,7 +222,7 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
                 break;
             case FTDate: {
                 // shapelib's string writer takes a date field for a number.
-                std::string cell = ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width));
+                std::string cell = ToTableText(format.encoding, text, static_cast<std::size_t>(definition.width));
                 cell.resize(static_cast<std::size_t>(definition.width), ' ');
                 written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                 break;
@@ -240,7 +230,7 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
             default:
                 written = DBFWriteStringAttribute(
                     dbf, record, field,
-                    ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
+                    ToTableText(format.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
                 break;
             }
             if (!written)
@@ -250,16 +240,42 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
     return true;
 }
 
+// The table's own format, unless it is CP932 and a name or text has no place
+// there (𠮷): the table is then saved as UTF-8 with a .cpg saying so, not with '?'.
+TableFormat SavedFormat(const TableData& table)
+{
+    TableFormat format = table.format;
+    if (format.encoding != platform::DbfEncoding::Cp932)
+        return format;
+    std::string out;
+    const auto fits = [&](const std::string& utf8) { return platform::Utf8ToCp932(utf8, out); };
+    bool all = true;
+    for (const FieldRow& row : table.fields)
+        all = all && fits(ReadFieldDefinition(row).name);
+    for (std::size_t r = 0; all && r < table.records.size(); ++r)
+        for (const std::string& cell : table.records[r])
+            if (!fits(cell)) {
+                all = false;
+                break;
+            }
+    if (!all) {
+        format.encoding = platform::DbfEncoding::Utf8;
+        format.languageDriver = 0;
+        format.codePage = toolcommon::kUtf8CodePage;
+    }
+    return format;
+}
+
 // Every write and the close are checked: shapelib writes the last record
 // and the header inside DBFClose and says nothing when that fails.
-bool WriteTableFile(const std::string& path, const TableData& table)
+bool WriteTableFile(const std::string& path, const TableData& table, const TableFormat& format)
 {
     platform::ShapeWriteCheck check;
-    const std::string languageDriver = "LDID/" + std::to_string(table.format.languageDriver);
+    const std::string languageDriver = "LDID/" + std::to_string(format.languageDriver);
     platform::DbfKeeper dbf(DBFCreateLL(path.c_str(), languageDriver.c_str(), check.Hooks()));
     if (!dbf)
         return false;
-    const bool written = WriteTableContents(dbf.get(), table);
+    const bool written = WriteTableContents(dbf.get(), table, format);
     dbf.reset();
     return written && !check.Failed();
 }
@@ -365,8 +381,9 @@ bool WriteDbfTable(const std::string& path, const TableData& table)
         std::filesystem::remove(temporary, ignored);
         std::filesystem::remove(cpgTemporary, ignored);
     };
-    const bool withCpg = !table.format.codePage.empty();
-    if (!WriteTableFile(temporary, table) || (withCpg && !WriteSmallFile(cpgTemporary, table.format.codePage))) {
+    const TableFormat format = SavedFormat(table);
+    const bool withCpg = !format.codePage.empty();
+    if (!WriteTableFile(temporary, table, format) || (withCpg && !WriteSmallFile(cpgTemporary, format.codePage))) {
         removeTemporaries();
         return false;
     }

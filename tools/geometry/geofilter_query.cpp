@@ -7,8 +7,10 @@
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/checked_shape_set.h"
+#include "platform/dbf_code_page.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
@@ -388,14 +390,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 Fail(QString("フィールド %1 が %2 にありません。実行中止になります。").arg(Q(job_.fieldName), Q(job_.searchPath)));
                 return 0;
@@ -412,6 +410,10 @@ private:
             values.push_back(field >= 0 ? toolcommon::FieldValueText(table.get(), field, g) : std::to_string(g + 1));
             outputs.push_back(job_.resultPath + "/" + values.back() + ".shp");
         }
+        // Outputs of CP932 areas stay CP932 unless the naming field cannot be written so.
+        std::vector<std::string> texts = values;
+        texts.push_back(job_.fieldName);
+        nameTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
         // Appending to an earlier run's outputs would double them: ask once,
         // then start every output of this run afresh.
         if (std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists)) {
@@ -495,10 +497,15 @@ private:
                 RefuseOnce(a + "\n" + out, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(out)));
                 return 1;
             }
-            const bool created = output.Create(out, shapeType, areaTable.get());
+            const platform::DbfEncoding own = platform::DbfTextEncoding(areaTable.get());
+            const bool created = output.Create(out, shapeType, areaTable.get(),
+                                               withValue && own == platform::DbfEncoding::Cp932 ? nameTextEncoding_ : own);
             if (created && withValue) {
-                DBFAddField(output.Table(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+                DBFAddField(output.Table(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
             if (!created) {
                 RefuseOnce(out, QString("%1 を作成できません。\n%2").arg(Q(out), toolcommon::WriteFailureCause(out)));
@@ -517,6 +524,7 @@ private:
             }
         }
         int next = DBFGetRecordCount(output.Table());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(output.Table()), value, 25);
         const int wholeValue = std::atoi(value.c_str());
 
         GEOSContextHandle_t c = context_.get();
@@ -538,7 +546,7 @@ private:
                     for (int f = 0; f < fields; ++f)
                         toolcommon::CopyFieldValue(areaTable.get(), m, f, output.Table(), next, f);
                     if (withValue && valueType == FTString)
-                        DBFWriteStringAttribute(output.Table(), next, fields, value.c_str());
+                        DBFWriteStringAttribute(output.Table(), next, fields, valueText.c_str());
                     else if (withValue)
                         DBFWriteIntegerAttribute(output.Table(), next, fields, wholeValue);
                     ++next;
@@ -591,6 +599,7 @@ private:
     std::map<std::string, Schema> made_;
     bool writeFailed_ = false;
     std::set<std::string> refused_;
+    platform::DbfEncoding nameTextEncoding_ = platform::DbfEncoding::Cp932;
     toolcommon::SkippedRecordTally damage_;
     std::set<std::string> checkedWhole_;
 };

@@ -5,6 +5,7 @@
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 
@@ -257,14 +258,15 @@ QString OverlayEngine::OutputName(const std::string& path) const
     return QString("%1（結果ファイル %2 の作業ファイル）").arg(name, QString::fromStdString(runFiles_[2]));
 }
 
-bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output)
+bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output,
+                                 DBFHandle other)
 {
     output.path = c;
     bool made = false;
     if (c.size() > 4) {
         toolcommon::MakeOutputFolder(c);
         toolcommon::DeleteShapeFileSet(c);
-        made = table && output.set.Create(c, shapeType, table);
+        made = table && output.set.Create(c, shapeType, table, toolcommon::OutputTableEncoding({table, other}));
     }
     if (!made) {
         const QString cause = toolcommon::WriteFailureCause(c);
@@ -333,7 +335,7 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
     if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
         return kOverlayFailed;
     Output out;
-    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
+    if (!CreateOutput(c, sa.type, sa.dbf.get(), out, sb.dbf.get()))
         return kOverlayFailed;
     const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.set.Table());
     const double total = static_cast<double>(sa.count) + sb.count;
@@ -412,7 +414,7 @@ bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const s
         return false;
     // The index leaves out what does not read; those records would be lost unnamed.
     (indexed == a ? run.sa : run.sb).records->CheckAll();
-    if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
+    if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out, run.sb.dbf.get()))
         return false;
     run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.set.Table());
     toolcommon::GeosErrorContext& ec = geos_.Context();
@@ -745,15 +747,10 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
     int groupField = -1;
     DBFFieldType groupType = FTInvalid;
     if (useField_) {
-        const int fields = DBFGetFieldCount(src.dbf.get());
-        for (int f = 0; f < fields && groupField < 0; ++f) {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            const DBFFieldType type = DBFGetFieldInfo(src.dbf.get(), f, name, nullptr, nullptr);
-            if (fieldName_ == name) {
-                groupField = f;
-                groupType = type;
-            }
-        }
+        // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
+        groupField = platform::DbfFieldIndex(src.dbf.get(), fieldName_);
+        if (groupField >= 0)
+            groupType = DBFGetFieldInfo(src.dbf.get(), groupField, nullptr, nullptr, nullptr);
         if (groupField < 0) {
             reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
                                   .arg(QString::fromStdString(fieldName_), QString::fromStdString(s)),

@@ -123,7 +123,9 @@ private:
     bool OpenIndex(const std::string& path);
     // The path for a message, with the run's result C where it is a work file.
     QString OutputName(const std::string& path) const;
-    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
+    // `other`, the second source where there is one, takes part in the
+    // choice of the result's encoding.
+    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output, DBFHandle other = nullptr);
     // Closes C and copies the .prj; false, after a message naming C and the
     // cause, when anything was not written (C is then removed).
     bool FinishOutput(Output& output, const std::string& prjSource);

@@ -8,6 +8,7 @@
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 
@@ -241,14 +242,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
                                       .arg(Q(job_.fieldName), Q(job_.overlayPath)),
@@ -262,9 +259,13 @@ private:
         // Appending to the outputs of an earlier run would double them: ask
         // once, then start every output of this run afresh.
         std::vector<std::string> outputs;
-        for (int m = 0; m < count; ++m)
-            outputs.push_back(MeshOutputPath(job_.resultPath, toolcommon::FieldValueText(table.get(), field, m),
-                                             job_.useMeshPath));
+        std::vector<std::string> cellTexts = {job_.fieldName};
+        for (int m = 0; m < count; ++m) {
+            cellTexts.push_back(toolcommon::FieldValueText(table.get(), field, m));
+            outputs.push_back(MeshOutputPath(job_.resultPath, cellTexts.back(), job_.useMeshPath));
+        }
+        // Outputs of CP932 targets stay CP932 unless the cell field cannot be written so.
+        cellTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, cellTexts);
         const bool anyOld = std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists);
         if (anyOld) {
             if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
@@ -352,10 +353,15 @@ private:
                 RefuseOnce(t + "\n" + o, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(o)));
                 return kOverlayFailed;
             }
-            const bool created = output.Create(o, shapeType, sourceTable.get());
+            const platform::DbfEncoding own = platform::DbfTextEncoding(sourceTable.get());
+            const bool created = output.Create(o, shapeType, sourceTable.get(),
+                                               withValue && own == platform::DbfEncoding::Cp932 ? cellTextEncoding_ : own);
             if (created && withValue) {
-                DBFAddField(output.Table(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+                DBFAddField(output.Table(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
             if (!created) {
                 RefuseOnce(o, QString("%1 を作成できません。\n%2").arg(Q(o), toolcommon::WriteFailureCause(o)));
@@ -377,6 +383,7 @@ private:
             }
         }
         int next = DBFGetRecordCount(output.Table());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(output.Table()), value, 25);
 
         toolcommon::GeosSession& geos = engine_.Geos();
         GEOSContextHandle_t context = geos.Handle();
@@ -423,7 +430,7 @@ private:
                         for (int f = 0; f < n; ++f)
                             toolcommon::CopyFieldValue(sourceTable.get(), c, f, output.Table(), next, f);
                         if (withValue && valueType == FTString)
-                            DBFWriteStringAttribute(output.Table(), next, n, value.c_str());
+                            DBFWriteStringAttribute(output.Table(), next, n, valueText.c_str());
                         else if (withValue)
                             DBFWriteIntegerAttribute(output.Table(), next, n, wholeValue);
                     }
@@ -486,6 +493,7 @@ private:
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
     bool writeFailed_ = false;
+    platform::DbfEncoding cellTextEncoding_ = platform::DbfEncoding::Cp932;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/button_ids.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tests/encoding_fixtures.h"
 #include "tools/common/tests/shape_fixtures.h"
 
 #include <QDir>
@@ -349,3 +350,39 @@ TEST(RunMergeJob, ManyProblemsGoWholeToALogBesideTheDestination)
 }
 
 } // namespace
+
+TEST(RunMergeJob, TheDestinationHoldsTheTextsOfSourcesOfEitherEncoding)
+{
+    using encodingfixture::Encoding;
+    static const struct {
+        const char* name;
+        Encoding first;
+        Encoding second;
+        const char* secondValue;
+        const char* cpg; // the first set is copied whole: a CP932 one keeps its language byte alone
+    } cases[] = {
+        {"cp932_both", Encoding::Cp932, Encoding::Cp932, "髙知県", ""},
+        {"utf8_second_that_cp932_holds", Encoding::Cp932, Encoding::Utf8, "髙知県", ""},
+        {"utf8_first", Encoding::Utf8, Encoding::Cp932, "髙知県", "UTF-8"},
+        {"utf8_second_outside_cp932", Encoding::Cp932, Encoding::Utf8, "𠮷野県", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRun run;
+        const QDir src(run.Root() + "/src");
+        encodingfixture::WriteSquares(src, "a", c.first, {{"名称"}}, {{"秋田県"}});
+        encodingfixture::WriteSquares(src, "b", c.second, {{"名称"}, {"区画名", FTString, 6}}, {{c.secondValue, "東1"}});
+        ASSERT_EQ(run.Run({"a.shp", "b.shp"}, FileNameMode::None).result, MergeResult::Complete);
+        EXPECT_EQ(encodingfixture::CodePageFile(run.Destination()), c.cpg);
+        if (!*c.cpg)
+            EXPECT_EQ(encodingfixture::LanguageByte(run.Destination()), 0x13);
+        std::vector<std::string> names;
+        std::vector<std::string> areas;
+        for (const auto& row : encodingfixture::OgrRows(run.Destination())) {
+            names.push_back(row.count("名称") ? row.at("名称") : "?");
+            areas.push_back(row.count("区画名") ? row.at("区画名") : "?");
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"秋田県", c.secondValue}));
+        EXPECT_EQ(areas, (std::vector<std::string>{"(null)", "東1"}));
+    }
+}

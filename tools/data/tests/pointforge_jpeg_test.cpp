@@ -272,3 +272,23 @@ TEST(ConvertJpegFolderToShape, FNameIsCutOnACharacterBoundary)
     ASSERT_TRUE(platform::Cp932ToUtf8(name, utf8)) << "no half character";
     EXPECT_TRUE(folder.startsWith(QString::fromStdString(utf8)));
 }
+
+TEST(ConvertJpegFolderToShape, APathCp932CannotHoldMakesTheTableUtf8)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/𠮷";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MakePhoto(folder + "/p.jpg", {"-GPSLatitude=35 0 0", "-GPSLatitudeRef=N", "-GPSLongitude=139 0 0",
+                                  "-GPSLongitudeRef=E"});
+    JpegFolderRequest request{folder.toStdString(), dir.filePath("out.shp").toStdString(), true, false};
+    RecordingReporter reporter;
+    ASSERT_TRUE(pointforge::ConvertJpegFolderToShape(request, reporter));
+    QFile cpg(dir.filePath("out.cpg"));
+    ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cpg.readAll(), "UTF-8");
+    const auto set = ReadShapeSet(dir.filePath("out.shp"));
+    ASSERT_EQ(set.records.size(), 1u);
+    EXPECT_EQ(set.records[0][1], (folder + "/p.jpg").toStdString());
+}

@@ -387,3 +387,19 @@ TEST(TablewrightSave, JapaneseTextOfACp932TableReadsRightInAnotherProgram)
     EXPECT_TRUE(info.contains("NAME (String) = 東京都")) << info.toStdString();
     EXPECT_TRUE(info.contains("N (Integer) = (null)")) << info.toStdString();
 }
+
+TEST(TablewrightSave, ATextCp932CannotHoldMakesTheSavedTableUtf8)
+{
+    QTemporaryDir dir;
+    TableData table; // a new table: CP932
+    table.fields = {{"名称", "Character", "20", "0"}};
+    table.records = {{"𠮷野家"}, {"东京"}};
+    const QString path = dir.filePath("u.dbf");
+    ASSERT_TRUE(tablewright::WriteDbfTable(path.toStdString(), table));
+    EXPECT_EQ(static_cast<unsigned char>(Bytes(path)[29]), 0);
+    EXPECT_EQ(Bytes(dir.filePath("u.cpg")), "UTF-8");
+    QString error;
+    const QString info = RunTool("ogrinfo", {"-ro", "-al", "-q", path}, &error);
+    EXPECT_TRUE(info.contains("名称 (String) = 𠮷野家")) << info.toStdString();
+    EXPECT_TRUE(info.contains("名称 (String) = 东京")) << info.toStdString();
+}
