@@ -374,8 +374,9 @@ TEST(RunMergeJob, TheDestinationHoldsTheTextsOfSourcesOfEitherEncoding)
         encodingfixture::WriteSquares(src, "b", c.second, {{"名称"}, {"区画名", FTString, 6}}, {{c.secondValue, "東1"}});
         ASSERT_EQ(run.Run({"a.shp", "b.shp"}, FileNameMode::None).result, MergeResult::Complete);
         EXPECT_EQ(encodingfixture::CodePageFile(run.Destination()), c.cpg);
-        if (!*c.cpg)
+        if (!*c.cpg) {
             EXPECT_EQ(encodingfixture::LanguageByte(run.Destination()), 0x13);
+        }
         std::vector<std::string> names;
         std::vector<std::string> areas;
         for (const auto& row : encodingfixture::OgrRows(run.Destination())) {

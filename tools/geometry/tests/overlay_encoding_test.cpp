@@ -86,12 +86,14 @@ TEST(OverlayEncoding, ResultsHoldEveryNameAndValueOfBothSourcesAsOgrinfoReadsThe
             }
             names.erase("(null)");
             overlayValues.erase("(null)");
-            if (op.everyTarget)
+            if (op.everyTarget) {
                 EXPECT_EQ(names, (std::set<std::string>{"秋田県", "髙知県"})) << label;
-            else
+            } else {
                 EXPECT_TRUE(names.count("秋田県")) << label;
-            if (op.overlayValues || op.everyTarget)
+            }
+            if (op.overlayValues || op.everyTarget) {
                 EXPECT_EQ(overlayValues, std::set<std::string>{pair.overlayValue}) << label;
+            }
         }
     }
 }
