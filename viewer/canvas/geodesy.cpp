@@ -57,6 +57,23 @@ double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double inv
     return area;
 }
 
+double GeodesicAzimuth(const LonLat& from, const LonLat& to, double a, double invf)
+{
+    if (from.lon == to.lon && from.lat == to.lat)
+        return 0.0;
+    if (!(a > 0)) {
+        a = kGrs80A;
+        invf = kGrs80InvF;
+    }
+    geod_geodesic geodesic;
+    geod_init(&geodesic, a, invf > 0 ? 1.0 / invf : 0.0);
+    double distance = 0.0;
+    double azimuth = 0.0;
+    double arrival = 0.0;
+    geod_inverse(&geodesic, from.lat, from.lon, to.lat, to.lon, &distance, &azimuth, &arrival);
+    return azimuth < 0 ? azimuth + 360.0 : azimuth;
+}
+
 double PlaneAzimuth(double dlon, double dlat)
 {
     if (dlon == 0)

@@ -79,4 +79,18 @@ inline bool GeodDistance(const char* ellipsoid, double lat1, double lon1, double
     return true;
 }
 
+// The forward azimuth in degrees (-180 to 180) through geod -I.
+inline bool GeodAzimuth(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2, double* azimuth)
+{
+    std::vector<double> numbers;
+    if (!RunTool("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
+                 QString("%1 %2 %3 %4\n").arg(lat1, 0, 'f', 10).arg(lon1, 0, 'f', 10).arg(lat2, 0, 'f', 10)
+                     .arg(lon2, 0, 'f', 10),
+                 &numbers)
+        || numbers.size() < 3)
+        return false;
+    *azimuth = numbers[0];
+    return true;
+}
+
 } // namespace testtools
