@@ -254,14 +254,7 @@ QStringList GeodInverse(std::pair<double, double> a, std::pair<double, double> b
 
 double GeodDistance(std::pair<double, double> a, std::pair<double, double> b)
 {
-    QProcess geod;
-    geod.start("geod", {"-I", "+ellps=GRS80", "-f", "%.4f"});
-    geod.waitForStarted();
-    geod.write(QString::asprintf("%.10f %.10f %.10f %.10f\n", a.second, a.first, b.second, b.first).toLatin1());
-    geod.closeWriteChannel();
-    EXPECT_TRUE(geod.waitForFinished(10000)) << "geod (proj-bin) must be installed";
-    const QStringList parts = QString(geod.readAllStandardOutput()).simplified().split(' ');
-    return parts.value(2).toDouble();
+    return GeodInverse(a, b).value(2).toDouble();
 }
 
 TEST_F(MouseToolTest, PolylineMeasuresLikeGeodOnAPlaneRectangularMap)
