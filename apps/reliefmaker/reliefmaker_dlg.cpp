@@ -280,7 +280,7 @@ void CReliefmakerDlg::OnOK()
     }
     zFactor_ = static_cast<float>(platform::LeadingDecimal(GetDlgItemText(IDC_Z_FACTOR).toStdString()));
     if (zFactor_ <= 0.0) {
-        platform::MessageBox(QStringLiteral("ZFactorの範囲は>0.0に設定ください"), kSettingError, MB_OK, this);
+        platform::MessageBox(QStringLiteral("高さ強調係数の範囲は>0.0に設定ください"), kSettingError, MB_OK, this);
         return;
     }
     toolcommon::GsiCodeArray work = lists_->ChosenEntries();

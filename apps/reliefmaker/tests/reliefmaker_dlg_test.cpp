@@ -159,8 +159,8 @@ TEST(CReliefmakerDlg, SettingsAreCheckedInOrderWithTheirLimits)
         {rm::IDC_SUN_ALTITUDE, "0", noFile},
         {rm::IDC_SUN_ALTITUDE, "90.5", QStringLiteral("太陽高度の範囲は0.0-90.0に設定ください")},
         {rm::IDC_SUN_ALTITUDE, "-1", QStringLiteral("太陽高度の範囲は0.0-90.0に設定ください")},
-        {rm::IDC_Z_FACTOR, "0", QStringLiteral("ZFactorの範囲は>0.0に設定ください")},
-        {rm::IDC_Z_FACTOR, "abc", QStringLiteral("ZFactorの範囲は>0.0に設定ください")},
+        {rm::IDC_Z_FACTOR, "0", QStringLiteral("高さ強調係数の範囲は>0.0に設定ください")},
+        {rm::IDC_Z_FACTOR, "abc", QStringLiteral("高さ強調係数の範囲は>0.0に設定ください")},
         {rm::IDC_Z_FACTOR, "0.1", noFile},
     };
     for (const Case& c : cases) {
