@@ -50,7 +50,8 @@ struct HttpDownloadResult {
     bool ok = false;         // the reply is at the target path
     long status = 0;         // HTTP status of the last reply; 0 when none came back
     std::string contentType; // as the server named it; empty when it named none
-    std::string error;       // why it failed (libcurl's text or the status)
+    std::string error;       // why it failed (libcurl's text or the status), for logs
+    std::string message;     // why it failed in Japanese, short, for the user
     bool cancelled = false;  // abandoned through options.cancel
 };
 

@@ -39,6 +39,7 @@ CIsolinerDlg::CIsolinerDlg(QWidget* parent)
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_OUTPUT, [this] { OnBrowseOutput(); });
     OnClicked(IDC_USE_PARAMETERS, [this] { OnUseParameters(); });
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] { Rescan(); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
     OnClicked(IDC_REMOVE_SELECTED, [this] { lists_->OnRemoveSelected(); });

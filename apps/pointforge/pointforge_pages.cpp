@@ -140,7 +140,7 @@ void CFieldSetupDlg::ResetRows(const std::vector<std::string>& items)
     grid_->SetColumnCount(4);
     grid_->SetFixedRowCount(1);
     grid_->SetFixedColumnCount(1);
-    const char* const headers[] = {"ID", "FD NAME", "FD TYPE", "FD WIDTH"};
+    const char* const headers[] = {"ID", "フィールド名", "型", "幅"};
     for (int c = 0; c < 4; ++c)
         grid_->SetItemText(0, c, headers[c]);
     for (int r = 1; r < rows; ++r) {
@@ -461,7 +461,7 @@ bool MeshuToShapeDlg::OnInitDialog()
         platform::FileDialogRequest request;
         request.open = true;
         request.defaultExtension = QStringLiteral("csv");
-        request.filter = "CSVファイル (*.csv)|*.csv|Textファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
+        request.filter = "CSVファイル (*.csv)|*.csv|テキストファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
         request.fileMustExist = true;
         if (const std::optional<QString> path = platform::RunFileDialog(request, this))
             PickInput(path->toStdString());

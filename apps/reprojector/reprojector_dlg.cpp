@@ -9,6 +9,7 @@
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
 #include "viewer/crs/dlg_list.h"
+#include "viewer/crs/new_map_detection.h"
 
 #include <QDir>
 
@@ -188,6 +189,23 @@ void CConvert::OnBrowseSourceFile()
     SetDlgItemText(IDC_SOURCE_FILE, *path);
     data.target = reprojection::ProposeTarget(data.source);
     SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
+    TakeSourceSystem();
+}
+
+void CConvert::TakeSourceSystem()
+{
+    // The system the file names itself (a Shape file's .prj, a GeoTIFF's
+    // keys), as the picker would give it; a file that names none leaves
+    // the field as the user set it.
+    NewMapFileFacts facts;
+    CandidateBox box;
+    if (!DetectBaseFile(data.source, &facts, &box).empty() || facts.EPSG <= 0 || facts.EPSG == 1901)
+        return;
+    const std::string name = facts.ProjModel == 1 ? facts.ProjName : facts.GcsName;
+    // The entry as the picker lists it: the code, a blank and the name.
+    const std::string entry = !box.text.empty() ? box.text : std::to_string(facts.EPSG) + " " + name;
+    SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
+    data.sourceDefinition = facts.Proj4;
 }
 
 void CConvert::OnBrowseTargetFile()
@@ -246,13 +264,13 @@ bool CConvert::ConvertFile()
             return false;
         }
     } else if (sourceTail != "shp") {
-        platform::MessageBox(QStringLiteral("変換元ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+        platform::MessageBox(QStringLiteral("変換元ファイルを確認ください。Shape/TIFFのファイルが必要です。"),
                              QString::fromUtf8(kProgramName), MB_OK, this);
         return false;
     }
     const std::string targetTail = LowerTail(data.target);
     if (targetTail != "shp" && targetTail != "tif") {
-        platform::MessageBox(QStringLiteral("変換先ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+        platform::MessageBox(QStringLiteral("変換先ファイルを確認ください。Shape/TIFFのファイルが必要です。"),
                              QString::fromUtf8(kProgramName), MB_OK, this);
         return false;
     }

@@ -136,7 +136,7 @@ void CColorSetDlg::SavePalette()
     request.open = false;
     request.defaultExtension = QStringLiteral("txt");
     request.promptOverwrite = true;
-    request.filter = "Pallette File (*.pal)|*.pal|全てのファイル(*.*)|*.*||";
+    request.filter = "パレットファイル (*.pal)|*.pal|全てのファイル(*.*)|*.*||";
     const auto path = platform::RunFileDialog(request, this);
     if (!path)
         return;
@@ -159,8 +159,8 @@ void CColorSetDlg::LoadPalette()
     platform::FileDialogRequest request;
     request.defaultExtension = QStringLiteral("Pal");
     request.fileMustExist = true;
-    request.filter = "Palette File (*.pal)|*.pal|PNG File (*.png)|*.png|JPG File (*.jpg)|*.jpg|"
-                     "TIF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
+    request.filter = "パレットファイル (*.pal)|*.pal|PNGファイル (*.png)|*.png|JPGファイル (*.jpg)|*.jpg|"
+                     "TIFファイル (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
     const auto path = platform::RunFileDialog(request, this);
     if (!path)
         return;

@@ -137,7 +137,7 @@ void CTablewrightView::LoadGrids(const TableData& table)
     fieldGrid.setDragEnabled(false);
     fieldGrid.SetRowCount(fields + 1);
     fieldGrid.SetColumnCount(5);
-    const char* const titles[] = {"ID", "FD NAME", "FD TYPE", "FD WIDTH", "FD DECIMAL"};
+    const char* const titles[] = {"ID", "フィールド名", "型", "幅", "小数桁"};
     for (int c = 0; c < 5; ++c) {
         fieldGrid.SetItemText(0, c, titles[c]);
         fieldGrid.SetItemFormat(0, c, kTitleFormat);

@@ -34,6 +34,6 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     options.cancel = cancel;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
     if (!result.ok && error)
-        *error = result.error;
+        *error = result.message;
     return result.ok ? 1 : 0;
 }

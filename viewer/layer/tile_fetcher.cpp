@@ -208,9 +208,9 @@ void TileFetcher::WorkerLoop()
                     UrlDownloadThread(&work->job);
                 else
                     TileDownloadThread(&work->job);
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 work->job.Done = 0;
-                work->job.Error = e.what();
+                work->job.Error = "ダウンロードの途中で失敗しました";
             }
             if (work->job.Done)
                 work->picture = QImageReader(QString::fromStdString(work->job.CachePath)).canRead();

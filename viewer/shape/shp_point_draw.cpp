@@ -59,7 +59,7 @@ BOOL DrawMarkerPolygon(DeviceContext* dc, int x, int y, double r, const MarkerVe
 
 void ShowSetupError(const char* text)
 {
-    platform::MessageBox(QString::fromLatin1(text), QStringLiteral("ErrorMesage"), MB_OK);
+    platform::MessageBox(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
 QBrush BrushFrom(const LOGBRUSH& brush)
@@ -257,13 +257,13 @@ void CShpPoint::BeginPointDraw()
     case 3: {
         SymbolCell = LoadSymbolCell(Symbol.BitmapPointID, Style.FrontColor, Style.BrushBKColor);
         if (SymbolCell.empty()) {
-            ShowSetupError("CreateDIBBuff is Error");
+            ShowSetupError("描画用の画像領域を作れません。");
             return;
         }
         SymbolImage = DibToImage(SymbolCell, kSymbolKeyColor);
         if (SymbolImage.isNull()) {
             SymbolCell.clear();
-            ShowSetupError("pBits is NULL");
+            ShowSetupError("描画用の画像を作れません。");
             return;
         }
         SymbolWidth = SymbolImage.width();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <shapefil.h>
 
@@ -104,6 +105,27 @@ TEST(CIsolinerDlg, StartStateListsTheSampleFolderArchives)
     EXPECT_EQ(dlg.SourceKind(), raster::kContourSrtm);
     EXPECT_EQ(dlg.ListBox(IDC_CHOSEN)->count(), 0);
     EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"a.zip", "b.ZIP", "d.zip"}));
+}
+
+TEST(CIsolinerDlg, ATypedFolderIsListedOnEnterWithoutStartingTheJob)
+{
+    UserFolders user;
+    const fs::path typed = user.Root() / "typed";
+    Touch(typed / "e.zip");
+    Touch(typed / "sub/f.zip");
+    Dialog dlg;
+    dlg.show();
+    QLineEdit* edit = dlg.Edit(IDC_SOURCE_FOLDER);
+    edit->setFocus();
+    edit->selectAll();
+    platform::testing::ScriptedMessageBoxes boxes;
+    QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"e.zip", "f.zip"}));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+    // Enter again on the folder as it is runs the dialog's button as before.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), QStringList{"変換データを選択ください"});
 }
 
 TEST(CIsolinerDlg, IntervalAndBaseAreCheckedWhateverTheBoxSays)

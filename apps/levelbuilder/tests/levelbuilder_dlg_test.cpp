@@ -76,7 +76,8 @@ TEST(CLevelbuilderDlg, StartStateAndTypedFolderScan)
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("TIFFのピラミット作成"));
     EXPECT_TRUE(dlg.RadioButton(IDC_INTERNAL)->isChecked());
     EXPECT_EQ(dlg.OverviewMode(), 1);
-    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentText(), "AVERAGE");
+    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentText(), "平均");
+    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentData().toString(), "AVERAGE") << "the method the job is given";
     EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->count(), 5);
     dlg.RadioButton(IDC_EXTERNAL)->click();
     EXPECT_EQ(dlg.OverviewMode(), 2);

@@ -10,6 +10,7 @@
 #include "viewer/datasets/elevation_settings.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,37 @@ TEST(CMeasurerDlg, StartsOnTheDocumentsFoldersAndScansShapeNames)
     EXPECT_EQ(lines, (QStringList{"roadshp", "x.SHP", "x.SHP"}));
     EXPECT_EQ(dlg.ListBox(measurer::IDC_CHOSEN)->count(), 0);
     fs::remove_all(start);
+}
+
+TEST(CMeasurerDlg, ATypedFolderIsReadAsAPickedOne)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    MakeTree(root);
+    static const struct {
+        const char* name;
+        bool enter; // what ends the typing: Enter, or the focus leaving the field
+    } cases[] = {{"Enter", true}, {"leaving the field", false}};
+    for (const auto& c : cases) {
+        Dialog dlg;
+        dlg.show();
+        QLineEdit* edit = dlg.Edit(measurer::IDC_SOURCE_FOLDER);
+        edit->setFocus();
+        edit->clear();
+        platform::testing::ScriptedMessageBoxes boxes;
+        QTest::keyClicks(edit, tmp.path());
+        if (c.enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &out);
+        }
+        QStringList lines = Lines(dlg.ListBox(measurer::IDC_CANDIDATES));
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{"a.shp", "a.shp", "b.shp"})) << c.name;
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << c.name << ": " << boxes.Texts().join("\n").toStdString();
+        EXPECT_TRUE(dlg.isVisible()) << c.name << ": the job did not start";
+    }
 }
 
 TEST(CMeasurerDlg, RefusalsLeaveTheDialogAsItWas)

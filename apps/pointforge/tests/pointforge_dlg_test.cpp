@@ -104,7 +104,7 @@ TEST(CPointforgeDlg, EachPageConvertsItsSourceThroughConvert)
     ASSERT_TRUE(fields.PrepareCells());
     CGridCtrl* grid = fields.Grid();
     ASSERT_EQ(grid->GetRowCount(), 4);
-    EXPECT_EQ(grid->GetItemText(0, 1), "FD NAME");
+    EXPECT_EQ(grid->GetItemText(0, 1), "フィールド名");
     EXPECT_EQ(grid->GetItemText(1, 1), "name");
     EXPECT_EQ(grid->GetCellType(2, 2), GridCellType::Combo);
     grid->SetCheck(2, 1, false);

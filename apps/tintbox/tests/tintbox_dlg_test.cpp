@@ -178,7 +178,7 @@ TEST_F(TintboxFolder, EditorChangesOnlyItsListAndSavesIt)
     PickerAnswers pickers({saved});
     editor.Button(tintbox::IDC_SAVE_PALETTE)->click();
     ASSERT_EQ(pickers.requests.size(), 1u);
-    EXPECT_EQ(pickers.requests[0].filter, "Pallette File (*.pal)|*.pal|全てのファイル(*.*)|*.*||");
+    EXPECT_EQ(pickers.requests[0].filter, "パレットファイル (*.pal)|*.pal|全てのファイル(*.*)|*.*||");
     EXPECT_EQ(path, saved);
     std::vector<raster::PaletteColour> read;
     ASSERT_EQ(raster::ReadJascPaletteFile(saved, read), raster::PaletteFileStatus::Read);

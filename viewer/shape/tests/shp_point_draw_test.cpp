@@ -193,11 +193,11 @@ TEST(CShpPointDraw, StripSetUpFailuresAreReportedAndDrawNothing)
         const char* stripBytes; // null: the program's strip
         QStringList messages; // the loader's, then the set-up's
     } cases[] = {
-        {"cell past the strip", 90, nullptr, {"CreateDIBBuff is Error"}},
-        {"negative cell", -1, nullptr, {"CreateDIBBuff is Error"}},
-        {"no strip file", 0, "", {"hRes is NULL", "CreateDIBBuff is Error"}},
+        {"cell past the strip", 90, nullptr, {"描画用の画像領域を作れません。"}},
+        {"negative cell", -1, nullptr, {"描画用の画像領域を作れません。"}},
+        {"no strip file", 0, "", {"描画用の図柄を読めません。", "描画用の画像領域を作れません。"}},
         {"strip file that is no bitmap", 0, "BM not a bitmap at all, just some bytes of text",
-         {"hData is NULL", "CreateDIBBuff is Error"}},
+         {"描画用の図柄のデータがありません。", "描画用の画像領域を作れません。"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir program;
@@ -216,7 +216,7 @@ TEST(CShpPointDraw, StripSetUpFailuresAreReportedAndDrawNothing)
         platform::SetProgramFolderOverride(QStringLiteral(CHARTWISE_PROGRAM_DIR));
         EXPECT_EQ(boxes.Texts(), c.messages) << c.name;
         for (const auto& call : boxes.Calls())
-            EXPECT_EQ(call.caption, "ErrorMesage") << c.name;
+            EXPECT_EQ(call.caption, "エラーメセージ") << c.name;
         EXPECT_EQ(image.pixelColor(100, 100).rgb() & 0xFFFFFF, kWhite) << c.name;
     }
 }
