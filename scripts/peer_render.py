@@ -5,7 +5,8 @@ milliseconds (the file is opened once, outside the timing). Used by bench.sh.
 Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [STYLE]
 STYLE (a Shape file): polygons (filled, the default), classified (filled by
 the field "c" in five ranges), dashed or railway (lines); the same pens,
-fills and classes as shape_draw_bench draws."""
+fills and classes as shape_draw_bench draws. PEER_ANTIALIAS=0 in the
+environment turns the peer's antialiasing off (it is on by default)."""
 import os
 import sys
 import time
@@ -63,6 +64,7 @@ settings.setDestinationCrs(layer.crs())
 settings.setOutputSize(QSize(width, height))
 settings.setExtent(QgsRectangle(left, bottom, right, top))
 settings.setBackgroundColor(QColor(255, 255, 255))
+settings.setFlag(QgsMapSettings.Antialiasing, os.environ.get("PEER_ANTIALIAS", "1") != "0")
 best = None
 for _ in range(3):
     job = QgsMapRendererSequentialJob(settings)
