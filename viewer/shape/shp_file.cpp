@@ -269,24 +269,26 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
         reachY = std::abs(y1 - y0);
     }
     std::vector<char> ok;
-    const std::vector<platform::ShapeBox> found = platform::ReadShapeBoxes(ShpHandle.get(), ids, ok);
-    std::vector<int> kept;
-    kept.reserve(ids.size());
-    if (boxes)
-        boxes->clear();
-    if (readable)
-        readable->clear();
+    std::vector<platform::ShapeBox> found = platform::ReadShapeBoxes(ShpHandle.get(), ids, ok);
+    // Kept in place: a world view of millions of points holds one copy.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         // Without an index every record stays, as before.
         if (QixTree && ok[i] && !found[i].Meets(left - reachX, bottom - reachY, right + reachX, top + reachY))
             continue;
-        kept.push_back(ids[i]);
-        if (boxes)
-            boxes->push_back(found[i]);
-        if (readable)
-            readable->push_back(ok[i]);
+        ids[kept] = ids[i];
+        found[kept] = found[i];
+        ok[kept] = ok[i];
+        ++kept;
     }
-    return kept;
+    ids.resize(kept);
+    found.resize(kept);
+    ok.resize(kept);
+    if (boxes)
+        *boxes = std::move(found);
+    if (readable)
+        *readable = std::move(ok);
+    return ids;
 }
 
 std::vector<CShpFile::RecordPoint> CShpFile::RecordPoints(const std::vector<int>& records,
