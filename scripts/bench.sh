@@ -430,6 +430,37 @@ bench_qix() {
   else
     echo 'open of 4M points under a 4.5 GB address limit: FAILED'
   fi
+  # The point layer's circles at four zooms from 1 M and 4 M points, ours
+  # against the peer renderer (without and with antialiasing), each with its
+  # peak memory.
+  local file name left bottom right top times kb off on peer_kb
+  for file in "$dir/ours/p.shp" "$dir/p4.shp"; do
+    while read -r name left bottom right top; do
+      read -r left bottom right top < <(square_view 1600 1329 "$left" "$bottom" "$right" "$top")
+      times=$(QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
+        "$build/tests-bin/shape_draw_bench" markers "$file" 1600 1329 "$left" "$bottom" "$right" "$top" \
+        2>/dev/null </dev/null) || times="-1 -1"
+      kb=$(tail -1 "$dir/time.txt")
+      if [ "$peer_ready" != 1 ]; then
+        printf 'points %s %s: ours %.1fms %dMB\n' "$(basename "$file")" "$name" "${times%% *}" "$((kb / 1024))"
+        continue
+      fi
+      read -r off on < <(peer_both "$file" 1600 1329 "$left" "$bottom" "$right" "$top" markers)
+      PEER_ANTIALIAS=0 QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' "$peer_python" \
+        "$here/scripts/peer_render.py" "$file" 1600 1329 "$left" "$bottom" "$right" "$top" markers \
+        >/dev/null 2>&1 </dev/null || true
+      peer_kb=$(tail -1 "$dir/time.txt")
+      [[ $peer_kb =~ ^[0-9]+$ ]] || peer_kb=1
+      vector_row "points $(basename "$file") $name" "${times%% *}" "${times##* }" "$off" "$on"
+      printf '  memory: ours %dMB theirs %dMB ratio %.2f\n' "$((kb / 1024))" "$((peer_kb / 1024))" \
+        "$(echo "$kb / $peer_kb" | bc -l)"
+    done <<'VIEWS'
+world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85
+VIEWS
+  done
   # Mergeling: 64 files of 15,625 points into one with its index, against
   # ogrmerge.py writing one layer with its index.
   mkdir -p "$dir/merge"

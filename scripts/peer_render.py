@@ -5,13 +5,14 @@ milliseconds (the file is opened once, outside the timing). Used by bench.sh.
 Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [STYLE]
 STYLE (a Shape file): polygons (filled, the default), classified (filled by
 the field "c" in five ranges), dashed or railway (lines); the same pens,
-fills and classes as shape_draw_bench draws. PEER_ANTIALIAS=0 in the
+fills and classes as shape_draw_bench draws; markers (points as red circles
+of radius 5 with a black outline). PEER_ANTIALIAS=0 in the
 environment turns the peer's antialiasing off (it is on by default)."""
 import os
 import sys
 import time
 
-from qgis.core import (QgsApplication, QgsFillSymbol, QgsGraduatedSymbolRenderer, QgsLineSymbol,
+from qgis.core import (QgsApplication, QgsFillSymbol, QgsGraduatedSymbolRenderer, QgsLineSymbol, QgsMarkerSymbol,
                        QgsMapRendererSequentialJob, QgsMapSettings, QgsRasterLayer, QgsRectangle,
                        QgsRendererRange, QgsSimpleLineSymbolLayer, QgsVectorLayer)
 from qgis.PyQt.QtCore import QSize
@@ -56,6 +57,10 @@ elif style == "railway":
     railway = QgsLineSymbol.createSimple(line("60,60,60", 4, "flat"))
     railway.appendSymbolLayer(QgsSimpleLineSymbolLayer.create(line("255,255,255", 2, "flat", "8;8")))
     layer.renderer().setSymbol(railway)
+elif style == "markers":
+    layer.renderer().setSymbol(QgsMarkerSymbol.createSimple(
+        {"name": "circle", "size": "10", "size_unit": "Pixel", "color": "255,0,0", "outline_color": "0,0,0",
+         "outline_width": "1", "outline_width_unit": "Pixel"}))
 else:
     sys.exit(2)
 settings = QgsMapSettings()
