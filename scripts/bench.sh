@@ -87,6 +87,12 @@ duel_row() { # label os ok ts tk
   row "$@"
 }
 
+# The four zooms of the map rows: name, left, bottom, right, top in degrees.
+zoom_views='world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85'
+
 # A view of WIDTH x HEIGHT pixels about the centre of the box, the box
 # widened on one side so that its pixels are square; both renderers are
 # handed this box, so neither fits the other's.
@@ -354,12 +360,7 @@ while read -r name left bottom right top; do
   else
     printf 'polygons %s: ours %.1fms (unclipped %.1fms)\n' "$name" "$clipped" "$whole"
   fi
-done <<'VIEWS'
-world -180 -90 180 90
-Japan 128 24.6 146 39.6
-Kanto 138.7 35 140.7 36.5
-central-Tokyo 139.5 35.55 139.9 35.85
-VIEWS
+done <<<"$zoom_views"
 
 # The other vector styles at the same size: the world filled by the field
 # "c" in five classes, and its outlines as lines drawn dashed and as
@@ -454,12 +455,7 @@ bench_qix() {
       vector_row "points $(basename "$file") $name" "${times%% *}" "${times##* }" "$off" "$on"
       printf '  memory: ours %dMB theirs %dMB ratio %.2f\n' "$((kb / 1024))" "$((peer_kb / 1024))" \
         "$(echo "$kb / $peer_kb" | bc -l)"
-    done <<'VIEWS'
-world -180 -90 180 90
-Japan 128 24.6 146 39.6
-Kanto 138.7 35 140.7 36.5
-central-Tokyo 139.5 35.55 139.9 35.85
-VIEWS
+    done <<<"$zoom_views"
   done
   # Mergeling: 64 files of 15,625 points into one with its index, against
   # ogrmerge.py writing one layer with its index.
