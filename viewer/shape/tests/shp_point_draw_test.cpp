@@ -307,6 +307,70 @@ TEST(CShpPointDraw, MarkerShapesFollowTheirOutlines)
     EXPECT_EQ(CShpPoint::DrawMarker(&dc, 8, 5, 5, 3), FALSE);
 }
 
+// The device points of a layer in the order it draws them.
+class OrderedPoints : public CShpPoint {
+public:
+    using CShpPoint::DevicePointsInView;
+};
+
+// Many circles come from one drawn marker copied to each point: the same
+// pixels as drawing each, for overlapping markers, markers cut by every
+// edge of the device, wide and hollow outlines and hatched fills.
+TEST(CShpPointDraw, CircleMarkersDrawTheSamePixelsAsDrawnOneByOne)
+{
+    static const struct {
+        const char* name;
+        int size;
+        int penWidth;
+        int penStyle;
+        UINT brushStyle;
+    } cases[] = {
+        {"small", 2, 1, 0, BS_SOLID},  {"default", 5, 1, 0, BS_SOLID},   {"wide pen", 9, 4, 0, BS_SOLID},
+        {"hollow", 7, 1, 0, BS_HOLLOW}, {"hatched", 8, 1, 0, BS_HATCHED}, {"dashed outline", 12, 1, 1, BS_SOLID},
+        {"no outline", 6, 1, 5, BS_SOLID},
+    };
+    std::vector<std::vector<std::pair<double, double>>> records;
+    for (int i = 0; i < 400; ++i)
+        records.push_back({{-15.0 + (i * 37) % 231, -15.0 + (i * 53) % 229}});
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        PointCanvas view;
+        ShowWorld(view, false);
+        OrderedPoints layer;
+        ASSERT_EQ(layer.Open(MakeShape(dir.filePath("p"), SHPT_POINT, records)), TRUE);
+        layer.Symbol.PointType = 1;
+        layer.Symbol.MarkerPointID = 0;
+        layer.Symbol.MakerSize = c.size;
+        layer.Style.PenWidth = c.penWidth;
+        layer.Style.PenStyle = c.penStyle;
+        layer.Style.PenColor = RGB(200, 0, 0);
+        layer.Style.Brush.lbStyle = c.brushStyle;
+        layer.Style.Brush.lbHatch = 2;
+        layer.Style.Brush.lbColor = RGB(0, 90, 200);
+        ASSERT_EQ(layer.Draw(&view), 1) << c.name;
+        view.GetBackBufferDC()->EndPainting();
+        const QImage stamped = view.BackBuffer().convertToFormat(QImage::Format_RGB32);
+
+        // Each marker drawn on its own, with the pen and brush of the layer.
+        QImage single(200, 200, QImage::Format_RGB32);
+        single.fill(Qt::white);
+        DeviceContext dc(&single);
+        const std::vector<POINT> points = layer.DevicePointsInView(true);
+        ASSERT_GT(points.size(), 300u) << c.name;
+        layer.OutputDC = &dc;
+        layer.BeginPointDraw();
+        for (const POINT& point : points)
+            CShpPoint::DrawMarker(&dc, 0, point.x, point.y, c.size);
+        layer.EndPointDraw();
+        dc.EndPainting();
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                differing += stamped.pixel(x, y) != single.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
 TEST(CShpPointDraw, GlyphCellStaysCentredOnThePointAtAnyAngle)
 {
     InstallSymbolFont();
