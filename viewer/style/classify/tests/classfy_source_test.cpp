@@ -133,8 +133,9 @@ TEST(ClassfySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
                                                   .arg(bounds[j + 1], 0, 'g', 17));
             ASSERT_EQ(expected.size(), 1u);
             EXPECT_EQ(counts[j], expected[0].at("c").toInt()) << c.field << " class " << j;
-            if (c.everyClassHeld)
+            if (c.everyClassHeld) {
                 EXPECT_GT(counts[j], 0) << c.field << " " << c.n << " class " << j << " is empty";
+            }
             total += counts[j];
         }
         EXPECT_EQ(total, 40) << c.field << " " << c.n << ": every record has a class";
