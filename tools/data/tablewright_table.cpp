@@ -96,6 +96,42 @@ std::string NumberTextFor(const std::string& text, int decimals)
     return buffer;
 }
 
+// A plain decimal text: an optional minus, digits, and optionally a point
+// and more digits.
+bool IsPlainNumber(const std::string& text)
+{
+    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+    const std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digitsStart)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    return i == text.size();
+}
+
+// The text a numeric cell is stored as, or false when it does not fit the
+// field. A number that another program stored with fewer decimals than its
+// field (1234567.89 in N(10,3)) does not fit once reformatted, but fits as
+// it stands, and a cell left alone is written back so.
+bool StoredNumberFor(const std::string& number, int width, int decimals, std::string* stored)
+{
+    *stored = NumberTextFor(number, decimals);
+    if (static_cast<int>(stored->size()) <= width)
+        return true;
+    if (IsPlainNumber(number) && static_cast<int>(number.size()) <= width) {
+        *stored = number;
+        return true;
+    }
+    return false;
+}
+
 std::string RightJustified(const std::string& text, int width)
 {
     if (static_cast<int>(text.size()) >= width)
@@ -215,8 +251,8 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
                     written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                     break;
                 }
-                const std::string stored = NumberTextFor(number, definition.decimals);
-                if (static_cast<int>(stored.size()) > definition.width)
+                std::string stored;
+                if (!StoredNumberFor(number, definition.width, definition.decimals, &stored))
                     return false;
                 std::string cell = RightJustified(stored, definition.width);
                 written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
@@ -386,6 +422,25 @@ bool WriteDbfTable(const std::string& path, const TableData& table)
         return false;
     }
     return true;
+}
+
+std::string NumberThatDoesNotFit(const TableData& table)
+{
+    for (std::size_t c = 0; c < table.fields.size(); ++c) {
+        const FieldDefinition definition = ReadFieldDefinition(table.fields[c]);
+        if (!IsNumeric(definition.type))
+            continue;
+        for (std::size_t r = 0; r < table.records.size(); ++r) {
+            const std::string number = c < table.records[r].size() ? Trimmed(table.records[r][c]) : std::string();
+            std::string stored;
+            if (number.empty() || StoredNumberFor(number, definition.width, definition.decimals, &stored))
+                continue;
+            return "フィールド「" + definition.name + "」のレコード " + std::to_string(r + 1) + " の数値「" + number +
+                   "」は、幅 " + std::to_string(definition.width) + "・小数 " + std::to_string(definition.decimals) +
+                   " 桁のフィールドに収まりません。値を直してから保存してください。";
+        }
+    }
+    return {};
 }
 
 std::string BackupPathOf(const std::string& path)
