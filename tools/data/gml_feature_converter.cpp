@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_outputs.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -223,10 +225,72 @@ public:
     }
 };
 
+// The bytes of a file that an append changes in place: its header, and its
+// last bytes (the table's end mark, which the first new record overwrites).
+// Everything else an append adds lies past the recorded size.
+struct FileBefore {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::string head;
+    std::string tail;
+
+    bool Record(const std::string& file, std::size_t headBytes)
+    {
+        path = file;
+        std::ifstream in(file, std::ios::binary);
+        std::error_code error;
+        size = std::filesystem::file_size(file, error);
+        if (!in || error)
+            return false;
+        head.assign(static_cast<std::size_t>(std::min<std::uintmax_t>(headBytes, size)), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        tail.assign(static_cast<std::size_t>(std::min<std::uintmax_t>(16, size)), '\0');
+        in.seekg(static_cast<std::streamoff>(size - tail.size()));
+        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+        return static_cast<bool>(in);
+    }
+
+    // Cutting and overwriting in place need no new room on a full disk.
+    bool Restore() const
+    {
+        std::error_code error;
+        std::filesystem::resize_file(path, size, error);
+        if (error)
+            return false;
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+        file.seekp(static_cast<std::streamoff>(size - tail.size()));
+        file.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+        file.close();
+        return !file.fail();
+    }
+};
+
 struct Output {
+    // Declared first, so that it outlives the handles it watches.
+    platform::ShapeWriteCheck check;
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
     std::vector<int> fields; // DBF field index of each schema field
+    bool appending = false;
+    std::vector<FileBefore> before; // of the set appended to
+
+    // Closes the set; false when any of its writes failed. A failed append
+    // puts the set back as it was, a failed new set is removed.
+    bool Close(const std::string& shapePath)
+    {
+        shp.reset();
+        dbf.reset();
+        if (!check.Failed())
+            return true;
+        if (appending) {
+            for (const FileBefore& file : before)
+                file.Restore();
+        } else {
+            toolcommon::DeleteShapeFileSet(shapePath);
+        }
+        return false;
+    }
 };
 
 QString Native(const std::string& path)
@@ -236,9 +300,10 @@ QString Native(const std::string& path)
 
 bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output* out, QString* error)
 {
-    SAHooks hooks = platform::QuietShapeHooks();
+    SAHooks& hooks = *out->check.Hooks();
     std::error_code ec;
     if (std::filesystem::exists(shapePath, ec)) {
+        out->appending = true;
         out->shp.reset(SHPOpenLL(shapePath.c_str(), "rb+", &hooks));
         if (!out->shp) {
             *error = QStringLiteral("シェープファイル %1 を開けません。").arg(Native(shapePath));
@@ -277,6 +342,14 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             }
             out->fields.push_back(index);
         }
+        const std::vector<std::string> indexes = platform::FindShapeSiblings(shapePath, "shx");
+        FileBefore shpBefore, shxBefore, dbfBefore;
+        if (indexes.empty() || !shpBefore.Record(shapePath, 100) || !shxBefore.Record(indexes.front(), 100) ||
+            !dbfBefore.Record(tables.front(), 32)) {
+            *error = QStringLiteral("シェープファイル %1 を開けません。").arg(Native(shapePath));
+            return false;
+        }
+        out->before = {shpBefore, shxBefore, dbfBefore};
         return true;
     }
     out->shp.reset(SHPCreateLL(shapePath.c_str(), static_cast<int>(info.kind), &hooks));
@@ -542,14 +615,27 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
                 break;
             case GmlXmlReader::Token::Error:
                 damage = QString::fromStdString(reader.ErrorText());
-                if (reader.Cut()) {
-                    m_lastError = QStringLiteral("GMLファイル %1 は途中で切れているため、地物 %2 件までしか変換できませんでした。")
-                                      .arg(Native(gmlPath))
-                                      .arg(written);
-                    return 0;
-                }
                 break;
             }
+            // A disk that filled ends the scan: nothing later could be kept.
+            if (out.check.Failed())
+                break;
+        }
+        if (!out.Close(shapePath)) {
+            m_lastError = out.appending
+                              ? QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
+                                               "追記する前の状態に戻しました。")
+                                    .arg(Native(shapePath))
+                              : QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
+                                               "書きかけのファイルは削除しました。")
+                                    .arg(Native(shapePath));
+            return 0;
+        }
+        if (!damage.isEmpty() && reader.Cut()) {
+            m_lastError = QStringLiteral("GMLファイル %1 は途中で切れているため、地物 %2 件までしか変換できませんでした。")
+                              .arg(Native(gmlPath))
+                              .arg(written);
+            return 0;
         }
         if (!damage.isEmpty()) {
             m_lastError = QStringLiteral("GMLファイル %1 の %2 行目が読めないため、地物 %3 件までしか変換できませんでした: %4")

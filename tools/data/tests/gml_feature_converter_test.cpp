@@ -1,5 +1,6 @@
 #include "tools/data/gml_feature_converter.h"
 
+#include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
@@ -677,6 +678,51 @@ TEST(GmlFeatureConverter, TextsAreDecoded)
     const std::vector<ReadShape> shapes = ReadShapes(shp);
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0].x.size(), 6001u);
+}
+
+// A disk that fills while features are appended to an earlier, valid set
+// leaves that set byte for byte as it was; a new set is not left half made.
+TEST(GmlFeatureConverter, AFailedAppendLeavesTheSetAsItWas)
+{
+    QTemporaryDir dir;
+    const std::string shp = dir.filePath("Cntr.shp").toStdString();
+    ASSERT_EQ(GmlFeatureConverter().ConvertCntr(Fixture("Cntr.xml").toStdString(), shp), 1);
+    QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"g\">\n";
+    for (int f = 0; f < 400; ++f) {
+        big += "<Cntr gml:id=\"B" + QByteArray::number(f) + "\"><type>計曲線</type><alti>100</alti><gml:posList>";
+        for (int v = 0; v < 50; ++v)
+            big += QByteArray::number(35 + v * 1e-4, 'f', 6) + " " + QByteArray::number(139 + f * 1e-4, 'f', 6) + " ";
+        big += "</gml:posList></Cntr>\n";
+    }
+    big += "</Dataset>\n";
+    const QString gml = dir.filePath("big.xml");
+    WriteText(gml, big);
+    const std::string base = shp.substr(0, shp.size() - 3);
+    std::map<std::string, QByteArray> before;
+    for (const char* ending : {"shp", "shx", "dbf"})
+        before[ending] = ReadBytes(QString::fromStdString(base + ending));
+
+    GmlFeatureConverter converter;
+    int result = -1;
+    const auto limit = static_cast<std::uint64_t>(before["shp"].size() + 20000);
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(limit, [&] { result = converter.ConvertCntr(gml.toStdString(), shp); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(converter.LastError().contains(QString::fromStdString(shp))) << converter.LastError().toStdString();
+    EXPECT_TRUE(converter.LastError().contains("戻しました")) << converter.LastError().toStdString();
+    for (const auto& [ending, bytes] : before)
+        EXPECT_EQ(ReadBytes(QString::fromStdString(base + ending)), bytes) << ending;
+    EXPECT_EQ(GdalFeatures(QString::fromStdString(shp), dir).size(), 5);
+    EXPECT_EQ(ReadIntegers(shp, "NO"), (std::vector<int> {1, 2, 3, 4, 5}));
+    // With room again the same append goes on from record 6.
+    ASSERT_EQ(converter.ConvertCntr(Fixture("Cntr.xml").toStdString(), shp), 1);
+    EXPECT_EQ(ReadIntegers(shp, "NO").size(), 10u);
+
+    const std::string fresh = dir.filePath("fresh/Cntr.shp").toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("fresh"));
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(20000, [&] { result = converter.ConvertCntr(gml.toStdString(), fresh); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(converter.LastError().contains("削除しました")) << converter.LastError().toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
 }
 
 // A file that is not well-formed XML stops the conversion where it breaks:
