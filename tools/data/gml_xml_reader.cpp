@@ -330,24 +330,18 @@ bool GmlXmlReader::SkipUntil(std::string_view terminator, std::size_t from)
     }
 }
 
-bool GmlXmlReader::SkipDoctype()
+std::size_t GmlXmlReader::MarkupEnd(bool subset, const char* tooLong, const char* cut)
 {
     char quote = 0;
     int brackets = 0;
-    for (std::size_t i = 2;; ++i) {
+    for (std::size_t i = 1;; ++i) {
         if (i > kMaxMarkup) {
-            Fail("長すぎる文書型宣言があります。");
-            return false;
+            Fail(tooLong);
+            return std::string_view::npos;
         }
-        if (m_pos + i == m_end) {
-            if (m_end - m_pos > kMaxMarkup) {
-                Fail("長すぎる文書型宣言があります。");
-                return false;
-            }
-            if (!Fill()) {
-                Fail("文書型宣言の途中でファイルが終わっています。", true);
-                return false;
-            }
+        if (m_pos + i == m_end && !Fill()) {
+            Fail(cut, true);
+            return std::string_view::npos;
         }
         const char c = m_buffer[m_pos + i];
         if (quote) {
@@ -355,15 +349,23 @@ bool GmlXmlReader::SkipDoctype()
                 quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == '[') {
+        } else if (subset && c == '[') {
             ++brackets;
-        } else if (c == ']') {
+        } else if (subset && c == ']') {
             --brackets;
         } else if (c == '>' && brackets <= 0) {
-            m_pos += i + 1;
-            return true;
+            return i;
         }
     }
+}
+
+bool GmlXmlReader::SkipDoctype()
+{
+    const std::size_t end = MarkupEnd(true, "長すぎる文書型宣言があります。", "文書型宣言の途中でファイルが終わっています。");
+    if (end == std::string_view::npos)
+        return false;
+    m_pos += end + 1;
+    return true;
 }
 
 bool GmlXmlReader::CheckDeclaration(std::string_view declaration)
@@ -440,27 +442,9 @@ GmlXmlReader::Token GmlXmlReader::ReadMarkup()
 GmlXmlReader::Token GmlXmlReader::ReadStartTag()
 {
     // The tag ends at the first '>' outside a quoted value.
-    std::size_t i = 1;
-    char quote = 0;
-    for (;; ++i) {
-        if (m_pos + i == m_end) {
-            if (m_end - m_pos > kMaxMarkup)
-                return Fail("長すぎるタグがあります。");
-            if (!Fill())
-                return Fail("タグの途中でファイルが終わっています。", true);
-        }
-        const char c = m_buffer[m_pos + i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        }
-    }
-    if (i > kMaxMarkup)
-        return Fail("長すぎるタグがあります。");
+    const std::size_t i = MarkupEnd(false, "長すぎるタグがあります。", "タグの途中でファイルが終わっています。");
+    if (i == std::string_view::npos)
+        return Token::Error;
     const std::string_view body(m_buffer.data() + m_pos + 1, i - 1);
     const bool empty = !body.empty() && body.back() == '/';
     const std::string_view inner = empty ? body.substr(0, body.size() - 1) : body;

@@ -76,6 +76,11 @@ private:
     Token ReadStartTag();
     Token ReadEndTag();
     bool SkipUntil(std::string_view terminator, std::size_t from);
+    // The offset from the current position of the '>' that ends the markup
+    // begun there, outside quoted values (and, with `subset`, outside a
+    // document type's internal subset); npos, the reader failed, when the
+    // markup runs past kMaxMarkup or the file.
+    std::size_t MarkupEnd(bool subset, const char* tooLong, const char* cut);
     bool SkipDoctype();
     bool CheckDeclaration(std::string_view declaration);
     bool Decode(std::string_view raw, std::string* out, bool attribute);

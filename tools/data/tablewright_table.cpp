@@ -54,10 +54,10 @@ std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8,
     return toolcommon::Cp932FieldCut(platform::Utf8ToCp932Lenient(utf8, '?'), width);
 }
 
-// A number text already in the form a table stores for these decimals is
-// kept byte for byte: that way a value read and not edited is written back
-// as it was, whatever its size.
-bool IsStoredNumberForm(const std::string& text, int decimals)
+// Whether the text is a plain decimal (an optional minus, digits, and
+// optionally a point and more digits); *fraction gets the digits after the
+// point, -1 without one.
+bool ReadPlainNumber(const std::string& text, int* fraction)
 {
     std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
     const std::size_t digitsStart = i;
@@ -65,14 +65,33 @@ bool IsStoredNumberForm(const std::string& text, int decimals)
         ++i;
     if (i == digitsStart)
         return false;
-    if (i == text.size())
-        return decimals <= 0;
-    if (text[i] != '.' || decimals <= 0)
+    *fraction = -1;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t first = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == first)
+            return false;
+        *fraction = static_cast<int>(i - first);
+    }
+    return i == text.size();
+}
+
+bool IsPlainNumber(const std::string& text)
+{
+    int fraction = 0;
+    return ReadPlainNumber(text, &fraction);
+}
+
+// A number text already in the form a table stores for these decimals is
+// kept byte for byte: that way a value read and not edited is written back
+// as it was, whatever its size.
+bool IsStoredNumberForm(const std::string& text, int decimals)
+{
+    int fraction = 0;
+    if (!ReadPlainNumber(text, &fraction))
         return false;
-    const std::size_t fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    return i == text.size() && static_cast<int>(i - fraction) == decimals;
+    return fraction < 0 ? decimals <= 0 : decimals > 0 && fraction == decimals;
 }
 
 // An edited numeric cell as the table stores it: 64-bit integers without
@@ -94,26 +113,6 @@ std::string NumberTextFor(const std::string& text, int decimals)
     }
     std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), std::strtod(text.c_str(), nullptr));
     return buffer;
-}
-
-// A plain decimal text: an optional minus, digits, and optionally a point
-// and more digits.
-bool IsPlainNumber(const std::string& text)
-{
-    std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-    const std::size_t digitsStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digitsStart)
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fraction = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i == fraction)
-            return false;
-    }
-    return i == text.size();
 }
 
 // The text a numeric cell is stored as, or false when it does not fit the
