@@ -1,6 +1,7 @@
 #include "tools/raster/colorize_raster.h"
 
 #include "platform/handles.h"
+#include "platform/tiff_no_data.h"
 #include "tools/raster/geotiff_output.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tool_outputs.h"
@@ -528,8 +529,8 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
 void ColorizeContext::ReadNoData(TIFF* input)
 {
     hasNoData = false;
-    const char* text = nullptr;
-    if (TIFFGetField(input, TIFFTAG_GDAL_NODATA, &text) != 1 || !text)
+    const char* text = platform::TiffNoDataText(input);
+    if (!text)
         return;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
