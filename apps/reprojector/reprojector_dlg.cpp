@@ -3,6 +3,7 @@
 #include "apps/reprojector/reprojector_templates.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "tools/common/tool_outputs.h"
 #include "platform/tab_control.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/progress_dlg.h"
@@ -244,6 +245,17 @@ bool CConvert::ConvertFile()
     std::error_code ec;
     if (!std::filesystem::is_regular_file(data.source, ec)) {
         platform::MessageBox(QStringLiteral("変換元ファイルがありません!"), QStringLiteral("エラーメセージ"), MB_OK, this);
+        return false;
+    }
+    // An output that is its source is refused before any question about
+    // replacing it.
+    const bool shapes = LowerTail(data.source) == "shp" && LowerTail(data.target) == "shp";
+    if (const std::string same =
+            shapes ? toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(data.target),
+                                                    toolcommon::ShapeSetFiles(data.source))
+                   : (toolcommon::IsSameFile(data.target, data.source) ? data.target : std::string());
+        !same.empty()) {
+        platform::MessageBox(toolcommon::OutputIsSourceMessage(same), QStringLiteral("エラーメセージ"), MB_OK, this);
         return false;
     }
     // The old target stays until the new one is complete.

@@ -212,13 +212,17 @@ Tags MakeTags(platform::TextEncoding encoding)
 // readable point (empty, a single field, packed fields too short to split)
 // are copied unchanged.
 std::string ConvertLine(const std::string& line, PointTextMode mode, bool packedInput, int zone,
-                        DatumPair pair, const Tags& tags)
+                        DatumPair pair, const Tags& tags, PointTextCounts& counts)
 {
     if (line.empty() || line[0] == '#' || line[0] == '/' || line[0] == ';')
         return line;
+    const auto withoutPoint = [&] {
+        ++counts.withoutPoint;
+        return line;
+    };
     const std::size_t firstComma = line.find(',');
     if (firstComma == std::string::npos)
-        return line;
+        return withoutPoint();
     const std::size_t secondComma = line.find(',', firstComma + 1);
     const std::string_view text(line);
     const std::string field1 = WithoutBlanks(text.substr(0, firstComma));
@@ -229,7 +233,7 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
     double b = 0.0;
     if (packedInput && TakesLatLon(mode)) {
         if (!ReadPackedDegrees(field1, 2, a) || !ReadPackedDegrees(field2, 3, b))
-            return line;
+            return withoutPoint();
     } else {
         a = platform::LeadingDecimal(field1);
         b = platform::LeadingDecimal(field2);
@@ -240,11 +244,14 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
     // Degrees are split through int: a result no degree text can hold
     // (a huge or unreadable number in the line) leaves the line as it is.
     if (!point.planeOutput && !(std::fabs(point.first) < 1e9 && std::fabs(point.second) < 1e9))
-        return line;
+        return withoutPoint();
+    ++counts.points;
     std::string out = line + "," + ResultText(point);
     if (pair == DatumPair::TokyoJgd2000) {
-        if (!point.gridHadValue)
+        if (!point.gridHadValue) {
             out += tags.fallback;
+            ++counts.fallback;
+        }
     } else {
         out += point.gridHadValue ? tags.inside : tags.outside;
     }
@@ -304,8 +311,9 @@ std::string NotTextMessage(const PointTextLines& lines, const std::string& sourc
 // false with the message when a line is not text or `write` fails.
 bool ConvertLines(std::istream& in, const platform::DetectedTextEncoding& encoding,
                   const std::function<bool(const std::string&)>& write, PointTextMode mode, bool packedInput, int zone,
-                  DatumPair pair, const std::string& source, std::string* errorMessage)
+                  DatumPair pair, const std::string& source, std::string* errorMessage, PointTextCounts* counts)
 {
+    PointTextCounts met;
     const Tags tags = MakeTags(encoding.encoding);
     PointTextLines lines(in, encoding.encoding);
     // The output is written back in the encoding read, with its mark when it had one.
@@ -317,7 +325,7 @@ bool ConvertLines(std::istream& in, const platform::DetectedTextEncoding& encodi
             break;
         if (result == PointTextLines::Result::NotText)
             return Fail(errorMessage, NotTextMessage(lines, source));
-        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags);
+        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags, met);
         buffer += kLineEnd;
         if (buffer.size() >= 1 << 16) {
             if (!write(buffer))
@@ -327,6 +335,8 @@ bool ConvertLines(std::istream& in, const platform::DetectedTextEncoding& encodi
     }
     if (lines.Bad())
         return Fail(errorMessage, source + "を読み込めません。");
+    if (counts)
+        *counts = met;
     return write(buffer);
 }
 
@@ -341,7 +351,7 @@ bool CheckModeAndZone(PointTextMode mode, int zone, std::string* errorMessage)
 
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
-                          std::string* errorMessage)
+                          std::string* errorMessage, PointTextCounts* counts)
 {
     if (!CheckModeAndZone(mode, zone, errorMessage))
         return false;
@@ -365,7 +375,7 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
     if (!encoding.readable)
         return Fail(errorMessage, "変換元のファイルを開くことができません：" + inputPath);
     if (!ConvertLines(in, encoding, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」",
-                      errorMessage))
+                      errorMessage, counts))
         return false;
     if (!out.commit())
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
@@ -373,7 +383,7 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
 }
 
 bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
-                      int zone, DatumPair pair, std::string* errorMessage)
+                      int zone, DatumPair pair, std::string* errorMessage, PointTextCounts* counts)
 {
     output.clear();
     if (!CheckModeAndZone(mode, zone, errorMessage))
@@ -384,7 +394,7 @@ bool ConvertPointText(std::string_view input, std::string& output, PointTextMode
         return true;
     };
     if (ConvertLines(in, platform::DetectTextEncoding(input), write, mode, packedInput, zone, pair, "テキスト",
-                     errorMessage))
+                     errorMessage, counts))
         return true;
     output.clear();
     return false;

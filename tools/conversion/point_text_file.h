@@ -38,6 +38,16 @@ enum class DatumPair {
     Jgd2000Jgd2011,
 };
 
+// What a conversion met, for its closing message: the points converted,
+// those of them that took the three-parameter fallback (TokyoJgd2000), and
+// the lines that are neither comments nor empty but hold no readable point
+// (copied unchanged).
+struct PointTextCounts {
+    long points = 0;
+    long fallback = 0;
+    long withoutPoint = 0;
+};
+
 // packedInput reads latitude/longitude fields as ddmmss.sss and dddmmss.sss
 // (decimal degrees otherwise); zone 1 to 19 serves the modes with plane
 // coordinates. The output is written whole or not at all. Returns false, with
@@ -45,11 +55,12 @@ enum class DatumPair {
 // cannot be read, the output cannot be written, or mode or zone is invalid.
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
-                          std::string* errorMessage = nullptr);
+                          std::string* errorMessage = nullptr, PointTextCounts* counts = nullptr);
 
 // The same on a text in memory: `output` is what the output file would
 // hold, empty when the conversion fails.
 bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
-                      int zone, DatumPair pair, std::string* errorMessage = nullptr);
+                      int zone, DatumPair pair, std::string* errorMessage = nullptr,
+                      PointTextCounts* counts = nullptr);
 
 } // namespace conversion

@@ -6,6 +6,8 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/dbf_code_page.h"
+#include "platform/shape_index.h"
+#include "platform/text_codec.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/source_records.h"
 #include "tools/common/shape_files.h"
@@ -449,6 +451,31 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
                        folder, error)) {
         Tell("作業フォルダーの中のファイルは元Shapeファイルにできません。別のファイルを選んでください。");
         return {};
+    }
+    // The key field added to the copy rewrites every record the header
+    // names, so a table cut short would come back looking whole: it is
+    // checked here, before there is a copy.
+    {
+        SAHooks hooks = platform::QuietShapeHooks();
+        platform::ShpKeeper shapes(SHPOpenLL(source.c_str(), "rb", &hooks));
+        platform::DbfKeeper table(Exists(BaseOf(source) + "dbf") ? DBFOpenLL((BaseOf(source) + "dbf").c_str(), "rb", &hooks)
+                                                                 : nullptr);
+        if (!table) {
+            platform::AfxMessageBox(QStringLiteral("「%1」の属性ファイル(.dbf)がないか開けないため、抽出できません。")
+                                        .arg(QString::fromStdString(BaseOf(source) + "dbf")));
+            return {};
+        }
+        toolcommon::SourceRecords records(source, shapes.get(), table.get());
+        for (int record = 0; record < records.Count(); ++record)
+            records.TableHolds(record);
+        if (records.Unreadable() > 0) {
+            platform::AfxMessageBox(
+                QStringLiteral("「%1」の属性ファイル(.dbf)は %2 件のレコードのうち %3 件が欠けているため、抽出できません。")
+                    .arg(QString::fromStdString(BaseOf(source) + "dbf"))
+                    .arg(records.Count())
+                    .arg(records.Unreadable()));
+            return {};
+        }
     }
     const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
     CopyShapeFiles(source, workPath);

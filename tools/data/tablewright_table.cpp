@@ -44,10 +44,10 @@ std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8,
     return toolcommon::TableText(encoding, utf8, width);
 }
 
-// A number text already in the form a table stores for these decimals is
-// kept byte for byte: that way a value read and not edited is written back
-// as it was, whatever its size.
-bool IsStoredNumberForm(const std::string& text, int decimals)
+// Whether the text is a plain decimal (an optional minus, digits, and
+// optionally a point and more digits); *fraction gets the digits after the
+// point, -1 without one.
+bool ReadPlainNumber(const std::string& text, int* fraction)
 {
     std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
     const std::size_t digitsStart = i;
@@ -55,14 +55,33 @@ bool IsStoredNumberForm(const std::string& text, int decimals)
         ++i;
     if (i == digitsStart)
         return false;
-    if (i == text.size())
-        return decimals <= 0;
-    if (text[i] != '.' || decimals <= 0)
+    *fraction = -1;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t first = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == first)
+            return false;
+        *fraction = static_cast<int>(i - first);
+    }
+    return i == text.size();
+}
+
+bool IsPlainNumber(const std::string& text)
+{
+    int fraction = 0;
+    return ReadPlainNumber(text, &fraction);
+}
+
+// A number text already in the form a table stores for these decimals is
+// kept byte for byte: that way a value read and not edited is written back
+// as it was, whatever its size.
+bool IsStoredNumberForm(const std::string& text, int decimals)
+{
+    int fraction = 0;
+    if (!ReadPlainNumber(text, &fraction))
         return false;
-    const std::size_t fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    return i == text.size() && static_cast<int>(i - fraction) == decimals;
+    return fraction < 0 ? decimals <= 0 : decimals > 0 && fraction == decimals;
 }
 
 // An edited numeric cell as the table stores it: 64-bit integers without
@@ -84,6 +103,22 @@ std::string NumberTextFor(const std::string& text, int decimals)
     }
     std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), std::strtod(text.c_str(), nullptr));
     return buffer;
+}
+
+// The text a numeric cell is stored as, or false when it does not fit the
+// field. A number that another program stored with fewer decimals than its
+// field (1234567.89 in N(10,3)) does not fit once reformatted, but fits as
+// it stands, and a cell left alone is written back so.
+bool StoredNumberFor(const std::string& number, int width, int decimals, std::string* stored)
+{
+    *stored = NumberTextFor(number, decimals);
+    if (static_cast<int>(stored->size()) <= width)
+        return true;
+    if (IsPlainNumber(number) && static_cast<int>(number.size()) <= width) {
+        *stored = number;
+        return true;
+    }
+    return false;
 }
 
 std::string RightJustified(const std::string& text, int width)
@@ -205,8 +240,8 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table, const TableFormat
                     written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                     break;
                 }
-                const std::string stored = NumberTextFor(number, definition.decimals);
-                if (static_cast<int>(stored.size()) > definition.width)
+                std::string stored;
+                if (!StoredNumberFor(number, definition.width, definition.decimals, &stored))
                     return false;
                 std::string cell = RightJustified(stored, definition.width);
                 written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
@@ -403,6 +438,25 @@ bool WriteDbfTable(const std::string& path, const TableData& table)
         return false;
     }
     return true;
+}
+
+std::string NumberThatDoesNotFit(const TableData& table)
+{
+    for (std::size_t c = 0; c < table.fields.size(); ++c) {
+        const FieldDefinition definition = ReadFieldDefinition(table.fields[c]);
+        if (!IsNumeric(definition.type))
+            continue;
+        for (std::size_t r = 0; r < table.records.size(); ++r) {
+            const std::string number = c < table.records[r].size() ? Trimmed(table.records[r][c]) : std::string();
+            std::string stored;
+            if (number.empty() || StoredNumberFor(number, definition.width, definition.decimals, &stored))
+                continue;
+            return "フィールド「" + definition.name + "」のレコード " + std::to_string(r + 1) + " の数値「" + number +
+                   "」は、幅 " + std::to_string(definition.width) + "・小数 " + std::to_string(definition.decimals) +
+                   " 桁のフィールドに収まりません。値を直してから保存してください。";
+        }
+    }
+    return {};
 }
 
 std::string BackupPathOf(const std::string& path)

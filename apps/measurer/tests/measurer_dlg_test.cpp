@@ -223,11 +223,13 @@ TEST(MeasurerProgram, RunsEndToEnd)
     EXPECT_EQ(texts[0], "選択したファイル数:3個、その中に重複ファイル:1個、実際変換ファイル数:2個。\n"
                         "変換ファイル名一覧:" + list + "へ出力しました。\n"
                         "出力パスの既存データを上書され、よろしいでしょうか。\n");
-    EXPECT_EQ(texts[1], "計算エラー。");
+    // The multipoint set is named, with why it was not measured.
+    EXPECT_TRUE(texts[1].startsWith("計算エラー。\n「")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("b.shp」は点・線・面のShapeファイルではない")) << texts[1].toStdString();
     EXPECT_EQ(boxes.Calls()[1].caption, "変換結果メセージ");
     EXPECT_EQ(ReadAll(out / "meshucode.txt"), "a.shp\r\nb.shp\r\n");
     EXPECT_EQ(FieldCount(out / "a.shp"), 10);
-    EXPECT_EQ(FieldCount(out / "b.shp"), 1) << "copied, then refused";
+    EXPECT_EQ(FieldCount(out / "b.shp"), -1) << "refused before it is copied";
     fs::remove_all(start);
     fs::remove_all(out);
 }

@@ -6,6 +6,7 @@
 #include "platform/tab_control.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/progress_dlg.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
 
@@ -231,6 +232,9 @@ TEST(CSetup, FilePageChecksBeforeAnyJob)
          "変換先ファイルを確認ください。Shape/TIFFのファイルが必要です。"},
         {"overwrite_declined", shape, existing, "4612 JGD2000", kZone9Entry,
          "変換先ファイルがあります、上書きよろしいでしょうか"},
+        // Refused at once, without the question about replacing it.
+        {"target_is_the_source", shape, dir.filePath("./roads.shp").toStdString(), "4612 JGD2000", kZone9Entry,
+         toolcommon::OutputIsSourceMessage(dir.filePath("./roads.shp").toStdString())},
     };
     for (const auto& c : cases) {
         setup.FillFilePage(c.source, c.target, c.sourceEntry, c.targetEntry);

@@ -486,6 +486,39 @@ TEST(AttrsieveExtract, AKeyThatNamesNoShapeIsLeftOutAndCounted)
     DBFClose(table);
 }
 
+// A table cut short or missing is refused before the work copy is made: the
+// key field the copy gets would otherwise rebuild the missing records empty.
+TEST(AttrsieveExtract, TableCutOrMissingIsRefusedBeforeTheCopy)
+{
+    static const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* says;
+    } cases[] = {
+        {"dbf cut to 4 of 10", [](const std::string& shp) { shapefixture::CutTable(shp, 4, 7); },
+         "は 10 件のレコードのうち 6 件が欠けているため、抽出できません。"},
+        {"no dbf", [](const std::string& shp) { QFile::remove(QString::fromStdString(shp.substr(0, shp.size() - 3) + "dbf")); },
+         "がないか開けないため、抽出できません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        QTemporaryDir workFolder;
+        const std::string source = MakeTown(data.path(), "town");
+        c.damage(source);
+        const QByteArray before = Digest(QString::fromStdString(source));
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString()).empty());
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+        const QString shown = boxes.Texts().front();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(source.substr(0, source.size() - 3) + "dbf")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.says))) << shown.toStdString();
+        EXPECT_TRUE(QDir(workFolder.path()).isEmpty());
+        EXPECT_EQ(Digest(QString::fromStdString(source)), before);
+    }
+}
+
 TEST(AttrsieveExtract, ShapesThatDoNotReadOrAreOfAnotherTypeAreLeftOutAndNamed)
 {
     static const struct {
