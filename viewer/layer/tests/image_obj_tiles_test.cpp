@@ -454,6 +454,10 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
                     << bar.currentMessage().toStdString();
                 EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "))
                     << bar.currentMessage().toStdString();
+                // The reason in Japanese, not the transfer library's English.
+                const QString reason = bar.currentMessage().section(" タイルの取得に失敗。Error = ", 1);
+                EXPECT_FALSE(reason.isEmpty());
+                EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]{3}"))) << reason.toStdString();
             } else {
                 EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
             }
