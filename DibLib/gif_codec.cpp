@@ -87,7 +87,23 @@ std::vector<int> RowOrder(int height, bool interlace)
     return order;
 }
 
-std::unique_ptr<GifImageBlock> ReadImage(GifInput& in)
+// Whether image data of `dataBytes` may stand for `pixels`: LZW alone lets
+// a few megabytes claim gigabytes (a full table yields 4096 pixels a code),
+// so beyond a picture of the screen limit the data is held to the expansion
+// the other readers allow deflate.
+bool DataCanFill(std::uint64_t pixels, std::uint64_t dataBytes, int minCodeSize)
+{
+    // The k-th code after a clear yields at most k pixels, and never more
+    // than 4096; codes are at least minCodeSize + 1 bits long.
+    const std::uint64_t codes = dataBytes * 8 / (static_cast<std::uint64_t>(minCodeSize) + 1) + 1;
+    if (pixels > std::min(codes * 4096, codes * (codes + 1) / 2))
+        return false;
+    return pixels <= kGifScreenPixelLimit || pixels <= kGifDataExpansion * (dataBytes + 1);
+}
+
+// The image descriptor and its data; the pixels are decoded only with
+// `decode`, so that a size probe costs no more than reading the file.
+std::unique_ptr<GifImageBlock> ReadImage(GifInput& in, bool decode)
 {
     auto image = std::make_unique<GifImageBlock>();
     image->left = in.Word();
@@ -109,11 +125,14 @@ std::unique_ptr<GifImageBlock> ReadImage(GifInput& in)
     if (in.Short() || !ReadSubBlocks(in, data))
         return nullptr;
     const std::uint64_t pixels = static_cast<std::uint64_t>(image->width) * image->height;
-    // The k-th code after a clear yields at most k pixels, and never more
-    // than 4096; codes are at least minCodeSize + 1 bits long.
-    const std::uint64_t codes = data.size() * 8 / (static_cast<std::uint64_t>(minCodeSize) + 1) + 1;
-    if (pixels > std::min(codes * 4096, codes * (codes + 1) / 2))
+    if (!DataCanFill(pixels, data.size(), minCodeSize))
         return nullptr;
+    if (!decode)
+        return image;
+    if (!image->interlace) {
+        image->pixels.assign(pixels, 0);
+        return GifLzwDecode(data, minCodeSize, image->pixels) == GifLzwResult::Complete ? std::move(image) : nullptr;
+    }
     std::vector<BYTE> stream(pixels, 0);
     if (GifLzwDecode(data, minCodeSize, stream) != GifLzwResult::Complete)
         return nullptr;
@@ -155,28 +174,7 @@ std::unique_ptr<GifFileRecord> WithinReach(std::unique_ptr<GifFileRecord> record
     return nullptr;
 }
 
-std::unique_ptr<GifFileRecord> ParsePath(const char* path)
-{
-    if (!path)
-        return nullptr;
-    ImageFileReader in(path);
-    if (!in.IsOpen())
-        return nullptr;
-    return ReadGifStream(in.File());
-}
-
-} // namespace
-
-const GifImageBlock* GifFileRecord::FirstImage() const
-{
-    for (const GifBlockEntry& block : blocks) {
-        if (block.image)
-            return block.image.get();
-    }
-    return nullptr;
-}
-
-std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file)
+std::unique_ptr<GifFileRecord> ParseStream(std::FILE* file, bool decode)
 {
     if (!file)
         return nullptr;
@@ -226,7 +224,7 @@ std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file)
         } else if (introducer == 0x2C) {
             GifBlockEntry entry;
             entry.introducer = 0x2C;
-            entry.image = ReadImage(in);
+            entry.image = ReadImage(in, decode);
             if (!entry.image)
                 return nullptr;
             record->blocks.push_back(std::move(entry));
@@ -235,6 +233,32 @@ std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file)
             return WithinReach(std::move(record));
         }
     }
+}
+
+std::unique_ptr<GifFileRecord> ParsePath(const char* path, bool decode)
+{
+    if (!path)
+        return nullptr;
+    ImageFileReader in(path);
+    if (!in.IsOpen())
+        return nullptr;
+    return ParseStream(in.File(), decode);
+}
+
+} // namespace
+
+const GifImageBlock* GifFileRecord::FirstImage() const
+{
+    for (const GifBlockEntry& block : blocks) {
+        if (block.image)
+            return block.image.get();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<GifFileRecord> ReadGifStream(std::FILE* file)
+{
+    return ParseStream(file, true);
 }
 
 bool WriteGifStream(std::FILE* file, const GifFileRecord& record)
@@ -287,7 +311,7 @@ bool WriteGifStream(std::FILE* file, const GifFileRecord& record)
 
 BOOL GetGifInfo(const char* path, int* width, int* height, int* bitCount)
 {
-    const std::unique_ptr<GifFileRecord> record = ParsePath(path);
+    const std::unique_ptr<GifFileRecord> record = ParsePath(path, false);
     if (!record)
         return FALSE;
     if (width)
@@ -303,7 +327,7 @@ BOOL ReadGifDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t)
 {
     if (!dib)
         return FALSE;
-    const std::unique_ptr<GifFileRecord> record = ParsePath(path);
+    const std::unique_ptr<GifFileRecord> record = ParsePath(path, true);
     if (!record)
         return FALSE;
     const GifImageBlock* image = record->FirstImage();

@@ -14,6 +14,30 @@
 
 namespace {
 
+// The most one stored byte can give back decoded, by compression: a 12-bit
+// LZW code yields at most 4096 bytes, deflate at most 1032 to 1, a PackBits
+// run 128 bytes from 2. Other codings have no such bound and are not checked.
+double MostExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1.0;
+    case COMPRESSION_LZW:
+        return 4096.0 / 1.5;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032.0;
+    case COMPRESSION_PACKBITS:
+        return 64.0;
+    default:
+        return 0.0;
+    }
+}
+
+// Sparse blocks (no offset, no bytes) are filled without reading; a
+// decoder still allocates each of them whole.
+constexpr std::uint64_t kLargestSparseBlock = 64ull << 20;
+
 struct Layout {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -309,6 +333,45 @@ BYTE DeepGreyLevel(double sample)
     return static_cast<BYTE>(v < 0 || v != v ? 0 : v > 255 ? 255 : v);
 }
 
+bool TiffBlocksFitTheirBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t* sparseBytes)
+{
+    if (sparseBytes)
+        *sparseBytes = 0;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const double most = MostExpansion(compression);
+    if (most <= 0)
+        return true;
+    const bool tiled = TIFFIsTiled(tif);
+    std::uint32_t height = 0;
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (!tiled && (rowsPerStrip == 0 || rowsPerStrip > height))
+        rowsPerStrip = height;
+    const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint32_t blocks = TIFFNumberOfStrips(tif);
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        // What the file holds of the block, whatever its count claims.
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+        const std::uint64_t stored = offset >= fileSize ? 0 : std::min(count, fileSize - offset);
+        // A plane's last strip holds only the rows left.
+        const std::uint32_t first = (i % perPlane) * rowsPerStrip;
+        const std::uint64_t decoded
+            = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first));
+        if (count == 0 && offset == 0) {
+            if (decoded > kLargestSparseBlock)
+                return false;
+            if (sparseBytes)
+                *sparseBytes += decoded;
+        } else if (static_cast<double>(decoded) > most * static_cast<double>(stored) + 4096) {
+            return false;
+        }
+    }
+    return true;
+}
+
 BOOL GetTiffInfo(const char* path, int* width, int* height, int* bitCount)
 {
     if (!path)
@@ -348,13 +411,16 @@ BOOL ReadTiffDib(const char* path, DibStream* dib, ImageProgressFn, std::int32_t
     TIFF* tif = keeper.get();
     if (!tif)
         return FALSE;
-    const tdir_t directories = TIFFNumberOfDirectories(tif);
-    if (directories > 1 && directory > 0 && static_cast<tdir_t>(directory) < directories) {
-        if (!TIFFSetDirectory(tif, static_cast<tdir_t>(directory)))
-            return FALSE;
-    }
+    // Counting the pages would walk every directory of the file, however
+    // many; the walk to the page asked for is enough to learn it is there.
+    if (directory > 0 && !TIFFSetDirectory(tif, static_cast<tdir_t>(directory)) && !TIFFSetDirectory(tif, 0))
+        return FALSE;
     Layout l;
     if (!ReadLayout(tif, l))
+        return FALSE;
+    std::uint64_t sparseBytes = 0;
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    if (!TiffBlocksFitTheirBytes(tif, fileSize, &sparseBytes) || sparseBytes > kLargestSparseBlock)
         return FALSE;
     if ((l.bps == 16 || l.bps == 32)
         && (l.photometric == PHOTOMETRIC_MINISWHITE || l.photometric == PHOTOMETRIC_MINISBLACK))

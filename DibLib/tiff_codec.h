@@ -11,11 +11,18 @@
 // as palette images and everything else as 8-bit RGB, PackBits-compressed,
 // top row first.
 //
+// The reader refuses a page whose strips or tiles declare more than the
+// bytes the file holds of them can decode to (TiffBlocksFitTheirBytes), or
+// whose sparse blocks together make more than 64 MB: a few hundred bytes may
+// otherwise ask for gigabytes of buffers.
+//
 // Neither reports progress. Failures give FALSE; a failed read may leave a
 // partly filled picture, a failed write leaves no file.
 
 #include "DibLib/image_progress.h"
 #include "platform/win_types.h"
+
+#include <cstdint>
 
 class DibStream;
 struct RGBQUAD;
@@ -33,4 +40,10 @@ BYTE DeepGreyLevel(double sample);
 // palette; other kinds leave the table as it is. False for a palette page
 // without a colour map.
 bool TiffColourTable(TIFF* tif, int bps, int photometric, RGBQUAD* table, int entries);
+// Whether every strip or tile of the current directory could decode from
+// the bytes the file (of `fileSize` bytes) holds of it, by the most its
+// compression expands (none, LZW, deflate, PackBits; other codings are not
+// checked); a sparse block (no offset, no bytes) may not exceed 64 MB.
+// `sparseBytes`, when given, receives the sum of the sparse blocks.
+bool TiffBlocksFitTheirBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t* sparseBytes = nullptr);
 BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);

@@ -322,6 +322,7 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         code = curl_easy_perform(handle);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     }
+    result.curlCode = static_cast<int>(code);
     if (code == CURLE_ABORTED_BY_CALLBACK || (code != CURLE_OK && cancelled())) {
         result.cancelled = true;
         result.error = "cancelled";

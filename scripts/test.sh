@@ -50,6 +50,8 @@ asan_suites=(
   "rastertools_tests BuildOverviews.StripsDeclaring*"
   "canvas_tests BackgroundTileTest.*"
   "canvas_tests ImageWindowDamaged.*"
+  "raster_tests TifImageTest.RefusedFiles*"
+  "shape_labels_tests IntersectSegments.*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

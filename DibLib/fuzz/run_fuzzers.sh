@@ -7,7 +7,7 @@ seconds=${2:-3}
 seeds="$build/fuzz-seeds"
 corpus="$build/fuzz-corpus"
 
-if [ ! -f "$seeds/tiff/cmyk.tif" ]; then
+if [ ! -f "$seeds/tiff/directory_chain.tif" ]; then
   mkdir -p "$seeds"/{bmp,pnm,tga,iff,tim,png,jpeg,tiff,gif}
   src="$seeds/src.ppm"
   # 6 x 4 pixels of distinct colours.
@@ -41,9 +41,12 @@ if [ ! -f "$seeds/tiff/cmyk.tif" ]; then
   # A 1 x 1 frame on a screen far larger than it.
   printf 'GIF89a\x40\x9c\x40\x9c\x80\x00\x00\x00\x00\x00\xff\xff\xff\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b' >"$seeds/gif/big_screen.gif"
   rm "$src"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/make_hostile_seeds.py" "$seeds"
 fi
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/fuzz_target.sh"
 for reader in bmp pnm tga iff tim png jpeg tiff gif; do
-  run_fuzz_target "$build" "fuzz_$reader" "the $reader reader" "$seconds" "$corpus/$reader" "$seeds/$reader"
+  # Inputs up to 1 MB: a picture's claims only show against data of some size.
+  run_fuzz_target "$build" "fuzz_$reader" "the $reader reader" "$seconds" "$corpus/$reader" "$seeds/$reader" \
+    -max_len=1048576
 done

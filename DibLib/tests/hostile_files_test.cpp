@@ -6,6 +6,7 @@
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/tests/test_support.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -34,6 +35,81 @@ QByteArray OnePixelGif(int screenWidth, int screenHeight)
     // Minimum code size 2: clear, pixel 0, end.
     gif += QByteArray("\x02\x02\x44\x01\x00\x3B", 6);
     return gif;
+}
+
+// A GIF of width × height zeros in one LZW run that never clears its table:
+// the codes grow one pixel longer each until the table is full, then the
+// longest one (4091 pixels) repeats, 12 bits each: about 2700 pixels a byte.
+QByteArray ZeroRunGif(int width, int height)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](int code, int size) {
+        bits |= static_cast<std::uint32_t>(code) << held;
+        held += size;
+        while (held >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    // Minimum code size 2: clear 4, end 5, first free code 6.
+    int size = 3;
+    int next = 6;
+    put(4, size);
+    put(0, size);
+    std::uint64_t done = 1;
+    std::uint64_t length = 1;
+    while (done < pixels) {
+        // Each code repeats the last string and one pixel more, the entry
+        // the decoder is about to add, until the table is full.
+        const int code = next < 4096 ? next : 4095;
+        if (next < 4096)
+            ++length;
+        put(code, size);
+        done += length;
+        if (next < 4096 && ++next == (1 << size) && size < 12)
+            ++size;
+    }
+    put(5, size);
+    if (held)
+        data += static_cast<char>(bits & 0xFF);
+
+    QByteArray gif("GIF89a");
+    gif += Le16(width) + Le16(height) + QByteArray("\x80\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    gif += '\x2C' + Le16(0) + Le16(0) + Le16(width) + Le16(height) + QByteArray("\x00\x02", 2);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif += static_cast<char>(block.size()) + block;
+    }
+    return gif + QByteArray("\x00\x3B", 2);
+}
+
+// An uncompressed little-endian TIFF of one strip holding `stored` bytes,
+// declaring width × height pixels of `samples` samples of `bits` bits.
+QByteArray StripTiff(std::uint32_t width, std::uint32_t height, int samples, int bits, int stored)
+{
+    const struct {
+        int tag;
+        int type; // 3 short, 4 long
+        std::uint32_t value;
+    } entries[] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, static_cast<std::uint32_t>(bits)}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 0}, {277, 3, static_cast<std::uint32_t>(samples)}, {278, 4, height},
+        {279, 4, static_cast<std::uint32_t>(stored)}, {284, 3, 1},
+    };
+    const int count = static_cast<int>(std::size(entries));
+    const std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
+    QByteArray tiff("II*\0", 4);
+    tiff += Le32(8) + Le16(count);
+    for (const auto& e : entries) {
+        const std::uint32_t value = e.tag == 273 ? dataAt : e.value;
+        tiff += Le16(e.tag) + Le16(e.type) + Le32(1) + (e.type == 3 ? Le16(static_cast<int>(value)) + Le16(0) : Le32(value));
+    }
+    return tiff + Le32(0) + QByteArray(stored, '\x7F');
 }
 
 // An 8-bit run-length BMP 97 pixels wide whose data holds `rows` rows of
@@ -127,6 +203,13 @@ std::vector<ClaimCase> ClaimCases()
         {"png_as_tightly_compressed_as_zlib_goes", "tight.png", GreyPng(2000, 2000, 2000), true},
         {"tga_65535_square_in_a_few_bytes", "large.tga", Tga(65535, 65535, 4), false},
         {"tga_holding_all_its_pixels", "whole.tga", Tga(64, 48, 64 * 48), true},
+        {"gif_65535_square_in_one_lzw_run", "run.gif", ZeroRunGif(65535, 65535), false},
+        {"gif_12000_square_in_one_lzw_run", "wide_run.gif", ZeroRunGif(12000, 12000), false},
+        {"gif_run_within_the_screen_limit", "small_run.gif", ZeroRunGif(3000, 3000), true},
+        {"tiff_of_65280_samples_a_pixel", "samples.tif", StripTiff(1000, 1000, 65280, 8, 16), false},
+        {"tiff_of_deep_grey_65280_samples", "deep.tif", StripTiff(1000, 1000, 65280, 16, 16), false},
+        {"tiff_holding_its_strip", "strip.tif", StripTiff(40, 30, 1, 8, 40 * 30), true},
+        {"tiff_holding_a_few_of_its_bytes", "short.tif", StripTiff(4000, 3000, 1, 8, 40 * 30), false},
     };
 }
 
@@ -136,6 +219,8 @@ TEST(HostileFilesTest, RefusesPicturesTheirDataCannotReach)
     const std::vector<ClaimCase> cases = ClaimCases();
     EXPECT_EQ(cases[0].data.size(), 35);
     EXPECT_GT(cases[2].data.size(), 9800);
+    EXPECT_LT(cases[9].data.size(), 1700000);
+    EXPECT_LT(cases[12].data.size(), 200);
     for (const ClaimCase& c : cases) {
         const std::string path = dir.Path(c.file);
         ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
@@ -146,14 +231,17 @@ TEST(HostileFilesTest, RefusesPicturesTheirDataCannotReach)
 
 // Maximum resident size of one read in a process of its own, as
 // /usr/bin/time -v reports it; -1 when it could not be measured.
-long MaxResidentKilobytes(const std::string& path, int* exitCode)
+long MaxResidentKilobytes(const std::string& path, int* exitCode, qint64* milliseconds)
 {
     QProcess time;
+    QElapsedTimer clock;
+    clock.start();
     time.start("/usr/bin/time", {"-v", READ_PROBE, QString::fromStdString(path)});
     if (!time.waitForFinished(60000)) {
         ADD_FAILURE() << "/usr/bin/time (package time) is needed to measure a read";
         return -1;
     }
+    *milliseconds = clock.elapsed();
     const QString report = QString::fromUtf8(time.readAllStandardError());
     const QRegularExpressionMatch size = QRegularExpression("Maximum resident set size \\(kbytes\\): (\\d+)").match(report);
     const QRegularExpressionMatch status = QRegularExpression("Exit status: (\\d+)").match(report);
@@ -174,10 +262,12 @@ TEST(HostileFilesTest, ClaimsTakeNoMemoryWhileBeingRefused)
         const std::string path = dir.Path(c.file);
         ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
         int exitCode = -1;
-        const long kilobytes = MaxResidentKilobytes(path, &exitCode);
+        qint64 milliseconds = 0;
+        const long kilobytes = MaxResidentKilobytes(path, &exitCode, &milliseconds);
         EXPECT_EQ(exitCode, 1) << c.name << ": the reader must return FALSE";
         EXPECT_GT(kilobytes, 0) << c.name;
         EXPECT_LT(kilobytes, 200 * 1024) << c.name;
+        EXPECT_LT(milliseconds, 5000) << c.name;
     }
 }
 

@@ -17,6 +17,7 @@ namespace pointforge {
 
 namespace {
 
+constexpr char kUnopenedTableText[] = "はDBFファイルとして開けません。ファイルが壊れているか、DBFではありません。";
 constexpr char kDamagedTableText[] = "のDBFファイルが壊れています。レコード数がファイルの大きさと合いません。";
 
 // Decoded as every reader decodes the table, so the page's list and the lookup agree.
@@ -72,8 +73,11 @@ bool ConvertDbfToShape(const DbfToShapeRequest& request, toolcommon::JobReporter
         return false;
     }
     platform::DbfKeeper dbf(DBFOpen(request.inputPath.c_str(), "rb"));
-    if (!dbf)
+    if (!dbf) {
+        const std::string text = "「" + request.inputPath + "」" + kUnopenedTableText;
+        Inform(reporter, text.c_str());
         return false;
+    }
     const int xField = FindField(dbf.get(), request.xField);
     const int yField = FindField(dbf.get(), request.yField);
     // Without both fields no record can be placed; the old output stays.

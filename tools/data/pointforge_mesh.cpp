@@ -97,12 +97,18 @@ bool MeshCodeToExtent(std::string_view code, MeshExtent& extent)
     };
     const std::size_t length = code.size();
     if (length == 4 || length == 6) {
+        // Digits only; longitudes from 100 degrees run to 180 at most, and
+        // the second level divides a cell in eight each way (0 to 7).
+        if (code.find_first_not_of("0123456789") != std::string_view::npos || digits(2, 2) > 79)
+            return false;
         double south = digits(0, 2) / 1.5;
         double west = digits(2, 2) + 100;
         if (length == 4) {
             extent = {west, south + 2.0 / 3.0, west + 1, south};
             return true;
         }
+        if (digits(4, 1) > 7 || digits(5, 1) > 7)
+            return false;
         south += digits(4, 1) * 0.125 * 2.0 / 3.0;
         west += digits(5, 1) * 0.125;
         extent = {west, south + 1.0 / 12.0, west + 0.125, south};
@@ -118,6 +124,8 @@ bool MeshCodeToExtent(std::string_view code, MeshExtent& extent)
             return false;
         const double west = 5.0 * *x - 185;
         const double south = 60 - 5.0 * *y;
+        if (west < -180 || west + 5 > 180 || south < -90 || south + 5 > 90)
+            return false;
         extent = {west, south + 5, west + 5, south};
         return true;
     }
@@ -133,12 +141,15 @@ bool MeshCodeToExtent(std::string_view code, MeshExtent& extent)
         const std::size_t lonAt = e != std::string_view::npos ? e : w;
         std::optional<int> latitude = StrictInteger(code.substr(latAt + 1));
         std::optional<int> longitude = StrictInteger(code.substr(lonAt + 1, 3));
-        if (!latitude || !longitude)
+        if (!latitude || !longitude || *latitude < 0 || *longitude < 0)
             return false;
         if (s != std::string_view::npos)
             *latitude = -*latitude;
         if (w != std::string_view::npos)
             *longitude = -*longitude;
+        // The cell of a code is the degree north and east of its corner.
+        if (*latitude < -90 || *latitude + 1 > 90 || *longitude < -180 || *longitude + 1 > 180)
+            return false;
         extent = {static_cast<double>(*longitude), *latitude + 1.0, *longitude + 1.0,
                   static_cast<double>(*latitude)};
         return true;
@@ -196,7 +207,7 @@ bool ConvertMeshListToShape(const MeshListRequest& request, toolcommon::JobRepor
         Inform(reporter, kCompletedText);
     } else {
         reporter.Message(QString::fromUtf8(kCompletedText)
-                             + QString("\n認識できないメッシュコードの行（図形なし）：%1行").arg(unrecognised),
+                             + QString("\n認識できない、または範囲外のメッシュコードの行（図形なし）：%1行").arg(unrecognised),
                          QString(), MB_OK);
     }
     return true;

@@ -20,8 +20,10 @@ struct MeshExtent {
     double south = 0;
 };
 
-// True when the code (white space around it ignored) is recognised; the
-// extent is left as it was otherwise.
+// True when the code (white space around it ignored) is recognised and
+// names a cell on the globe (a regional mesh code east of 180 degrees or with
+// a second-level digit of 8 or 9, a tile code past a pole or the date line
+// is not); the extent is left as it was otherwise.
 bool MeshCodeToExtent(std::string_view code, MeshExtent& extent);
 
 struct MeshListRequest {

@@ -19,6 +19,7 @@ namespace {
 
 const char kLogUnreadableText[] = "入力ファイルは開くことができません";
 const char kTooFewText[] = "ファイルのデータが少ないため、作成できません。";
+const char kNoFixText[] = "ログに測位できた位置がないため、作成できません。";
 
 // A fix of the epoch itself: the parser keeps the last position when a
 // receiver loses its fix, which must not become another point.
@@ -142,6 +143,11 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         return false;
     }
     if (points) {
+        // A log of a receiver that never had a fix holds no position.
+        if (fixes.empty()) {
+            Inform(reporter, kNoFixText);
+            return false;
+        }
         WritePoints(output.Shp(), output.Dbf(), fixes);
     } else {
         const int no = DBFAddField(output.Dbf(), "no", FTInteger, 10, 0);

@@ -1,5 +1,6 @@
 #include "tools/raster/overview_job.h"
 
+#include "DibLib/tiff_codec.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/quiet_tiff.h"
@@ -44,30 +45,6 @@ int CPL_STDCALL ReportOverviewProgress(double fraction, const char*, void* data)
     return 1;
 }
 
-// The most one stored byte can give back decoded, by compression: a 12-bit
-// LZW code yields at most 4096 bytes, deflate at most 1032 to 1, a PackBits
-// run 128 bytes from 2. Other codings have no such bound and are not checked.
-double MostExpansion(std::uint16_t compression)
-{
-    switch (compression) {
-    case COMPRESSION_NONE:
-        return 1.0;
-    case COMPRESSION_LZW:
-        return 4096.0 / 1.5;
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-        return 1032.0;
-    case COMPRESSION_PACKBITS:
-        return 64.0;
-    default:
-        return 0.0;
-    }
-}
-
-// Sparse blocks (no offset, no bytes) are filled without reading; a
-// decoder still allocates each of them whole.
-constexpr std::uint64_t kLargestSparseBlock = 64ull << 20;
-
 // False when a strip or tile declares more pixels than the bytes the file
 // holds of it can decode to: the decoder would allocate the whole declared
 // block first (a few hundred bytes can ask for gigabytes). A file libtiff
@@ -84,34 +61,7 @@ bool BlocksFitTheirBytes(const std::string& path)
         return true;
     bool fit = true;
     do {
-        std::uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-        const double most = MostExpansion(compression);
-        if (most <= 0)
-            continue;
-        const bool tiled = TIFFIsTiled(tif.get());
-        std::uint32_t height = 0;
-        std::uint32_t rowsPerStrip = 0;
-        TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        if (!tiled && (rowsPerStrip == 0 || rowsPerStrip > height))
-            rowsPerStrip = height;
-        const std::uint32_t perPlane = tiled || rowsPerStrip == 0 ? 1 : (height + rowsPerStrip - 1) / rowsPerStrip;
-        const std::uint32_t blocks = TIFFNumberOfStrips(tif.get());
-        for (std::uint32_t i = 0; i < blocks && fit; ++i) {
-            // What the file holds of the block, whatever its count claims.
-            const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
-            const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
-            const std::uint64_t stored = offset >= fileSize ? 0 : std::min(count, fileSize - offset);
-            // A plane's last strip holds only the rows left.
-            const std::uint32_t first = (i % perPlane) * rowsPerStrip;
-            const std::uint64_t decoded = tiled ? TIFFTileSize64(tif.get())
-                                                : TIFFVStripSize64(tif.get(), std::min(rowsPerStrip, height - first));
-            if (count == 0 && offset == 0)
-                fit = decoded <= kLargestSparseBlock;
-            else
-                fit = static_cast<double>(decoded) <= most * static_cast<double>(stored) + 4096;
-        }
+        fit = TiffBlocksFitTheirBytes(tif.get(), fileSize);
     } while (fit && TIFFReadDirectory(tif.get()));
     return fit;
 }

@@ -28,7 +28,31 @@ struct TileJob {
     std::string Error; // why the download failed; empty when it did not
     // The download is abandoned once this turns true; null: never.
     const std::atomic<bool>* Cancel = nullptr;
+    // A picture wider or taller than this is refused as a failed tile (the
+    // file deleted); 0: any size.
+    int LargestSide = 0;
 };
+
+// What a tile of `nominalSide` pixels may measure: a few times that, never
+// the thousands of pixels a hostile server can pack into a small file.
+inline int LargestTileSide(int nominalSide)
+{
+    return 4 * (nominalSide > 256 ? nominalSide : 256);
+}
+
+// True when the picture at `path` measures within `largestSide` (0: any),
+// as its header says; a file without a readable header passes, for the
+// drawing to judge. `error` gets the Japanese reason of a refusal.
+bool TileWithinSize(const std::string& path, int largestSide, std::string* error);
+
+namespace platform {
+struct HttpDownloadResult;
+}
+
+// Tile downloads follow no redirect. The reason a download failed, in
+// Japanese for the status bar: a refused redirect (a 3xx status), the
+// common failures of a connection by name, others with libcurl's text.
+std::string TileDownloadError(const platform::HttpDownloadResult& result);
 
 // Which worker fetches a layer's tiles.
 enum class TileWorker {
@@ -42,6 +66,7 @@ inline constexpr std::uint64_t kMaxTileBytes = 16 * 1024 * 1024;
 
 // The workers of the two download runs; each touches only its own job and
 // file, and returns 0. A tile served under another image type than its
-// extension says is stored under that type's extension (CachePath follows).
+// extension says is stored under that type's extension (CachePath follows);
+// one larger than the job's LargestSide is deleted and fails (TileWithinSize).
 int TileDownloadThread(TileJob* job);
 int UrlDownloadThread(TileJob* job);

@@ -118,11 +118,12 @@ bool CMainFrame::ReadWorkFile(const QString& given)
     WorkFileContext::SetFolder(QFileInfo(path).absolutePath().toStdString());
 
     bool complete = true;
+    QStringList layerNotices;
     try {
         m_view->ReadMapXml(document.SelectSingleNode("//Map"));
         m_table->ReadTableXml(document.SelectSingleNode("//Table"));
         m_table->RememberedFileName = WorkFileContext::ResolvePath(m_table->RememberedFileName);
-        m_legend->ReadLayersXml(document.SelectNodes("//Layer"));
+        m_legend->ReadLayersXml(document.SelectNodes("//Layer"), &layerNotices);
         m_table->RelinkAfterLoad();
         // A map saved with sketches brings its own; one without leaves the
         // sketches drawn before it in place.
@@ -163,6 +164,9 @@ bool CMainFrame::ReadWorkFile(const QString& given)
         m_levelSlider->setValue(defined->GetLevel());
         m_levelSlider->repaint();
     }
+    // Only now: the boxes' event loops would lay out and draw a half-read map.
+    for (const QString& notice : layerNotices)
+        platform::AfxMessageBox(notice);
     return complete;
 }
 

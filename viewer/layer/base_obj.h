@@ -65,6 +65,10 @@ public:
     int LayerKind = 0;        // behaviour kind: the class code, 99 for the background layer
     int Editing = 0;          // 1 while the map view edits this layer's objects
 
+    // Why the last Open failed, for the caller to tell the user; empty when
+    // the layer has no reason to give or told the user itself.
+    std::string OpenFailureText;
+
     // Opens the data file (kept in FileName); FALSE when it cannot be used.
     virtual BOOL Open(const std::string& path);
     // Writes edited objects back to the layer's file.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
@@ -142,7 +144,7 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
                     deadline - std::chrono::steady_clock::now());
                 if (limited && left.count() <= 0) {
                     job.Done = 0;
-                    job.Error = "描画の待ち時間内にダウンロードが始まりませんでした";
+                    job.Error = "描画の時間制限が過ぎたため、ダウンロードを始めませんでした。";
                     freeSlots.release();
                     return;
                 }
@@ -166,6 +168,16 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
     }
 }
 
+// Decoding such a tile to draw a few hundred pixels would take the window
+// for seconds and the memory of thousands of tiles.
+void RefuseOversizedTile(TileJob* job)
+{
+    if (job->Done && !TileWithinSize(job->CachePath, job->LargestSide, &job->Error)) {
+        DeleteFile(job->CachePath);
+        job->Done = 0;
+    }
+}
+
 } // namespace
 
 int TileDownloadThread(TileJob* job)
@@ -174,7 +186,9 @@ int TileDownloadThread(TileJob* job)
         return 0;
     platform::HttpDownloadOptions options;
     options.timeout = job->Timeout;
-    options.maxRedirects = 10;
+    // A tile server has no reason to send its tiles elsewhere; another host
+    // or port could be anything the computer reaches.
+    options.maxRedirects = 0;
     options.tcpFastOpen = true;
     options.retryWithoutResponse = true;
     // An error page is stored like a tile; drawing finds it undecodable and
@@ -184,11 +198,12 @@ int TileDownloadThread(TileJob* job)
     options.cancel = job->Cancel;
     const platform::HttpDownloadResult result = platform::DownloadToFile(job->Url, job->CachePath, options);
     if (!result.ok) {
-        job->Error = result.message;
+        job->Error = TileDownloadError(result);
         return 0;
     }
     FollowContentType(job, result.contentType);
     job->Done = FileExists(job->CachePath) ? 1 : 0;
+    RefuseOversizedTile(job);
     return 0;
 }
 
@@ -198,7 +213,24 @@ int UrlDownloadThread(TileJob* job)
                                              job->Cancel)
         ? 1
         : 0;
+    RefuseOversizedTile(job);
     return 0;
+}
+
+bool TileWithinSize(const std::string& path, int largestSide, std::string* error)
+{
+    if (largestSide <= 0)
+        return true;
+    const QSize size = QImageReader(QString::fromStdString(path)).size();
+    if (!size.isValid() || (size.width() <= largestSide && size.height() <= largestSide))
+        return true;
+    if (error)
+        *error = QStringLiteral("タイル画像が大きすぎます（%1×%2ピクセル、この地図のタイルは%3ピクセルまで）。")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(largestSide)
+                     .toStdString();
+    return false;
 }
 
 BOOL CImageObj::DrawCachedTile(int minimumBytes)
@@ -210,6 +242,11 @@ BOOL CImageObj::DrawCachedTile(int minimumBytes)
         CurrentFile = other;
     }
     if (QFileInfo(QString::fromStdString(CurrentFile)).size() < minimumBytes) {
+        DeleteFile(CurrentFile);
+        return FALSE;
+    }
+    // One cached before the size was judged: fetched again, it is refused.
+    if (!TileWithinSize(CurrentFile, LargestTileSide(std::max(ImageWidth, ImageHeight)), nullptr)) {
         DeleteFile(CurrentFile);
         return FALSE;
     }
@@ -244,6 +281,7 @@ void CImageObj::QueueTileDownload()
     job.View = AttachedView;
     job.Timeout = TileTimeout;
     job.Done = 0;
+    job.LargestSide = LargestTileSide(std::max(ImageWidth, ImageHeight));
 }
 
 void CImageObj::RunTileDownloads()

@@ -27,7 +27,7 @@ struct TileFetcher::Work {
     TileWorker worker = TileWorker::Curl;
     std::string asked; // the cache path the tile was asked for by
     std::atomic<bool> cancel {false};
-    bool picture = false; // what arrived reads as a picture
+    bool picture = false; // what arrived decodes as a picture
 };
 
 TileFetcher& TileFetcher::Instance()
@@ -123,6 +123,7 @@ void TileFetcher::Fetch(const void* owner, CDrawCtrl* view, const std::vector<Ti
         work->job.Url = job.Url;
         work->job.CachePath = job.CachePath;
         work->job.Timeout = job.Timeout;
+        work->job.LargestSide = job.LargestSide;
         work->job.Cancel = &work->cancel;
         m_tiles.emplace(job.CachePath, Wanted {work, {owner}, {QPointer<CDrawCtrl>(view)}});
         {
@@ -212,8 +213,10 @@ void TileFetcher::WorkerLoop()
                 work->job.Done = 0;
                 work->job.Error = "ダウンロードの途中で失敗しました";
             }
+            // Decoded here, off the window's thread: what does not decode
+            // now will not draw either.
             if (work->job.Done)
-                work->picture = QImageReader(QString::fromStdString(work->job.CachePath)).canRead();
+                work->picture = !QImageReader(QString::fromStdString(work->job.CachePath)).read().isNull();
         }
         // Stop joins this thread before the fetcher goes, and a call
         // still queued then is dropped with it.
@@ -231,13 +234,15 @@ void TileFetcher::Finished(const std::shared_ptr<Work>& work)
     if (work->cancel)
         return;
     // A tile that arrived is drawn from the cache from now on; one that did
-    // not, or came as something else (the drawing deletes an error page),
-    // would only be fetched again by the redraw.
+    // not, or came as something that does not decode (the drawing deletes
+    // an error page), would only be fetched again by the redraw.
     if (!work->job.Done || !work->picture)
         m_ended[work->asked] = std::chrono::steady_clock::now();
     for (const QPointer<CDrawCtrl>& view : views) {
         if (!view)
             continue;
+        if (work->job.Done && !work->picture)
+            ReportTileFailure(view->StatusBar, work->job.Url, "画像として読めない応答です。");
         if (work->job.Done)
             AskRedraw(view);
         else if (!work->job.Error.empty())

@@ -9,9 +9,11 @@
 // all. When tiles arrive, each view that asked for them gets one
 // RequestFullRedraw for all tiles that arrived within kRedrawDelay; a failed
 // tile is named in the view's status bar (once per address, through
-// ReportTileFailure). A failed tile, and a reply that does not read as a
-// picture, is not asked for again by the background for kRetryAfter: the
-// redraw that follows must not start the same download again and again.
+// ReportTileFailure). A failed tile (one far larger than a tile among them,
+// TileWithinSize), and a reply that does not decode as a picture (decoded
+// on the worker, off the window's thread), is named and not asked for again
+// by the background for kRetryAfter: the redraw that follows must not start
+// the same download again and again.
 //
 // Workers touch only their own job and file; layers and views are reached
 // only on the user-interface thread, views through guarded pointers, and a
@@ -54,8 +56,8 @@ public:
     ~TileFetcher() override;
 
     // The owner's (a layer's address, never used as a pointer) wanted tiles
-    // are now `jobs`, drawn on `view`; each job's Url, CachePath and Timeout
-    // count. Tiles already downloading are not asked for twice.
+    // are now `jobs`, drawn on `view`; each job's Url, CachePath, Timeout and
+    // LargestSide count. Tiles already downloading are not asked for twice.
     void Fetch(const void* owner, CDrawCtrl* view, const std::vector<TileJob>& jobs, TileWorker worker);
     // Drops every tile that only this owner wanted.
     void Cancel(const void* owner);

@@ -26,6 +26,7 @@
 
 #include <QBasicTimer>
 #include <QIcon>
+#include <QStringList>
 #include <QTreeWidget>
 
 #include <memory>
@@ -153,11 +154,15 @@ public:
     // document order, each inserted at the top. Data paths resolve against
     // the map's folder (WorkFileContext); a tiled layer's root folder is
     // checked instead of its file (LayerPathToCheck). A missing data file,
-    // an unknown class code or defined-layer name is reported and skipped;
-    // a layer that does not open is dropped. A "Layer" missing a key the
-    // reader needs, or a layer's own reader missing one, throws
-    // XmlElementMissing and ends the section with the layers read so far kept.
-    void ReadLayersXml(const std::vector<CXmlNode>& nodes);
+    // an unknown class code or defined-layer name is reported, and layers
+    // whose files do not open are named in one message; each of them stays
+    // in the legend as a CKeptLayer, so that a save writes its element back.
+    // The messages are added to `notices` when given, for the caller to show
+    // once the map is laid out, else shown at the end of the section. A
+    // "Layer" missing a key the reader needs, or a layer's own reader missing
+    // one, throws XmlElementMissing and ends the section with the layers read
+    // so far kept (the messages so far told).
+    void ReadLayersXml(const std::vector<CXmlNode>& nodes, QStringList* notices = nullptr);
 
     // --- Layer commands of the edit menu and the context menu
     // (legend_commands.cpp). True when the id is one of them.

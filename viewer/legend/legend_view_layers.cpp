@@ -2,6 +2,8 @@
 // layers by the extension of their data file.
 #include "viewer/legend/legend_view.h"
 
+#include "platform/message_box.h"
+
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layers/defined_layer_catalog.h"
@@ -59,8 +61,13 @@ CBaseObj* CLegendView::CreateLayerFromFile(const std::string& path)
     if (code == 0)
         return nullptr;
     std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(code);
-    if (!layer || !layer->Open(path))
+    if (!layer)
         return nullptr;
+    if (!layer->Open(path)) {
+        if (!layer->OpenFailureText.empty())
+            platform::AfxMessageBox(QString::fromStdString(layer->OpenFailureText));
+        return nullptr;
+    }
     layer->LayerAlias = FileTitle(path);
     FitScaleLimitsToMap(*layer);
     CBaseObj* created = layer.get();

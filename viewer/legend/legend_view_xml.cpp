@@ -5,6 +5,7 @@
 #include "platform/number_text.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/image_obj.h"
+#include "viewer/layer/kept_layer.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/legend/legend_host.h"
 #include "viewer/panes/prog_status_bar.h"
@@ -35,17 +36,25 @@ bool IsMeshLayerCode(int code)
     return (code >= 106 && code <= 109) || (code >= 221 && code <= 223) || code == 231 || code == 241;
 }
 
-void ShowFileMessage(const std::string& file, const char* reason)
+QString FileMessage(const std::string& file, const char* reason)
 {
-    platform::AfxMessageBox(QStringLiteral("「%1」%2").arg(QString::fromStdString(file), QString::fromUtf8(reason)));
+    return QStringLiteral("「%1」%2").arg(QString::fromStdString(file), QString::fromUtf8(reason));
 }
 
-void ShowUnknownDefinedLayer(const std::string& name)
+QString UnknownDefinedLayerMessage(const std::string& name)
 {
-    const QString text = QString::asprintf("%s %s %s \r\n %s \r\n %s \r\n %s", "マップファイルXMLの定義レイヤー名",
-                                           name.c_str(), "が変更されます。", "「メッシュ索引図」->「日本索引図」",
-                                           "「ETOPO1索引図」->「世界索引図」", "名前定義を変更ください。");
-    platform::AfxMessageBox(text);
+    return QString::asprintf("%s %s %s \r\n %s \r\n %s \r\n %s", "マップファイルXMLの定義レイヤー名", name.c_str(),
+                             "が変更されます。", "「メッシュ索引図」->「日本索引図」", "「ETOPO1索引図」->「世界索引図」",
+                             "名前定義を変更ください。");
+}
+
+// One message for each group of layers, the files one a line.
+QString ListMessage(const QString& heading, const std::vector<std::string>& files)
+{
+    QString text = heading;
+    for (const std::string& file : files)
+        text += QStringLiteral("\n") + QString::fromStdString(file);
+    return text;
 }
 
 // The element a layer has just appended, or null when it appended none.
@@ -86,7 +95,7 @@ void CLegendView::WriteLayersXml(CXml* document, CXmlNode parent)
     }
 }
 
-void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
+void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes, QStringList* notices)
 {
     CProgStatusBar* status = m_host ? m_host->StatusBar() : nullptr;
     QProgressBar* progress = status ? status->GetProgressCtrl() : nullptr;
@@ -104,20 +113,38 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
     }};
 
     setProgress(0);
-    // Layers kept although their files cannot be shown here, told once.
-    std::vector<std::string> unshown;
+    // The messages wait for the end of the section, and with `notices` for
+    // the caller: a box's event loop would lay the map out before it is read.
+    QStringList told;
+    std::vector<std::string> unshown; // kept: files this system cannot decode
+    std::vector<std::string> unopened; // kept: files that did not open
     struct Tell {
-        std::vector<std::string>* files;
+        QStringList* told;
+        std::vector<std::string>* unshown;
+        std::vector<std::string>* unopened;
+        QStringList* notices;
         ~Tell()
         {
-            if (files->empty())
+            if (!unshown->empty())
+                told->push_back(ListMessage(
+                    QStringLiteral("次のファイルはこのシステムで表示できません。レイヤーは保存時にそのまま残ります。"), *unshown));
+            if (!unopened->empty())
+                told->push_back(ListMessage(
+                    QStringLiteral("次のレイヤーのファイルが開けませんでした。レイヤーは保存時にそのまま残ります。"), *unopened));
+            if (notices) {
+                *notices += *told;
                 return;
-            QString text = QStringLiteral("次のファイルはこのシステムで表示できません。レイヤーは保存時にそのまま残ります。");
-            for (const std::string& file : *files)
-                text += QStringLiteral("\n") + QString::fromStdString(file);
-            platform::AfxMessageBox(text);
+            }
+            for (const QString& text : *told)
+                platform::AfxMessageBox(text);
         }
-    } tell {&unshown};
+    } tell {&told, &unshown, &unopened, notices};
+    // A layer that cannot be used here stays in the legend as its element.
+    const auto keep = [this](CXmlNode node) {
+        auto kept = std::make_unique<CKeptLayer>();
+        kept->ReadXml(node);
+        InsertLayerAtTop(std::move(kept));
+    };
     const int n = static_cast<int>(nodes.size());
     for (int i = 0; i < n; ++i) {
         const CXmlNode node = nodes[static_cast<std::size_t>(i)];
@@ -131,12 +158,14 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
             const int level = platform::LeadingInteger(node.RequiredChildText("Range"));
             const int index = DefinedLayerIndexOf(name);
             if (index < 0) {
-                ShowUnknownDefinedLayer(name);
+                told.push_back(UnknownDefinedLayerMessage(name));
+                keep(node);
                 continue;
             }
             std::unique_ptr<CImageObj> created = CreateDefinedLayer(index, level);
             if (!created) {
-                ShowFileMessage(name, "の定義レイヤーはこのシステムで表示できません。");
+                told.push_back(FileMessage(name, "の定義レイヤーはこのシステムで表示できません。"));
+                keep(node);
                 continue;
             }
             CImageObj* layer = created.get();
@@ -164,7 +193,8 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
         if (code != kSerialGpsCode) {
             const std::string path = WorkFileContext::ResolvePath(checked);
             if (path.empty() || !QFileInfo::exists(QString::fromStdString(path))) {
-                ShowFileMessage(checked, "がありません。XMLのファイル保存先を確認ください。");
+                told.push_back(FileMessage(checked, "がありません。XMLのファイル保存先を確認ください。"));
+                keep(node);
                 continue;
             }
         }
@@ -172,7 +202,8 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
         const int meshLevel = mesh ? platform::LeadingInteger(node.RequiredChildText("Meshu")) : 0;
         std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(code, meshLevel);
         if (!layer) {
-            ShowFileMessage(fileName, "が読めません。<Index>番号が間違います。");
+            told.push_back(FileMessage(fileName, "が読めません。<Index>番号が間違います。"));
+            keep(node);
             continue;
         }
         layer->ReadXml(node);
@@ -193,6 +224,10 @@ void CLegendView::ReadLayersXml(const std::vector<CXmlNode>& nodes)
             // Dropping it would lose it from the map at the next save.
             unshown.push_back(fileName);
             InsertLayerAtTop(std::move(layer));
+        } else {
+            unopened.push_back(layer->OpenFailureText.empty() ? fileName
+                                                                : fileName + "（" + layer->OpenFailureText + "）");
+            keep(node);
         }
     }
 }

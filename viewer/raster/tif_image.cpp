@@ -1,5 +1,6 @@
 #include "viewer/raster/tif_image.h"
 
+#include "DibLib/tiff_codec.h"
 #include "platform/handles.h"
 #include "platform/number_text.h"
 #include "viewer/canvas/device_context.h"
@@ -85,6 +86,13 @@ std::string TypedWorldFile(const std::string& path)
     return path.substr(0, dot + 1) + world;
 }
 
+std::string UnreadablePictureText(const std::string& path)
+{
+    return QStringLiteral("「%1」は画像として読めません。壊れているか、データの量に対して画像が大きすぎます。")
+        .arg(QString::fromStdString(CImageObj::GetNameAndExtension(path.c_str())))
+        .toStdString();
+}
+
 } // namespace
 
 CTIFImage::CTIFImage()
@@ -130,8 +138,10 @@ BOOL CTIFImage::ReadExtent(const std::string& path, double* left, double* top, d
         return ReadWorldFileExtent(path, left, top, right, bottom);
     // The typed world file: read with the same rules as the "tfw" one.
     int width = 0, height = 0, bits = 0;
-    if (!GetImageFileSize(path, &width, &height, &bits))
+    if (!GetImageFileSize(path, &width, &height, &bits)) {
+        OpenFailureText = UnreadablePictureText(path);
         return FALSE;
+    }
     PixelWidth = width;
     PixelHeight = height;
     QFile file(QString::fromStdString(world));
@@ -154,15 +164,24 @@ BOOL CTIFImage::ReadExtent(const std::string& path, double* left, double* top, d
 BOOL CTIFImage::Open(const std::string& path)
 {
     FileName = path;
+    OpenFailureText.clear();
     double left = 0, top = 0, right = 0, bottom = 0;
     bool geoTiff = false;
     if (!ReadExtent(path, &left, &top, &right, &bottom, &geoTiff))
         return FALSE;
+    const double kept[4] = {MeshLeft, MeshTop, MeshRight, MeshBottom};
     MeshLeft = left;
     MeshTop = top;
     MeshRight = right;
     MeshBottom = bottom;
     ReadDirectories(path);
+    if (!OpenFailureText.empty() || Directories.empty()) {
+        MeshLeft = kept[0];
+        MeshTop = kept[1];
+        MeshRight = kept[2];
+        MeshBottom = kept[3];
+        return FALSE;
+    }
     SavePath = FileName;
     FileType = LastThree(path);
     return TRUE;
@@ -177,47 +196,67 @@ void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
 {
     const double width = MeshRight - MeshLeft;
     const double height = std::fabs(MeshTop - MeshBottom);
+    std::vector<ImageProperty> directories;
     const auto addRecord = [&](std::uint32_t w, std::uint32_t h) {
         ImageProperty record;
-        record.DirectoryNo = static_cast<int>(Directories.size()) + 1;
+        record.DirectoryNo = static_cast<int>(directories.size()) + 1;
         record.Width = w;
         record.Height = h;
         record.PixelsPerUnitX = w / width;
         record.PixelsPerUnitY = h / height;
-        if (Directories.empty()) {
-            PixesPerUnitX = record.PixelsPerUnitX;
-            PixesPerUnitY = record.PixelsPerUnitY;
-        }
-        Directories.push_back(record);
+        directories.push_back(record);
     };
+    const auto take = [&] {
+        Directories = std::move(directories);
+        PixesPerUnitX = Directories.front().PixelsPerUnitX;
+        PixesPerUnitY = Directories.front().PixelsPerUnitY;
+    };
+    const QString name = QString::fromStdString(GetNameAndExtension(path.c_str()));
+    OpenFailureText.clear();
 
     const platform::QuietTiff quiet;
     XTiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif) {
         // A picture of another type is one directory of its own size.
         int w = 0, h = 0, bits = 0;
-        if (!TypedWorldFile(path).empty() && GetImageFileSize(path, &w, &h, &bits) && w > 0 && h > 0) {
-            Directories.clear();
-            addRecord(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        if (TypedWorldFile(path).empty())
+            return;
+        if (!GetImageFileSize(path, &w, &h, &bits) || w <= 0 || h <= 0) {
+            OpenFailureText = UnreadablePictureText(path);
+            return;
         }
+        addRecord(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        take();
         return;
     }
-    Directories.clear();
-    const tdir_t count = TIFFNumberOfDirectories(tif.get());
-    for (tdir_t b = 0; b < count; ++b) {
-        if (!TIFFSetDirectory(tif.get(), b))
-            break;
+    // One walk down the chain: looking each directory up by its number
+    // would start from the first every time.
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif.get())(TIFFClientdata(tif.get()));
+    do {
+        if (directories.size() == kMostDirectories) {
+            OpenFailureText = QStringLiteral("「%1」はディレクトリが%2を超えています。ピラミッド画像として開けません。")
+                                  .arg(name)
+                                  .arg(kMostDirectories)
+                                  .toStdString();
+            return;
+        }
         std::uint32_t w = 0, h = 0;
         if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
             break;
+        if (!TiffBlocksFitTheirBytes(tif.get(), fileSize)) {
+            OpenFailureText = QStringLiteral("「%1」は壊れています。画像の大きさに対して圧縮データが足りません。")
+                                  .arg(name)
+                                  .toStdString();
+            return;
+        }
         addRecord(w, h);
-    }
-    if (readCompression) {
-        Compression = 0xFFFF;
-        std::uint16_t compression = 0;
-        if (TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression))
-            Compression = compression;
-    }
+        if (readCompression) {
+            std::uint16_t compression = 0;
+            Compression = TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression) ? compression : 0xFFFF;
+        }
+    } while (TIFFReadDirectory(tif.get()));
+    if (!directories.empty())
+        take();
 }
 
 void CTIFImage::GetDirectoryInfo(int n, int* width, int* height, double* ppuX, double* ppuY) const

@@ -10,11 +10,15 @@
 //
 // The layer keeps its own coordinate system (read from the GeoTIFF keys for
 // the new-map dialog) and never changes the map's. A file that cannot be
-// georeferenced fails Open and leaves the layer as it was; nothing is shown
-// to the user by the layer itself. User-interface thread only.
+// georeferenced fails Open and leaves the layer as it was; so does one of
+// more than kMostDirectories directories, one whose strips or tiles hold
+// too few bytes for their pixels and a picture the image library refuses,
+// each with its reason in OpenFailureText. Nothing is shown to the user by
+// the layer itself. User-interface thread only.
 
 #include "viewer/layer/image_obj.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +37,9 @@ public:
         // Scale at which one image pixel is one device pixel; refreshed by Draw.
         double DisplayScale = 0.0;
     };
+
+    // Far more levels than a pyramid of any picture has.
+    static constexpr std::size_t kMostDirectories = 64;
 
     CTIFImage();
     ~CTIFImage() override;
@@ -61,7 +68,8 @@ public:
     void AttachView(CDrawCtrl* view) override;
 
     // Rebuilds Directories from the file; the extent must be set first. An
-    // unreadable file leaves the list as it was.
+    // unreadable or refused file leaves the list as it was (OpenFailureText
+    // says why a refused one was).
     virtual void ReadDirectories(const std::string& path);
 
     // The coordinate system of the GeoTIFF FileName: model, codes, names

@@ -119,6 +119,19 @@ TEST(ConvertDbfToShape, RefusalsWriteNothing)
         EXPECT_EQ(reporter.messages, QStringList{c.message});
         EXPECT_FALSE(QFile::exists(QString::fromStdString(shp)));
     }
+    // A table shapelib cannot open is named.
+    const QString notDbf = dir.filePath("text.dbf");
+    QFile text(notDbf);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("x,y\n1,2\n");
+    text.close();
+    RecordingReporter unopened;
+    EXPECT_FALSE(pointforge::ConvertDbfToShape({notDbf.toStdString(), pointforge::ShapePathOfTable(notDbf.toStdString()),
+                                                "x", "y", pointforge::ShapeKind::Point, pointforge::CoordForm::Decimal},
+                                               unopened));
+    EXPECT_EQ(unopened.messages,
+              QStringList {"「" + notDbf + "」はDBFファイルとして開けません。ファイルが壊れているか、DBFではありません。"});
+
     RecordingReporter empty;
     EXPECT_FALSE(pointforge::ConvertDbfToShape({}, empty));
     EXPECT_EQ(empty.messages, QStringList{"入力/出力ファイル名は設定されません"});

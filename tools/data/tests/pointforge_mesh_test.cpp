@@ -64,6 +64,22 @@ TEST(MeshCodeToExtent, CodeForms)
         {"6205x", false, {}},
         {"N0E", false, {}},
         {"1234567", false, {}},
+        {"N089E179", true, {179, 90, 180, 89}},
+        {"S090W180", true, {-180, -89, -179, -90}},
+        {"01_30", true, {-180, -85, -175, -90}},
+        {"6279", true, {179, 42, 180, 41 + 1.0 / 3}},
+        // Outside the systems' range: past a pole or the date line.
+        {"N999E139", false, {}},
+        {"S430E139", false, {}},
+        {"N090E139", false, {}},
+        {"N035E199", false, {}},
+        {"N035E-10", false, {}},
+        {"73_05", false, {}},
+        {"62_31", false, {}},
+        {"6299", false, {}},
+        {"533985", false, {}},
+        {"533958", false, {}},
+        {"53a9", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

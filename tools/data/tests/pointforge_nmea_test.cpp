@@ -175,7 +175,7 @@ TEST(ConvertNmeaToShape, Failures)
          "ファイルのデータが少ないため、作成できません。", 0},
         {Request(dir.filePath("one.log"), dir.filePath("nofolder/e.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/e.shp"), -1},
         {Request(dir.filePath("gn.log"), dir.filePath("f.shp")), "Shapeファイルが作成しました。", 1},
-        {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "Shapeファイルが作成しました。", 0},
+        {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "ログに測位できた位置がないため、作成できません。", 0},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;
@@ -202,8 +202,14 @@ TEST(ConvertNmeaToShape, DamagedLogs)
             damaged[size / 2] = static_cast<char>(damaged[size / 2] ^ 0x5A);
         Write(log, damaged);
         RecordingReporter reporter;
-        ASSERT_TRUE(pointforge::ConvertNmeaToShape(Request(log, shp), reporter)) << size;
+        const bool made = pointforge::ConvertNmeaToShape(Request(log, shp), reporter);
         const auto set = ReadShapeSet(shp);
+        // Without a fix left there is nothing to make, and it is said so.
+        EXPECT_EQ(made, !set.shapes.empty()) << size;
+        ASSERT_FALSE(reporter.messages.isEmpty()) << size;
+        EXPECT_EQ(reporter.messages.last(),
+                  made ? "Shapeファイルが作成しました。" : "ログに測位できた位置がないため、作成できません。")
+            << size;
         EXPECT_LE(set.shapes.size(), 4u) << size;
         EXPECT_EQ(set.shapes.size(), set.records.size()) << size;
     }

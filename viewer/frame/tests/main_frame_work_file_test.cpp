@@ -74,6 +74,36 @@ TEST_F(WorkFileTest, ReadAndSavedAgainTheFileIsUnchangedButItsSaveTime)
     EXPECT_EQ(RecentFile(2), map);
 }
 
+// A layer whose file does not open stays on the map, is named once the map
+// is read and laid out (not from inside the reading), and a save writes it
+// back as it was read.
+TEST_F(WorkFileTest, ALayerThatDoesNotOpenIsNamedAfterReadingAndSavedBack)
+{
+    const QString map = PlaceRoundTripMap("maps");
+    const QString edited = EditedCopy(map, "broken.xml", "images/sheet1.tif", "images/broken.tif");
+    ASSERT_TRUE(WriteBytes(Path("maps/images/broken.tif"), "II*"));
+    QStringList told;
+    QString pathWhileTold;
+    const platform::MessageBoxHook previous = platform::SetMessageBoxHook([&](const platform::MessageBoxCall& call) {
+        told << call.text;
+        pathWhileTold = m_frame->MapPath();
+        return IDOK;
+    });
+    const bool read = m_frame->ReadWorkFile(edited);
+    platform::SetMessageBoxHook(previous);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_TRUE(told[0].contains("images/broken.tif")) << told[0].toStdString();
+    EXPECT_EQ(pathWhileTold, edited) << "told after the map was read";
+    EXPECT_EQ(Aliases(), kRoundTripLayers);
+
+    const QString saved = Path("maps/saved.xml");
+    ASSERT_TRUE(m_frame->WriteWorkFile(saved));
+    const QString expected = CanonicalWithoutUpdate(edited);
+    ASSERT_FALSE(expected.isEmpty()) << "xmllint is needed (libxml2-utils)";
+    EXPECT_EQ(CanonicalWithoutUpdate(saved).toStdString(), expected.toStdString());
+}
+
 TEST_F(WorkFileTest, AMapWithoutBackgroundLeavesTheDialogBarButtonItsLabel)
 {
     const QString map = PlaceRoundTripMap("maps");

@@ -260,6 +260,50 @@ TEST_F(TileJobTest, TheWorkerStoresTheTileUnderItsContentType)
     }
 }
 
+// A tile that points elsewhere, or measures far more than a tile, is no
+// tile: the worker refuses it with a reason in Japanese and keeps no file.
+TEST_F(TileJobTest, TheWorkerRefusesRedirectsAndPicturesFarLargerThanATile)
+{
+    HttpTestServer server(served_);
+    HttpTestServer elsewhere(served_);
+    ASSERT_EQ(server.Error(), "");
+    ASSERT_EQ(elsewhere.Error(), "");
+    for (const int side : {1024, 1025}) {
+        QImage big(side, 16, QImage::Format_Grayscale8);
+        big.fill(0);
+        ASSERT_TRUE(big.save(served_ + QString("/wide%1.png").arg(side), "PNG"));
+    }
+    server.SetRoute("/moved.png", QJsonObject {{"location", QString::fromStdString(elsewhere.Url("/0/1.png"))}});
+    static const struct {
+        const char* name;
+        const char* url;
+        BYTE done;
+        const char* reason;
+    } cases[] = {
+        {"redirect_to_another_port", "/moved.png", 0, "転送先（HTTP 302）"},
+        {"four_tiles_wide", "/wide1024.png", 1, ""},
+        {"wider_than_four_tiles", "/wide1025.png", 0, "タイル画像が大きすぎます（1025×16ピクセル"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir_.filePath(QString("refused/%1").arg(c.name));
+        QDir().mkpath(folder);
+        for (const TileWorker worker : {TileWorker::Curl, TileWorker::Url}) {
+            TileJob job;
+            job.Url = server.Url(c.url);
+            job.CachePath = (folder + "/t.png").toStdString();
+            job.LargestSide = LargestTileSide(256);
+            job.Timeout = std::chrono::seconds(5);
+            EXPECT_EQ(worker == TileWorker::Curl ? TileDownloadThread(&job) : UrlDownloadThread(&job), 0);
+            EXPECT_EQ(job.Done, c.done);
+            EXPECT_TRUE(QString::fromStdString(job.Error).contains(c.reason)) << job.Error;
+            EXPECT_EQ(QFile::exists(folder + "/t.png"), c.done == 1);
+            QFile::remove(folder + "/t.png");
+        }
+    }
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+}
+
 TEST_F(TileJobTest, CachedTilesAreDrawnOrGiveWay)
 {
     const std::string folder = cache_ + "V1/0_0/";
@@ -410,6 +454,10 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
                     << bar.currentMessage().toStdString();
                 EXPECT_TRUE(bar.currentMessage().contains("タイルの取得に失敗。"))
                     << bar.currentMessage().toStdString();
+                // The reason in Japanese, not the transfer library's English.
+                const QString reason = bar.currentMessage().section(" タイルの取得に失敗。Error = ", 1);
+                EXPECT_FALSE(reason.isEmpty());
+                EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]{3}"))) << reason.toStdString();
             } else {
                 EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
             }

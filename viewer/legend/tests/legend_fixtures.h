@@ -47,7 +47,10 @@ public:
     BOOL Open(const std::string& path) override
     {
         FileName = path;
-        return path.find("broken") == std::string::npos ? TRUE : FALSE;
+        if (path.find("broken") == std::string::npos)
+            return TRUE;
+        OpenFailureText = "「" + path + "」は壊れています。";
+        return FALSE;
     }
     void DrawLegendSymbol(DeviceContext*, const RECT& rect) override
     {

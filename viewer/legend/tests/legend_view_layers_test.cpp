@@ -55,8 +55,14 @@ TEST_F(LegendLayersTest, CreateLayerFromFileByExtension)
     for (const auto& c : cases) {
         legend_->ClearLayers();
         host_.choice = c.choice;
+        platform::testing::ScriptedMessageBoxes boxes;
         CBaseObj* layer = legend_->CreateLayerFromFile(c.path);
         ASSERT_EQ(layer != nullptr, c.code != 0) << c.name;
+        // A file the layer refuses is named with the layer's reason.
+        EXPECT_EQ(boxes.Texts(), c.path.find("broken") != std::string::npos
+                                     ? QStringList {"「" + QString::fromStdString(c.path) + "」は壊れています。"}
+                                     : QStringList {})
+            << c.name;
         EXPECT_EQ(g_liveLayers, c.code != 0 ? 1 : 0) << c.name << ": a layer that is not used is deleted";
         EXPECT_EQ(legend_->topLevelItemCount(), c.code != 0 ? 1 : 0) << c.name;
         if (!layer)

@@ -66,7 +66,7 @@ protected:
     CXml document_;
 };
 
-TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndSkipped)
+TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndKept)
 {
     const std::string photo = FileLayer("写真", 211, "images\\photo.tif");
     static const QString unknownName = QString::asprintf(
@@ -79,21 +79,23 @@ TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndSkipped)
         QStringList messages;
     } cases[] = {
         {"legacy_defined_name", ImageLayer("ETOPO1索引図", "世界", 5) + photo, {"写真", "世界"}, {}},
-        {"unknown_defined_name", ImageLayer("Googleマップ", "G", 18) + photo, {"写真"}, {unknownName}},
+        {"unknown_defined_name", ImageLayer("Googleマップ", "G", 18) + photo, {"写真", "G"}, {unknownName}},
         {"unknown_class_codes",
          FileLayer("a", 232, "images/photo.tif") + FileLayer("b", 105, "images/photo.tif") + photo,
-         {"写真"},
+         {"写真", "b", "a"},
          {"「images/photo.tif」が読めません。<Index>番号が間違います。",
           "「images/photo.tif」が読めません。<Index>番号が間違います。"}},
         {"serial_gps_names_no_file", ImageLayer("Serial GPS Rout", "GPS", 156, "<FileName></FileName>"), {"GPS"}, {}},
-        {"missing_data_file", FileLayer("無い", 211, "images\\none.tif") + photo, {"写真"},
+        {"missing_data_file", FileLayer("無い", 211, "images\\none.tif") + photo, {"写真", "無い"},
          {"「images\\none.tif」がありません。XMLのファイル保存先を確認ください。"}},
-        {"windows_path_not_here", FileLayer("C", 211, "C:\\地図\\photo.tif") + photo, {"写真"},
+        {"windows_path_not_here", FileLayer("C", 211, "C:\\地図\\photo.tif") + photo, {"写真", "C"},
          {"「C:\\地図\\photo.tif」がありません。XMLのファイル保存先を確認ください。"}},
         {"mesh_layer_is_not_opened", TiledLayer("メッシュ", "mesh", "25"), {"メッシュ"}, {}},
-        {"missing_root_folder_of_a_tiled_layer", TiledLayer("メッシュ", "no\\mesh", "25") + photo, {"写真"},
+        {"missing_root_folder_of_a_tiled_layer", TiledLayer("メッシュ", "no\\mesh", "25") + photo, {"写真", "メッシュ"},
          {"「no\\mesh」がありません。XMLのファイル保存先を確認ください。"}},
-        {"layer_that_does_not_open_is_dropped_silently", FileLayer("壊れ", 211, "broken.tif") + photo, {"写真"}, {}},
+        {"layers_that_do_not_open_are_named_in_one_message",
+         FileLayer("壊れ", 211, "broken.tif") + photo + FileLayer("壊れ2", 211, "broken.tif"), {"壊れ2", "写真", "壊れ"},
+         {"次のレイヤーのファイルが開けませんでした。レイヤーは保存時にそのまま残ります。\nbroken.tif\nbroken.tif"}},
     };
     for (const auto& c : cases) {
         g_log = {};
@@ -101,6 +103,46 @@ TEST_F(LayersSectionTest, EachLayerIsReadOrReportedAndSkipped)
         Read(c.layers);
         EXPECT_EQ(Aliases(), c.aliases) << c.name;
         EXPECT_EQ(boxes.Texts(), c.messages) << c.name;
+    }
+}
+
+// Whatever did not open is written back as it was read, in its place, so
+// that a save loses none of the user's paths and styles.
+TEST_F(LayersSectionTest, LayersThatDidNotOpenAreSavedAsTheyWereRead)
+{
+    const std::string broken = FileLayer("壊れ", 211, "broken.tif", "<Future a=\"1\"><Part>kept</Part></Future>");
+    const std::string missing = FileLayer("無い", 211, "images\\none.tif");
+    const std::string unknown = FileLayer("a", 232, "images/photo.tif");
+    const std::string layers = broken + FileLayer("写真", 211, "images\\photo.tif") + missing + unknown
+        + ImageLayer("Googleマップ", "G", 18);
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        Read(layers);
+    }
+    ASSERT_EQ(Aliases(), (Names {"G", "a", "無い", "写真", "壊れ"}));
+    // Hiding one is the change a kept layer takes.
+    CLegendView::LayerOf(legend_->topLevelItem(2))->View = 0;
+
+    CXml saved;
+    CXmlNode root = saved.CreateRoot("ChartwiseWorkFile");
+    legend_->WriteLayersXml(&saved, root);
+    const std::vector<CXmlNode> in = document_.SelectNodes("//Layer");
+    const std::vector<CXmlNode> out = saved.SelectNodes("//Layer");
+    ASSERT_EQ(out.size(), in.size());
+    EXPECT_EQ(root.Child("Layers").ChildText("LayerNums"), "5");
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const auto flat = [](const CXmlNode& node) {
+            std::string text;
+            for (const CXmlNode& child : node.Children())
+                text += child.Name() + "=" + child.Text() + child.Attribute("a") + ";";
+            return text;
+        };
+        const std::string alias = in[i].ChildText("LayerAlias");
+        std::string expected = flat(in[i]);
+        if (alias == "無い")
+            expected.replace(expected.find("View=1"), 6, "View=0");
+        if (alias != "写真")
+            EXPECT_EQ(flat(out[i]), expected) << alias;
     }
 }
 

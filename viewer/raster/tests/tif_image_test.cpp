@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -224,6 +225,83 @@ TEST_F(TifImageTest, OpenWithoutGeoreferencingAndFailures)
         EXPECT_FALSE(layer.Open(Path(row.file))) << row.name;
         EXPECT_EQ(Extent(layer), (std::vector<double>{0, 0, 40, 30})) << row.name << ": extent kept";
         EXPECT_EQ(layer.Directories.size(), 1u) << row.name;
+    }
+}
+
+// Little-endian bytes of v, `n` of them.
+QByteArray Le(std::uint32_t v, int n)
+{
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// An uncompressed grey TIFF of `directories` pages of side × side pixels
+// sharing one strip that holds `stored` bytes.
+QByteArray DirectoryChain(int directories, std::uint32_t side = 8, int stored = 64)
+{
+    const std::uint32_t entries[][3] = {
+        {256, 4, side}, {257, 4, side}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, 8}, {277, 3, 1}, {278, 4, side}, {279, 4, static_cast<std::uint32_t>(stored)},
+    };
+    const int count = static_cast<int>(std::size(entries));
+    const int ifdBytes = 2 + 12 * count + 4;
+    QByteArray tiff = QByteArray("II*\0", 4) + Le(8 + stored, 4) + QByteArray(stored, '\x40');
+    for (int d = 0; d < directories; ++d) {
+        const std::uint32_t next = d + 1 < directories ? static_cast<std::uint32_t>(tiff.size() + ifdBytes) : 0;
+        tiff += Le(count, 2);
+        for (const auto& e : entries)
+            tiff += Le(e[0], 2) + Le(e[1], 2) + Le(1, 4) + Le(e[2], e[1] == 3 ? 2 : 4) + (e[1] == 3 ? Le(0, 2) : QByteArray());
+        tiff += Le(next, 4);
+    }
+    return tiff;
+}
+
+TEST_F(TifImageTest, RefusedFilesAreNamedQuicklyAndLeaveTheLayer)
+{
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return Path(name);
+    };
+    // A 1 x 1 frame on a 40000 x 40000 screen, placed by its world file.
+    const QByteArray screen = QByteArray("GIF89a", 6) + Le(40000, 2) + Le(40000, 2)
+        + QByteArray("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                     "\x02\x02\x44\x01\x00\x3B",
+                     25);
+    WriteText(Path("screen.gfw"), "1\n0\n0\n-1\n0.5\n-0.5\n");
+    static const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        std::size_t directories; // 0: refused
+        const char* reason;
+    } cases[] = {
+        {"a_pyramid_of_64_levels", "levels.tif", DirectoryChain(64), 64, ""},
+        {"one_level_more", "more.tif", DirectoryChain(65), 0, "ディレクトリが64を超えています"},
+        {"forty_thousand_directories", "chain.tif", DirectoryChain(40000), 0, "ディレクトリが64を超えています"},
+        {"strip_holding_a_few_of_its_bytes", "short.tif", DirectoryChain(1, 1000), 0,
+         "圧縮データが足りません"},
+        {"picture_the_image_library_refuses", "screen.gif", screen, 0, "画像として読めません"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(c.file, c.bytes);
+        CTIFImage layer;
+        QElapsedTimer clock;
+        clock.start();
+        const BOOL opened = layer.Open(path);
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        EXPECT_EQ(opened != FALSE, c.directories > 0) << c.name;
+        EXPECT_EQ(layer.Directories.size(), c.directories) << c.name;
+        const QString text = QString::fromStdString(layer.OpenFailureText);
+        if (c.directories == 0) {
+            EXPECT_TRUE(text.contains(c.file) && text.contains(c.reason)) << c.name << ": " << text.toStdString();
+            EXPECT_EQ(Extent(layer), (std::vector<double>{0, 0, 0, 0})) << c.name;
+        } else {
+            EXPECT_TRUE(text.isEmpty()) << c.name;
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -34,7 +36,9 @@ Line LineThrough(int x1, int y1, int x2, int y2)
 {
     if (x1 == x2)
         return {1.0f, 0.0f, static_cast<float>(x1)};
-    const float k = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    // In floating point: device coordinates of far-off shapes reach the
+    // ends of int, where their difference would overflow.
+    const float k = static_cast<float>((static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1));
     return {k, -1.0f, static_cast<float>(x1) * k - static_cast<float>(y1)};
 }
 
@@ -78,8 +82,8 @@ bool IntersectSegments(int x1, int y1, int x2, int y2, int x3, int y3, int x4, i
         const bool sameLine = l1.b == 0 ? l1.c == l2.c : l1.a * x3 - y3 == l1.c;
         if (!sameLine)
             return false;
-        rx = static_cast<float>((x1 + x2 + x3 + x4) / 4);
-        ry = static_cast<float>((y1 + y2 + y3 + y4) / 4);
+        rx = static_cast<float>((std::int64_t {x1} + x2 + x3 + x4) / 4);
+        ry = static_cast<float>((std::int64_t {y1} + y2 + y3 + y4) / 4);
     }
     if (!Within(rx, x1, x2) || !Within(ry, y1, y2) || !Within(rx, x3, x4) || !Within(ry, y3, y4))
         return false;
@@ -283,8 +287,8 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     TargetView->WorldToDevice(shape->dfXMin, shape->dfYMin, &x1, &y1);
     TargetView->WorldToDevice(shape->dfXMax, shape->dfYMax, &x2, &y2);
-    const double dxBox = x2 - x1;
-    const double dyBox = y2 - y1;
+    const double dxBox = static_cast<double>(x2) - x1;
+    const double dyBox = static_cast<double>(y2) - y1;
     const int span = std::abs(TruncToInt(std::sqrt(dxBox * dxBox + dyBox * dyBox)));
     int start = 0;
     int count = 0;
@@ -294,7 +298,7 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
     if (line) {
         if (span < MinObjectSize || count < 2)
             return;
-        const double m = (x1 + x2) * 0.5;
+        const double m = (static_cast<double>(x1) + x2) * 0.5;
         int ax = 0, ay = 0;
         TargetView->WorldToDevice(shape->padfX[start], shape->padfY[start], &ax, &ay);
         for (int i = start + 1; i < start + count; ++i) {
@@ -304,10 +308,10 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
             bool meets = false;
             if (ax <= m && m <= bx) {
                 meets = true;
-                direction = std::atan2(by - ay, bx - ax);
+                direction = std::atan2(static_cast<double>(by) - ay, static_cast<double>(bx) - ax);
             } else if (bx <= m && m <= ax) {
                 meets = true;
-                direction = std::atan2(ay - by, ax - bx);
+                direction = std::atan2(static_cast<double>(ay) - by, static_cast<double>(ax) - bx);
             }
             if (meets) {
                 double x = 0, y = 0;
@@ -349,5 +353,9 @@ void CShpText::LabelShape(const SHPObject* shape, const LabelSettings& s, QPaint
     std::string stored;
     platform::Utf8ToCp932(text.toStdString(), stored);
     const int bytes = static_cast<int>(stored.size());
-    WriteLabel(painter, font, escapement, px + dx - bytes / 2, py + dy + cy / 2, text, s, height);
+    const auto device = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    WriteLabel(painter, font, escapement, device(std::int64_t {px} + dx - bytes / 2), device(std::int64_t {py} + dy + cy / 2),
+               text, s, height);
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
 #include <QMenu>
@@ -27,12 +28,15 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
@@ -75,6 +79,49 @@ const Background kYahoo {"yahoo_curl_route", CYahooVector::MemberTraits().index,
                          std::chrono::milliseconds(1000)};
 const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVector::MemberTraits().name,
                        CDrawCtrl::kUrlDownloadTimeout};
+
+// A grey PNG of side × side zero pixels, deflated as tightly as zlib goes
+// (about 1000 to 1) without ever holding the picture whole.
+bool WriteFlatPng(const QString& path, int side)
+{
+    const auto be32 = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(v >> (24 - 8 * i));
+        return bytes;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        return be32(static_cast<quint32>(data.size())) + body
+            + be32(static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size())));
+    };
+    z_stream z {};
+    if (deflateInit(&z, 9) != Z_OK)
+        return false;
+    QByteArray row(side + 1, '\0');
+    QByteArray packed;
+    std::vector<Bytef> out(1 << 16);
+    for (int y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("\x89PNG\r\n\x1A\n", 8);
+    file.write(chunk("IHDR", be32(side) + be32(side) + QByteArray("\x08\x00\x00\x00\x00", 5)));
+    file.write(chunk("IDAT", packed));
+    file.write(chunk("IEND", {}));
+    return file.error() == QFile::NoError;
+}
 
 class SlowTilesTest : public ::testing::Test {
 protected:
@@ -237,6 +284,66 @@ TEST_F(SlowTilesTest, TilesAppearAfterTheirDownloadAndPrintsAndExportsWaitForThe
     const QImage page(dir_.filePath("page.png"));
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(NearColour(page.pixel(page.width() / 2, page.height() / 2), kTileColour));
+}
+
+// Tiles that arrive but cannot be drawn: one of 16000 x 16000 pixels in a
+// quarter megabyte, and one cut short. Each is refused on the fetcher's
+// thread while the window keeps answering, named in the status bar, and not
+// asked for again by the redraws that follow.
+TEST_F(SlowTilesTest, TilesThatCannotBeDrawnAreRefusedOnceWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(WriteFlatPng(served_ + "/huge.png", 16000));
+    ASSERT_LT(QFileInfo(served_ + "/huge.png").size(), 400 * 1024);
+    QFile whole(served_ + "/tile.png");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(served_ + "/cut.png");
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.readAll().left(90));
+    cut.close();
+    static const struct {
+        const char* name;
+        const char* file;
+        const char* told;
+        const Background& background; // failures are told once per address
+    } cases[] = {
+        {"tile_of_16000_square", "huge.png", "タイル画像が大きすぎます", kYahoo},
+        {"tile_cut_short", "cut.png", "画像として読めない応答です", kOsm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->SetRoute("/*", QJsonObject {{"file", c.file}});
+        OpenFrameWith(c.background);
+        QStringList told;
+        QObject::connect(View()->ProgStatusBar, &QStatusBar::messageChanged,
+                         [&](const QString& text) { told << text; });
+        const qsizetype before = server_->Targets().size();
+        View()->RequestFullRedraw();
+        // A timer every 50 ms for three seconds of arriving tiles and redraws.
+        std::chrono::milliseconds slowest {0};
+        auto due = Clock::now();
+        for (int i = 0; i < 60; ++i) {
+            bool fired = false;
+            due = Clock::now();
+            QTimer::singleShot(0, [&] { fired = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 10000));
+            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due));
+            if (i % 4 == 0)
+                View()->RequestFullRedraw();
+            QTest::qWait(50);
+        }
+        EXPECT_LT(slowest, std::chrono::milliseconds(300)) << slowest.count() << " ms";
+        EXPECT_TRUE(QTest::qWaitFor([] { return Busy() == 0; }, 5000));
+        const QStringList asked = server_->Targets().mid(before);
+        ASSERT_FALSE(asked.isEmpty());
+        std::map<QString, int> times;
+        for (const QString& path : asked)
+            ++times[path];
+        for (const auto& [path, count] : times)
+            EXPECT_EQ(count, 1) << path.toStdString();
+        EXPECT_FALSE(told.filter(c.told).isEmpty()) << told.join("\n").toStdString();
+        frame_.reset();
+        TileFetcher::ShutDown();
+    }
 }
 
 } // namespace

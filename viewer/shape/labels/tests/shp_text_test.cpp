@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class TestCanvas : public CDrawCtrl {
@@ -133,6 +135,10 @@ TEST(IntersectSegments, CrossingsParallelsAndMisses)
         {"collinear verticals meet at the mean", {5, 0, 5, 10, 5, 2, 5, 4}, true, 5, 4},
         {"parallels apart", {0, 0, 10, 0, 0, 5, 10, 5}, false, 0, 0},
         {"lines cross outside the segments", {0, 0, 1, 1, 5, 0, 4, 1}, false, 0, 0},
+        // Shapes far off the view reach the ends of int on the device.
+        {"verticals at the end of int meet at their mean", {INT_MIN, 0, INT_MIN, 10, INT_MIN, 5, INT_MIN, 20}, true,
+         INT_MIN, 8},
+        {"a line across the whole of int", {INT_MIN, 0, INT_MAX, 0, 0, -10, 0, 10}, true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

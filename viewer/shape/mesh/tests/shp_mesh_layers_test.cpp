@@ -463,7 +463,7 @@ TEST(ShpMeshLayers, AMapKeepsItsMeshLayerWhenTheCellItNamesIsGone)
     } cases[] = {
         {"last_drawn_cell_deleted", true, true, false, 1},
         {"saved_before_any_cell_was_found", false, false, false, 1},
-        {"root_folder_gone", true, false, true, 0},
+        {"root_folder_gone_is_named_and_kept", true, false, true, 1},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -492,9 +492,12 @@ TEST(ShpMeshLayers, AMapKeepsItsMeshLayerWhenTheCellItNamesIsGone)
         legend.SetLayerFactory(&factory);
         legend.ReadLayersXml(document.SelectNodes("//Layer"));
         ASSERT_EQ(legend.topLevelItemCount(), row.layers);
-        if (row.layers == 0) {
+        if (row.removeRoot) {
             ASSERT_EQ(boxes.Texts().size(), 1);
             EXPECT_TRUE(boxes.Texts()[0].contains("がありません。")) << boxes.Texts()[0].toStdString();
+            CXml saved;
+            legend.WriteLayersXml(&saved, saved.CreateRoot("ChartwiseWorkFile"));
+            EXPECT_EQ(saved.SelectSingleNode("//Layer").ChildText("SavePath"), tree.root);
             continue;
         }
         EXPECT_TRUE(boxes.Texts().isEmpty());
