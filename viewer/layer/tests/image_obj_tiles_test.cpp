@@ -455,7 +455,8 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
                 EXPECT_TRUE(bar.currentMessage().contains("タイルの取得に失敗。"))
                     << bar.currentMessage().toStdString();
                 // The reason in Japanese, not the transfer library's English.
-                const QString reason = bar.currentMessage().section(" タイルの取得に失敗。Error = ", 1);
+                const QString told = bar.currentMessage().section("タイルの取得に失敗。", 1);
+                const QString reason = told.left(told.size() - QString::fromStdString(url).size() - 2);
                 EXPECT_FALSE(reason.isEmpty());
                 EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]{3}"))) << reason.toStdString();
             } else {
