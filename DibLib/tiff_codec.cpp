@@ -94,12 +94,72 @@ void CopyRow(const Layout& l, const BYTE* src, std::size_t srcBytes, BYTE* dst, 
     std::memcpy(dst + startByte, src, std::min(bytes, srcBytes));
 }
 
+// The tile size of a tiled page and the bytes of a tile and of its rows;
+// false where they do not fit together.
+bool TileGeometry(TIFF* tif, uint32_t& width, uint32_t& length, tmsize_t& tileSize, tmsize_t& rowSize)
+{
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &length) || width == 0
+        || length == 0)
+        return false;
+    tileSize = TIFFTileSize(tif);
+    rowSize = TIFFTileRowSize(tif);
+    return tileSize > 0 && rowSize > 0 && static_cast<uint64_t>(rowSize) * length <= static_cast<uint64_t>(tileSize);
+}
+
+// Grey levels of `count` deep samples, `stride` samples apart.
+void DeepGreyRow(const Layout& l, const BYTE* src, std::size_t stride, uint32_t count, BYTE* dst)
+{
+    for (uint32_t x = 0; x < count; ++x) {
+        double v = 0;
+        const std::size_t at = static_cast<std::size_t>(x) * stride;
+        if (l.bps == 16) {
+            uint16_t s;
+            std::memcpy(&s, src + 2 * at, 2);
+            v = s;
+        } else {
+            float s;
+            std::memcpy(&s, src + 4 * at, 4);
+            v = s;
+        }
+        const BYTE grey = DeepGreyLevel(v);
+        dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = grey;
+    }
+}
+
+// Tiles take the same fixed ramp as scanlines, so that a file shows alike
+// in either layout.
+bool ReadDeepGreyTiles(TIFF* tif, const Layout& l, uint16_t stride, DibStream& dib)
+{
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    tmsize_t tileSize = 0;
+    tmsize_t tileRow = 0;
+    if (!TileGeometry(tif, tileWidth, tileLength, tileSize, tileRow)
+        || static_cast<uint64_t>(tileRow) < static_cast<uint64_t>(tileWidth) * stride * (l.bps / 8))
+        return false;
+    std::vector<BYTE> tile(static_cast<std::size_t>(tileSize));
+    for (uint32_t y = 0; y < l.height; y += tileLength) {
+        for (uint32_t x = 0; x < l.width; x += tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), x, y, 0, 0) < 0)
+                return false;
+            const uint32_t rows = std::min(tileLength, l.height - y);
+            const uint32_t count = std::min(tileWidth, l.width - x);
+            for (uint32_t i = 0; i < rows; ++i)
+                DeepGreyRow(l, tile.data() + static_cast<std::size_t>(i) * tileRow, stride, count,
+                            dib.GetRowFromTop(static_cast<LONG>(y + i)) + 3 * static_cast<std::size_t>(x));
+        }
+    }
+    return true;
+}
+
 bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
 {
     if (!dib.Create(static_cast<LONG>(l.width), static_cast<LONG>(l.height), 24))
         return false;
     // Only the first plane of separate data is read: the grey one.
     const uint16_t stride = l.separate ? 1 : l.spp;
+    if (TIFFIsTiled(tif))
+        return ReadDeepGreyTiles(tif, l, stride, dib);
     const tmsize_t size = TIFFScanlineSize(tif);
     if (size <= 0 || static_cast<uint64_t>(size) < static_cast<uint64_t>(l.width) * stride * (l.bps / 8))
         return false;
@@ -107,22 +167,7 @@ bool ReadDeepGrey(TIFF* tif, const Layout& l, DibStream& dib)
     for (uint32_t y = 0; y < l.height; ++y) {
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return false;
-        BYTE* dst = dib.GetRowFromTop(static_cast<LONG>(y));
-        for (uint32_t x = 0; x < l.width; ++x) {
-            double v = 0;
-            const std::size_t at = static_cast<std::size_t>(x) * stride;
-            if (l.bps == 16) {
-                uint16_t s;
-                std::memcpy(&s, line.data() + 2 * at, 2);
-                v = s;
-            } else {
-                float s;
-                std::memcpy(&s, line.data() + 4 * at, 4);
-                v = s;
-            }
-            const BYTE grey = DeepGreyLevel(v);
-            dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = grey;
-        }
+        DeepGreyRow(l, line.data(), stride, l.width, dib.GetRowFromTop(static_cast<LONG>(y)));
     }
     return true;
 }
@@ -192,12 +237,9 @@ bool ReadTiles(TIFF* tif, const Layout& l, DibStream& dib)
 {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)
-        || tileWidth == 0 || tileLength == 0)
-        return false;
-    const tmsize_t tileSize = TIFFTileSize(tif);
-    const tmsize_t tileRow = TIFFTileRowSize(tif);
-    if (tileSize <= 0 || tileRow <= 0 || static_cast<uint64_t>(tileRow) * tileLength > static_cast<uint64_t>(tileSize))
+    tmsize_t tileSize = 0;
+    tmsize_t tileRow = 0;
+    if (!TileGeometry(tif, tileWidth, tileLength, tileSize, tileRow))
         return false;
     const uint16_t planes = l.separate ? l.step : 1;
     PlaneRows buffers(planes, tileSize, tileRow);

@@ -5,7 +5,8 @@
 // libtiff has (LZW, PackBits, deflate, JPEG, CCITT, predictor), interleaved
 // or in separate 8-bit planes, YCbCr through libtiff's RGBA interface, 8-bit
 // CMYK as the light its inks leave (no colour profile), and maps 16-bit and
-// float grey to a 24-bit grey picture (0..4000 to 0..255). Other inks and
+// float grey, striped or tiled, to a 24-bit grey picture (0..4000 to
+// 0..255, one ramp for every file and page). Other inks and
 // deeper CMYK are refused. The writer stores 1, 4 and 8 bits
 // as palette images and everything else as 8-bit RGB, PackBits-compressed,
 // top row first.

@@ -220,6 +220,33 @@ std::string HttpUserAgent()
     return name.toStdString();
 }
 
+namespace {
+
+// What a user is told of a failed transfer: the kind of failure, never
+// libcurl's English text.
+std::string FailureMessage(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return "サーバーに接続できません（ネットワークを確認ください）";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "サーバーの応答が時間内にありません";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return "サーバーの証明書を確認できません";
+    case CURLE_WRITE_ERROR:
+        return "受信したデータを書き込めません";
+    default:
+        return "ダウンロードできません（コード" + std::to_string(static_cast<int>(code)) + "）";
+    }
+}
+
+} // namespace
+
 HttpDownloadResult DownloadToFile(const std::string& url, const std::string& path,
                                   const HttpDownloadOptions& options)
 {
@@ -228,6 +255,7 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     CurlKeeper curl(curl_easy_init());
     if (!curl) {
         result.error = "curl_easy_init failed";
+        result.message = "ダウンロードを開始できません";
         return result;
     }
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -237,6 +265,7 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     PartialFile file(folder, options.maxBytes);
     if (!file.IsOpen()) {
         result.error = "cannot create a file beside " + path;
+        result.message = "保存先のファイルを作成できません";
         return result;
     }
 
@@ -277,6 +306,7 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     if (cancelled()) {
         result.cancelled = true;
         result.error = "cancelled";
+        result.message = "中止しました";
         return result;
     }
 
@@ -285,27 +315,33 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     if (result.status == 0 && options.retryWithoutResponse && !cancelled()) {
         if (!file.Rewind()) {
             result.error = "cannot rewrite the file beside " + path;
+            result.message = "保存先のファイルを書き直せません";
             return result;
         }
         errorText[0] = '\0';
         code = curl_easy_perform(handle);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     }
+    result.curlCode = static_cast<int>(code);
     if (code == CURLE_ABORTED_BY_CALLBACK || (code != CURLE_OK && cancelled())) {
         result.cancelled = true;
         result.error = "cancelled";
+        result.message = "中止しました";
         return result;
     }
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && file.TooLarge())) {
         result.error = "reply larger than " + std::to_string(options.maxBytes) + " bytes";
+        result.message = "サーバーの応答が大きすぎます";
         return result;
     }
     if (code != CURLE_OK) {
         result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        result.message = FailureMessage(code);
         return result;
     }
     if (result.status >= 400 && !options.keepErrorReplies) {
         result.error = "HTTP status " + std::to_string(result.status);
+        result.message = "サーバーの応答コード" + std::to_string(result.status);
         return result;
     }
     char* type = nullptr;
@@ -313,6 +349,7 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
         result.contentType = type;
     if (!file.MoveTo(path)) {
         result.error = "cannot write " + path;
+        result.message = "保存先に書き込めません";
         return result;
     }
     result.ok = true;

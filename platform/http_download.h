@@ -50,7 +50,9 @@ struct HttpDownloadResult {
     bool ok = false;         // the reply is at the target path
     long status = 0;         // HTTP status of the last reply; 0 when none came back
     std::string contentType; // as the server named it; empty when it named none
-    std::string error;       // why it failed (libcurl's text or the status)
+    std::string error;       // why it failed (libcurl's text or the status), for logs
+    std::string message;     // why it failed in Japanese, short, for the user
+    int curlCode = 0;        // libcurl's result code of the transfer (0: it ran through)
     bool cancelled = false;  // abandoned through options.cancel
 };
 

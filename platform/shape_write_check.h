@@ -5,6 +5,9 @@
 // gives hooks whose files remember every short write, failed seek or flush
 // and failed close, so that a writer can close its handles and then ask
 // whether everything reached the disk before it puts a file into place.
+// The files buffer their writes across shapelib's seeks, so a write that
+// fails may be seen only at a later flush or the close: Failed() is the
+// answer once the handles are closed.
 //
 // Files opened through Hooks() report to the newest check alive on the
 // thread when they were opened, so checks nest as scopes do (the newest

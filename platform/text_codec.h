@@ -31,6 +31,58 @@ std::string Utf8ToCp932Lenient(std::string_view utf8, char substitute = ' ');
 QString QStringFromCp932(std::string_view cp932);
 std::string Cp932FromQString(const QString& text);
 
+// The two encodings of the suite's files.
+enum class TextEncoding { Cp932, Utf8 };
+
+// Length of the well-formed UTF-8 sequence that starts `text` (overlong
+// forms, surrogates and values beyond U+10FFFF are not), 0 when none does.
+std::size_t Utf8SequenceLength(std::string_view text);
+// Whether the whole text is well-formed UTF-8.
+bool IsUtf8Text(std::string_view text);
+
+// Bytes in `encoding` to UTF-8 and back, strictly: false, with out empty,
+// when a byte is not valid in the encoding or a character has no place in it.
+bool TextToUtf8(TextEncoding encoding, std::string_view text, std::string& out);
+bool TextFromUtf8(TextEncoding encoding, std::string_view utf8, std::string& out);
+// For the screen: each byte not valid in the encoding shows as U+FFFD.
+std::string DisplayText(TextEncoding encoding, std::string_view text);
+// The longest beginning of a text in `encoding` that fits `width` bytes
+// without splitting a character.
+std::string CutText(TextEncoding encoding, std::string_view text, std::size_t width);
+
+// The decision on a CSV or other text file: a UTF-8 byte-order mark, else a
+// strict UTF-8 check of all its bytes, else CP932. A text of ASCII alone is
+// CP932, the suite's default, so that what a tool adds to it (Japanese tags,
+// names typed on a page) is written as before. Fed in pieces as the file
+// is read, so that a file is never held whole for it.
+class TextEncodingDetector {
+public:
+    void Feed(std::string_view bytes);
+    bool HasMark() const { return mark_; }
+    // A marked text is UTF-8 whatever follows; its bad bytes are errors of a UTF-8 text.
+    TextEncoding Encoding() const
+    {
+        return mark_ || (valid_ && nonAscii_ && carry_.empty()) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    }
+
+private:
+    bool started_ = false;
+    bool mark_ = false;
+    bool valid_ = true;
+    bool nonAscii_ = false;
+    std::string carry_; // the start of a character cut by a piece's end
+};
+
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+struct DetectedTextEncoding {
+    TextEncoding encoding = TextEncoding::Cp932;
+    bool mark = false;
+    bool readable = false; // false when the file could not be read
+};
+DetectedTextEncoding DetectTextEncoding(std::string_view wholeText);
+DetectedTextEncoding DetectFileTextEncoding(const std::string& path);
+
 // True when `lead` is the first byte of a two-byte CP932 character.
 constexpr bool IsCp932LeadByte(unsigned char lead)
 {

@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Speed of our conversions against peer tools doing the same work, one run
-# each; prints the ratio ours/theirs per case. Not run by CI.
+# Speed of our conversions against peer tools doing the same work; prints the
+# ratio ours/theirs per case, with both peak memories. Not run by CI.
 # Usage: scripts/bench.sh [BUILD_DIR]
-# The build folder is taken as it is: build the bench targets first
-# (cmake --build build --target imageconv_bench sheetwarp_bench ...).
+# The build folder is the one scripts/setup.sh configures (build/ by
+# default); the bench programs, most of which the default build leaves
+# out, are built here first.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-# Each bench program must already be built; the checkout is never rebuilt here.
-need() {
-  local target
-  for target in "$@"; do
-    if [ ! -x "$build/tests-bin/$target" ]; then
-      echo "bench: $build/tests-bin/$target is missing; build the target $target first" >&2
-      exit 1
-    fi
-  done
-}
-need imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench \
-  reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench \
-  image_view_bench merge_bench pointforge_bench
+bench_targets=(imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench
+  reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
+  image_view_bench merge_bench pointforge_bench)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "bench: $build is not a configured build folder; run scripts/setup.sh first" >&2
+  exit 1
+fi
+cmake --build "$build" --target "${bench_targets[@]}" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # GNU time gives the peak memories.
@@ -37,28 +33,90 @@ row() { # label ours_s ours_kb theirs_s theirs_kb
     "$(($5 / 1024))" "$(echo "$2 / $4" | bc -l)" "$(echo "$3 / $5" | bc -l)"
 }
 
+# The tool rows run each side on a core of its own, the other side's
+# neighbour, so that neither shares a core with the other or with this
+# script where the machine has them.
+cores=$(nproc)
+ours_core=$((cores > 2 ? 1 : 0))
+theirs_core=$((cores > 2 ? 2 : cores - 1))
+# Runs a command pinned to a core; prints "SECONDS PEAK_KB" (its output
+# discarded), the seconds negative when it failed.
+pinned() { # core command...
+  local core=$1 start status=0 elapsed kb
+  shift
+  start=$(seconds)
+  taskset -c "$core" /usr/bin/time -o "$work/pinned.time" -f '%M' "$@" >/dev/null 2>&1 || status=1
+  elapsed=$(echo "$(seconds) - $start" | bc -l)
+  kb=$(tail -1 "$work/pinned.time")
+  [[ $kb =~ ^[0-9]+$ ]] || kb=0
+  [ "$status" = 0 ] || elapsed=-1
+  echo "$elapsed $kb"
+}
+# Three rounds of ours then theirs, each pinned; PREPARE (a command, ":" for
+# none) runs before every run, untimed. Prints "OURS_S OURS_KB THEIRS_S
+# THEIRS_KB": each side's best time and highest peak memory, a time of -1
+# when a run failed.
+duel() { # PREPARE ours... -- theirs...
+  local prepare=$1 ours=() theirs=() round best_o=-1 best_t=-1 kb_o=0 kb_t=0 t kb failed_o=0 failed_t=0
+  shift
+  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  for round in 1 2 3; do
+    $prepare
+    read -r t kb < <(pinned "$ours_core" "${ours[@]}")
+    if [ "$t" = -1 ]; then failed_o=1; fi
+    if [ "$(echo "$best_o < 0 || $t < $best_o" | bc -l)" = 1 ]; then best_o=$t; fi
+    if ((kb > kb_o)); then kb_o=$kb; fi
+    $prepare
+    read -r t kb < <(pinned "$theirs_core" "${theirs[@]}")
+    if [ "$t" = -1 ]; then failed_t=1; fi
+    if [ "$(echo "$best_t < 0 || $t < $best_t" | bc -l)" = 1 ]; then best_t=$t; fi
+    if ((kb > kb_t)); then kb_t=$kb; fi
+  done
+  if [ "$failed_o" = 1 ]; then best_o=-1; fi
+  if [ "$failed_t" = 1 ]; then best_t=-1; fi
+  echo "$best_o $kb_o $best_t $kb_t"
+}
+# A duel's row: the label, then what duel printed; a failed side is named.
+duel_row() { # label os ok ts tk
+  if [ "$2" = -1 ] || [ "$4" = -1 ]; then
+    printf '%s: FAILED (%s)\n' "$1" "$([ "$2" = -1 ] && echo ours || echo theirs)"
+    return
+  fi
+  row "$@"
+}
+
+# The four zooms of the map rows: name, left, bottom, right, top in degrees.
+zoom_views='world -180 -90 180 90
+Japan 128 24.6 146 39.6
+Kanto 138.7 35 140.7 36.5
+central-Tokyo 139.5 35.55 139.9 35.85'
+
+# A view of WIDTH x HEIGHT pixels about the centre of the box, the box
+# widened on one side so that its pixels are square; both renderers are
+# handed this box, so neither fits the other's.
+square_view() { # width height left bottom right top
+  awk -v w="$1" -v h="$2" -v l="$3" -v b="$4" -v r="$5" -v t="$6" 'BEGIN {
+    cx = (l + r) / 2; cy = (b + t) / 2; sx = (r - l) / w; sy = (t - b) / h; s = sx > sy ? sx : sy;
+    printf "%.9f %.9f %.9f %.9f\n", cx - s * w / 2, cy - s * h / 2, cx + s * w / 2, cy + s * h / 2 }'
+}
+
 # Raster reprojection: a 4000 x 4000 24-bit GeoTIFF on JGD2000 to plane zone IX,
 # ours against gdalwarp (exact transform, bilinear) on the same output grid.
 convert -size 4000x4000 gradient:red-blue -swirl 180 -depth 8 "$work/src.ppm"
 gdal_translate -q -a_srs EPSG:4612 -a_ullr 139.5 36.0 140.0 35.5 "$work/src.ppm" "$work/src.tif"
-start=$(seconds)
-grid=$("$build/tests-bin/imageconv_bench" "$work/src.tif" "$work/ours.tif" \
+imageconv=("$build/tests-bin/imageconv_bench" "$work/src.tif" "$work/ours.tif"
   "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs" 2451)
-ours=$(echo "$(seconds) - $start" | bc -l)
-read -r w h left bottom right top <<<"$grid"
-start=$(seconds)
-gdalwarp -q -et 0 -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" \
-  "$work/src.tif" "$work/theirs.tif"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+# A first run, untimed, gives the output grid the peer is given.
+read -r w h left bottom right top < <("${imageconv[@]}")
+read -r os ok ts tk < <(duel : "${imageconv[@]}" -- gdalwarp -q -overwrite -et 0 -r bilinear -t_srs EPSG:2451 \
+  -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" "$work/src.tif" "$work/theirs.tif")
+duel_row 'imageconv 4000x4000 vs gdalwarp -et 0 -r bilinear' "$os" "$ok" "$ts" "$tk"
 # The same against gdalwarp's default, approximate transformer.
-start=$(seconds)
-gdalwarp -q -overwrite -r bilinear -t_srs EPSG:2451 -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" \
-  "$work/src.tif" "$work/theirs.tif"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'imageconv 4000x4000 vs gdalwarp -r bilinear: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+read -r os ok ts tk < <(duel : "${imageconv[@]}" -- gdalwarp -q -overwrite -r bilinear -t_srs EPSG:2451 \
+  -te "$left" "$bottom" "$right" "$top" -ts "$w" "$h" "$work/src.tif" "$work/theirs.tif")
+duel_row 'imageconv 4000x4000 vs gdalwarp -r bilinear' "$os" "$ok" "$ts" "$tk"
 
 # Sheet warp: one 5000 x 4200 palette sheet into its 4400 x 3700 mesh tile
 # (1:50,000, 533946), ours against gdalwarp (nearest, exact transform) fed
@@ -82,18 +140,14 @@ for i in "${!corners[@]}"; do fields[11 + i]=${corners[i]}; done
 pixels=(150 150 150 4049 4849 4049 4849 150) # column, row of NW, SW, SE, NE
 for i in "${!pixels[@]}"; do fields[43 + i]=${pixels[i]}; done
 { echo header; (IFS=,; echo "${fields[*]}"); } >"$work/KANRI2K.CSV"
-start=$(seconds)
-"$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" "$work/tiles" 4400 3700 50 0 0 8 >/dev/null
-ours=$(echo "$(seconds) - $start" | bc -l)
 gdal_translate -q -a_srs EPSG:4612 -gcp 150.5 150.5 139.75 35.8333333333 -gcp 150.5 4049.5 139.75 35.6666666667 \
   -gcp 4849.5 4049.5 140.0 35.6666666667 -gcp 4849.5 150.5 140.0 35.8333333333 \
   "$work/sheets/5339/533946.tif" "$work/gcp.tif"
-start=$(seconds)
-gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140.0 35.8333333333 \
-  -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+sheet_clean() { rm -rf "$work/tiles" "$work/theirs_sheet.tif"; }
+read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" \
+  "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 \
+  -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif")
+duel_row 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1' "$os" "$ok" "$ts" "$tk"
 
 # Shaded relief: a 4000 x 4000 Float32 DEM on JGD2011 to the coloured relief
 # file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF) against
@@ -103,27 +157,22 @@ gdal_translate -q -ot Float32 -scale 0 65535 -100 3000 -a_srs EPSG:6668 -a_ullr 
   "$work/dem.pgm" "$work/dem.tif"
 printf '3000,255,255,255\r\n1500,200,120,30\r\n500,60,170,60\r\n0,0,0,160\r\n' >"$work/scale.txt"
 tr ',' ' ' <"$work/scale.txt" | tr -d '\r' >"$work/colours.txt"
-start=$(seconds)
-"$build/tests-bin/relief_bench" "$work/dem.tif" "$work/scale.txt" "$work/relief.tif"
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$work/dem.tif" "$work/shade.tif"
-gdaldem color-relief -q "$work/dem.tif" "$work/colours.txt" "$work/colour.tif"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'relief 4000x4000 vs gdaldem hillshade + color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+relief_clean() { rm -f "$work/relief.tif" "$work/shade.tif" "$work/colour.tif"; }
+# The peer's two steps run as one pinned process; its peak is the larger step's.
+read -r os ok ts tk < <(duel relief_clean "$build/tests-bin/relief_bench" "$work/dem.tif" "$work/scale.txt" \
+  "$work/relief.tif" -- sh -c 'gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$1" "$2" &&
+    gdaldem color-relief -q "$1" "$3" "$4"' sh "$work/dem.tif" "$work/shade.tif" "$work/colours.txt" \
+  "$work/colour.tif")
+duel_row 'relief 4000x4000 vs gdaldem hillshade + color-relief' "$os" "$ok" "$ts" "$tk"
 
 # Value colouring: the same 4000 x 4000 Float32 DEM to 24-bit RGB by classes,
 # Hueramp's colouring against gdaldem color-relief with exact colours.
 awk -F, '{ gsub("\r", ""); print $1, $2, $3, $4 }' "$work/scale.txt" >"$work/exact.txt"
-start=$(seconds)
-"$build/tests-bin/colorize_bench" "$work/dem.tif" "$work/scale.txt" "$work/hue.tif"
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-gdaldem color-relief -q -nearest_color_entry "$work/dem.tif" "$work/exact.txt" "$work/hue_theirs.tif"
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'colorize 4000x4000 vs gdaldem color-relief: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+hue_clean() { rm -f "$work/hue.tif" "$work/hue_theirs.tif"; }
+read -r os ok ts tk < <(duel hue_clean "$build/tests-bin/colorize_bench" "$work/dem.tif" "$work/scale.txt" \
+  "$work/hue.tif" -- gdaldem color-relief -q -nearest_color_entry "$work/dem.tif" "$work/exact.txt" \
+  "$work/hue_theirs.tif")
+duel_row 'colorize 4000x4000 vs gdaldem color-relief' "$os" "$ok" "$ts" "$tk"
 
 # Shape reprojection: 20000 lines of 50 vertices on JGD2000 to plane zone IX,
 # Reprojector's Shape job (with its index) against ogr2ogr (with its index).
@@ -138,22 +187,15 @@ for i in range(20000):
 json.dump({"type": "FeatureCollection", "features": features}, open(sys.argv[1], "w"))
 PY
 ogr2ogr -f "ESRI Shapefile" -a_srs EPSG:4612 "$work/lines.shp" "$work/lines.geojson"
-read -r ours ours_kb < <(measured "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
+lines_clean() { rm -f "$work/ours_lines."* "$work/theirs_lines."*; }
+read -r os ok ts tk < <(duel lines_clean "$build/tests-bin/reprojector_shape_bench" "$work/lines.shp" \
   "$work/ours_lines.shp" \
-  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs")
-read -r theirs theirs_kb < <(measured ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES \
-  "$work/theirs_lines.shp" "$work/lines.shp")
-row 'reprojector shape 20000x50 vs ogr2ogr -t_srs' "$ours" "$ours_kb" "$theirs" "$theirs_kb"
+  "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs" \
+  -- ogr2ogr -f "ESRI Shapefile" -t_srs EPSG:2451 -lco SPATIAL_INDEX=YES "$work/theirs_lines.shp" "$work/lines.shp")
+duel_row 'reprojector shape 20000x50 vs ogr2ogr -t_srs' "$os" "$ok" "$ts" "$tk"
 
 # --- Overlay engine: intersect and erase of a 100 x 100 grid of unit squares
 # with a 30 x 30 grid of 3.3-unit squares, against ogr_layer_algebra.py.
-overlay_seconds() { # command... ; its output discarded
-  local start
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  echo "$(date +%s.%N) - $start" | bc -l
-}
-
 bench_overlay() {
   local ours_bin="$build/tests-bin/overlay_bench"
   local dir="$work/overlay"
@@ -179,14 +221,14 @@ PY
     ogr2ogr -f "ESRI Shapefile" "$dir/$name.shp" "$dir/$name.csv" -oo GEOM_POSSIBLE_NAMES=WKT \
       -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES -a_srs EPSG:6677
   done
-  local op gdal t_ours t_theirs
+  local op gdal os ok ts tk
+  overlay_clean() { rm -f "$dir/ours_"* "$dir/theirs_"*; }
   for op in intersect erase; do
     case $op in intersect) gdal=Intersection ;; erase) gdal=Erase ;; esac
-    t_ours=$(overlay_seconds "$ours_bin" "$op" "$dir/grid.shp" "$dir/coarse.shp" "$dir/ours_$op.shp")
-    t_theirs=$(overlay_seconds ogr_layer_algebra.py "$gdal" -input_ds "$dir/grid.shp" -method_ds "$dir/coarse.shp" \
+    read -r os ok ts tk < <(duel overlay_clean "$ours_bin" "$op" "$dir/grid.shp" "$dir/coarse.shp" \
+      "$dir/ours_$op.shp" -- ogr_layer_algebra.py "$gdal" -input_ds "$dir/grid.shp" -method_ds "$dir/coarse.shp" \
       -output_ds "$dir/theirs_$op.gpkg" -output_lyr r -f GPKG -nlt GEOMETRY -q)
-    printf 'overlay %s 100x100 by 30x30 vs ogr_layer_algebra.py %s: ours %.2fs theirs %.2fs ratio %.2f\n' \
-      "$op" "$gdal" "$t_ours" "$t_theirs" "$(echo "$t_ours / $t_theirs" | bc -l)"
+    duel_row "overlay $op 100x100 by 30x30 vs ogr_layer_algebra.py $gdal" "$os" "$ok" "$ts" "$tk"
   done
 }
 
@@ -205,14 +247,9 @@ awk 'BEGIN {
     printf "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%.1f</ele><time>2020-01-01T%02d:%02d:%02dZ</time></trkpt>\n",
       35 + i * 1e-6, 139 + i * 1e-6, i % 500, int(i / 3600) % 24, int(i / 60) % 60, i % 60;
   print "</trkseg></trk></gpx>" }' >"$work/big.gpx"
-start=$(seconds)
-QT_QPA_PLATFORM=offscreen "$build/tests-bin/gpx_open_bench" "$work/big.gpx" >/dev/null
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-gpsbabel -t -i gpx -f "$work/big.gpx" -o unicsv -F /dev/null
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+read -r os ok ts tk < <(duel : env QT_QPA_PLATFORM=offscreen "$build/tests-bin/gpx_open_bench" "$work/big.gpx" \
+  -- gpsbabel -t -i gpx -f "$work/big.gpx" -o unicsv -F /dev/null)
+duel_row 'GPX open 200000 points vs gpsbabel -t -i gpx -o unicsv' "$os" "$ok" "$ts" "$tk"
 
 # NMEA reading: a 50 MB receiver log (GGA GSA GSV RMC VTG each second) opened
 # as a track layer, against gpsbabel reading it into CSV.
@@ -236,44 +273,31 @@ with open(sys.argv[1], "w", newline="") as out:
                   + line("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K"))
         i += 1
 PY
-start=$(seconds)
-QT_QPA_PLATFORM=offscreen "$build/tests-bin/nmea_open_bench" "$work/big.log" >/dev/null
-ours=$(echo "$(seconds) - $start" | bc -l)
-start=$(seconds)
-gpsbabel -t -i nmea -f "$work/big.log" -o unicsv -F /dev/null
-theirs=$(echo "$(seconds) - $start" | bc -l)
-printf 'NMEA open 50 MB vs gpsbabel -t -i nmea -o unicsv: ours %.2fs theirs %.2fs ratio %.2f\n' \
-  "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+read -r os ok ts tk < <(duel : env QT_QPA_PLATFORM=offscreen "$build/tests-bin/nmea_open_bench" "$work/big.log" \
+  -- gpsbabel -t -i nmea -f "$work/big.log" -o unicsv -F /dev/null)
+duel_row 'NMEA open 50 MB vs gpsbabel -t -i nmea -o unicsv' "$os" "$ok" "$ts" "$tk"
 
 # --- Contours and overviews: a 4000 x 4000 Int16 DEM with no data at one
 # corner to contours every 10 m, ours against gdal_contour; a 6000 x 6000
 # tiled image to its overviews (AVERAGE, the same factors), ours against gdaladdo.
 bench_levels() {
-  local dir="$work/levels" start ours theirs
+  local dir="$work/levels" os ok ts tk
   mkdir -p "$dir"
   convert -size 4000x4000 gradient: -swirl 270 -depth 16 "$dir/dem.pgm"
   gdal_translate -q -ot Int16 -scale 0 65535 -100 2500 -a_nodata -100 -a_srs EPSG:6668 \
     -a_ullr 139.0 36.0 139.5 35.5 "$dir/dem.pgm" "$dir/dem.tif"
-  start=$(seconds)
-  "$build/tests-bin/levels_bench" contour "$dir/dem.tif" "$dir/ours.shp" 10
-  ours=$(echo "$(seconds) - $start" | bc -l)
-  start=$(seconds)
-  gdal_contour -q -i 10 -off 0 -a elev "$dir/dem.tif" "$dir/theirs.shp"
-  theirs=$(echo "$(seconds) - $start" | bc -l)
-  printf 'contours 4000x4000 Int16 vs gdal_contour -i 10: ours %.2fs theirs %.2fs ratio %.2f\n' \
-    "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+  contour_clean() { rm -f "$dir/ours."* "$dir/theirs."*; }
+  read -r os ok ts tk < <(duel contour_clean "$build/tests-bin/levels_bench" contour "$dir/dem.tif" "$dir/ours.shp" 10 \
+    -- gdal_contour -q -i 10 -off 0 -a elev "$dir/dem.tif" "$dir/theirs.shp")
+  duel_row 'contours 4000x4000 Int16 vs gdal_contour -i 10' "$os" "$ok" "$ts" "$tk"
 
   convert -size 6000x6000 gradient:red-blue -swirl 180 -depth 8 "$dir/image.ppm"
-  gdal_translate -q -co TILED=YES "$dir/image.ppm" "$dir/ours.tif"
-  cp "$dir/ours.tif" "$dir/theirs.tif"
-  start=$(seconds)
-  "$build/tests-bin/levels_bench" overviews "$dir/ours.tif" AVERAGE
-  ours=$(echo "$(seconds) - $start" | bc -l)
-  start=$(seconds)
-  gdaladdo -q -r average "$dir/theirs.tif" 2 4 8 16 32
-  theirs=$(echo "$(seconds) - $start" | bc -l)
-  printf 'overviews 6000x6000 RGB vs gdaladdo -r average 2 4 8 16 32: ours %.2fs theirs %.2fs ratio %.2f\n' \
-    "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
+  gdal_translate -q -co TILED=YES "$dir/image.ppm" "$dir/image.tif"
+  # Each run starts from the image without overviews.
+  overview_copies() { cp "$dir/image.tif" "$dir/ours.tif"; cp "$dir/image.tif" "$dir/theirs.tif"; }
+  read -r os ok ts tk < <(duel overview_copies "$build/tests-bin/levels_bench" overviews "$dir/ours.tif" AVERAGE \
+    -- gdaladdo -q -r average "$dir/theirs.tif" 2 4 8 16 32)
+  duel_row 'overviews 6000x6000 RGB vs gdaladdo -r average 2 4 8 16 32' "$os" "$ok" "$ts" "$tk"
 }
 bench_levels
 # JPEG 2000 view: one 1000 x 1000 view of a whole 8000 x 8000 .jp2 drawn by its
@@ -294,7 +318,9 @@ printf 'JPEG 2000 view 1000x1000 of 8000x8000 vs gdal_translate -srcwin -outsize
 # from a 10-million-vertex world of filled outlines (or the polygon Shape
 # file in BENCH_POLYGONS, in degrees), ours with and without clipping to
 # the view against the peer renderer (python3-qgis) on the same file, view
-# and size. Each side's best of three; the file is opened outside the timing.
+# (widened to square pixels) and size, the peer without antialiasing (as we
+# draw) and with it (its default). Each side's best of three; the file is
+# opened outside the timing.
 polygons=${BENCH_POLYGONS:-$work/world.shp}
 if [ -z "${BENCH_POLYGONS:-}" ]; then
   QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$polygons" 10000000 2>/dev/null
@@ -306,23 +332,35 @@ peer_ready=1
   apt-get install -y -q python3-qgis >/dev/null 2>&1 || true
 "$peer_python" -c 'import qgis.core' 2>/dev/null || peer_ready=0
 [ "$peer_ready" = 1 ] || echo 'polygon drawing: python3-qgis is not installed; the peer rows are skipped'
+# The peer's best of three at a view, without and with antialiasing: "OFF ON".
+peer_both() { # file width height left bottom right top [style]
+  local off on
+  off=$(PEER_ANTIALIAS=0 QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$@" \
+    2>/dev/null </dev/null | tail -1)
+  on=$(PEER_ANTIALIAS=1 QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$@" \
+    2>/dev/null </dev/null | tail -1)
+  echo "${off:-0} ${on:-0}"
+}
+# One vector row: ours (clipped, unclipped) against the peer's two figures.
+vector_row() { # label clipped whole off on
+  if [ "$(echo "$4 <= 0 || $5 <= 0" | bc -l)" = 1 ]; then
+    printf '%s: ours %.1fms (unclipped %.1fms); the peer failed\n' "$1" "$2" "$3"
+    return
+  fi
+  printf '%s vs QgsMapRendererSequentialJob: ours %.1fms (unclipped %.1fms) theirs %.1fms, antialiased %.1fms; ratio %.2f, %.2f\n' \
+    "$1" "$2" "$3" "$4" "$5" "$(echo "$2 / $4" | bc -l)" "$(echo "$2 / $5" | bc -l)"
+}
 while read -r name left bottom right top; do
+  read -r left bottom right top < <(square_view 1600 1329 "$left" "$bottom" "$right" "$top")
   read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" draw "$polygons" \
     1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null)
   if [ "$peer_ready" = 1 ]; then
-    theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$polygons" \
-      1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
-    printf 'polygons %s vs QgsMapRendererSequentialJob: ours %.1fms (unclipped %.1fms) theirs %.1fms ratio %.2f\n' \
-      "$name" "$clipped" "$whole" "$theirs" "$(echo "$clipped / $theirs" | bc -l)"
+    read -r off on < <(peer_both "$polygons" 1600 1329 "$left" "$bottom" "$right" "$top")
+    vector_row "polygons $name" "$clipped" "$whole" "$off" "$on"
   else
     printf 'polygons %s: ours %.1fms (unclipped %.1fms)\n' "$name" "$clipped" "$whole"
   fi
-done <<'VIEWS'
-world -180 -90 180 90
-Japan 128 24.6 146 39.6
-Kanto 138.7 35 140.7 36.5
-central-Tokyo 139.5 35.55 139.9 35.85
-VIEWS
+done <<<"$zoom_views"
 
 # The other vector styles at the same size: the world filled by the field
 # "c" in five classes, and its outlines as lines drawn dashed and as
@@ -333,6 +371,7 @@ lines=$work/lines.shp
 QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" lines "$polygons" "$lines" 2>/dev/null
 while read -r style file name left bottom right top; do
   case $file in polygons) file=$polygons ;; lines) file=$lines ;; esac
+  read -r left bottom right top < <(square_view 1600 1329 "$left" "$bottom" "$right" "$top")
   # A file of BENCH_POLYGONS may lack the field "c" that the classes read.
   if ! read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
     1600 1329 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null); then
@@ -340,10 +379,8 @@ while read -r style file name left bottom right top; do
     continue
   fi
   if [ "$peer_ready" = 1 ]; then
-    theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$file" \
-      1600 1329 "$left" "$bottom" "$right" "$top" "$style" 2>/dev/null </dev/null | tail -1)
-    printf '%s %s vs QgsMapRendererSequentialJob: ours %.1fms (unclipped %.1fms) theirs %.1fms ratio %.2f\n' \
-      "$style" "$name" "$clipped" "$whole" "$theirs" "$(echo "$clipped / $theirs" | bc -l)"
+    read -r off on < <(peer_both "$file" 1600 1329 "$left" "$bottom" "$right" "$top" "$style")
+    vector_row "$style $name" "$clipped" "$whole" "$off" "$on"
   else
     printf '%s %s: ours %.1fms (unclipped %.1fms)\n' "$style" "$name" "$clipped" "$whole"
   fi
@@ -376,9 +413,13 @@ bench_qix() {
   QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/ours/p.shp" 1000000 2>/dev/null
   cp "$dir/ours/p."* "$dir/theirs/"
   local os ok ts tk
-  read -r os ok < <(QT_QPA_PLATFORM=offscreen measured "$build/tests-bin/shape_draw_bench" index "$dir/ours/p.shp")
-  read -r ts tk < <(measured ogrinfo -q -sql "CREATE SPATIAL INDEX ON p" "$dir/theirs/p.shp")
-  row '.qix 1M points vs ogrinfo CREATE SPATIAL INDEX' "$os" "$ok" "$ts" "$tk"
+  read -r os ok ts tk < <(duel : env QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" index \
+    "$dir/ours/p.shp" -- ogrinfo -q -sql "CREATE SPATIAL INDEX ON p" "$dir/theirs/p.shp")
+  duel_row '.qix 1M points vs ogrinfo CREATE SPATIAL INDEX' "$os" "$ok" "$ts" "$tk"
+  # The opening of the layer with its index current, against ogrinfo's summary.
+  read -r os ok ts tk < <(duel : env QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" open \
+    "$dir/ours/p.shp" -- ogrinfo -q -so "$dir/theirs/p.shp" p)
+  duel_row 'open of 1M points with a current .qix vs ogrinfo -so' "$os" "$ok" "$ts" "$tk"
   rm -f "$dir/ours/p.qix"
   read -r os ok < <(QT_QPA_PLATFORM=offscreen measured "$build/tests-bin/shape_draw_bench" open "$dir/ours/p.shp")
   printf 'first open of 1M points without .qix: ours %.2fs %dMB\n' "$os" "$((ok / 1024))"
@@ -390,6 +431,32 @@ bench_qix() {
   else
     echo 'open of 4M points under a 4.5 GB address limit: FAILED'
   fi
+  # The point layer's circles at four zooms from 1 M and 4 M points, ours
+  # against the peer renderer (without and with antialiasing), each with its
+  # peak memory.
+  local file name left bottom right top times kb off on peer_kb
+  for file in "$dir/ours/p.shp" "$dir/p4.shp"; do
+    while read -r name left bottom right top; do
+      read -r left bottom right top < <(square_view 1600 1329 "$left" "$bottom" "$right" "$top")
+      times=$(QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
+        "$build/tests-bin/shape_draw_bench" markers "$file" 1600 1329 "$left" "$bottom" "$right" "$top" \
+        2>/dev/null </dev/null) || times="-1 -1"
+      kb=$(tail -1 "$dir/time.txt")
+      if [ "$peer_ready" != 1 ]; then
+        printf 'points %s %s: ours %.1fms %dMB\n' "$(basename "$file")" "$name" "${times%% *}" "$((kb / 1024))"
+        continue
+      fi
+      read -r off on < <(peer_both "$file" 1600 1329 "$left" "$bottom" "$right" "$top" markers)
+      PEER_ANTIALIAS=0 QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' "$peer_python" \
+        "$here/scripts/peer_render.py" "$file" 1600 1329 "$left" "$bottom" "$right" "$top" markers \
+        >/dev/null 2>&1 </dev/null || true
+      peer_kb=$(tail -1 "$dir/time.txt")
+      [[ $peer_kb =~ ^[0-9]+$ ]] || peer_kb=1
+      vector_row "points $(basename "$file") $name" "${times%% *}" "${times##* }" "$off" "$on"
+      printf '  memory: ours %dMB theirs %dMB ratio %.2f\n' "$((kb / 1024))" "$((peer_kb / 1024))" \
+        "$(echo "$kb / $peer_kb" | bc -l)"
+    done <<<"$zoom_views"
+  done
   # Mergeling: 64 files of 15,625 points into one with its index, against
   # ogrmerge.py writing one layer with its index.
   mkdir -p "$dir/merge"
@@ -397,10 +464,11 @@ bench_qix() {
   for i in $(seq 1 64); do
     QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" points "$dir/merge/p$i.shp" 15625 "$i" 2>/dev/null
   done
-  read -r os ok < <(measured "$build/tests-bin/merge_bench" "$dir/merge" "$dir/ours_merged.shp")
-  read -r ts tk < <(measured ogrmerge.py -q -single -f "ESRI Shapefile" -o "$dir/theirs_merged.shp" \
-    "$dir/merge/"*.shp -lco SPATIAL_INDEX=YES)
-  row 'mergeling 64 x 15625 points vs ogrmerge.py -single' "$os" "$ok" "$ts" "$tk"
+  merge_clean() { rm -f "$dir/ours_merged."* "$dir/theirs_merged."*; }
+  read -r os ok ts tk < <(duel merge_clean "$build/tests-bin/merge_bench" "$dir/merge" "$dir/ours_merged.shp" \
+    -- ogrmerge.py -q -single -f "ESRI Shapefile" -o "$dir/theirs_merged.shp" "$dir/merge/"*.shp \
+    -lco SPATIAL_INDEX=YES)
+  duel_row 'mergeling 64 x 15625 points vs ogrmerge.py -single' "$os" "$ok" "$ts" "$tk"
   # Pointforge's CSV page: 1 M "id,lon,lat" lines to points with their index,
   # against ogr2ogr with its index.
   python3 - "$dir/p.csv" <<'PY'
@@ -411,10 +479,11 @@ with open(sys.argv[1], "w") as f:
     for i in range(1000000):
         f.write("%d,%.6f,%.6f\n" % (i, random.uniform(128, 146), random.uniform(24.6, 39.6)))
 PY
-  read -r os ok < <(measured "$build/tests-bin/pointforge_bench" "$dir/p.csv" "$dir/ours_csv.shp")
-  read -r ts tk < <(measured ogr2ogr -f "ESRI Shapefile" -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat \
-    -lco SPATIAL_INDEX=YES "$dir/theirs_csv.shp" "$dir/p.csv")
-  row 'pointforge CSV 1M points vs ogr2ogr' "$os" "$ok" "$ts" "$tk"
+  csv_clean() { rm -f "$dir/ours_csv."* "$dir/theirs_csv."*; }
+  read -r os ok ts tk < <(duel csv_clean "$build/tests-bin/pointforge_bench" "$dir/p.csv" "$dir/ours_csv.shp" \
+    -- ogr2ogr -f "ESRI Shapefile" -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat -lco SPATIAL_INDEX=YES \
+    "$dir/theirs_csv.shp" "$dir/p.csv")
+  duel_row 'pointforge CSV 1M points vs ogr2ogr' "$os" "$ok" "$ts" "$tk"
   rm -rf "$dir"
 }
 bench_qix
@@ -425,15 +494,24 @@ bench_qix
 small="$work/world1m.shp"
 QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" make "$small" 1000000 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" lines "$small" "$work/lines1m.shp" 2>/dev/null
+read -r tokyo_view < <(square_view 1600 1329 139.5 35.55 139.9 35.85)
 while read -r label style small_file large_file; do
+  times=()
   for file in "$small_file" "$large_file"; do
+    # shellcheck disable=SC2086 # the view's four numbers
     if read -r clipped whole < <(QT_QPA_PLATFORM=offscreen "$build/tests-bin/shape_draw_bench" "$style" "$file" \
-      1600 1329 139.5 35.55 139.9 35.85 2>/dev/null </dev/null); then
-      printf '%s central-Tokyo from %s: ours %.1fms\n' "$label" "$(basename "$file")" "$clipped"
+      1600 1329 $tokyo_view 2>/dev/null </dev/null); then
+      times+=("$clipped")
     else
-      printf '%s central-Tokyo from %s: ours failed\n' "$label" "$(basename "$file")"
+      times+=(failed)
     fi
   done
+  if [ "${times[0]}" = failed ] || [ "${times[1]}" = failed ]; then
+    printf '%s central-Tokyo from 1M and 10M vertices: ours %s, %s\n' "$label" "${times[0]}" "${times[1]}"
+  else
+    printf '%s central-Tokyo from 1M and 10M vertices: ours %.1fms, %.1fms; growth %.2f\n' "$label" "${times[0]}" \
+      "${times[1]}" "$(echo "${times[1]} / ${times[0]}" | bc -l)"
+  fi
 done <<FILES
 polygons draw $small $polygons
 classified classified $small $polygons
@@ -441,41 +519,73 @@ dashed dashed $work/lines1m.shp $lines
 railway railway $work/lines1m.shp $lines
 FILES
 
-# A 10,000 x 10,000 RGB GeoTIFF over Japan at the four zooms, without and
-# with overviews, ours (first draw; best redraw of the same view) against
-# the peer renderer's best of three. The ratio sets best against best, as the
-# polygon rows do; the first draw's ratio stands beside it. Peak memory of
-# our process beside it.
+# GeoTIFF pictures over Japan drawn through the viewer's TIFF layer (which
+# picks the pyramid level the view's scale calls for) against the peer
+# renderer on the same file, size and extent, at four zooms whose boxes have
+# the output's aspect, so that both sides draw square pixels. Three figures
+# a side: the first draw of a fresh process, the draw after a pan by a tenth
+# of the view (a new view), and the repeated view, ours from its window cache
+# against the peer's through its cache of finished layer images. Each side
+# runs three times, alternating, pinned to a core of its own; the best of
+# each figure and the peak memory of the best first draw's run are printed.
 bench_raster() {
-  local dir="$work/raster" file name left bottom right top first redraw kb theirs
+  need tif_view_bench
+  local dir="$work/raster" file name left bottom right top run kb
+  local ours_first ours_pan ours_repeat ours_kb theirs_first theirs_pan theirs_repeat theirs_kb
   mkdir -p "$dir"
   convert -size 2000x2000 gradient:red-blue -swirl 180 -depth 8 "$dir/small.ppm"
-  gdal_translate -q -outsize 10000 10000 -r bilinear -a_srs EPSG:4326 -a_ullr 122 46 154 20 \
-    "$dir/small.ppm" "$dir/plain.tif"
-  cp "$dir/plain.tif" "$dir/overviews.tif"
-  gdaladdo -q -r average "$dir/overviews.tif" 2 4 8 16 32
-  for file in plain overviews; do
+  convert -size 2000x2000 plasma:fractal -seed 7 -colorspace gray -depth 16 "$dir/dem.pgm"
+  local place=(-a_srs EPSG:4326 -a_ullr 122 46 154 20)
+  gdal_translate -q -outsize 10000 10000 -r bilinear "${place[@]}" "$dir/small.ppm" "$dir/rgb_strips.tif"
+  cp "$dir/rgb_strips.tif" "$dir/rgb_strips_overviews.tif"
+  gdaladdo -q -r average "$dir/rgb_strips_overviews.tif" 2 4 8 16 32
+  gdal_translate -q -co TILED=YES -co COMPRESS=DEFLATE "$dir/rgb_strips.tif" "$dir/rgb_tiles_deflate.tif"
+  gdal_translate -q -co TILED=YES -co COMPRESS=JPEG "$dir/rgb_strips.tif" "$dir/rgb_tiles_jpeg.tif"
+  gdal_translate -q -ot UInt16 -scale 0 65535 0 3500 -outsize 10000 10000 -r bilinear "${place[@]}" \
+    "$dir/dem.pgm" "$dir/dem16_strips.tif"
+  gdal_translate -q -co TILED=YES -co COMPRESS=DEFLATE "$dir/dem16_strips.tif" "$dir/dem16_tiles.tif"
+  cp "$dir/dem16_tiles.tif" "$dir/dem16_tiles_overviews.tif"
+  gdaladdo -q -r average "$dir/dem16_tiles_overviews.tif" 2 4 8 16 32
+  gdal_translate -q -ot UInt16 -scale 0 65535 0 3500 -outsize 20000 20000 -r bilinear "${place[@]}" \
+    -co TILED=YES -co COMPRESS=DEFLATE "$dir/dem.pgm" "$dir/dem16_20000_tiles.tif"
+  local best='{ for (i = 1; i <= 3; ++i) if (NR == 1 || $i < b[i]) b[i] = $i; if (NR == 1 || $1 <= f) { f = $1; m = $4 } }
+    END { if (NR) print b[1], b[2], b[3], m }'
+  for file in rgb_strips rgb_strips_overviews rgb_tiles_deflate rgb_tiles_jpeg dem16_strips dem16_tiles \
+    dem16_tiles_overviews dem16_20000_tiles; do
     while read -r name left bottom right top; do
-      QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' \
-        "$build/tests-bin/image_view_bench" "$dir/$file.tif" 122 46 154 20 1600 1330 \
-        "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null >"$dir/times.txt"
-      read -r first redraw <"$dir/times.txt"
-      kb=$(tail -1 "$dir/time.txt")
-      if [ "$peer_ready" = 1 ]; then
-        theirs=$(QT_QPA_PLATFORM=offscreen "$peer_python" "$here/scripts/peer_render.py" "$dir/$file.tif" \
-          1600 1330 "$left" "$bottom" "$right" "$top" 2>/dev/null </dev/null | tail -1)
-        printf 'raster 10000^2 %s %s vs QgsMapRendererSequentialJob: ours %.1fms (redraw %.1fms, %dMB) theirs %.1fms ratio %.2f (first draw %.2f)\n' \
-          "$file" "$name" "$first" "$redraw" "$((kb / 1024))" "$theirs" "$(echo "$redraw / $theirs" | bc -l)" \
-          "$(echo "$first / $theirs" | bc -l)"
+      : >"$dir/ours.txt"
+      : >"$dir/theirs.txt"
+      for run in 1 2 3; do
+        if QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 1 \
+          "$build/tests-bin/tif_view_bench" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
+          2>/dev/null </dev/null >"$dir/times.txt"; then
+          echo "$(cat "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/ours.txt"
+        fi
+        if [ "$peer_ready" = 1 ] && QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 2 \
+          "$peer_python" "$here/scripts/peer_raster.py" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
+          2>/dev/null </dev/null >"$dir/times.txt"; then
+          echo "$(tail -1 "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/theirs.txt"
+        fi
+      done
+      if ! read -r ours_first ours_pan ours_repeat ours_kb < <(awk "$best" "$dir/ours.txt"); then
+        printf 'raster %s %s: ours failed\n' "$file" "$name"
+        continue
+      fi
+      if read -r theirs_first theirs_pan theirs_repeat theirs_kb < <(awk "$best" "$dir/theirs.txt"); then
+        printf 'raster %s %s vs QgsMapRendererSequentialJob: first draw ours %.1fms theirs %.1fms ratio %.2f; pan ours %.1fms theirs %.1fms ratio %.2f; repeated view ours %.1fms theirs (cached) %.1fms ratio %.2f; memory ours %dMB theirs %dMB ratio %.2f\n' \
+          "$file" "$name" "$ours_first" "$theirs_first" "$(echo "$ours_first / $theirs_first" | bc -l)" \
+          "$ours_pan" "$theirs_pan" "$(echo "$ours_pan / $theirs_pan" | bc -l)" \
+          "$ours_repeat" "$theirs_repeat" "$(echo "$ours_repeat / $theirs_repeat" | bc -l)" \
+          "$((ours_kb / 1024))" "$((theirs_kb / 1024))" "$(echo "$ours_kb / $theirs_kb" | bc -l)"
       else
-        printf 'raster 10000^2 %s %s: ours %.1fms (redraw %.1fms, %dMB)\n' "$file" "$name" "$first" "$redraw" \
-          "$((kb / 1024))"
+        printf 'raster %s %s: first draw ours %.1fms; pan ours %.1fms; repeated view ours %.1fms; memory ours %dMB\n' \
+          "$file" "$name" "$ours_first" "$ours_pan" "$ours_repeat" "$((ours_kb / 1024))"
       fi
     done <<'VIEWS'
-world -180 -90 180 90
-Japan 128 24.6 146 39.6
-Kanto 138.7 35 140.7 36.5
-central-Tokyo 139.5 35.55 139.9 35.85
+world 120 18.05 156 47.95
+Japan 128 24.62 146 39.58
+Kanto 138.7 34.91875 140.7 36.58125
+central-Tokyo 139.5 35.53375 139.9 35.86625
 VIEWS
   done
   rm -rf "$dir"

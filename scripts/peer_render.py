@@ -5,12 +5,14 @@ milliseconds (the file is opened once, outside the timing). Used by bench.sh.
 Usage: peer_render.py SHP|TIF WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [STYLE]
 STYLE (a Shape file): polygons (filled, the default), classified (filled by
 the field "c" in five ranges), dashed or railway (lines); the same pens,
-fills and classes as shape_draw_bench draws."""
+fills and classes as shape_draw_bench draws; markers (points as red circles
+of radius 5 with a black outline). PEER_ANTIALIAS=0 in the
+environment turns the peer's antialiasing off (it is on by default)."""
 import os
 import sys
 import time
 
-from qgis.core import (QgsApplication, QgsFillSymbol, QgsGraduatedSymbolRenderer, QgsLineSymbol,
+from qgis.core import (QgsApplication, QgsFillSymbol, QgsGraduatedSymbolRenderer, QgsLineSymbol, QgsMarkerSymbol,
                        QgsMapRendererSequentialJob, QgsMapSettings, QgsRasterLayer, QgsRectangle,
                        QgsRendererRange, QgsSimpleLineSymbolLayer, QgsVectorLayer)
 from qgis.PyQt.QtCore import QSize
@@ -55,6 +57,10 @@ elif style == "railway":
     railway = QgsLineSymbol.createSimple(line("60,60,60", 4, "flat"))
     railway.appendSymbolLayer(QgsSimpleLineSymbolLayer.create(line("255,255,255", 2, "flat", "8;8")))
     layer.renderer().setSymbol(railway)
+elif style == "markers":
+    layer.renderer().setSymbol(QgsMarkerSymbol.createSimple(
+        {"name": "circle", "size": "10", "size_unit": "Pixel", "color": "255,0,0", "outline_color": "0,0,0",
+         "outline_width": "1", "outline_width_unit": "Pixel"}))
 else:
     sys.exit(2)
 settings = QgsMapSettings()
@@ -63,6 +69,7 @@ settings.setDestinationCrs(layer.crs())
 settings.setOutputSize(QSize(width, height))
 settings.setExtent(QgsRectangle(left, bottom, right, top))
 settings.setBackgroundColor(QColor(255, 255, 255))
+settings.setFlag(QgsMapSettings.Antialiasing, os.environ.get("PEER_ANTIALIAS", "1") != "0")
 best = None
 for _ in range(3):
     job = QgsMapRendererSequentialJob(settings)

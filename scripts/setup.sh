@@ -46,7 +46,8 @@ if ((${#missing[@]})); then
 fi
 
 # Debian's npm, unless the installed Node.js brings its own (some builds of
-# it conflict with the Debian package). Tests that need it skip without it.
+# it conflict with the Debian package). Tests that need it fail without it
+# (two skip on a developer's machine, never where CI runs).
 if ! command -v npm >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends npm \
     || echo "npm could not be installed" >&2

@@ -42,7 +42,7 @@ asan_suites=(
   "raster_tests RegionRasterTest.Jpeg2000ThatCannotBeDrawnIsNamed:RegionRasterTest.WithoutADecoder*"
   "datatools_tests PointforgeDbfDamaged.*"
   "platform_tests RasterRegionReaderTest.Damaged*"
-  "shape_tests CShpFile.StaleOrBrokenIndex*"
+  "shape_tests CShpFile.StaleOrBrokenIndex*:CShpFile.LargeIndex*"
   "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
   "platform_tests XmlTest.*"
   "datatools_tests AttrsieveExtract.Endless*"

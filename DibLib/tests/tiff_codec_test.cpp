@@ -186,13 +186,18 @@ TEST_F(TiffCodecTest, DeepGreyPalettesAndPages)
         pgm.append(static_cast<char>(v >> 8)).append(static_cast<char>(v & 0xFF));
     WriteBytes(dir.Path("deep.pgm"), pgm);
     RunTool("convert", {Q("deep.pgm"), "-depth", "16", "-compress", "lzw", Q("deep.tif")});
-    DibStream deep;
-    ASSERT_TRUE(ReadTiff(dir.Path("deep.tif").c_str(), &deep));
-    ASSERT_EQ(deep.GetBitCount(), 24);
-    const int expected[4] = {0, 127, 255, 255};
-    for (int x = 0; x < 4; ++x) {
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(deep.GetPixelAddress(x, 0)[c], expected[x]) << "x " << x;
+    // Tiles take the same ramp as strips.
+    RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", Q("deep.pgm"),
+                               Q("deep_tiles.tif")});
+    for (const char* name : {"deep.tif", "deep_tiles.tif"}) {
+        DibStream deep;
+        ASSERT_TRUE(ReadTiff(dir.Path(name).c_str(), &deep)) << name;
+        ASSERT_EQ(deep.GetBitCount(), 24);
+        const int expected[4] = {0, 127, 255, 255};
+        for (int x = 0; x < 4; ++x) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(deep.GetPixelAddress(x, 0)[c], expected[x]) << name << " x " << x;
+        }
     }
 
     // A palette of 16-bit values is scaled down.

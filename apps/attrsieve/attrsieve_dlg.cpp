@@ -3,7 +3,7 @@
 #include "apps/attrsieve/attrsieve_templates.h"
 #include "platform/ado_database.h"
 #include "platform/file_dialog.h"
-#include "platform/text_codec.h"
+#include "platform/dbf_code_page.h"
 #include "tools/common/tool_files.h"
 
 #include <QComboBox>
@@ -23,15 +23,6 @@ constexpr SqlTemplate kTemplates[] = {
     SqlTemplate::CountSum, SqlTemplate::MaxMin, SqlTemplate::Group,     SqlTemplate::Like,
     SqlTemplate::Between,  SqlTemplate::Floor,  SqlTemplate::Histogram, SqlTemplate::User,
 };
-
-// Field names as the SQL stand-in names its columns.
-QString FieldNameText(const char* name)
-{
-    std::string utf8;
-    if (platform::Cp932ToUtf8(name, utf8))
-        return QString::fromStdString(utf8);
-    return QString::fromLatin1(name);
-}
 
 // A statement that runs long shows a progress dialog with a cancel button.
 // SQLite asks the watch between steps on this thread, so the events are
@@ -141,11 +132,9 @@ void CAttrsieveDlg::PickSource(const std::string& path)
     QComboBox* fields = ComboBox(IDC_FIELDS);
     filling_ = true;
     fields->clear();
-    for (int f = 0; workShape_.dbf && f < DBFGetFieldCount(workShape_.dbf); ++f) {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(workShape_.dbf, f, name, nullptr, nullptr);
-        fields->addItem(FieldNameText(name));
-    }
+    // Named as the SQL stand-in names its columns: decoded by the table's encoding.
+    for (const std::string& name : platform::DbfFieldNames(workShape_.dbf))
+        fields->addItem(QString::fromStdString(name));
     chosenField_ = "gsID";
     fields->setCurrentIndex(fields->findText(QString::fromStdString(chosenField_), Qt::MatchExactly));
     filling_ = false;

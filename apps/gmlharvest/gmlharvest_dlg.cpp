@@ -6,9 +6,9 @@
 #include "platform/message_box.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -167,15 +167,10 @@ void CGmlharvestDlg::OnOK()
     const int m = static_cast<int>(runList.size());
 
     const QString listPath = QString::fromStdString(output + "/meshucode.txt");
-    QSaveFile list(listPath);
-    if (list.open(QIODevice::WriteOnly)) {
-        for (const toolcommon::GsiCode& entry : runList)
-            list.write(QByteArray::fromStdString(entry.name) + "\r\n");
-    }
-    if (!list.commit()) {
+    if (!toolcommon::WriteNameList(listPath.toStdString(), runList)) {
         // A run without its list would leave the user no record of what was converted.
-        platform::MessageBox(QStringLiteral("「%1」を作成できません。").arg(listPath), QStringLiteral("エラーメセージ"), MB_OK,
-                             this);
+        platform::MessageBox(toolcommon::OutputNotWrittenMessage(listPath.toStdString()), QStringLiteral("エラーメセージ"),
+                             MB_OK, this);
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "apps/intersector/intersector_dlg.h"
 
 #include "apps/intersector/intersector_templates.h"
+#include "platform/dbf_code_page.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "tools/common/progress_dlg.h"
@@ -58,11 +59,9 @@ void CConvert::FillFieldList(const std::string& shapePath)
     DBFHandle table = DBFOpen(shapePath.c_str(), "rb");
     if (!table)
         return;
-    for (int i = 0; i < DBFGetFieldCount(table); ++i) {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(table, i, name, nullptr, nullptr);
-        combo->addItem(QString::fromLocal8Bit(name));
-    }
+    // Decoded as every reader decodes the table; the engine finds the field by this name.
+    for (const std::string& name : platform::DbfFieldNames(table))
+        combo->addItem(QString::fromStdString(name));
     DBFClose(table);
     if (combo->count() > 0)
         combo->setCurrentIndex(0);
@@ -234,32 +233,7 @@ void CConvert::OnOK()
         },
         toolcommon::ToolJobOptions{.keepAwake = true, .failureSetsState = false});
     progress.DoModal();
-    platform::MessageBox(EndMessage(outcome, progress.RunState()), QStringLiteral("変換結果メセージ"), MB_OK, this);
-}
-
-QString CConvert::EndMessage(const geometry::OverlayOutcome& outcome, int runState) const
-{
-    if (runState == toolcommon::kRunStateCancel || outcome.result == geometry::kOverlayCancelled)
-        return QStringLiteral("ユーザーキャンセルしました");
-    // A run that skipped unreadable source records lost data: never the success text.
-    if (outcome.damaged > 0 && outcome.result != geometry::kOverlayRefused) {
-        QString text = QStringLiteral("変換を終えましたが、元ファイルの読めないレコードを書き出していません。");
-        for (const QString& line : outcome.damage)
-            text += '\n' + line;
-        if (outcome.skipped > 0)
-            text += QStringLiteral("\n(GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした)").arg(outcome.skipped);
-        return text;
-    }
-    switch (outcome.result) {
-    case geometry::kOverlayDone:
-        if (outcome.skipped > 0)
-            return QStringLiteral("変換が終わりました\n(GEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした)").arg(outcome.skipped);
-        return QStringLiteral("変換が終わりました");
-    case geometry::kOverlayRefused:
-        return QStringLiteral("変換できませんでした。対象とオーバーレイのShapeタイプがこの計算方法に合いません。");
-    default:
-        return QStringLiteral("変換できませんでした。処理中にエラーが発生しました。");
-    }
+    platform::MessageBox(geometry::OverlayEndMessage(outcome, progress.RunState()), QStringLiteral("変換結果メセージ"), MB_OK, this);
 }
 
 } // namespace intersector

@@ -38,7 +38,6 @@ private:
     void Refuse(const QString& text, const QString& caption = QStringLiteral("エラーメセージ"));
     // Step 4 of OK: false (after telling the user) when the result may not be written.
     bool CheckResult();
-    QString EndMessage(const geometry::OverlayOutcome& outcome, int runState) const;
 
     int overlayMethod_ = geometry::kMethodIntersect;
     int dissolveMode_ = 2;

@@ -6,6 +6,7 @@
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/progress_dlg.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 
 #include <QDir>
@@ -38,6 +39,7 @@ CIsolinerDlg::CIsolinerDlg(QWidget* parent)
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_OUTPUT, [this] { OnBrowseOutput(); });
     OnClicked(IDC_USE_PARAMETERS, [this] { OnUseParameters(); });
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] { Rescan(); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
     OnClicked(IDC_REMOVE_SELECTED, [this] { lists_->OnRemoveSelected(); });
@@ -162,12 +164,11 @@ void CIsolinerDlg::OnOK()
                kept.end());
 
     const std::string listPath = outputFolder_ + "/meshucode.txt";
-    std::FILE* list = std::fopen(listPath.c_str(), "wb");
-    if (!list)
+    if (!toolcommon::WriteNameList(listPath, kept)) {
+        // A run without its list would leave the user no record of what was converted.
+        platform::MessageBox(toolcommon::OutputNotWrittenMessage(listPath), QStringLiteral("エラーメセージ"), MB_OK, this);
         return;
-    for (const auto& entry : kept)
-        std::fprintf(list, "%s\r\n", entry.name.c_str());
-    std::fclose(list);
+    }
 
     const int total = static_cast<int>(chosen.size());
     const int count = static_cast<int>(kept.size());
@@ -202,12 +203,10 @@ void CIsolinerDlg::OnOK()
     QString message;
     if (work.Path().empty())
         message = QStringLiteral("処理エラー、継続処理ができません。");
-    else if (progress.DoModal() != IDOK || progress.RunState() == toolcommon::kRunStateCancel)
+    else if (progress.DoModal() != IDOK)
         message = QStringLiteral("ユーザーがキャンセルしました。");
-    else if (progress.RunState() == toolcommon::kRunStateFailed)
-        message = QStringLiteral("処理エラー、継続処理ができません。");
     else
-        message = QStringLiteral("変換が終了しました。");
+        message = raster::ContourEndMessage(progress.JobResult(), progress.RunState());
     platform::MessageBox(message, QStringLiteral("変換結果メセージ"), MB_OK, this);
 }
 

@@ -93,7 +93,14 @@ CLevelbuilderDlg::CLevelbuilderDlg(QWidget* parent)
     : ToolDialog(MainDialogTemplate(), levelbuilder::ProgramIcon(), AboutInfo(), parent),
       lists_(std::make_unique<toolcommon::ToolFileLists>(ListBox(IDC_CANDIDATES), ListBox(IDC_CHOSEN)))
 {
-    ComboBox(IDC_RESAMPLING)->addItems({"NEAREST", "GAUSS", "CUBIC", "AVERAGE", "MODE"});
+    // Shown in Japanese; each row carries the method's name for the job.
+    const struct {
+        const char* shown;
+        const char* method;
+    } methods[] = {{"最近傍", "NEAREST"}, {"ガウス", "GAUSS"}, {"3次たたみ込み", "CUBIC"}, {"平均", "AVERAGE"},
+                   {"最頻値", "MODE"}};
+    for (const auto& method : methods)
+        ComboBox(IDC_RESAMPLING)->addItem(QString::fromUtf8(method.shown), QString::fromLatin1(method.method));
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
@@ -172,7 +179,7 @@ void CLevelbuilderDlg::OnOK()
     raster::OverviewJobSettings settings;
     settings.mode = IsDlgButtonChecked(IDC_INTERNAL) ? raster::kOverviewsInternal : raster::kOverviewsExternal;
     overviewMode_ = settings.mode;
-    settings.resampling = ComboBox(IDC_RESAMPLING)->currentText().toStdString();
+    settings.resampling = ComboBox(IDC_RESAMPLING)->currentData().toString().toStdString();
     settings.sourceFolder = sourceFolder_;
     settings.jobFiles = jobList_;
 

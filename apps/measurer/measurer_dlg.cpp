@@ -34,6 +34,7 @@ CMeasurerDlg::CMeasurerDlg(QWidget* parent)
 {
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_OUTPUT, [this] { OnBrowseOutput(); });
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] { Rescan(GetDlgItemText(IDC_SOURCE_FOLDER)); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
     OnClicked(IDC_REMOVE_SELECTED, [this] { lists_->OnRemoveSelected(); });

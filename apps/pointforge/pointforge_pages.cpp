@@ -10,8 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <filesystem>
 
 namespace pointforge {
 
@@ -137,12 +140,12 @@ void CFieldSetupDlg::ResetRows(const std::vector<std::string>& items)
     grid_->SetColumnCount(4);
     grid_->SetFixedRowCount(1);
     grid_->SetFixedColumnCount(1);
-    const char* const headers[] = {"ID", "FD NAME", "FD TYPE", "FD WIDTH"};
+    const char* const headers[] = {"ID", "フィールド名", "型", "幅"};
     for (int c = 0; c < 4; ++c)
         grid_->SetItemText(0, c, headers[c]);
     for (int r = 1; r < rows; ++r) {
         grid_->SetItemText(r, 0, std::to_string(r));
-        grid_->SetItemText(r, 1, platform::QStringFromCp932(items[r - 1]).toStdString());
+        grid_->SetItemText(r, 1, items[r - 1]);
         grid_->SetItemText(r, 2, "Text");
         grid_->SetItemText(r, 3, "30");
     }
@@ -205,8 +208,14 @@ bool CCsvToShapeDlg::OnInitDialog()
     EnableDlgItem(IDC_CSV_GROUP_SEPARATORS, false);
     SetDlgItemText(IDC_CSV_ITEM_SEPARATORS, QStringLiteral(", \\t\\n"));
     for (const int id : {IDC_CSV_X, IDC_CSV_Y}) {
-        ComboBox(id)->setEditable(true);
-        ComboBox(id)->addItems({"1", "2", "3"});
+        QComboBox* combo = ComboBox(id);
+        combo->setEditable(true);
+        combo->addItems({"1", "2", "3"});
+        // The narrow edit would scroll to a name's end ("lon" as "on"): show its start,
+        // and let the list be as wide as the longest name.
+        connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->setCursorPosition(0); });
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->view()->setMinimumWidth(combo->width());
     }
     ComboBox(IDC_CSV_X)->setCurrentIndex(0);
     ComboBox(IDC_CSV_Y)->setCurrentIndex(1);
@@ -224,6 +233,12 @@ bool CCsvToShapeDlg::OnInitDialog()
             yIndex_ = index;
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
+    // A typed source is read as a picked one once the user leaves the field.
+    connect(Edit(IDC_CSV_INPUT), &QLineEdit::editingFinished, this, [this] {
+        const std::string typed = Text(*this, IDC_CSV_INPUT);
+        if (!typed.empty() && typed != inputPath_ && std::filesystem::is_regular_file(typed))
+            PickInput(typed);
+    });
     OnClicked(IDC_CSV_OUTPUT_BROWSE, [this] { OnBrowseOutput(); });
     OnClicked(IDC_CSV_FIELDS, [this] { fieldSetup_->Open(); });
     fieldSetup_ = std::make_unique<CFieldSetupDlg>(this);
@@ -267,6 +282,12 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         platform::MessageBox(QString::fromUtf8(kCsvUnreadableText), QString(), MB_OK, this);
         return;
     }
+    // A header the table cannot hold is refused before the grid gets a row per item.
+    if (first.items.size() + 1 > kDbfMaxFields) {
+        std::vector<CsvFieldRow> rows(first.items.size());
+        platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
+        return;
+    }
     outputPath_ = WithShpEnding(path);
     SetDlgItemText(IDC_CSV_OUTPUT, QString::fromStdString(outputPath_));
     QComboBox* x = ComboBox(IDC_CSV_X);
@@ -276,11 +297,15 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
     y->clear();
     if (!first.groupForm) {
         for (const std::string& item : first.items) {
-            x->addItem(platform::QStringFromCp932(item));
-            y->addItem(platform::QStringFromCp932(item));
+            x->addItem(QString::fromStdString(item));
+            y->addItem(QString::fromStdString(item));
         }
         x->setCurrentIndex(0);
         y->setCurrentIndex(first.items.size() > 1 ? 1 : 0);
+        for (QComboBox* combo : {x, y}) {
+            combo->lineEdit()->setCursorPosition(0);
+            combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
+        }
         xIndex_ = 0;
         yIndex_ = 1;
     } else {
@@ -436,7 +461,7 @@ bool MeshuToShapeDlg::OnInitDialog()
         platform::FileDialogRequest request;
         request.open = true;
         request.defaultExtension = QStringLiteral("csv");
-        request.filter = "CSVファイル (*.csv)|*.csv|Textファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
+        request.filter = "CSVファイル (*.csv)|*.csv|テキストファイル (*.txt)|*.txt|全てのファイル(*.*)|*.*||";
         request.fileMustExist = true;
         if (const std::optional<QString> path = platform::RunFileDialog(request, this))
             PickInput(path->toStdString());

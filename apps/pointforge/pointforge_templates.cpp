@@ -40,7 +40,7 @@ const platform::DialogControl kDbfControls[] = {
     {IDC_DBF_Y, ControlKind::ComboBox, "", 164, 104, 66, 100},
     {IDC_STATIC, ControlKind::GroupBox, "位置（XY/緯度経度）ﾃﾞｰﾀ書式", 7, 126, 232, 25},
     {IDC_DBF_DMS, ControlKind::RadioButton, "DDMMSS.SS　(度分秒)", 15, 137, 100, 10, style::Group},
-    {IDC_DBF_DECIMAL, ControlKind::RadioButton, "DD.DDDDDD/Meter　(度/ﾒｰﾄﾙ)", 118, 137, 118, 10},
+    {IDC_DBF_DECIMAL, ControlKind::RadioButton, "DD.DDDDDD　(度/ﾒｰﾄﾙ)", 118, 137, 118, 10},
     {IDC_STATIC, ControlKind::Static,
      "○元データはDBFファイルが必要。ファルは項目行及び複数データ行より構成し、項目行は縦（Y/緯度）、横（X/経度）及び属性列を含む。 ",
      7, 157, 232, 28},
@@ -66,7 +66,7 @@ const platform::DialogControl kCsvControls[] = {
     {IDC_CSV_Y, ControlKind::ComboBox, "", 213, 61, 24, 100},
     {IDC_STATIC, ControlKind::GroupBox, "位置（XY/経度緯度）データ書式", 7, 79, 232, 24},
     {IDC_CSV_DMS, ControlKind::RadioButton, "DDMMSS.SS　(度分秒)", 12, 89, 100, 10, style::Group},
-    {IDC_CSV_DECIMAL, ControlKind::RadioButton, "DD.DDDDDD/Meter　(度/ﾒｰﾄﾙ)", 116, 89, 120, 10},
+    {IDC_CSV_DECIMAL, ControlKind::RadioButton, "DD.DDDDDD　(度/ﾒｰﾄﾙ)", 116, 89, 120, 10},
     {IDC_STATIC, ControlKind::GroupBox, "ポイント項目区切り", 7, 106, 80, 26},
     {IDC_CSV_ITEM_SEPARATORS, ControlKind::Edit, "", 12, 116, 70, 12},
     {IDC_STATIC, ControlKind::GroupBox, "ポリラン/ポリゴン組区切り", 91, 106, 80, 26},
@@ -193,7 +193,7 @@ const platform::DialogControl kDegreeControls[] = {
     {1005, ControlKind::PushButton, "10度メッシュ", 180, 162, 54, 15},
     {1007, ControlKind::PushButton, "30度メッシュ", 12, 182, 53, 15},
     {1006, ControlKind::PushButton, "60度メッシュ", 68, 182, 53, 15},
-    {IDC_DMESH_MERCATOR, ControlKind::CheckBox, "Mercator -85～85", 128, 184, 100, 10},
+    {IDC_DMESH_MERCATOR, ControlKind::CheckBox, "メルカトル -85～85", 128, 184, 100, 10},
 };
 #undef POINTFORGE_ANGLE
 const platform::DialogTemplate kDegreePage{141, "", 247, 206, "ＭＳ Ｐゴシック", 9, kDegreeControls, true};

@@ -45,6 +45,7 @@ CReliefmakerDlg::CReliefmakerDlg(QWidget* parent)
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_DEM, [this] { OnBrowseFolder(IDC_DEM_FOLDER, "DEM保存先フォルターの選択"); });
     OnClicked(IDC_BROWSE_OUTPUT, [this] { OnBrowseFolder(IDC_OUTPUT_FOLDER, "保存先フォルターの選択"); });
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] { ChooseSourceFolder(GetDlgItemText(IDC_SOURCE_FOLDER)); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
     OnClicked(IDC_REMOVE_SELECTED, [this] { lists_->OnRemoveSelected(); });
@@ -279,7 +280,7 @@ void CReliefmakerDlg::OnOK()
     }
     zFactor_ = static_cast<float>(platform::LeadingDecimal(GetDlgItemText(IDC_Z_FACTOR).toStdString()));
     if (zFactor_ <= 0.0) {
-        platform::MessageBox(QStringLiteral("ZFactorの範囲は>0.0に設定ください"), kSettingError, MB_OK, this);
+        platform::MessageBox(QStringLiteral("高さ強調係数の範囲は>0.0に設定ください"), kSettingError, MB_OK, this);
         return;
     }
     toolcommon::GsiCodeArray work = lists_->ChosenEntries();

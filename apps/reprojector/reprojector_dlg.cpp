@@ -3,12 +3,14 @@
 #include "apps/reprojector/reprojector_templates.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "tools/common/tool_outputs.h"
 #include "platform/tab_control.h"
 #include "tools/common/browse_for_folder.h"
 #include "tools/common/progress_dlg.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
 #include "viewer/crs/dlg_list.h"
+#include "viewer/crs/new_map_detection.h"
 
 #include <QDir>
 
@@ -188,6 +190,23 @@ void CConvert::OnBrowseSourceFile()
     SetDlgItemText(IDC_SOURCE_FILE, *path);
     data.target = reprojection::ProposeTarget(data.source);
     SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
+    TakeSourceSystem();
+}
+
+void CConvert::TakeSourceSystem()
+{
+    // The system the file names itself (a Shape file's .prj, a GeoTIFF's
+    // keys), as the picker would give it; a file that names none leaves
+    // the field as the user set it.
+    NewMapFileFacts facts;
+    CandidateBox box;
+    if (!DetectBaseFile(data.source, &facts, &box).empty() || facts.EPSG <= 0 || facts.EPSG == 1901)
+        return;
+    const std::string name = facts.ProjModel == 1 ? facts.ProjName : facts.GcsName;
+    // The entry as the picker lists it: the code, a blank and the name.
+    const std::string entry = !box.text.empty() ? box.text : std::to_string(facts.EPSG) + " " + name;
+    SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
+    data.sourceDefinition = facts.Proj4;
 }
 
 void CConvert::OnBrowseTargetFile()
@@ -228,6 +247,17 @@ bool CConvert::ConvertFile()
         platform::MessageBox(QStringLiteral("変換元ファイルがありません!"), QStringLiteral("エラーメセージ"), MB_OK, this);
         return false;
     }
+    // An output that is its source is refused before any question about
+    // replacing it.
+    const bool shapes = LowerTail(data.source) == "shp" && LowerTail(data.target) == "shp";
+    if (const std::string same =
+            shapes ? toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(data.target),
+                                                    toolcommon::ShapeSetFiles(data.source))
+                   : (toolcommon::IsSameFile(data.target, data.source) ? data.target : std::string());
+        !same.empty()) {
+        platform::MessageBox(toolcommon::OutputIsSourceMessage(same), QStringLiteral("エラーメセージ"), MB_OK, this);
+        return false;
+    }
     // The old target stays until the new one is complete.
     if (std::filesystem::exists(data.target, ec) &&
         platform::MessageBox(QStringLiteral("変換先ファイルがあります、上書きよろしいでしょうか"),
@@ -246,13 +276,13 @@ bool CConvert::ConvertFile()
             return false;
         }
     } else if (sourceTail != "shp") {
-        platform::MessageBox(QStringLiteral("変換元ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+        platform::MessageBox(QStringLiteral("変換元ファイルを確認ください。Shape/TIFFのファイルが必要です。"),
                              QString::fromUtf8(kProgramName), MB_OK, this);
         return false;
     }
     const std::string targetTail = LowerTail(data.target);
     if (targetTail != "shp" && targetTail != "tif") {
-        platform::MessageBox(QStringLiteral("変換先ファイルを確認ください。Shpae/TIFFのファイルが必要です。"),
+        platform::MessageBox(QStringLiteral("変換先ファイルを確認ください。Shape/TIFFのファイルが必要です。"),
                              QString::fromUtf8(kProgramName), MB_OK, this);
         return false;
     }

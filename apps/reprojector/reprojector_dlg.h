@@ -47,6 +47,8 @@ public:
     PageData data;
 
     void OnBrowseSourceFile();
+    // Fills the source system from the chosen file when the file names one.
+    void TakeSourceSystem();
     void OnPickSourceCrs();
     void OnBrowseTargetFile();
     void OnPickTargetCrs();

@@ -28,7 +28,7 @@ const platform::DialogControl kControls[] = {
     {IDOK, ControlKind::DefPushButton, "変換", 227, 70, 50, 14},
     {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 283, 70, 50, 14},
 };
-const platform::DialogTemplate kMain{102, "GPSルート　GPX->Shape File(線図形/点属性)->GPX 整形変換", 340, 90, nullptr, 0,
+const platform::DialogTemplate kMain{102, "GPSルート　GPX->Shapeファイル(線図形/点属性)->GPX 整形変換", 340, 90, nullptr, 0,
                                      kControls};
 
 const toolcommon::ToolAboutInfo kAbout{

@@ -66,8 +66,8 @@ CMainFrame::CMainFrame(const QSize& screen, QWidget* parent)
 
     m_message = new QLabel(QString::fromUtf8("レディ"));
     statusBar()->addWidget(m_message, 1);
-    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-        auto* label = new QLabel(QString::fromLatin1(indicator));
+    for (const char* indicator : {"大文字", "数字", "スクロール"}) {
+        auto* label = new QLabel(QString::fromUtf8(indicator));
         label->setEnabled(false);
         statusBar()->addPermanentWidget(label);
     }

@@ -60,12 +60,16 @@ const platform::DialogTemplate& ColorSetTemplate()
 bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner)
 {
     std::vector<raster::PaletteColour> entries;
-    switch (raster::ReadJascPaletteFile(path, entries)) {
+    QString problem;
+    switch (raster::ReadJascPaletteFile(path, entries, &problem)) {
     case raster::PaletteFileStatus::Missing:
         platform::MessageBox(QStringLiteral("変換用パレットファイルがありません。"), QString(), MB_OK, owner);
         return false;
     case raster::PaletteFileStatus::Unreadable:
         platform::MessageBox(QStringLiteral("変換用パレットファイルが存在しません。"), QString(), MB_OK, owner);
+        return false;
+    case raster::PaletteFileStatus::Short:
+        platform::MessageBox(problem + QStringLiteral("\n途中で切れたパレットは読み込みません。"), QString(), MB_OK, owner);
         return false;
     case raster::PaletteFileStatus::Read:
         break;
@@ -136,7 +140,7 @@ void CColorSetDlg::SavePalette()
     request.open = false;
     request.defaultExtension = QStringLiteral("txt");
     request.promptOverwrite = true;
-    request.filter = "Pallette File (*.pal)|*.pal|全てのファイル(*.*)|*.*||";
+    request.filter = "パレットファイル (*.pal)|*.pal|全てのファイル(*.*)|*.*||";
     const auto path = platform::RunFileDialog(request, this);
     if (!path)
         return;
@@ -159,8 +163,8 @@ void CColorSetDlg::LoadPalette()
     platform::FileDialogRequest request;
     request.defaultExtension = QStringLiteral("Pal");
     request.fileMustExist = true;
-    request.filter = "Palette File (*.pal)|*.pal|PNG File (*.png)|*.png|JPG File (*.jpg)|*.jpg|"
-                     "TIF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
+    request.filter = "パレットファイル (*.pal)|*.pal|PNGファイル (*.png)|*.png|JPGファイル (*.jpg)|*.jpg|"
+                     "TIFファイル (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
     const auto path = platform::RunFileDialog(request, this);
     if (!path)
         return;
@@ -189,8 +193,11 @@ bool CColorSetDlg::LoadImagePalette(const QString& path)
         read = ReadJpegDib(name.constData(), &dib, nullptr, 0);
     else if (EndsWithNoCase(path, "bmp"))
         read = dib.LoadBmp(name.constData(), 63);
-    if (!read || !dib.GetHeader())
+    if (!read || !dib.GetHeader()) {
+        platform::MessageBox(QStringLiteral("画像ファイル「%1」を読めません。パレットはそのままです。").arg(path), QString(),
+                             MB_OK, this);
         return false;
+    }
     const BITMAPINFOHEADER& header = *dib.GetHeader();
     std::size_t count = header.biClrUsed;
     if (count == 0 && header.biBitCount <= 8)
@@ -199,7 +206,16 @@ bool CColorSetDlg::LoadImagePalette(const QString& path)
         count = 0;
     count = std::min<std::size_t>(count, 256);
     const RGBQUAD* colours = dib.GetColors();
-    m_palette->assign(colours ? colours : nullptr, colours ? colours + count : nullptr);
+    if (count == 0 || !colours) {
+        // A true-colour picture has no palette to take; emptying the one
+        // shown would be saved as an empty palette file.
+        platform::MessageBox(QStringLiteral("画像ファイル「%1」はパレットを持たない画像です（%2ビット）。パレットはそのままです。")
+                                 .arg(path)
+                                 .arg(header.biBitCount),
+                             QString(), MB_OK, this);
+        return false;
+    }
+    m_palette->assign(colours, colours + count);
     return true;
 }
 

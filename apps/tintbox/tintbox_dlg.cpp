@@ -162,8 +162,8 @@ void CTintboxDlg::OnBrowsePalette()
     platform::FileDialogRequest request;
     request.defaultExtension = QStringLiteral("Pal");
     request.fileMustExist = true;
-    request.filter = "Palette File (*.pal)|*.pal|TIF File (*.tif)|*.tif|PNG File (*.png)|*.png|"
-                     "JPG File (*.jpg)|*.jpg|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
+    request.filter = "パレットファイル (*.pal)|*.pal|TIFファイル (*.tif)|*.tif|PNGファイル (*.png)|*.png|"
+                     "JPGファイル (*.jpg)|*.jpg|BMP File (*.bmp)|*.bmp|全てのファイル(*.*)|*.*||";
     request.initialPath = GetDlgItemText(IDC_PALETTE_FILE);
     if (const auto chosen = platform::RunFileDialog(request, this))
         SetDlgItemText(IDC_PALETTE_FILE, QDir::toNativeSeparators(*chosen));

@@ -84,3 +84,52 @@ TEST(TextCodec, LenientFormPutsASubstituteForWhatCp932CannotHold)
         EXPECT_EQ(platform::Utf8ToCp932Lenient(c.utf8), c.cp932) << c.name;
     EXPECT_EQ(platform::Utf8ToCp932Lenient("\xF0\x9F\x98\x80", '?'), "?");
 }
+
+TEST(TextEncodingDetector, MarkThenStrictUtf8ElseCp932WhateverThePieces)
+{
+    static const struct {
+        const char* name;
+        std::string bytes;
+        platform::TextEncoding encoding;
+        bool mark;
+    } cases[] = {
+        {"utf8_with_mark", "\xEF\xBB\xBF点1,1,2\n", platform::TextEncoding::Utf8, true},
+        {"utf8_without_mark", "点1,1,2\n𠮷,3,4\n", platform::TextEncoding::Utf8, false},
+        {"ascii_is_the_default", "a,1,2\n", platform::TextEncoding::Cp932, false},
+        {"cp932", "\x93\x5f\x31,1,2\n", platform::TextEncoding::Cp932, false},
+        {"cp932_that_starts_like_utf8", "\xE3\x81\x82\x82\xA0", platform::TextEncoding::Cp932, false},
+        {"utf8_cut_at_the_end", "点\xE7\x82", platform::TextEncoding::Cp932, false},
+        {"overlong", "\xC0\xAF", platform::TextEncoding::Cp932, false},
+        {"mark_only", "\xEF\xBB\xBF", platform::TextEncoding::Utf8, true},
+        {"empty", "", platform::TextEncoding::Cp932, false},
+    };
+    for (const auto& c : cases) {
+        const platform::DetectedTextEncoding whole = platform::DetectTextEncoding(c.bytes);
+        EXPECT_EQ(whole.encoding, c.encoding) << c.name;
+        EXPECT_EQ(whole.mark, c.mark) << c.name;
+        // Fed one byte at a time, as a file read in pieces may cut a character or the mark.
+        platform::TextEncodingDetector detector;
+        for (const char byte : c.bytes)
+            detector.Feed(std::string_view(&byte, 1));
+        EXPECT_EQ(detector.Encoding(), c.encoding) << c.name << " in pieces";
+        EXPECT_EQ(detector.HasMark(), c.mark) << c.name << " in pieces";
+    }
+}
+
+TEST(TextCodec, CutsNeverSplitACharacterOfEitherEncoding)
+{
+    static const struct {
+        const char* name;
+        platform::TextEncoding encoding;
+        std::string text;
+        std::size_t width;
+        std::string cut;
+    } cases[] = {
+        {"utf8_inside_a_character", platform::TextEncoding::Utf8, "区画名称", 10, "区画名"},
+        {"utf8_four_bytes", platform::TextEncoding::Utf8, "a𠮷b", 3, "a"},
+        {"cp932_inside_a_character", platform::TextEncoding::Cp932, "\x8b\xe6\x89\xe6\x96\xbc", 5, "\x8b\xe6\x89\xe6"},
+        {"fits", platform::TextEncoding::Utf8, "abc", 10, "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::CutText(c.encoding, c.text, c.width), c.cut) << c.name;
+}

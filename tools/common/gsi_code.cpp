@@ -2,6 +2,9 @@
 
 #include "tools/common/tool_files.h"
 
+#include <QSaveFile>
+#include <QString>
+
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -67,6 +70,19 @@ void ScanSourceFolder(const std::string& folder, const SourceNameFilter& accept,
         root.pop_back();
     std::set<FolderId> open;
     Scan(root, accept, codes, open);
+}
+
+bool WriteNameList(const std::string& path, const GsiCodeArray& codes)
+{
+    QSaveFile list(QString::fromStdString(path));
+    if (!list.open(QIODevice::WriteOnly))
+        return false;
+    bool ok = true;
+    for (const GsiCode& entry : codes) {
+        const QByteArray line = QByteArray::fromStdString(entry.name) + "\r\n";
+        ok = ok && list.write(line) == line.size();
+    }
+    return ok && list.commit();
 }
 
 } // namespace toolcommon

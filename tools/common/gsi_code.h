@@ -33,4 +33,8 @@ void ScanSourceFolder(const std::string& folder, const SourceNameFilter& accept,
 // Accepts a name ending with any of `endings`, without regard to case.
 SourceNameFilter EndingFilter(std::vector<std::string> endings);
 
+// Writes the names, one a line with CR LF, to the file (replacing it whole);
+// false when it cannot be written completely, an older file then kept.
+bool WriteNameList(const std::string& path, const GsiCodeArray& codes);
+
 } // namespace toolcommon

@@ -3,6 +3,8 @@
 #include "platform/shape_index.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
+#include "tools/common/tool_outputs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,18 +23,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-std::string Utf8OfCp932(const std::string& cp932)
-{
-    std::string utf8;
-    if (platform::Cp932ToUtf8(cp932, utf8))
-        return utf8;
-    // Bytes that are not CP932 cannot name a file faithfully; keep the ASCII.
-    utf8.clear();
-    for (const char c : cp932)
-        utf8 += static_cast<unsigned char>(c) < 0x80 ? c : '_';
-    return utf8;
-}
-
 } // namespace
 
 OverlayFieldMap::OverlayFieldMap(DBFHandle target, DBFHandle overlay, DBFHandle result)
@@ -42,37 +32,64 @@ OverlayFieldMap::OverlayFieldMap(DBFHandle target, DBFHandle overlay, DBFHandle 
     const int targetCount = DBFGetFieldCount(target);
     const int overlayCount = DBFGetFieldCount(overlay);
     int next = targetCount - 1;
-    char name[XBASE_FLDNAME_LEN_READ + 1];
-    char targetName[XBASE_FLDNAME_LEN_READ + 1];
+    std::vector<std::string> targetNames;
+    for (int i = 0; i < targetCount; ++i)
+        targetNames.push_back(platform::DbfFieldName(target, i));
     for (int j = 0; j < overlayCount; ++j) {
-        int width = 0;
-        int decimals = 0;
-        const DBFFieldType type = DBFGetFieldInfo(overlay, j, name, &width, &decimals);
+        const DBFFieldType type = DBFGetFieldInfo(overlay, j, nullptr, nullptr, nullptr);
+        const std::string name = platform::DbfFieldName(overlay, j);
         int entry = -1;
         for (int i = 0; i < targetCount; ++i) {
-            if (DBFGetFieldInfo(target, i, targetName, nullptr, nullptr) == type && std::strcmp(name, targetName) == 0)
+            if (DBFGetFieldInfo(target, i, nullptr, nullptr, nullptr) == type &&
+                targetNames[static_cast<std::size_t>(i)] == name)
                 entry = i;
         }
         if (entry == -1)
             entry = ++next;
         map_.push_back(entry);
     }
+    const platform::DbfEncoding from = platform::DbfTextEncoding(overlay);
+    const platform::DbfEncoding to = platform::DbfTextEncoding(result);
+    char name[XBASE_FLDNAME_LEN_READ + 1];
     for (int j = 0; j < overlayCount; ++j) {
         if (map_[static_cast<std::size_t>(j)] < targetCount)
             continue;
         int width = 0;
         int decimals = 0;
-        DBFGetFieldInfo(overlay, j, name, &width, &decimals);
-        if (!result || DBFAddNativeFieldType(result, name, DBFGetNativeFieldType(overlay, j), width, decimals) < 0)
+        const DBFFieldType type = DBFGetFieldInfo(overlay, j, name, &width, &decimals);
+        if (type == FTString)
+            width = ConvertedTextWidth(from, to, width);
+        if (!result || DBFAddNativeFieldType(result, TableFieldName(from, to, name).c_str(),
+                                             DBFGetNativeFieldType(overlay, j), width, decimals) < 0)
             complete_ = false;
     }
 }
 
 platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path)
 {
+    return CloneEmptyTable(source, path, platform::DbfTextEncoding(source));
+}
+
+platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding)
+{
     if (!source)
         return nullptr;
-    return platform::DbfKeeper(DBFCloneEmpty(source, path.c_str()));
+    platform::DbfKeeper table(DBFCreateEx(path.c_str(), LanguageDriverOf(encoding)));
+    if (!table || !WriteCodePageFile(path, CodePageOf(encoding)))
+        return nullptr;
+    const platform::DbfEncoding from = platform::DbfTextEncoding(source);
+    char name[XBASE_FLDNAME_LEN_READ + 1];
+    for (int f = 0; f < DBFGetFieldCount(source); ++f) {
+        int width = 0;
+        int decimals = 0;
+        const DBFFieldType type = DBFGetFieldInfo(source, f, name, &width, &decimals);
+        if (type == FTString)
+            width = ConvertedTextWidth(from, encoding, width);
+        if (DBFAddNativeFieldType(table.get(), TableFieldName(from, encoding, name).c_str(),
+                                  DBFGetNativeFieldType(source, f), width, decimals) < 0)
+            return nullptr;
+    }
+    return table;
 }
 
 void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
@@ -89,7 +106,12 @@ void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHand
         int width = 0;
         DBFGetFieldInfo(destination, destinationField, nullptr, &width, nullptr);
         const char* value = DBFReadStringAttribute(source, sourceRecord, sourceField);
-        const std::string cut = Cp932FieldCut(value ? value : "", static_cast<std::size_t>(width > 0 ? width : 0));
+        const platform::DbfEncoding from = platform::DbfTextEncoding(source);
+        const platform::DbfEncoding to = platform::DbfTextEncoding(destination);
+        std::string text;
+        if (!platform::DbfConvertText(from, to, value ? value : "", text))
+            text = TableText(to, platform::DisplayText(from, value ? value : ""), static_cast<std::size_t>(width));
+        const std::string cut = platform::CutText(to, text, static_cast<std::size_t>(width > 0 ? width : 0));
         DBFWriteStringAttribute(destination, destinationRecord, destinationField, cut.c_str());
         break;
     }
@@ -132,7 +154,15 @@ std::string FieldValueText(DBFHandle table, int field, int record)
     switch (type) {
     case FTString: {
         const char* value = DBFReadStringAttribute(table, record, field);
-        return Utf8OfCp932(Trimmed(Cp932FieldCut(value ? value : "", 11)));
+        const platform::DbfEncoding encoding = platform::DbfTextEncoding(table);
+        const std::string text = Trimmed(platform::CutText(encoding, value ? value : "", 11));
+        std::string utf8;
+        if (platform::DbfTextToUtf8(encoding, text, utf8))
+            return utf8;
+        // Bytes not valid in the table cannot name a file faithfully; keep the ASCII.
+        for (const char c : text)
+            utf8 += static_cast<unsigned char>(c) < 0x80 ? c : '_';
+        return utf8;
     }
     case FTInteger:
         std::snprintf(buffer, sizeof buffer, "%d", DBFReadIntegerAttribute(table, record, field));

@@ -4,6 +4,7 @@
 // the target lacks), the typed copy of one attribute value, a value as text
 // for output file names, and the .qix tree of a source, built when missing.
 
+#include "platform/dbf_code_page.h"
 #include "platform/handles.h"
 
 #include <string>
@@ -14,7 +15,8 @@ namespace toolcommon {
 // For each overlay field, the index of the result field that receives it.
 // The result table starts as an empty copy of the target's schema (fields
 // 0 to n-1); an overlay field matches the last target field of the same
-// type and the same name (byte for byte), and each overlay field without a
+// type and the same name (as decoded, so tables of different encodings
+// match), and each overlay field without a
 // match is added to the result in overlay order as field n, n+1, ... So an
 // overlay field named like a target field but of another type becomes a
 // further field of that name.
@@ -34,11 +36,15 @@ private:
     bool complete_ = true;
 };
 
-// An empty table at `path` with the schema (and code page mark) of `source`.
+// An empty table at `path` with the schema of `source`, in `encoding`
+// (table_text.h; the source's own by default): names converted and cut on a
+// character boundary, text fields widened where converted texts grow.
 platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path);
+platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding);
 
-// Copies one value by the source field's type: strings (cut to the
-// destination's width on a character boundary), integers, doubles, logicals
+// Copies one value by the source field's type: strings (converted into the
+// destination's encoding and cut to its width on a character boundary),
+// integers, doubles, logicals
 // and dates (their 8-character text); a NULL stays NULL, and a field of
 // invalid type is written as NULL.
 void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
@@ -46,7 +52,7 @@ void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHand
 
 // The value as text for an output file name, without blanks at either end:
 // a string cut to 11 bytes on a character boundary, an integer as "%d", a
-// double rounded to a whole number, a logical as its character. Numbers are
+// double rounded to a whole number, a logical as its character; as UTF-8. Numbers are
 // never cut, so two values never share a name. Empty for any other type,
 // for a field or record outside the table, and for a NULL number.
 std::string FieldValueText(DBFHandle table, int field, int record);

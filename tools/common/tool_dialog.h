@@ -11,6 +11,8 @@
 
 #include <QIcon>
 
+#include <functional>
+
 class QAction;
 
 namespace toolcommon {
@@ -35,6 +37,11 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // Runs scan when the user has typed into the folder edit and leaves it
+    // or presses Enter, so that a typed folder is read as a picked one; a
+    // text set by the program (a picked folder) scans where it is set. That
+    // Enter reads the folder and does not start the job as well.
+    void ScanWhenTyped(int editId, std::function<void()> scan);
 
 private:
     QIcon icon_;

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace toolcommon {
@@ -61,7 +64,29 @@ QString OutputIsSourceMessage(const std::string& output)
 
 QString OutputNotWrittenMessage(const std::string& output)
 {
-    return QStringLiteral("出力ファイルが作成できません。\n") + QString::fromStdString(output);
+    return QStringLiteral("出力ファイルが作成できません。\n") + QString::fromStdString(output) + '\n'
+        + WriteFailureCause(output);
+}
+
+QString WriteFailureCause(const std::string& path)
+{
+    // Less than this free counts as full: the write that failed needed more,
+    // and a file system keeps some blocks back.
+    constexpr unsigned long long kNearlyFull = 64 * 1024;
+    std::error_code error;
+    fs::path folder = fs::is_directory(path, error) ? fs::path(path) : fs::path(path).parent_path();
+    while (!folder.empty() && !fs::exists(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    const std::string where = folder.empty() ? std::string(".") : folder.string();
+    struct statvfs disk {};
+    const bool known = ::statvfs(where.c_str(), &disk) == 0;
+    if (known && (disk.f_flag & ST_RDONLY))
+        return QStringLiteral("原因: 読み取り専用のドライブです。");
+    if (::access(where.c_str(), W_OK) != 0 || (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0))
+        return QStringLiteral("原因: 書き込みが許可されていないフォルダーまたはファイルです。");
+    if (known && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kNearlyFull)
+        return QStringLiteral("原因: ディスクの空き容量が足りません。");
+    return QStringLiteral("原因: 書き込み中にエラーが発生しました（ファイルの大きさの制限かディスクの障害）。");
 }
 
 namespace {

@@ -31,9 +31,15 @@ std::vector<std::string> ShapeSetFiles(const std::string& shapePath);
 // "出力ファイルが変換元ファイルと同じです。別のファイルを指定してください。" and the path.
 QString OutputIsSourceMessage(const std::string& output);
 
-// "出力ファイルが作成できません。" and the path: an output that cannot be
-// created or written (a read-only folder, a full disk).
+// "出力ファイルが作成できません。", the path and WriteFailureCause(): an
+// output that cannot be created or written (a read-only folder, a full disk).
 QString OutputNotWrittenMessage(const std::string& output);
+
+// Why a file could not be written, as far as its folder tells: a read-only
+// drive, a folder or file this user may not write, a full disk, or else a
+// write that failed. Ask before a partial output is removed, as removing it
+// frees the space that shows a full disk.
+QString WriteFailureCause(const std::string& path);
 
 // The language byte a CP932 table gets ("LDID/19", byte 0x13), for
 // DBFCreateEx and DBFCreateLL, and the text of its .cpg.

@@ -198,12 +198,13 @@ struct Tags {
     std::string outside;      // Jgd2000Jgd2011 without
 };
 
-Tags MakeTags()
+// The tags in the encoding of the file they are appended to.
+Tags MakeTags(platform::TextEncoding encoding)
 {
     Tags tags;
-    platform::Utf8ToCp932(",3ﾊﾟﾗﾒｰﾀｰ", tags.fallback);
-    platform::Utf8ToCp932(",補正対象", tags.inside);
-    platform::Utf8ToCp932(",補正地域外", tags.outside);
+    platform::TextFromUtf8(encoding, ",3ﾊﾟﾗﾒｰﾀｰ", tags.fallback);
+    platform::TextFromUtf8(encoding, ",補正対象", tags.inside);
+    platform::TextFromUtf8(encoding, ",補正地域外", tags.outside);
     return tags;
 }
 
@@ -211,13 +212,17 @@ Tags MakeTags()
 // readable point (empty, a single field, packed fields too short to split)
 // are copied unchanged.
 std::string ConvertLine(const std::string& line, PointTextMode mode, bool packedInput, int zone,
-                        DatumPair pair, const Tags& tags)
+                        DatumPair pair, const Tags& tags, PointTextCounts& counts)
 {
     if (line.empty() || line[0] == '#' || line[0] == '/' || line[0] == ';')
         return line;
+    const auto withoutPoint = [&] {
+        ++counts.withoutPoint;
+        return line;
+    };
     const std::size_t firstComma = line.find(',');
     if (firstComma == std::string::npos)
-        return line;
+        return withoutPoint();
     const std::size_t secondComma = line.find(',', firstComma + 1);
     const std::string_view text(line);
     const std::string field1 = WithoutBlanks(text.substr(0, firstComma));
@@ -228,7 +233,7 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
     double b = 0.0;
     if (packedInput && TakesLatLon(mode)) {
         if (!ReadPackedDegrees(field1, 2, a) || !ReadPackedDegrees(field2, 3, b))
-            return line;
+            return withoutPoint();
     } else {
         a = platform::LeadingDecimal(field1);
         b = platform::LeadingDecimal(field2);
@@ -239,11 +244,14 @@ std::string ConvertLine(const std::string& line, PointTextMode mode, bool packed
     // Degrees are split through int: a result no degree text can hold
     // (a huge or unreadable number in the line) leaves the line as it is.
     if (!point.planeOutput && !(std::fabs(point.first) < 1e9 && std::fabs(point.second) < 1e9))
-        return line;
+        return withoutPoint();
+    ++counts.points;
     std::string out = line + "," + ResultText(point);
     if (pair == DatumPair::TokyoJgd2000) {
-        if (!point.gridHadValue)
+        if (!point.gridHadValue) {
             out += tags.fallback;
+            ++counts.fallback;
+        }
     } else {
         out += point.gridHadValue ? tags.inside : tags.outside;
     }
@@ -257,14 +265,13 @@ bool Fail(std::string* errorMessage, const std::string& text)
     return false;
 }
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// The lines of a point text, in the file's encoding: CP932, or UTF-8 when
-// the text opens with a byte-order mark (as some editors save it), turned
-// into CP932 so the output never mixes encodings.
+// The lines of a point text in the file's encoding, decided for the whole
+// file before (a mark, else a strict UTF-8 check, else CP932), so that a
+// UTF-8 name 点1 is never read as CP932. A CP932 line that is not CP932
+// (a file of mixed encodings) stops the run.
 class PointTextLines {
 public:
-    explicit PointTextLines(std::istream& in) : in_(in) {}
+    PointTextLines(std::istream& in, platform::TextEncoding encoding) : in_(in), encoding_(encoding) {}
 
     enum class Result { Line, End, NotText };
 
@@ -273,48 +280,44 @@ public:
         if (!std::getline(in_, line))
             return Result::End;
         ++number_;
-        if (number_ == 1 && line.starts_with(kUtf8Bom)) {
-            line.erase(0, kUtf8Bom.size());
-            utf8_ = true;
-        }
+        if (number_ == 1 && line.starts_with(platform::kUtf8Mark))
+            line.erase(0, platform::kUtf8Mark.size());
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::string converted;
-        if (utf8_) {
-            if (!platform::Utf8ToCp932(line, converted))
-                return Result::NotText;
-            line = std::move(converted);
-        } else if (!platform::Cp932ToUtf8(line, converted)) {
+        if (!platform::TextToUtf8(encoding_, line, converted))
             return Result::NotText;
-        }
         return Result::Line;
     }
     long Number() const { return number_; }
-    bool Utf8() const { return utf8_; }
+    bool Utf8() const { return encoding_ == platform::TextEncoding::Utf8; }
     bool Bad() const { return in_.bad(); }
 
 private:
     std::istream& in_;
+    platform::TextEncoding encoding_;
     long number_ = 0;
-    bool utf8_ = false;
 };
 
 std::string NotTextMessage(const PointTextLines& lines, const std::string& source)
 {
     const std::string number = std::to_string(lines.Number());
     if (lines.Utf8())
-        return source + "の" + number + "行目はUTF-8として読めないか、CP932で表せない文字を含みます。";
+        return source + "の" + number + "行目はUTF-8として読めません。";
     return source + "の" + number + "行目はCP932(シフトJIS)のテキストではありません。";
 }
 
 // Converts every line of `in`, handing the output to `write` in pieces;
 // false with the message when a line is not text or `write` fails.
-bool ConvertLines(std::istream& in, const std::function<bool(const std::string&)>& write, PointTextMode mode,
-                  bool packedInput, int zone, DatumPair pair, const std::string& source, std::string* errorMessage)
+bool ConvertLines(std::istream& in, const platform::DetectedTextEncoding& encoding,
+                  const std::function<bool(const std::string&)>& write, PointTextMode mode, bool packedInput, int zone,
+                  DatumPair pair, const std::string& source, std::string* errorMessage, PointTextCounts* counts)
 {
-    const Tags tags = MakeTags();
-    PointTextLines lines(in);
-    std::string buffer;
+    PointTextCounts met;
+    const Tags tags = MakeTags(encoding.encoding);
+    PointTextLines lines(in, encoding.encoding);
+    // The output is written back in the encoding read, with its mark when it had one.
+    std::string buffer(encoding.mark ? platform::kUtf8Mark : std::string_view());
     std::string line;
     for (;;) {
         const PointTextLines::Result result = lines.Next(line);
@@ -322,7 +325,7 @@ bool ConvertLines(std::istream& in, const std::function<bool(const std::string&)
             break;
         if (result == PointTextLines::Result::NotText)
             return Fail(errorMessage, NotTextMessage(lines, source));
-        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags);
+        buffer += ConvertLine(line, mode, packedInput, zone, pair, tags, met);
         buffer += kLineEnd;
         if (buffer.size() >= 1 << 16) {
             if (!write(buffer))
@@ -332,6 +335,8 @@ bool ConvertLines(std::istream& in, const std::function<bool(const std::string&)
     }
     if (lines.Bad())
         return Fail(errorMessage, source + "を読み込めません。");
+    if (counts)
+        *counts = met;
     return write(buffer);
 }
 
@@ -346,7 +351,7 @@ bool CheckModeAndZone(PointTextMode mode, int zone, std::string* errorMessage)
 
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
-                          std::string* errorMessage)
+                          std::string* errorMessage, PointTextCounts* counts)
 {
     if (!CheckModeAndZone(mode, zone, errorMessage))
         return false;
@@ -366,7 +371,11 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
             return true;
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
     };
-    if (!ConvertLines(in, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」", errorMessage))
+    const platform::DetectedTextEncoding encoding = platform::DetectFileTextEncoding(inputPath);
+    if (!encoding.readable)
+        return Fail(errorMessage, "変換元のファイルを開くことができません：" + inputPath);
+    if (!ConvertLines(in, encoding, write, mode, packedInput, zone, pair, "変換元のファイル「" + inputPath + "」",
+                      errorMessage, counts))
         return false;
     if (!out.commit())
         return Fail(errorMessage, "変換先のファイルに書き込めません：" + outputPath);
@@ -374,7 +383,7 @@ bool ConvertPointTextFile(const std::string& inputPath, const std::string& outpu
 }
 
 bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
-                      int zone, DatumPair pair, std::string* errorMessage)
+                      int zone, DatumPair pair, std::string* errorMessage, PointTextCounts* counts)
 {
     output.clear();
     if (!CheckModeAndZone(mode, zone, errorMessage))
@@ -384,7 +393,8 @@ bool ConvertPointText(std::string_view input, std::string& output, PointTextMode
         output += piece;
         return true;
     };
-    if (ConvertLines(in, write, mode, packedInput, zone, pair, "テキスト", errorMessage))
+    if (ConvertLines(in, platform::DetectTextEncoding(input), write, mode, packedInput, zone, pair, "テキスト",
+                     errorMessage, counts))
         return true;
     output.clear();
     return false;

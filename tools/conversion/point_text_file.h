@@ -2,11 +2,12 @@
 // Conversion of a point text file: comma-separated lines whose first two
 // fields are a point. Every data line is copied with the converted point
 // appended (",<result>[,<tag>]"); comment lines (first character "#", "/"
-// or ";") are copied unchanged. The files are CP932 with CR LF line ends;
-// fields are carried as bytes, so names in any CP932 text survive. A text
-// that opens with a UTF-8 byte-order mark is read as UTF-8 and written as
-// CP932 without the mark; a line that is not text in the file's encoding
-// refuses the whole file with a message naming the line.
+// or ";") are copied unchanged. Lines end in CR LF. The file's encoding is
+// decided once (a UTF-8 byte-order mark, else a strict UTF-8 check of the
+// whole file, else CP932) and the output is written in it, with the mark
+// when the source had one; fields are carried as bytes, so names survive.
+// A line that is not text in the file's encoding refuses the whole file
+// with a message naming the line.
 //
 // The grid table (grid_shift.h) must hold the file of the datum pair.
 
@@ -37,6 +38,16 @@ enum class DatumPair {
     Jgd2000Jgd2011,
 };
 
+// What a conversion met, for its closing message: the points converted,
+// those of them that took the three-parameter fallback (TokyoJgd2000), and
+// the lines that are neither comments nor empty but hold no readable point
+// (copied unchanged).
+struct PointTextCounts {
+    long points = 0;
+    long fallback = 0;
+    long withoutPoint = 0;
+};
+
 // packedInput reads latitude/longitude fields as ddmmss.sss and dddmmss.sss
 // (decimal degrees otherwise); zone 1 to 19 serves the modes with plane
 // coordinates. The output is written whole or not at all. Returns false, with
@@ -44,11 +55,12 @@ enum class DatumPair {
 // cannot be read, the output cannot be written, or mode or zone is invalid.
 bool ConvertPointTextFile(const std::string& inputPath, const std::string& outputPath,
                           PointTextMode mode, bool packedInput, int zone, DatumPair pair,
-                          std::string* errorMessage = nullptr);
+                          std::string* errorMessage = nullptr, PointTextCounts* counts = nullptr);
 
 // The same on a text in memory: `output` is what the output file would
 // hold, empty when the conversion fails.
 bool ConvertPointText(std::string_view input, std::string& output, PointTextMode mode, bool packedInput,
-                      int zone, DatumPair pair, std::string* errorMessage = nullptr);
+                      int zone, DatumPair pair, std::string* errorMessage = nullptr,
+                      PointTextCounts* counts = nullptr);
 
 } // namespace conversion

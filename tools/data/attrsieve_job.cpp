@@ -5,10 +5,13 @@
 #include "platform/folders.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/dbf_code_page.h"
+#include "platform/shape_index.h"
 #include "platform/text_codec.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/source_records.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 
@@ -71,16 +74,9 @@ bool SameSet(const std::string& a, const std::string& b)
                 .empty();
 }
 
-// CP932 for the file; a character CP932 lacks becomes a blank rather than
-// losing the whole value.
-std::string FileText(const std::string& utf8)
+std::string FieldNameText(const std::string& name, platform::DbfEncoding encoding)
 {
-    return platform::Utf8ToCp932Lenient(utf8);
-}
-
-std::string FieldNameText(const std::string& name)
-{
-    return toolcommon::Cp932FieldCut(FileText(name), 10);
+    return toolcommon::TableText(encoding, name, XBASE_FLDNAME_LEN_WRITE);
 }
 
 // The field a result column gets: the kinds a table can hold as written.
@@ -150,7 +146,8 @@ std::string CellText(platform::CADORecordset& rows, const ColumnField& column, b
     }
 }
 
-bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHandle table, int record)
+bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHandle table, int record,
+               platform::DbfEncoding encoding)
 {
     const std::string& name = column.info.Name;
     if (rows.IsFieldNull(name))
@@ -159,8 +156,9 @@ bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHand
     case FTString: {
         std::string value;
         rows.GetFieldValue(name, value);
-        return DBFWriteStringAttribute(table, record, column.field,
-                                       toolcommon::Cp932FieldCut(FileText(value), static_cast<std::size_t>(column.width)).c_str());
+        return DBFWriteStringAttribute(
+            table, record, column.field,
+            toolcommon::TableText(encoding, value, static_cast<std::size_t>(column.width)).c_str());
     }
     case FTInteger: {
         int value = 0;
@@ -187,6 +185,25 @@ std::vector<ColumnField> DescribeColumns(platform::CADORecordset& rows, bool sha
     return columns;
 }
 
+// The source's encoding, or UTF-8 where a column name or a text of the
+// rows has no place in it (a statement can make texts the source lacks).
+platform::DbfEncoding ResultEncoding(platform::CADORecordset& rows, const std::vector<ColumnField>& columns,
+                                     DBFHandle source)
+{
+    std::vector<std::string> texts;
+    for (const ColumnField& column : columns)
+        if (column.type != FTInvalid)
+            texts.push_back(column.info.Name);
+    for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext())
+        for (const ColumnField& column : columns) {
+            std::string value;
+            if (column.type == FTString && !rows.IsFieldNull(column.info.Name) &&
+                rows.GetFieldValue(column.info.Name, value))
+                texts.push_back(std::move(value));
+        }
+    return toolcommon::OutputTextEncoding(platform::DbfTextEncoding(source), texts);
+}
+
 std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>& columns)
 {
     rows.MoveFirst();
@@ -210,7 +227,7 @@ std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>
     return report;
 }
 
-SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath)
+SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath, DBFHandle source)
 {
     toolcommon::MakeOutputFolder(resultPath);
     const std::string tablePath = BaseOf(resultPath) + "dbf";
@@ -218,26 +235,27 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
         Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
-    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::kCp932LanguageDriver));
+    std::vector<ColumnField> columns = DescribeColumns(rows, false);
+    const platform::DbfEncoding encoding = ResultEncoding(rows, columns, source);
+    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::LanguageDriverOf(encoding)));
     if (!table) {
         TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
-    std::vector<ColumnField> columns = DescribeColumns(rows, false);
     for (ColumnField& column : columns) {
         if (column.type == FTInvalid)
             continue;
-        column.field = DBFAddField(table.get(), FieldNameText(column.info.Name).c_str(), column.type, column.width,
-                                   column.decimals);
+        column.field = DBFAddField(table.get(), FieldNameText(column.info.Name, encoding).c_str(), column.type,
+                                   column.width, column.decimals);
     }
     int record = 0;
     bool written = true;
     for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext(), ++record)
         for (const ColumnField& column : columns)
             if (column.field >= 0)
-                written = WriteCell(rows, column, table.get(), record) && written;
+                written = WriteCell(rows, column, table.get(), record, encoding) && written;
     table.reset();
-    if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::kCp932CodePage)) {
+    if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::CodePageOf(encoding))) {
         TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
@@ -266,32 +284,37 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         return SqlExtractOutcome::Refused;
     }
     const std::string base = BaseOf(resultPath);
+    DBFHandle work = request.work->dbf;
+    std::vector<ColumnField> columns = DescribeColumns(rows, true);
+    const platform::DbfEncoding encoding = ResultEncoding(rows, columns, work);
     platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
-    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::kCp932LanguageDriver) : nullptr);
+    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::LanguageDriverOf(encoding))
+                                     : nullptr);
     if (!shapes || !table) {
         TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
-    DBFHandle work = request.work->dbf;
-    std::vector<ColumnField> columns = DescribeColumns(rows, true);
+    const platform::DbfEncoding workEncoding = platform::DbfTextEncoding(work);
     for (ColumnField& column : columns) {
         for (int f = 0; work && f < DBFGetFieldCount(work); ++f) {
             char name[XBASE_FLDNAME_LEN_READ + 1] = {};
             int width = 0;
             int decimals = 0;
             DBFGetFieldInfo(work, f, name, &width, &decimals);
-            std::string utf8;
-            if (!platform::Cp932ToUtf8(name, utf8))
-                utf8 = name;
-            if (QString::fromStdString(utf8).compare(QString::fromStdString(column.info.Name), Qt::CaseInsensitive)
+            if (QString::fromStdString(platform::DbfDisplayText(workEncoding, name))
+                    .compare(QString::fromStdString(column.info.Name), Qt::CaseInsensitive)
                 != 0)
                 continue;
             column.copiedFrom = f;
-            column.field = DBFAddNativeFieldType(table.get(), name, DBFGetNativeFieldType(work, f), width, decimals);
+            if (DBFGetFieldInfo(work, f, nullptr, nullptr, nullptr) == FTString)
+                width = toolcommon::ConvertedTextWidth(workEncoding, encoding, width);
+            column.field = DBFAddNativeFieldType(table.get(),
+                                                 toolcommon::TableFieldName(workEncoding, encoding, name).c_str(),
+                                                 DBFGetNativeFieldType(work, f), width, decimals);
             break;
         }
         if (column.copiedFrom < 0 && column.type != FTInvalid)
-            column.field = DBFAddField(table.get(), FieldNameText(column.info.Name).c_str(), column.type,
+            column.field = DBFAddField(table.get(), FieldNameText(column.info.Name, encoding).c_str(), column.type,
                                        column.width, column.decimals);
     }
 
@@ -319,7 +342,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
             if (column.copiedFrom >= 0)
                 toolcommon::CopyFieldValue(work, key, column.copiedFrom, table.get(), record, column.field);
             else
-                written = WriteCell(rows, column, table.get(), record) && written;
+                written = WriteCell(rows, column, table.get(), record, encoding) && written;
         }
         ++record;
     }
@@ -330,7 +353,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
     const std::string sourcePrj = BaseOf(request.sourcePath) + "prj";
     if (fs::exists(PathOf(sourcePrj), error))
         fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
-    if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::kCp932CodePage)) {
+    if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::CodePageOf(encoding))) {
         TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
@@ -428,6 +451,31 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
                        folder, error)) {
         Tell("作業フォルダーの中のファイルは元Shapeファイルにできません。別のファイルを選んでください。");
         return {};
+    }
+    // The key field added to the copy rewrites every record the header
+    // names, so a table cut short would come back looking whole: it is
+    // checked here, before there is a copy.
+    {
+        SAHooks hooks = platform::QuietShapeHooks();
+        platform::ShpKeeper shapes(SHPOpenLL(source.c_str(), "rb", &hooks));
+        platform::DbfKeeper table(Exists(BaseOf(source) + "dbf") ? DBFOpenLL((BaseOf(source) + "dbf").c_str(), "rb", &hooks)
+                                                                 : nullptr);
+        if (!table) {
+            platform::AfxMessageBox(QStringLiteral("「%1」の属性ファイル(.dbf)がないか開けないため、抽出できません。")
+                                        .arg(QString::fromStdString(BaseOf(source) + "dbf")));
+            return {};
+        }
+        toolcommon::SourceRecords records(source, shapes.get(), table.get());
+        for (int record = 0; record < records.Count(); ++record)
+            records.TableHolds(record);
+        if (records.Unreadable() > 0) {
+            platform::AfxMessageBox(
+                QStringLiteral("「%1」の属性ファイル(.dbf)は %2 件のレコードのうち %3 件が欠けているため、抽出できません。")
+                    .arg(QString::fromStdString(BaseOf(source) + "dbf"))
+                    .arg(records.Count())
+                    .arg(records.Unreadable()));
+            return {};
+        }
     }
     const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
     CopyShapeFiles(source, workPath);
@@ -542,7 +590,7 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
             keyColumn = c;
     }
     if (keyColumn < 0 || !request.work || !request.work->shp)
-        return TableOutput(rows, request.resultPath);
+        return TableOutput(rows, request.resultPath, request.work->dbf);
     return ShapeOutput(rows, keyColumn, request);
 }
 

@@ -50,8 +50,10 @@ void CopyShapeFiles(const std::string& source, const std::string& workPath);
 // The work copy of `source` in `workFolder`: "<folder>/<source name>.shp",
 // its table keyed by "gsID" (integer, width 20, added at the end when the
 // table has no field of exactly that name) holding each record's number from
-// 0. Empty when the source does not exist or lies in the work folder itself
-// (refused with a message before anything is copied).
+// 0. Empty when the source does not exist, lies in the work folder itself,
+// has no readable .dbf or one holding fewer records than its shapes (the
+// last three refused with a message naming the file, before anything is
+// copied).
 std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder);
 
 // Deletes the work .shp (reporting "ワークファイルが削除きません" on failure),

@@ -1,18 +1,19 @@
 #include "tools/data/gml_feature_converter.h"
 
-#include "platform/extract_between.h"
 #include "platform/handles.h"
 #include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_outputs.h"
-#include "tools/data/gml_line_reader.h"
+#include "tools/data/gml_xml_reader.h"
 
 #include <shapefil.h>
 
 #include <charconv>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -21,21 +22,11 @@
 namespace gmlharvest {
 namespace {
 
-// The texts are CP932; the header says so, so that other readers do not take
-// them for Latin-1.
-constexpr std::string_view kPosListStart = "<gml:posList>";
-constexpr std::string_view kPosListEnd = "</gml:posList>";
-constexpr std::string_view kPosStart = "<gml:pos>";
-constexpr std::string_view kPosEnd = "</gml:pos>";
-constexpr std::string_view kFidStart = "<fid>";
-constexpr std::string_view kDocumentStart = "<Dataset";
-constexpr std::string_view kDocumentEnd = "</Dataset>";
-constexpr std::string_view kFidEnd = "</fid>";
-
-bool Contains(std::string_view line, std::string_view marker)
-{
-    return line.find(marker) != std::string_view::npos;
-}
+constexpr std::string_view kPos = "gml:pos";
+constexpr std::string_view kPosList = "gml:posList";
+constexpr std::string_view kFid = "fid";
+// Values are cut to their fields' widths; a longer text is kept only this far.
+constexpr std::size_t kMaxValueText = 1 << 16;
 
 bool IsBlank(char c)
 {
@@ -142,6 +133,13 @@ int SlotOf(const GmlMemberInfo& info, GmlValue value)
     return -1;
 }
 
+// A marker's element name: "<lfSpanFr gml:id=\"" gives "lfSpanFr".
+std::string ElementOf(std::string_view tag)
+{
+    tag.remove_prefix(1);
+    return std::string(tag.substr(0, tag.find_first_of(" >")));
+}
+
 class Scanner {
 public:
     explicit Scanner(const GmlMemberInfo& info) : m_info(info)
@@ -151,21 +149,31 @@ public:
             if (slot < 0)
                 throw std::logic_error("GML marker without a field");
             m_markerSlots.push_back(slot);
+            m_elements.push_back(ElementOf(marker.test));
+            // A date's text stands in an element inside its marker's.
+            m_inner.push_back(std::string_view(marker.from) != marker.test ? ElementOf(marker.from) : std::string());
         }
         m_vis = SlotOf(info, GmlValue::Vis);
         m_type = SlotOf(info, GmlValue::Type);
         m_alti = SlotOf(info, GmlValue::Alti);
-        m_endTag = std::string("</") + info.element + ">";
-        m_startTag = std::string("<") + info.element + " gml:id=\"";
     }
 
     const GmlMemberInfo& m_info;
     std::vector<int> m_markerSlots;
+    std::vector<std::string> m_elements;
+    std::vector<std::string> m_inner;
     int m_vis = -1;
     int m_type = -1;
     int m_alti = -1;
-    std::string m_endTag;
-    std::string m_startTag;
+
+    // The first marker of the element; -1 for none.
+    int MarkerOf(std::string_view element) const
+    {
+        for (std::size_t m = 0; m < m_elements.size(); ++m)
+            if (m_elements[m] == element)
+                return static_cast<int>(m);
+        return -1;
+    }
 
     bool Passes(const Feature& feature) const
     {
@@ -196,14 +204,8 @@ public:
         return false;
     }
 
-    // False when the value's text is not on the line.
-    bool SetValue(std::size_t markerIndex, std::string_view line, Feature* feature) const
+    void SetValue(std::size_t markerIndex, std::string text, Feature* feature) const
     {
-        const GmlMarker& marker = m_info.markers[markerIndex];
-        std::string text;
-        // An element broken across lines leaves the value as it was.
-        if (!platform::ExtractBetween(line, marker.from, marker.to, &text))
-            return false;
         const int slot = m_markerSlots[markerIndex];
         FieldValue& value = feature->values[slot];
         switch (m_info.schema[slot].reading) {
@@ -220,14 +222,75 @@ public:
             value.number = ReadDecimal(text);
             break;
         }
-        return true;
+    }
+};
+
+// The bytes of a file that an append changes in place: its header, and its
+// last bytes (the table's end mark, which the first new record overwrites).
+// Everything else an append adds lies past the recorded size.
+struct FileBefore {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::string head;
+    std::string tail;
+
+    bool Record(const std::string& file, std::size_t headBytes)
+    {
+        path = file;
+        std::ifstream in(file, std::ios::binary);
+        std::error_code error;
+        size = std::filesystem::file_size(file, error);
+        if (!in || error)
+            return false;
+        head.assign(static_cast<std::size_t>(std::min<std::uintmax_t>(headBytes, size)), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        tail.assign(static_cast<std::size_t>(std::min<std::uintmax_t>(16, size)), '\0');
+        in.seekg(static_cast<std::streamoff>(size - tail.size()));
+        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+        return static_cast<bool>(in);
+    }
+
+    // Cutting and overwriting in place need no new room on a full disk.
+    bool Restore() const
+    {
+        std::error_code error;
+        std::filesystem::resize_file(path, size, error);
+        if (error)
+            return false;
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.write(head.data(), static_cast<std::streamsize>(head.size()));
+        file.seekp(static_cast<std::streamoff>(size - tail.size()));
+        file.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+        file.close();
+        return !file.fail();
     }
 };
 
 struct Output {
+    // Declared first, so that it outlives the handles it watches.
+    platform::ShapeWriteCheck check;
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
     std::vector<int> fields; // DBF field index of each schema field
+    bool appending = false;
+    std::vector<FileBefore> before; // of the set appended to
+
+    // Closes the set; false when any of its writes failed. A failed append
+    // puts the set back as it was, a failed new set is removed.
+    bool Close(const std::string& shapePath)
+    {
+        shp.reset();
+        dbf.reset();
+        if (!check.Failed())
+            return true;
+        if (appending) {
+            for (const FileBefore& file : before)
+                file.Restore();
+        } else {
+            toolcommon::DeleteShapeFileSet(shapePath);
+        }
+        return false;
+    }
 };
 
 QString Native(const std::string& path)
@@ -237,9 +300,10 @@ QString Native(const std::string& path)
 
 bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output* out, QString* error)
 {
-    SAHooks hooks = platform::QuietShapeHooks();
+    SAHooks& hooks = *out->check.Hooks();
     std::error_code ec;
     if (std::filesystem::exists(shapePath, ec)) {
+        out->appending = true;
         out->shp.reset(SHPOpenLL(shapePath.c_str(), "rb+", &hooks));
         if (!out->shp) {
             *error = QStringLiteral("シェープファイル %1 を開けません。").arg(Native(shapePath));
@@ -278,6 +342,14 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             }
             out->fields.push_back(index);
         }
+        const std::vector<std::string> indexes = platform::FindShapeSiblings(shapePath, "shx");
+        FileBefore shpBefore, shxBefore, dbfBefore;
+        if (indexes.empty() || !shpBefore.Record(shapePath, 100) || !shxBefore.Record(indexes.front(), 100) ||
+            !dbfBefore.Record(tables.front(), 32)) {
+            *error = QStringLiteral("シェープファイル %1 を開けません。").arg(Native(shapePath));
+            return false;
+        }
+        out->before = {shpBefore, shxBefore, dbfBefore};
         return true;
     }
     out->shp.reset(SHPCreateLL(shapePath.c_str(), static_cast<int>(info.kind), &hooks));
@@ -367,29 +439,50 @@ bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out)
 
 } // namespace
 
+// Appends to *text what fits under kMaxValueText, not cutting a UTF-8
+// character.
+void AppendCapped(std::string_view piece, std::string* text)
+{
+    if (text->size() >= kMaxValueText)
+        return;
+    if (text->size() + piece.size() > kMaxValueText) {
+        std::size_t keep = kMaxValueText - text->size();
+        while (keep > 0 && (static_cast<unsigned char>(piece[keep]) & 0xC0) == 0x80)
+            --keep;
+        piece = piece.substr(0, keep);
+    }
+    text->append(piece);
+}
+
 int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, const std::string& shapePath)
 {
     m_lastError.clear();
     const GmlMemberInfo& info = GmlMemberDefinition(member);
-    const long long total = std::max(1LL, GmlLineReader::CountReads(gmlPath));
+    const long long total = std::max(1LL, GmlXmlReader::CountReads(gmlPath));
+    std::error_code sizeError;
+    const long long bytes = std::max<long long>(
+        1, static_cast<long long>(std::filesystem::file_size(gmlPath, sizeError)) * (sizeError ? 0 : 1));
     int lastPercent = 0;
-    auto report = [&](long long reads) {
+    // The percentage follows the bytes read, so that a file of few lines
+    // shows its progress too; the text counts lines as the count pass did.
+    auto report = [&](long long offset, const GmlXmlReader* reader) {
         if (!m_reporter)
             return;
-        const int percent = static_cast<int>(std::min(100LL, reads * 100 / total));
+        const int percent = static_cast<int>(std::min(100LL, offset * 100 / bytes));
         if (percent <= lastPercent)
             return;
+        const long long lines = reader ? reader->Line() : total;
         m_reporter->SetText(kGmlStatusTextId, QStringLiteral("変換状況: %1/%2 %3 変換中...")
-                                                  .arg(reads)
+                                                  .arg(std::min(lines, total))
                                                   .arg(total)
                                                   .arg(Native(shapePath)));
         m_reporter->SetPos(kGmlProgressBarId, percent);
         lastPercent = percent;
     };
 
-    long long reads = 0;
+    int written = 0;
     try {
-        GmlLineReader reader;
+        GmlXmlReader reader;
         if (!reader.Open(gmlPath)) {
             m_lastError = QStringLiteral("GMLファイル %1 を開けません。").arg(Native(gmlPath));
             return 0;
@@ -401,99 +494,162 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
         Feature feature;
         feature.Reset(info.schema);
         const bool point = info.kind == GmlShapeKind::Point;
-        int pendingDate = -1;
-        // A file cut short (a broken download, a damaged archive entry)
-        // ends inside a feature or before the document's end tag; what it
-        // lost must not pass for a complete conversion.
-        bool insideFeature = false;
-        bool documentStarted = false;
-        bool documentEnded = false;
-        int written = 0;
-        std::string_view line;
-        while (reader.Next(&line)) {
-            if (Contains(line, scanner.m_endTag)) {
-                if (scanner.Passes(feature)) {
-                    if (!WriteFeature(info, feature, out))
-                        throw std::bad_alloc();
-                    ++written;
+        const std::string_view coordinates = point ? kPos : kPosList;
+        // Depths of the open elements that matter: the feature, the element
+        // whose text is being gathered, a date element awaiting its time.
+        int featureDepth = 0;
+        int captureDepth = 0;
+        int datePending = -1;
+        int dateDepth = 0;
+        enum class Capture { None, Fid, Marker, Position, List } capture = Capture::None;
+        int captureMarker = -1;
+        std::string text;
+        bool pendingLatitude = false;
+        double latitude = 0.0;
+        QString damage;
+        auto addNumbers = [&](std::string_view piece) {
+            for (;;) {
+                piece = SkipBlanks(piece);
+                if (piece.empty())
+                    return true;
+                double value = 0.0;
+                if (!ReadNumber(&piece, &value))
+                    return false;
+                if (!pendingLatitude) {
+                    latitude = value;
+                    pendingLatitude = true;
+                    continue;
                 }
-                feature.Reset(info.schema);
-                pendingDate = -1;
-                insideFeature = false;
-                report(reader.Reads());
-                continue;
+                if (feature.latitudes.size() >= static_cast<std::size_t>(INT_MAX))
+                    throw std::bad_alloc();
+                feature.latitudes.push_back(latitude);
+                feature.longitudes.push_back(value);
+                pendingLatitude = false;
             }
-            if (Contains(line, kDocumentEnd)) {
-                documentEnded = true;
-                continue;
-            }
-            if (!documentStarted && Contains(line, kDocumentStart))
-                documentStarted = true;
-            if (Contains(line, scanner.m_startTag)) {
-                platform::ExtractBetween(line, scanner.m_startTag, "\">", &feature.id);
-                insideFeature = true;
-                continue;
-            }
-            if (Contains(line, kFidStart)) {
-                platform::ExtractBetween(line, kFidStart, kFidEnd, &feature.fid);
-                continue;
-            }
-            bool matched = false;
-            for (std::size_t m = 0; m < info.markers.size() && !matched; ++m) {
-                if (Contains(line, info.markers[m].test)) {
-                    matched = true;
-                    pendingDate = -1;
-                    // A date element whose time stands on a line of its own
-                    // takes it from there.
-                    if (!scanner.SetValue(m, line, &feature) && info.markers[m].from != info.markers[m].test)
-                        pendingDate = static_cast<int>(m);
-                }
-            }
-            if (matched)
-                continue;
-            if (pendingDate >= 0 && Contains(line, info.markers[pendingDate].from)) {
-                scanner.SetValue(static_cast<std::size_t>(pendingDate), line, &feature);
-                pendingDate = -1;
-                continue;
-            }
-            if (point) {
-                std::string text;
-                if (Contains(line, kPosStart) && platform::ExtractBetween(line, kPosStart, kPosEnd, &text))
-                    feature.hasPosition = ReadPair(text, &feature.latitude, &feature.longitude);
-                continue;
-            }
-            if (!Contains(line, kPosListStart))
-                continue;
-            feature.ringStarts.push_back(static_cast<int>(feature.latitudes.size()));
-            if (Contains(line, kPosListEnd))
-                continue;
-            // The list ends at its end tag or at the end of the file; a line
-            // that holds no pair adds no vertex.
-            while (reader.Next(&line)) {
-                if (Contains(line, kPosListEnd))
+        };
+        bool reading = true;
+        while (reading && damage.isEmpty()) {
+            switch (reader.Next()) {
+            case GmlXmlReader::Token::Start: {
+                const std::string_view name = reader.Name();
+                const int depth = reader.Depth();
+                if (featureDepth == 0) {
+                    if (name == info.element) {
+                        featureDepth = depth;
+                        reader.Attribute("gml:id", &feature.id);
+                    }
                     break;
-                double latitude = 0.0;
-                double longitude = 0.0;
-                if (ReadPair(line, &latitude, &longitude)) {
-                    if (feature.latitudes.size() >= static_cast<std::size_t>(INT_MAX))
-                        throw std::bad_alloc();
-                    feature.latitudes.push_back(latitude);
-                    feature.longitudes.push_back(longitude);
                 }
+                if (capture != Capture::None)
+                    break;
+                text.clear();
+                if (name == kFid) {
+                    capture = Capture::Fid;
+                } else if (const int marker = scanner.MarkerOf(name); marker >= 0) {
+                    if (scanner.m_inner[marker].empty()) {
+                        capture = Capture::Marker;
+                        captureMarker = marker;
+                    } else {
+                        datePending = marker;
+                        dateDepth = depth;
+                    }
+                } else if (datePending >= 0 && name == scanner.m_inner[datePending]) {
+                    capture = Capture::Marker;
+                    captureMarker = datePending;
+                } else if (name == coordinates) {
+                    capture = point ? Capture::Position : Capture::List;
+                    if (!point)
+                        feature.ringStarts.push_back(static_cast<int>(feature.latitudes.size()));
+                    pendingLatitude = false;
+                }
+                if (capture != Capture::None)
+                    captureDepth = depth;
+                break;
             }
+            case GmlXmlReader::Token::Text:
+                if (capture == Capture::List) {
+                    if (!addNumbers(reader.Text()))
+                        damage = QStringLiteral("座標の並びに数でない値があります。");
+                } else if (capture != Capture::None) {
+                    AppendCapped(reader.Text(), &text);
+                }
+                break;
+            case GmlXmlReader::Token::End: {
+                const int depth = reader.Depth();
+                if (capture != Capture::None && depth == captureDepth) {
+                    switch (capture) {
+                    case Capture::Fid:
+                        feature.fid = text;
+                        break;
+                    case Capture::Marker:
+                        scanner.SetValue(static_cast<std::size_t>(captureMarker), text, &feature);
+                        break;
+                    case Capture::Position:
+                        feature.hasPosition = ReadPair(text, &feature.latitude, &feature.longitude);
+                        break;
+                    case Capture::List:
+                        if (pendingLatitude)
+                            damage = QStringLiteral("座標の数が奇数です。");
+                        break;
+                    case Capture::None:
+                        break;
+                    }
+                    capture = Capture::None;
+                }
+                if (datePending >= 0 && depth == dateDepth)
+                    datePending = -1;
+                if (featureDepth != 0 && depth == featureDepth) {
+                    if (scanner.Passes(feature)) {
+                        if (!WriteFeature(info, feature, out))
+                            throw std::bad_alloc();
+                        ++written;
+                    }
+                    feature.Reset(info.schema);
+                    featureDepth = 0;
+                    report(reader.Offset(), &reader);
+                }
+                break;
+            }
+            case GmlXmlReader::Token::Done:
+                reading = false;
+                break;
+            case GmlXmlReader::Token::Error:
+                damage = QString::fromStdString(reader.ErrorText());
+                break;
+            }
+            // A disk that filled ends the scan: nothing later could be kept.
+            if (out.check.Failed())
+                break;
         }
-        reads = reader.Reads();
-        if (insideFeature || (documentStarted && !documentEnded)) {
+        if (!out.Close(shapePath)) {
+            m_lastError = out.appending
+                              ? QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
+                                               "追記する前の状態に戻しました。")
+                                    .arg(Native(shapePath))
+                              : QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
+                                               "書きかけのファイルは削除しました。")
+                                    .arg(Native(shapePath));
+            return 0;
+        }
+        if (!damage.isEmpty() && reader.Cut()) {
             m_lastError = QStringLiteral("GMLファイル %1 は途中で切れているため、地物 %2 件までしか変換できませんでした。")
                               .arg(Native(gmlPath))
                               .arg(written);
+            return 0;
+        }
+        if (!damage.isEmpty()) {
+            m_lastError = QStringLiteral("GMLファイル %1 の %2 行目が読めないため、地物 %3 件までしか変換できませんでした: %4")
+                              .arg(Native(gmlPath))
+                              .arg(reader.Line())
+                              .arg(written)
+                              .arg(damage);
             return 0;
         }
     } catch (const std::bad_alloc&) {
         m_lastError = QStringLiteral("メモリが不足したため %1 の変換を中止しました。").arg(Native(gmlPath));
         return 0;
     }
-    report(reads);
+    report(bytes, nullptr);
     return 1;
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 // Conversion of one GSI fundamental-data GML file into features appended to
 // one Shape set (.shp, .shx, .dbf), one member per feature type (the table in
-// gml_feature_types.h). The file is scanned line by line for fixed tag
-// strings; feature values, coordinate lists (latitude first) and rings are
-// gathered until the feature's end tag, and the member's filter decides
-// whether the feature is written. Record numbers, and with them NO, continue
-// from the records already in the set. No .qix and no .prj are written: the
-// harvest job makes both once a zip is done.
+// gml_feature_types.h). The file is read as XML (GmlXmlReader), so any
+// well-formed layout gives the same features: a feature is its member's
+// element, its values the texts of the marker elements inside it (decoded),
+// its coordinates the numbers of its coordinate lists taken in pairs,
+// latitude first. The member's filter decides whether the feature is
+// written. Record numbers, and with them NO, continue from the records
+// already in the set. No .qix and no .prj are written: the harvest job makes
+// both once a zip is done.
 //
 // Every Convert... returns 1 when the file was read to its end and 0 when it
 // stopped: the GML file or the output cannot be opened or made, an existing
 // set lacks its .dbf or a field of the member's schema (nothing is written
-// then), the file ends inside a feature or before the end tag of the
-// document it began (cut short), or memory ran out (in the last two the features written so
+// then), the file ends inside an element (cut short), is not well-formed
+// XML or holds a coordinate that is no number, or memory ran out (in the last two the features written so
 // far stay readable).
 // LastError() says why in Japanese. Progress goes to the reporter's status
 // line 1028 and bar 1027; without a reporter nothing is shown.

@@ -3,6 +3,7 @@
 // Before GDAL-style headers, whose TRUE and FALSE macros would hide the BOOL constants.
 #include "tools/common/tool_files.h"
 
+#include "tools/common/problem_list.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/zip_extract.h"
 #include "tools/data/gml_feature_converter.h"
@@ -114,12 +115,14 @@ private:
     GmlFeatureConverter converter_;
     std::unique_ptr<toolcommon::PrivateWorkFolder> work_;
     bool failed_ = false;
+    int archiveConverted_ = 0; // GML files of the current archive converted
     GmlHarvestOutcome outcome_;
 };
 
 GmlHarvestOutcome Harvest::Run()
 {
     reporter_.SetText(kArchiveTextId, QStringLiteral("作業状況:ファイル数計算中..."));
+    outcome_.logPath = job_.outputFolder + "/" + kGmlHarvestLogName;
     const int total = static_cast<int>(job_.runList.size());
     if (total > 0) {
         work_ = std::make_unique<toolcommon::PrivateWorkFolder>(job_.workParent, "gmlharvest-");
@@ -175,6 +178,7 @@ bool Harvest::ConvertArchive(int k, int total, const toolcommon::GsiCode& entry)
             toolcommon::DeleteShapeFileSet(ShapePath(layer, mesh));
     }
 
+    archiveConverted_ = 0;
     for (const std::string& gml : extraction.written) {
         const std::string relative = gml.substr(work_->Path().size() + 1);
         if (relative.find('/') != std::string::npos) {
@@ -188,6 +192,8 @@ bool Harvest::ConvertArchive(int k, int total, const toolcommon::GsiCode& entry)
         if (reporter_.CancelRequested())
             break;
     }
+    if (extraction.opened && !failed_ && !reporter_.CancelRequested() && archiveConverted_ == 0)
+        Problem("「" + archive + "」には変換できるGMLファイルがないため、何も変換しませんでした。");
     if (!reporter_.CancelRequested())
         BuildIndexes(mesh);
     toolcommon::ClearFolder(work_->Path());
@@ -223,6 +229,10 @@ bool Harvest::ConvertFile(int k, int total, const std::string& archive, const st
                 ok = false;
             }
         }
+        if (ok) {
+            ++archiveConverted_;
+            ++outcome_.convertedFiles;
+        }
         break;
     }
     std::error_code ec;
@@ -255,16 +265,20 @@ GmlHarvestOutcome RunGmlHarvestJob(const GmlHarvestJob& job, toolcommon::JobRepo
 
 std::string GmlHarvestEndMessage(const GmlHarvestOutcome& outcome)
 {
-    std::string text;
+    std::string heading;
     switch (outcome.result) {
-    case GmlHarvestResult::Complete: return "変換が終了しました。";
-    case GmlHarvestResult::Cancelled: text = "ユーザーがキャンセルしました。"; break;
-    case GmlHarvestResult::Failed: text = "変換に失敗したため、作業を中止しました。"; break;
-    case GmlHarvestResult::Problems: text = "変換を終えましたが、次の問題がありました。"; break;
+    case GmlHarvestResult::Complete:
+        if (outcome.convertedFiles > 0)
+            return "変換が終了しました。";
+        return "変換できるGMLファイルがなかったため、何も変換しませんでした。";
+    case GmlHarvestResult::Cancelled: heading = "ユーザーがキャンセルしました。"; break;
+    case GmlHarvestResult::Failed: heading = "変換に失敗したため、作業を中止しました。"; break;
+    case GmlHarvestResult::Problems:
+        heading = outcome.convertedFiles > 0 ? "変換を終えましたが、次の問題がありました。"
+                                             : "何も変換しませんでした。次の問題がありました。";
+        break;
     }
-    for (const std::string& problem : outcome.problems)
-        text += "\n" + problem;
-    return text;
+    return toolcommon::ProblemListText(heading, outcome.problems, outcome.logPath);
 }
 
 const std::vector<std::string>& GmlOutputLayers()

@@ -15,7 +15,8 @@
 // [A-Za-z0-9_], are skipped and reported.
 //
 // A converter that fails ends the job after its file; an archive that cannot
-// be opened is reported and the job goes on. Cancel is seen after each GML
+// be opened, or holds no GML file this job converts, is reported and the
+// job goes on. Cancel is seen after each GML
 // file and before each layer of the index step.
 
 #include "tools/common/gsi_code.h"
@@ -47,11 +48,19 @@ enum class GmlHarvestResult {
 struct GmlHarvestOutcome {
     GmlHarvestResult result = GmlHarvestResult::Complete;
     std::vector<std::string> problems; // Japanese, one line per file and cause
+    int convertedFiles = 0;            // GML files converted whole
+    std::string logPath;               // where a long list of problems goes
 };
+
+// The log of the problems of a run, in the output folder.
+inline constexpr const char* kGmlHarvestLogName = "GmlharvestProblems.txt";
 
 GmlHarvestOutcome RunGmlHarvestJob(const GmlHarvestJob& job, toolcommon::JobReporter& reporter);
 
-// The main dialog's closing text for an outcome.
+// The main dialog's closing text for an outcome: the success text only for
+// a run that converted something and met no problem. A long list of
+// problems is cut to its first lines and written whole to the outcome's
+// log, which the text names.
 std::string GmlHarvestEndMessage(const GmlHarvestOutcome& outcome);
 
 // The output layers that the clearing and the index step walk, in order.

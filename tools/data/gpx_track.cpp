@@ -40,18 +40,12 @@ double Number(const std::string& text)
     return end == text.c_str() ? 0.0 : value;
 }
 
-Track ReadLastTrack(const CXmlNode& root)
+namespace {
+
+Track ReadTrack(const CXmlNode& track)
 {
     Track result;
-    CXmlNode track;
-    for (const CXmlNode& child : root.Children()) {
-        if (NameIs(child, "trk"))
-            track = child;
-    }
-    if (!track) {
-        result.missingTag = "trk";
-        return result;
-    }
+    result.name = FirstChildNamed(track, "name").Text();
     bool seenSegment = false;
     for (const CXmlNode& child : track.Children()) {
         // Only segments: an extensions element after them is no track.
@@ -66,6 +60,40 @@ Track ReadLastTrack(const CXmlNode& root)
         result.segments.push_back(std::move(points));
     }
     if (!seenSegment)
+        result.missingTag = "trkseg";
+    return result;
+}
+
+} // namespace
+
+Track ReadLastTrack(const CXmlNode& root)
+{
+    CXmlNode track;
+    for (const CXmlNode& child : root.Children()) {
+        if (NameIs(child, "trk"))
+            track = child;
+    }
+    if (!track) {
+        Track result;
+        result.missingTag = "trk";
+        return result;
+    }
+    return ReadTrack(track);
+}
+
+Tracks ReadAllTracks(const CXmlNode& root)
+{
+    Tracks result;
+    bool seenSegment = false;
+    for (const CXmlNode& child : root.Children()) {
+        if (!NameIs(child, "trk"))
+            continue;
+        result.tracks.push_back(ReadTrack(child));
+        seenSegment = seenSegment || result.tracks.back().missingTag.empty();
+    }
+    if (result.tracks.empty())
+        result.missingTag = "trk";
+    else if (!seenSegment)
         result.missingTag = "trkseg";
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The GPX reading that Routecast and Pointforge share: the last trk of the
-// document element and its track points by segment, from its first trkseg
-// on. Names are compared ignoring case, a namespace prefix ignored.
+// The GPX reading that Routecast and Pointforge share: the trk elements of
+// the document element and their track points by segment, from the first
+// trkseg on. Names are compared ignoring case, a namespace prefix ignored.
 
 #include "platform/xml.h"
 
@@ -17,6 +17,7 @@ CXmlNode FirstChildNamed(const CXmlNode& parent, const char* lowerName);
 double Number(const std::string& text);
 
 struct Track {
+    std::string name; // the text of its name child, UTF-8
     // The trkpt children of each trkseg; other children are no points.
     std::vector<std::vector<CXmlNode>> segments;
     // "trk" or "trkseg" when that tag is missing, else empty.
@@ -24,5 +25,15 @@ struct Track {
 };
 
 Track ReadLastTrack(const CXmlNode& root);
+
+struct Tracks {
+    // Every trk in document order, those without a trkseg included (with
+    // no segments).
+    std::vector<Track> tracks;
+    // "trk" when there is none, "trkseg" when no trk has one, else empty.
+    std::string missingTag;
+};
+
+Tracks ReadAllTracks(const CXmlNode& root);
 
 } // namespace gpxtrack

@@ -1,13 +1,19 @@
 #include "tools/data/merge_job.h"
 
+#include "platform/dbf_code_page.h"
+
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "tools/common/tool_files.h"
 
 #include "platform/handles.h"
 #include "platform/shape_index.h"
+#include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
+#include "tools/common/problem_list.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 
 #include <QString>
@@ -51,11 +57,11 @@ std::string ArchiveTitle(const std::string& zipName)
     return zipName.size() > 4 ? zipName.substr(0, zipName.size() - 4) : std::string();
 }
 
-std::string Cp932Value(const std::string& utf8, int width)
+int FieldWidth(DBFHandle table, int field)
 {
-    std::string cp932;
-    toolcommon::Utf8ToAnsi(utf8.c_str(), cp932);
-    return toolcommon::Cp932FieldCut(cp932, static_cast<std::size_t>(width));
+    int width = 0;
+    DBFGetFieldInfo(table, field, nullptr, &width, nullptr);
+    return std::max(width, 0);
 }
 
 // The top-level Shape files among the written entries, in archive order.
@@ -70,17 +76,20 @@ std::vector<std::string> TopLevelShapes(const toolcommon::ZipExtraction& extract
     return shapes;
 }
 
-// Whether every record of the set reads whole and fits its file's type.
-bool IsWhole(const std::string& source)
+enum class SourceState { Whole, Damaged, Unopenable };
+
+// Whether the set opens (.shp with its .shx, and .dbf), and whether every
+// record of it reads whole and fits its file's type.
+SourceState CheckSource(const std::string& source)
 {
     SAHooks hooks = platform::QuietShapeHooks();
     platform::ShpKeeper shp(SHPOpenLL(source.c_str(), "rb", &hooks));
     platform::DbfKeeper dbf(shp ? DBFOpenLL(source.c_str(), "rb", &hooks) : nullptr);
     if (!shp || !dbf)
-        return true; // the copy and the later steps name what is missing
+        return SourceState::Unopenable;
     toolcommon::SourceRecords records(source, shp.get(), dbf.get());
     records.CheckAll();
-    return records.Skipped() == 0;
+    return records.Skipped() == 0 ? SourceState::Whole : SourceState::Damaged;
 }
 
 enum class AppendStatus { Appended, TypeDiffers, Failed };
@@ -102,6 +111,8 @@ private:
     // False when the whole job is to end.
     bool MergeArchive(const toolcommon::GsiCode& entry, const std::string& path);
     void Problem(const std::string& text) { outcome_.problems.push_back(text); }
+    // Names the destination and the cause, and ends the job.
+    AppendStatus WriteFailed();
 
     const MergeJob& job_;
     toolcommon::JobReporter& reporter_;
@@ -110,12 +121,22 @@ private:
     std::unique_ptr<toolcommon::PrivateWorkFolder> work_;
     int lastListSize_ = 0;
     int plainRun_ = 0;
+    bool writeFailed_ = false;
     MergeOutcome outcome_;
 };
+
+AppendStatus Merger::WriteFailed()
+{
+    Problem("合成先「" + job_.destination + "」に書き込めません。"
+            + toolcommon::WriteFailureCause(job_.destination).toStdString());
+    writeFailed_ = true;
+    return AppendStatus::Failed;
+}
 
 MergeOutcome Merger::Run()
 {
     const int total = static_cast<int>(job_.jobs.size());
+    outcome_.logPath = fs::path(job_.destination).parent_path().string() + "/" + kMergeLogName;
     lastListSize_ = total;
     bool stopped = false;
     for (int k = 1; k <= total && !stopped; ++k) {
@@ -145,6 +166,8 @@ MergeOutcome Merger::Run()
             outcome_.result = MergeResult::Cancelled;
             break;
         }
+        if (writeFailed_)
+            break;
     }
     work_.reset();
 
@@ -152,7 +175,10 @@ MergeOutcome Merger::Run()
         std::error_code ec;
         fs::remove(fs::path(qix), ec);
     }
-    if (!IsFile(job_.destination)) {
+    if (writeFailed_) {
+        // A destination cut short would read as a smaller merge.
+        DeleteShapeSetSiblings(job_.destination);
+    } else if (!IsFile(job_.destination)) {
         Problem("合成できるShapeファイルがなかったため、「" + job_.destination + "」は作成されませんでした。");
     } else if (!toolcommon::BuildQixIndex(job_.destination)) {
         Problem("「" + job_.destination + "」の索引ファイル（.qix）を作成できません。");
@@ -193,7 +219,10 @@ bool Merger::MergeArchive(const toolcommon::GsiCode& entry, const std::string& p
             value = ArchiveTitle(entry.name);
         else if (job_.fileNameMode == FileNameMode::ShapeName)
             value = toolcommon::GetFileTitlePart(shape);
-        if (AppendShapeFile(shape, value) == AppendStatus::TypeDiffers) {
+        const AppendStatus status = AppendShapeFile(shape, value);
+        if (writeFailed_)
+            break;
+        if (status == AppendStatus::TypeDiffers) {
             Problem("「" + path + "」の「" + name + "」はShapeの種類が合成先と違うため合成しませんでした。この圧縮ファイルの以降のファイルも合成していません。");
             break;
         }
@@ -207,31 +236,41 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
 {
     SAHooks hooks = platform::QuietShapeHooks();
     if (!IsFile(job_.destination)) {
-        // A copy of a damaged first source would carry its damage into the
-        // destination; such a source is appended record by record instead,
-        // so that what it lacks is counted like any later source's.
-        if (IsWhole(source)) {
+        // A set that does not open would become a destination no later
+        // source can be added to; a damaged one would carry its damage
+        // into it, and is appended record by record instead, so that what
+        // it lacks is counted like any later source's.
+        const SourceState state = CheckSource(source);
+        if (state == SourceState::Unopenable) {
+            Problem("「" + source + "」はShapeファイル（.shp、.shx、.dbf）として開けないため合成しませんでした。");
+            return AppendStatus::Failed;
+        }
+        if (state == SourceState::Whole) {
             if (!CopyShapeFileSet(source)) {
-                Problem("「" + source + "」を合成先「" + job_.destination + "」へ複写できません。");
+                Problem("「" + source + "」を合成先「" + job_.destination + "」へ複写できません。"
+                        + toolcommon::WriteFailureCause(job_.destination).toStdString());
+                writeFailed_ = true;
                 return AppendStatus::Failed;
             }
             if (value)
                 fileNameField_ = AddFileNameField(*value);
-            return AppendStatus::Appended;
+            return writeFailed_ ? AppendStatus::Failed : AppendStatus::Appended;
         }
-        if (!CreateEmptyDestination(source)) {
-            Problem("合成先「" + job_.destination + "」を作成できません。");
-            return AppendStatus::Failed;
-        }
+        if (!CreateEmptyDestination(source))
+            return WriteFailed();
         if (value)
             fileNameField_ = AddFileNameField(*value);
+        if (writeFailed_)
+            return AppendStatus::Failed;
     }
 
-    platform::ShpKeeper to(SHPOpenLL(job_.destination.c_str(), "rb+", &hooks));
-    if (!to) {
+    toolcommon::CheckedShapeSet destination;
+    if (!destination.Open(job_.destination)) {
         Problem("合成先「" + job_.destination + "」を開けません。");
         return AppendStatus::Failed;
     }
+    SHPHandle to = destination.Shape();
+    DBFHandle toTable = destination.Table();
     platform::ShpKeeper from(SHPOpenLL(source.c_str(), "rb", &hooks));
     if (!from) {
         Problem("「" + source + "」をShapeファイルとして開けません。");
@@ -241,46 +280,71 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     int toType = 0;
     int fromCount = 0;
     int fromType = 0;
-    SHPGetInfo(to.get(), &toCount, &toType, nullptr, nullptr);
+    SHPGetInfo(to, &toCount, &toType, nullptr, nullptr);
     SHPGetInfo(from.get(), &fromCount, &fromType, nullptr, nullptr);
     if (toType != fromType)
         return AppendStatus::TypeDiffers;
 
-    platform::DbfKeeper toTable(DBFOpenLL(job_.destination.c_str(), "rb+", &hooks));
     platform::DbfKeeper fromTable(DBFOpenLL(source.c_str(), "rb", &hooks));
-    if (!toTable || !fromTable) {
-        Problem("「" + std::string(toTable ? source : job_.destination) + "」の属性テーブル（.dbf）を開けません。");
+    if (!fromTable) {
+        Problem("「" + source + "」の属性テーブル（.dbf）を開けません。");
         return AppendStatus::Failed;
+    }
+    // A CP932 destination that cannot hold this source's texts (or its file
+    // name) becomes UTF-8 before they are added, rather than lose them.
+    std::string fileNameBytes;
+    if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Cp932 &&
+        (!toolcommon::TableTextFits(fromTable.get(), platform::DbfEncoding::Cp932) ||
+         (value && !platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes)))) {
+        if (!destination.Close())
+            return WriteFailed();
+        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8)) {
+            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をUTF-8に書き換えられません。");
+            return AppendStatus::Failed;
+        }
+        if (!destination.Open(job_.destination)) {
+            Problem("「" + job_.destination + "」の属性テーブル（.dbf）を開けません。");
+            return AppendStatus::Failed;
+        }
+        to = destination.Shape();
+        toTable = destination.Table();
     }
 
     // Fields matched by type and exact name; the rest are added in source order.
-    const int destinationFields = DBFGetFieldCount(toTable.get());
+    const int destinationFields = DBFGetFieldCount(toTable);
     const int sourceFields = DBFGetFieldCount(fromTable.get());
     std::vector<int> map;
     int next = destinationFields - 1;
     char name[XBASE_FLDNAME_LEN_READ + 1];
-    char other[XBASE_FLDNAME_LEN_READ + 1];
+    // Names compare as decoded, so sources of another encoding than the destination match too.
     for (int j = 0; j < sourceFields; ++j) {
-        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, name, nullptr, nullptr);
+        const DBFFieldType type = DBFGetFieldInfo(fromTable.get(), j, nullptr, nullptr, nullptr);
+        const std::string name = platform::DbfFieldName(fromTable.get(), j);
         int match = -1;
         for (int i = 0; i < destinationFields && match < 0; ++i) {
-            if (DBFGetFieldInfo(toTable.get(), i, other, nullptr, nullptr) == type && std::strcmp(name, other) == 0)
+            if (DBFGetFieldInfo(toTable, i, nullptr, nullptr, nullptr) == type &&
+                platform::DbfFieldName(toTable, i) == name)
                 match = i;
         }
         map.push_back(match >= 0 ? match : ++next);
     }
+    const platform::DbfEncoding fromEncoding = platform::DbfTextEncoding(fromTable.get());
+    const platform::DbfEncoding toEncoding = platform::DbfTextEncoding(toTable);
     for (int j = 0; j < sourceFields; ++j) {
         if (map[static_cast<std::size_t>(j)] < destinationFields)
             continue;
         int width = 0;
         int decimals = 0;
-        DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals);
-        if (DBFAddNativeFieldType(toTable.get(), name, DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
-            Problem("「" + source + "」の項目「" + name + "」を合成先に追加できません。");
+        if (DBFGetFieldInfo(fromTable.get(), j, name, &width, &decimals) == FTString)
+            width = toolcommon::ConvertedTextWidth(fromEncoding, toEncoding, width);
+        if (DBFAddNativeFieldType(toTable, toolcommon::TableFieldName(fromEncoding, toEncoding, name).c_str(),
+                                  DBFGetNativeFieldType(fromTable.get(), j), width, decimals) < 0) {
+            Problem("「" + source + "」の項目「" + platform::DbfFieldName(fromTable.get(), j) +
+                    "」を合成先に追加できません。");
             map[static_cast<std::size_t>(j)] = -1;
         }
     }
-    const int allFields = DBFGetFieldCount(toTable.get());
+    const int allFields = DBFGetFieldCount(toTable);
     std::vector<bool> written(static_cast<std::size_t>(allFields), false);
     for (const int field : map) {
         if (field >= 0 && field < allFields)
@@ -288,7 +352,9 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     }
     if (fileNameField_ >= 0 && fileNameField_ < allFields)
         written[static_cast<std::size_t>(fileNameField_)] = true;
-    const std::string fileNameValue = value && fileNameField_ >= 0 ? Cp932Value(*value, width_) : std::string();
+    const std::string fileNameValue = value && fileNameField_ >= 0
+        ? toolcommon::TableText(platform::DbfTextEncoding(toTable), *value, FieldWidth(toTable, fileNameField_))
+        : std::string();
 
     int shown = 0;
     toolcommon::SourceRecords records(source, from.get(), fromTable.get());
@@ -297,24 +363,22 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
         if (!shape)
             continue;
         SHPRewindObject(from.get(), shape.get());
-        const int record = SHPWriteObject(to.get(), -1, shape.get());
-        if (record < 0) {
-            Problem("合成先「" + job_.destination + "」に書き込めません。");
-            return AppendStatus::Failed;
-        }
+        const int record = SHPWriteObject(to, -1, shape.get());
+        if (record < 0 || destination.Failed())
+            return WriteFailed();
         for (int j = 0; j < sourceFields; ++j) {
             const int field = map[static_cast<std::size_t>(j)];
             if (field >= 0)
-                toolcommon::CopyFieldValue(fromTable.get(), i, j, toTable.get(), record, field);
+                toolcommon::CopyFieldValue(fromTable.get(), i, j, toTable, record, field);
         }
         // Fields this source does not fill are written empty, which also
         // makes the record when the source brings no field at all.
         for (int field = 0; field < allFields; ++field) {
             if (!written[static_cast<std::size_t>(field)])
-                DBFWriteNULLAttribute(toTable.get(), record, field);
+                DBFWriteNULLAttribute(toTable, record, field);
         }
         if (value && fileNameField_ >= 0)
-            DBFWriteStringAttribute(toTable.get(), record, fileNameField_, fileNameValue.c_str());
+            DBFWriteStringAttribute(toTable, record, fileNameField_, fileNameValue.c_str());
 
         const int percent = 100 * (i + 1) / fromCount;
         if (percent > shown) {
@@ -325,6 +389,8 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     }
     if (records.Skipped() > 0)
         Problem(records.Problem());
+    if (!destination.Close())
+        return WriteFailed();
     return AppendStatus::Appended;
 }
 
@@ -337,9 +403,8 @@ bool Merger::CreateEmptyDestination(const std::string& source)
         return false;
     int type = 0;
     SHPGetInfo(from.get(), nullptr, &type, nullptr, nullptr);
-    platform::ShpKeeper to(SHPCreateLL(job_.destination.c_str(), type, &hooks));
-    platform::DbfKeeper toTable = to ? toolcommon::CloneEmptyTable(fromTable.get(), job_.destination) : platform::DbfKeeper();
-    if (!to || !toTable)
+    toolcommon::CheckedShapeSet to;
+    if (!to.Create(job_.destination, type, fromTable.get()) || !to.Close())
         return false;
     for (const std::string& extension : kCopiedExtensions) {
         if (extension == "shp" || extension == "shx" || extension == "dbf")
@@ -379,8 +444,8 @@ bool Merger::CopyShapeFileSet(const std::string& source)
 
 int Merger::AddFileNameField(const std::string& value)
 {
-    SAHooks hooks = platform::QuietShapeHooks();
-    platform::DbfKeeper table(DBFOpenLL(job_.destination.c_str(), "rb+", &hooks));
+    platform::ShapeWriteCheck check;
+    platform::DbfKeeper table(DBFOpenLL(job_.destination.c_str(), "rb+", check.Hooks()));
     if (!table) {
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
@@ -390,10 +455,13 @@ int Merger::AddFileNameField(const std::string& value)
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
     }
-    const std::string cp932 = Cp932Value(value, width_);
+    const std::string text = toolcommon::TableText(platform::DbfTextEncoding(table.get()), value, width_);
     const int records = DBFGetRecordCount(table.get());
     for (int record = 0; record < records; ++record)
-        DBFWriteStringAttribute(table.get(), record, field, cp932.c_str());
+        DBFWriteStringAttribute(table.get(), record, field, text.c_str());
+    table.reset();
+    if (check.Failed())
+        WriteFailed();
     return field;
 }
 
@@ -442,16 +510,14 @@ MergeOutcome RunMergeJob(const MergeJob& job, toolcommon::JobReporter& reporter)
 
 std::string MergeEndMessage(const MergeOutcome& outcome)
 {
-    std::string text;
+    std::string heading;
     if (outcome.result == MergeResult::Cancelled)
-        text = "ユーザーがキャンセルしました。";
+        heading = "ユーザーがキャンセルしました。";
     else if (outcome.problems.empty())
         return "変換が終了しました。";
     else
-        text = "合成を終えましたが、次の問題がありました。";
-    for (const std::string& problem : outcome.problems)
-        text += "\n" + problem;
-    return text;
+        heading = "合成を終えましたが、次の問題がありました。";
+    return toolcommon::ProblemListText(heading, outcome.problems, outcome.logPath);
 }
 
 const std::vector<std::string>& ShapeSetExtensions()

@@ -1,9 +1,12 @@
 #pragma once
 // Mergeling's job: many Shape files of one shape type, also from inside zip
-// archives, merged into one destination Shape file. The first source's file
-// set becomes the destination; every later source of the same shape type is
-// appended shape by shape and record by record, with fields matched by name
-// and type (a source field the destination lacks is added). An optional
+// archives, merged into one destination Shape file. The first source whose
+// .shp, .shx and .dbf open becomes the destination (one that does not is
+// named and skipped, as any later one); every later source of the same
+// shape type is appended shape by shape and record by record, with fields
+// matched by name and type (a source field the destination lacks is added).
+// Every write of the destination is checked, its closes too; the first
+// that fails (a full disk) ends the job with the destination and the cause. An optional
 // text field "FileName" names each record's source. The destination's .qix
 // is built last.
 //
@@ -53,7 +56,11 @@ enum class MergeResult {
 struct MergeOutcome {
     MergeResult result = MergeResult::Complete;
     std::vector<std::string> problems; // Japanese, one line per file and cause
+    std::string logPath;               // where a long list of problems goes
 };
+
+// The log of the problems of a run, in the destination's folder.
+inline constexpr const char* kMergeLogName = "MergelingProblems.txt";
 
 MergeOutcome RunMergeJob(const MergeJob& job, toolcommon::JobReporter& reporter);
 
@@ -65,7 +72,9 @@ int FileNameFieldWidth(const std::vector<std::string>& utf8Names);
 // listed, not extracted).
 std::vector<std::string> FileNameValues(const MergeJob& job);
 
-// The main dialog's closing text for an outcome.
+// The main dialog's closing text for an outcome. A long list of problems
+// is cut to its first lines and written whole to the outcome's log, which
+// the text names.
 std::string MergeEndMessage(const MergeOutcome& outcome);
 
 // The extensions that make up a Shape file set here: what the overwrite

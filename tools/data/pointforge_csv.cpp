@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/data/pointforge_shape_output.h"
 
@@ -163,7 +164,7 @@ struct WrittenRow {
     int width = 30;
 };
 
-std::vector<WrittenRow> AddFields(DBFHandle dbf, const std::vector<CsvFieldRow>& rows)
+std::vector<WrittenRow> AddFields(DBFHandle dbf, const std::vector<CsvFieldRow>& rows, platform::TextEncoding encoding)
 {
     std::vector<WrittenRow> written;
     DBFAddField(dbf, "ID", FTInteger, 10, 0);
@@ -172,7 +173,7 @@ std::vector<WrittenRow> AddFields(DBFHandle dbf, const std::vector<CsvFieldRow>&
         const std::optional<FieldType> type = TypeOf(row.type);
         if (!row.checked || !type)
             continue;
-        const std::string name = toolcommon::Cp932FieldCut(TableText(row.name), 10);
+        const std::string name = toolcommon::TableText(encoding, row.name, XBASE_FLDNAME_LEN_WRITE);
         WrittenRow w;
         w.item = static_cast<int>(i);
         w.type = *type;
@@ -198,7 +199,7 @@ std::vector<WrittenRow> AddFields(DBFHandle dbf, const std::vector<CsvFieldRow>&
 }
 
 void WriteAttributes(DBFHandle dbf, int record, const std::vector<WrittenRow>& written,
-                     const std::vector<std::string>& items)
+                     const std::vector<std::string>& items, platform::TextEncoding encoding)
 {
     DBFWriteIntegerAttribute(dbf, record, 0, record + 1);
     for (const WrittenRow& w : written) {
@@ -210,7 +211,7 @@ void WriteAttributes(DBFHandle dbf, int record, const std::vector<WrittenRow>& w
         switch (w.type) {
         case FieldType::Text:
             DBFWriteStringAttribute(dbf, record, w.field,
-                                    toolcommon::Cp932FieldCut(item, static_cast<std::size_t>(w.width)).c_str());
+                                    platform::CutText(encoding, item, static_cast<std::size_t>(w.width)).c_str());
             break;
         case FieldType::Double:
             DBFWriteDoubleAttribute(dbf, record, w.field, platform::LeadingDecimal(item));
@@ -237,23 +238,25 @@ enum class FileResult { Done, Unreadable, Stopped };
 
 FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string& itemSeparators,
                             const std::string& source, const std::string& target,
-                            toolcommon::JobReporter& reporter)
+                            toolcommon::JobReporter& reporter, int& nullShapes)
 {
     ForwardProgress progress(reporter);
     progress.Reset();
-    std::vector<std::string> records;
-    if (!ReadCsvRecords(source, itemSeparators, records))
+    CsvFile file(source, itemSeparators);
+    std::string line;
+    // The first record is the header.
+    if (!file.Open() || (!file.Next(line) && file.Failed()))
         return FileResult::Unreadable;
+    // The table is written in the encoding the file was read in.
     ShapePairOutput output;
-    if (!output.Create(reporter, target, SHPT_POINT))
+    if (!output.Create(reporter, target, SHPT_POINT, file.Encoding()))
         return FileResult::Stopped;
-    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields);
-    const std::size_t count = records.size();
+    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields, file.Encoding());
     int record = 0;
-    for (std::size_t line = 1; line < count; ++line) {
+    while (file.Next(line)) {
         if (reporter.CancelRequested())
             return FileResult::Stopped;
-        const std::vector<std::string> items = Split(records[line], itemSeparators);
+        const std::vector<std::string> items = Split(line, itemSeparators);
         if (!items.empty()) {
             std::optional<double> x;
             std::optional<double> y;
@@ -266,12 +269,19 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
             if (x && y) {
                 xs.push_back(Coordinate(*x, request.form));
                 ys.push_back(Coordinate(*y, request.form));
+            } else {
+                ++nullShapes;
             }
             WriteShape(output.Shp(), SHPT_POINT, xs, ys);
-            WriteAttributes(output.Dbf(), record, written, items);
+            WriteAttributes(output.Dbf(), record, written, items, file.Encoding());
             ++record;
         }
-        progress.Set(static_cast<double>(line), static_cast<double>(count - 1));
+        progress.Set(file.Fraction(), 1.0);
+    }
+    if (file.Failed()) {
+        output.Finish(reporter);
+        toolcommon::DeleteShapeFileSet(target);
+        return FileResult::Unreadable;
     }
     if (!output.Finish(reporter))
         return FileResult::Stopped;
@@ -314,6 +324,7 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
         jobs.emplace_back(request.inputPath, request.outputPath);
     }
     const int n = static_cast<int>(jobs.size());
+    int nullShapes = 0;
     for (int k = 0; k < n; ++k) {
         const auto& [source, target] = jobs[k];
         reporter.SetText(IDC_STATUS, QString("%1/%2").arg(k + 1).arg(n));
@@ -323,13 +334,17 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
             toolcommon::DeleteShapeFileSet(target);
             toolcommon::MakeOutputFolder(target);
         }
-        const FileResult result = ConvertPointFile(request, itemSeparators, source, target, reporter);
+        const FileResult result = ConvertPointFile(request, itemSeparators, source, target, reporter, nullShapes);
         if (result == FileResult::Unreadable) {
             Inform(reporter, kCsvUnreadableText);
             return false;
         }
         if (result == FileResult::Stopped)
             return false;
+    }
+    if (nullShapes > 0) {
+        Inform(reporter, NullShapeProblem(nullShapes).c_str());
+        return false;
     }
     Inform(reporter, kCompletedText);
     return true;
@@ -340,16 +355,16 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
 {
     ForwardProgress progress(reporter);
     progress.Reset();
-    std::vector<std::string> records;
-    if (!ReadCsvRecords(request.inputPath, itemSeparators, records)) {
+    CsvFile file(request.inputPath, itemSeparators);
+    if (!file.Open()) {
         Inform(reporter, kCsvUnreadableText);
         return false;
     }
     const int type = request.kind == ShapeKind::Polygon ? SHPT_POLYGON : SHPT_ARC;
     ShapePairOutput output;
-    if (!output.Create(reporter, request.outputPath, type))
+    if (!output.Create(reporter, request.outputPath, type, file.Encoding()))
         return false;
-    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields);
+    const std::vector<WrittenRow> written = AddFields(output.Dbf(), request.fields, file.Encoding());
     const bool swap = request.xIndex > request.yIndex;
     std::vector<double> xs;
     std::vector<double> ys;
@@ -367,17 +382,17 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
             ys.push_back(ys.front());
         }
         WriteShape(output.Shp(), type, xs, ys);
-        WriteAttributes(output.Dbf(), features, written, group ? *group : std::vector<std::string>());
+        WriteAttributes(output.Dbf(), features, written, group ? *group : std::vector<std::string>(),
+                        file.Encoding());
         ++features;
         xs.clear();
         ys.clear();
     };
-    const std::size_t count = records.size();
-    for (std::size_t k = 0; k < count; ++k) {
+    std::string line;
+    while (file.Next(line)) {
         if (reporter.CancelRequested())
             return false;
-        progress.Set(static_cast<double>(k + 1), static_cast<double>(count));
-        const std::string& line = records[k];
+        progress.Set(file.Fraction(), 1.0);
         if (!line.empty() && request.groupSeparators.find(line.front()) != std::string::npos) {
             if (group)
                 flush(false);
@@ -393,6 +408,12 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
         ys.push_back(swap ? a : b);
     }
     flush(true);
+    if (file.Failed()) {
+        output.Finish(reporter);
+        toolcommon::DeleteShapeFileSet(request.outputPath);
+        Inform(reporter, kCsvUnreadableText);
+        return false;
+    }
     if (!output.Finish(reporter))
         return false;
     Inform(reporter, kCompletedText);
@@ -421,77 +442,128 @@ std::vector<std::string> SplitCsvItems(std::string_view line, std::string_view s
     return Split(line, separators);
 }
 
+CsvRecordReader::CsvRecordReader(std::istream& in, std::string separators)
+    : in_(in), separators_(std::move(separators))
+{
+}
+
+bool CsvRecordReader::NextLine(std::string& line)
+{
+    if (!std::getline(in_, line))
+        return false;
+    consumed_ += line.size() + 1;
+    if (first_) {
+        first_ = false;
+        if (line.starts_with(platform::kUtf8Mark))
+            line.erase(0, platform::kUtf8Mark.size());
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+bool CsvRecordReader::Next(std::string& record)
+{
+    std::string line;
+    if (!NextLine(line))
+        return false;
+    QuoteScan scan;
+    record = std::move(line);
+    scan.Feed(record, separators_);
+    // A quote left open at the end closes there.
+    while (scan.Open() && NextLine(line)) {
+        record += '\n';
+        scan.Feed("\n", separators_);
+        record += line;
+        scan.Feed(line, separators_);
+    }
+    return true;
+}
+
 std::vector<std::string> SplitCsvRecords(std::string_view text, std::string_view separators)
 {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    std::istringstream in{std::string(text)};
+    CsvRecordReader reader(in, std::string(separators));
     std::vector<std::string> records;
-    std::string pending;
-    bool continued = false;
-    QuoteScan scan;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (continued) {
-            pending += '\n';
-            scan.Feed("\n", separators);
-        } else {
-            scan = QuoteScan();
-        }
-        pending += line;
-        scan.Feed(line, separators);
-        continued = scan.Open();
-        if (!continued) {
-            records.push_back(std::move(pending));
-            pending.clear();
-        }
-        start = last ? text.size() : end + 1;
-    }
-    // A quote left open at the end closes there.
-    if (continued)
-        records.push_back(std::move(pending));
+    std::string record;
+    while (reader.Next(record))
+        records.push_back(std::move(record));
     return records;
 }
 
-bool ReadCsvRecords(const std::string& path, std::string_view separators, std::vector<std::string>& records)
+CsvFile::CsvFile(const std::string& path, std::string separators)
+    : file_(path, std::ios::binary), reader_(file_, std::move(separators))
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
-        return false;
-    records = SplitCsvRecords(content.str(), separators);
-    return true;
+    const platform::DetectedTextEncoding detected = platform::DetectFileTextEncoding(path);
+    encoding_ = detected.encoding;
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    open_ = file_.is_open() && detected.readable && !error;
+}
+
+bool CsvFile::Next(std::string& record)
+{
+    return open_ && reader_.Next(record);
+}
+
+double CsvFile::Fraction() const
+{
+    return size_ > 0 ? std::min(1.0, static_cast<double>(reader_.Consumed()) / static_cast<double>(size_)) : 1.0;
 }
 
 bool ReadCsvFirstLine(const std::string& path, const std::string& groupSeparators,
                       const std::string& itemSeparators, CsvFirstLine& first)
 {
-    std::vector<std::string> records;
     const std::string separators = ReplaceSeparatorEscapes(itemSeparators);
-    if (!ReadCsvRecords(path, separators, records))
+    CsvFile file(path, separators);
+    if (!file.Open())
         return false;
     first = {};
-    if (records.empty())
-        return true;
-    const std::string& line = records.front();
+    first.encoding = file.Encoding();
+    std::string line;
+    if (!file.Next(line))
+        return !file.Failed();
     first.groupForm = !groupSeparators.empty() && !line.empty() && line.front() == groupSeparators.front();
-    first.items = Split(line, separators);
+    for (const std::string& item : Split(line, separators))
+        first.items.push_back(platform::DisplayText(first.encoding, item));
     return true;
+}
+
+std::string DbfLimitProblem(const std::vector<CsvFieldRow>& rows)
+{
+    // The ID field comes first; the header's length and the record's are 16-bit.
+    std::size_t fields = 1;
+    std::size_t recordLength = 1 + 10;
+    for (const CsvFieldRow& row : rows) {
+        const std::optional<FieldType> type = TypeOf(row.type);
+        if (!row.checked || !type)
+            continue;
+        ++fields;
+        if (*type == FieldType::Text)
+            recordLength += static_cast<std::size_t>(std::clamp(platform::LeadingInteger(row.width), 1, 254));
+        else
+            recordLength += *type == FieldType::Double ? 20 : 10;
+    }
+    if (fields <= kDbfMaxFields && recordLength <= kDbfMaxRecordLength)
+        return {};
+    return "DBFファイルに書けるフィールドは" + std::to_string(kDbfMaxFields) + "個(IDを含む)、レコード長は" +
+           std::to_string(kDbfMaxRecordLength) + "バイトまでです。この設定ではフィールドが" + std::to_string(fields) +
+           "個、レコード長が" + std::to_string(recordLength) + "バイトになります。";
+}
+
+std::string NullShapeProblem(int rows)
+{
+    return "Shapeファイルを作成しましたが、位置が読めない" + std::to_string(rows) + "行は空の図形になりました。";
 }
 
 bool ConvertCsvToShape(const CsvToShapeRequest& request, toolcommon::JobReporter& reporter)
 {
     if (request.inputPath.empty() || request.outputPath.empty()) {
         Inform(reporter, kNoPathsText);
+        return false;
+    }
+    if (const std::string problem = DbfLimitProblem(request.fields); !problem.empty()) {
+        Inform(reporter, problem.c_str());
         return false;
     }
     std::error_code error;

@@ -3,7 +3,7 @@
 #include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
-#include "platform/text_codec.h"
+#include "platform/dbf_code_page.h"
 #include "platform/shape_index.h"
 #include "platform/shape_write_check.h"
 #include "tools/common/shape_files.h"
@@ -20,14 +20,10 @@ namespace {
 constexpr char kUnopenedTableText[] = "はDBFファイルとして開けません。ファイルが壊れているか、DBFではありません。";
 constexpr char kDamagedTableText[] = "のDBFファイルが壊れています。レコード数がファイルの大きさと合いません。";
 
+// Decoded as every reader decodes the table, so the page's list and the lookup agree.
 std::string FieldName(DBFHandle dbf, int field)
 {
-    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-    DBFGetFieldInfo(dbf, field, name, nullptr, nullptr);
-    std::string utf8;
-    if (platform::Cp932ToUtf8(name, utf8))
-        return utf8;
-    return name;
+    return platform::DbfFieldName(dbf, field);
 }
 
 // The last field of that exact name, -1 for none.

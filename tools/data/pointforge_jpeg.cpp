@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/data/pointforge_shape_output.h"
 
 #include <libexif/exif-data.h>
@@ -215,7 +216,8 @@ std::string Printf(const char* pattern, double value)
 
 void WriteText(DBFHandle table, int record, int field, const std::string& utf8, std::size_t width)
 {
-    DBFWriteStringAttribute(table, record, field, toolcommon::Cp932FieldCut(TableText(utf8), width).c_str());
+    DBFWriteStringAttribute(table, record, field,
+                            toolcommon::TableText(platform::DbfTextEncoding(table), utf8, width).c_str());
 }
 
 std::string ExposureText(double t)
@@ -414,8 +416,13 @@ bool ConvertJpegFolderToShape(const JpegFolderRequest& request, toolcommon::JobR
         Inform(reporter, "選択されたフォルターにはJPGファイルがありません");
         return false;
     }
+    // The photos' paths go into the table: CP932 unless one has a character CP932 lacks.
+    std::vector<std::string> paths;
+    for (const FilePathEntry& photo : photos)
+        paths.push_back(photo.path);
     ShapePairOutput output;
-    if (!output.Create(reporter, request.outputPath, request.points ? SHPT_POINT : SHPT_ARC))
+    if (!output.Create(reporter, request.outputPath, request.points ? SHPT_POINT : SHPT_ARC,
+                       toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, paths)))
         return false;
     if (request.points)
         AddPointFields(output.Dbf());

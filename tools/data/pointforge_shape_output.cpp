@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/data/pointforge_common.h"
 
@@ -26,9 +27,11 @@ bool RefuseSourceAsOutput(toolcommon::JobReporter& reporter, const std::string& 
     return true;
 }
 
-bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType)
+bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::string& shapePath, int shpType,
+                             platform::TextEncoding encoding)
 {
     path_ = shapePath;
+    encoding_ = encoding;
     shp_.reset(SHPCreateLL(shapePath.c_str(), shpType, check_.Hooks()));
     if (!shp_) {
         reporter.Message(QStringLiteral("Shpファイルは作成できません\n") + QString::fromStdString(shapePath), QString(),
@@ -36,7 +39,7 @@ bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::strin
         return false;
     }
     const std::string table = DbfPathOf(shapePath);
-    dbf_.reset(DBFCreateLL(table.c_str(), toolcommon::kCp932LanguageDriver, check_.Hooks()));
+    dbf_.reset(DBFCreateLL(table.c_str(), toolcommon::LanguageDriverOf(encoding), check_.Hooks()));
     if (!dbf_) {
         shp_.reset();
         reporter.Message(QStringLiteral("DBFファイルは作成できません\n") + QString::fromStdString(table), QString(),
@@ -50,7 +53,7 @@ bool ShapePairOutput::Finish(toolcommon::JobReporter& reporter)
 {
     shp_.reset();
     dbf_.reset();
-    if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::kCp932CodePage)) {
+    if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::CodePageOf(encoding_))) {
         // A cut pair would read as a shorter one; better none at all.
         toolcommon::DeleteShapeFileSet(path_);
         reporter.Message(toolcommon::OutputNotWrittenMessage(path_), QString(), MB_OK);

@@ -1,10 +1,12 @@
 #include "tools/data/routecast_gpx.h"
 
 #include "tools/data/gpx_track.h"
+#include "platform/dbf_code_page.h"
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/handles.h"
 #include "platform/shape_write_check.h"
+#include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_outputs.h"
 
@@ -69,7 +71,7 @@ std::string EscapeXml(std::string_view text)
     return out;
 }
 
-// A table text (CP932) as UTF-8 character data.
+// A table text, in the table's encoding, as UTF-8 character data.
 std::string TableText(DBFHandle table, int record, int field)
 {
     if (field < 0 || record >= DBFGetRecordCount(table) || DBFIsAttributeNULL(table, record, field))
@@ -77,10 +79,7 @@ std::string TableText(DBFHandle table, int record, int field)
     std::string text = DBFReadStringAttribute(table, record, field);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    std::string utf8;
-    if (!platform::Cp932ToUtf8(text, utf8))
-        utf8 = platform::QStringFromCp932(text).toStdString();
-    return EscapeXml(utf8);
+    return EscapeXml(platform::DbfDisplayText(platform::DbfTextEncoding(table), text));
 }
 
 struct Fields {
@@ -89,7 +88,15 @@ struct Fields {
     int name = -1;
 };
 
-void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int record)
+struct LineFields {
+    int id = -1;
+    int track = -1;
+    int name = -1;
+};
+constexpr int kNameWidth = 100;
+
+void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int record,
+                         const LineFields& fields, int track, const std::string& cp932Name)
 {
     std::vector<double> x, y;
     for (const CXmlNode& point : points) {
@@ -100,7 +107,10 @@ void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlN
     const int written = SHPWriteObject(shp, -1, line);
     SHPDestroyObject(line);
     // A record per line keeps the set readable by tools that pair them.
-    DBFWriteIntegerAttribute(table, written >= 0 ? written : record, 0, record);
+    const int row = written >= 0 ? written : record;
+    DBFWriteIntegerAttribute(table, row, fields.id, record);
+    DBFWriteIntegerAttribute(table, row, fields.track, track);
+    DBFWriteStringAttribute(table, row, fields.name, cp932Name.c_str());
 }
 
 void WriteTrackPointShapes(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int first,
@@ -226,17 +236,27 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         points ? DBFCreateLL((SetBase(pointPath) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
     if (!pointTable)
         return {RunResult::CannotCreate, lineTable ? pointPath : destination};
-    DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
+    LineFields lineFields;
+    lineFields.id = DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
+    lineFields.track = DBFAddField(lineTable.get(), "track", FTInteger, 10, 0);
+    lineFields.name = DBFAddField(lineTable.get(), "name", FTString, kNameWidth, 0);
 
-    const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
-    if (!track.missingTag.empty())
-        return {RunResult::MissingTag, track.missingTag};
+    // Every track, as other GPX readers list them: a line per segment with
+    // its track's number and name, a point per track point.
+    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
+    if (!tracks.missingTag.empty())
+        return {RunResult::MissingTag, tracks.missingTag};
 
+    // The point fields follow the first track point's children.
     int eleField = -1;
     int timeField = -1;
-    const std::vector<CXmlNode>& firstPoints = track.segments.front();
-    if (!firstPoints.empty()) {
-        for (const CXmlNode& child : firstPoints.front().Children()) {
+    const CXmlNode* firstPoint = nullptr;
+    for (const gpxtrack::Track& track : tracks.tracks)
+        for (const std::vector<CXmlNode>& segment : track.segments)
+            if (!firstPoint && !segment.empty())
+                firstPoint = &segment.front();
+    if (firstPoint) {
+        for (const CXmlNode& child : firstPoint->Children()) {
             if (NameIs(child, "ele") && eleField < 0)
                 eleField = DBFAddField(pointTable.get(), "ele", FTDouble, 11, 3);
             else if (NameIs(child, "time") && timeField < 0)
@@ -246,17 +266,25 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
 
     int counter = 0;
     int segment = 0;
-    for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
-        WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++);
-        WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
-        counter += static_cast<int>(segmentPoints.size());
+    for (std::size_t t = 0; t < tracks.tracks.size(); ++t) {
+        const gpxtrack::Track& track = tracks.tracks[t];
+        const std::string name = toolcommon::Cp932FieldCut(toolcommon::Utf8ToAnsi(track.name), kNameWidth);
+        for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
+            WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++, lineFields,
+                                static_cast<int>(t), name);
+            WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
+            counter += static_cast<int>(segmentPoints.size());
+        }
     }
     lines.reset();
     lineTable.reset();
     points.reset();
     pointTable.reset();
+    // GPX positions are WGS 84 longitudes and latitudes.
+    const std::string wgs84 = toolcommon::EsriWktOf(4326, {});
     for (const std::string& written : {destination, pointPath}) {
-        if (check.Failed() || !toolcommon::WriteCodePageFile(written, toolcommon::kCp932CodePage))
+        if (check.Failed() || !toolcommon::WriteCodePageFile(written, toolcommon::kCp932CodePage) ||
+            !toolcommon::WriteProjectionFile(written, wgs84))
             return {RunResult::CannotCreate, written};
     }
     return {};

@@ -1,8 +1,9 @@
 #pragma once
-// Routecast's two directions: the last track of a GPX file becomes a polyline
-// Shape set (one line per segment) and a point Shape set (one point per track
-// point, with ele and time); a point or polyline Shape set becomes GPX 1.1
-// waypoints or one track.
+// Routecast's two directions: every track of a GPX file becomes part of a
+// polyline Shape set (one line per segment, with its track's number and
+// name) and of a point Shape set (one point per track point, with ele and
+// time), both with a WGS 84 .prj; a point or polyline Shape set becomes GPX
+// 1.1 waypoints or one track.
 
 #include <string>
 

@@ -227,8 +227,11 @@ void CAddDataDlg::Prepare()
     SetDlgItemText(IDC_STEP, QStringLiteral("1"));
     auto* function = qobject_cast<QComboBox*>(GetDlgItem(IDC_FUNCTION));
     function->clear();
-    function->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Trim")});
-    function->setEditText(QStringLiteral("Left"));
+    // Shown in Japanese; each row carries the function's name.
+    function->addItem(QStringLiteral("左から"), QStringLiteral("Left"));
+    function->addItem(QStringLiteral("右から"), QStringLiteral("Right"));
+    function->addItem(QStringLiteral("空白除去"), QStringLiteral("Trim"));
+    function->setEditText(QStringLiteral("左から"));
 }
 
 SeriesRequest CAddDataDlg::Collect() const
@@ -241,7 +244,9 @@ SeriesRequest CAddDataDlg::Collect() const
     request.value = GetDlgItemText(IDC_VALUE).toStdString();
     request.firstColumn = qobject_cast<QComboBox*>(GetDlgItem(IDC_FIRST_COLUMN))->currentText().toStdString();
     request.secondColumn = qobject_cast<QComboBox*>(GetDlgItem(IDC_SECOND_COLUMN))->currentText().toStdString();
-    request.function = qobject_cast<QComboBox*>(GetDlgItem(IDC_FUNCTION))->currentText().toStdString();
+    const auto* function = qobject_cast<QComboBox*>(GetDlgItem(IDC_FUNCTION));
+    const int listed = function->findText(function->currentText());
+    request.function = (listed >= 0 ? function->itemData(listed).toString() : function->currentText()).toStdString();
     return request;
 }
 

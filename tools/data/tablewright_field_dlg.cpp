@@ -24,18 +24,11 @@ void DebugLog(const QString& text)
 std::string CutFieldName(const std::string& name, platform::DbfEncoding encoding)
 {
     constexpr std::size_t kBytes = 10;
-    if (encoding == platform::DbfEncoding::Utf8) {
-        if (name.size() <= kBytes)
-            return name;
-        std::size_t end = kBytes;
-        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-            --end;
-        return name.substr(0, end);
-    }
-    const std::string cp932 = platform::Cp932FromQString(QString::fromStdString(name));
-    if (cp932.size() <= kBytes)
-        return name;
-    return platform::QStringFromCp932(toolcommon::Cp932FieldCut(cp932, kBytes)).toStdString();
+    std::string bytes;
+    // A name CP932 lacks is kept as UTF-8: the table is then saved as UTF-8.
+    if (encoding == platform::DbfEncoding::Utf8 || !platform::Utf8ToCp932(name, bytes))
+        return platform::CutText(platform::DbfEncoding::Utf8, name, kBytes);
+    return platform::DisplayText(encoding, platform::CutText(encoding, bytes, kBytes));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
+#include "tools/common/tool_outputs.h"
 
 #include <cerrno>
 #include <cmath>
@@ -37,27 +39,15 @@ bool IsNumeric(DBFFieldType type)
 }
 
 // The longest beginning of UTF-8 text within `width` bytes, whole characters only.
-std::string Utf8FieldCut(std::string_view text, std::size_t width)
-{
-    if (text.size() <= width)
-        return std::string(text);
-    std::size_t end = width;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
-}
-
 std::string ToTableText(platform::DbfEncoding encoding, const std::string& utf8, std::size_t width)
 {
-    if (encoding == platform::DbfEncoding::Utf8)
-        return Utf8FieldCut(utf8, width);
-    return toolcommon::Cp932FieldCut(platform::Utf8ToCp932Lenient(utf8, '?'), width);
+    return toolcommon::TableText(encoding, utf8, width);
 }
 
-// A number text already in the form a table stores for these decimals is
-// kept byte for byte: that way a value read and not edited is written back
-// as it was, whatever its size.
-bool IsStoredNumberForm(const std::string& text, int decimals)
+// Whether the text is a plain decimal (an optional minus, digits, and
+// optionally a point and more digits); *fraction gets the digits after the
+// point, -1 without one.
+bool ReadPlainNumber(const std::string& text, int* fraction)
 {
     std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
     const std::size_t digitsStart = i;
@@ -65,14 +55,33 @@ bool IsStoredNumberForm(const std::string& text, int decimals)
         ++i;
     if (i == digitsStart)
         return false;
-    if (i == text.size())
-        return decimals <= 0;
-    if (text[i] != '.' || decimals <= 0)
+    *fraction = -1;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t first = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == first)
+            return false;
+        *fraction = static_cast<int>(i - first);
+    }
+    return i == text.size();
+}
+
+bool IsPlainNumber(const std::string& text)
+{
+    int fraction = 0;
+    return ReadPlainNumber(text, &fraction);
+}
+
+// A number text already in the form a table stores for these decimals is
+// kept byte for byte: that way a value read and not edited is written back
+// as it was, whatever its size.
+bool IsStoredNumberForm(const std::string& text, int decimals)
+{
+    int fraction = 0;
+    if (!ReadPlainNumber(text, &fraction))
         return false;
-    const std::size_t fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    return i == text.size() && static_cast<int>(i - fraction) == decimals;
+    return fraction < 0 ? decimals <= 0 : decimals > 0 && fraction == decimals;
 }
 
 // An edited numeric cell as the table stores it: 64-bit integers without
@@ -94,6 +103,22 @@ std::string NumberTextFor(const std::string& text, int decimals)
     }
     std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), std::strtod(text.c_str(), nullptr));
     return buffer;
+}
+
+// The text a numeric cell is stored as, or false when it does not fit the
+// field. A number that another program stored with fewer decimals than its
+// field (1234567.89 in N(10,3)) does not fit once reformatted, but fits as
+// it stands, and a cell left alone is written back so.
+bool StoredNumberFor(const std::string& number, int width, int decimals, std::string* stored)
+{
+    *stored = NumberTextFor(number, decimals);
+    if (static_cast<int>(stored->size()) <= width)
+        return true;
+    if (IsPlainNumber(number) && static_cast<int>(number.size()) <= width) {
+        *stored = number;
+        return true;
+    }
+    return false;
 }
 
 std::string RightJustified(const std::string& text, int width)
@@ -184,12 +209,12 @@ std::string ReadCodePageFile(const std::string& dbfPath)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool WriteTableContents(DBFHandle dbf, const TableData& table)
+bool WriteTableContents(DBFHandle dbf, const TableData& table, const TableFormat& format)
 {
     std::vector<FieldDefinition> definitions;
     for (const FieldRow& row : table.fields) {
         FieldDefinition definition = ReadFieldDefinition(row);
-        const std::string name = ToTableText(table.format.encoding, definition.name, 11);
+        const std::string name = ToTableText(format.encoding, definition.name, 11);
         if (DBFAddField(dbf, name.c_str(), definition.type, definition.width, definition.decimals) < 0)
             return false;
         // shapelib may have adjusted width or decimals; write by what it keeps.
@@ -211,12 +236,12 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
                 if (number.empty()) {
                     // As the table stores its NULL numbers: other programs
                     // read either form, but a cell left alone stays as it was.
-                    std::string cell(static_cast<std::size_t>(definition.width), table.format.numericNull);
+                    std::string cell(static_cast<std::size_t>(definition.width), format.numericNull);
                     written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                     break;
                 }
-                const std::string stored = NumberTextFor(number, definition.decimals);
-                if (static_cast<int>(stored.size()) > definition.width)
+                std::string stored;
+                if (!StoredNumberFor(number, definition.width, definition.decimals, &stored))
                     return false;
                 std::string cell = RightJustified(stored, definition.width);
                 written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
@@ -232,7 +257,7 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
                 break;
             case FTDate: {
                 // shapelib's string writer takes a date field for a number.
-                std::string cell = ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width));
+                std::string cell = ToTableText(format.encoding, text, static_cast<std::size_t>(definition.width));
                 cell.resize(static_cast<std::size_t>(definition.width), ' ');
                 written = DBFWriteAttributeDirectly(dbf, record, field, cell.data());
                 break;
@@ -240,7 +265,7 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
             default:
                 written = DBFWriteStringAttribute(
                     dbf, record, field,
-                    ToTableText(table.format.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
+                    ToTableText(format.encoding, text, static_cast<std::size_t>(definition.width)).c_str());
                 break;
             }
             if (!written)
@@ -250,16 +275,42 @@ bool WriteTableContents(DBFHandle dbf, const TableData& table)
     return true;
 }
 
+// The table's own format, unless it is CP932 and a name or text has no place
+// there (𠮷): the table is then saved as UTF-8 with a .cpg saying so, not with '?'.
+TableFormat SavedFormat(const TableData& table)
+{
+    TableFormat format = table.format;
+    if (format.encoding != platform::DbfEncoding::Cp932)
+        return format;
+    std::string out;
+    const auto fits = [&](const std::string& utf8) { return platform::Utf8ToCp932(utf8, out); };
+    bool all = true;
+    for (const FieldRow& row : table.fields)
+        all = all && fits(ReadFieldDefinition(row).name);
+    for (std::size_t r = 0; all && r < table.records.size(); ++r)
+        for (const std::string& cell : table.records[r])
+            if (!fits(cell)) {
+                all = false;
+                break;
+            }
+    if (!all) {
+        format.encoding = platform::DbfEncoding::Utf8;
+        format.languageDriver = 0;
+        format.codePage = toolcommon::kUtf8CodePage;
+    }
+    return format;
+}
+
 // Every write and the close are checked: shapelib writes the last record
 // and the header inside DBFClose and says nothing when that fails.
-bool WriteTableFile(const std::string& path, const TableData& table)
+bool WriteTableFile(const std::string& path, const TableData& table, const TableFormat& format)
 {
     platform::ShapeWriteCheck check;
-    const std::string languageDriver = "LDID/" + std::to_string(table.format.languageDriver);
+    const std::string languageDriver = "LDID/" + std::to_string(format.languageDriver);
     platform::DbfKeeper dbf(DBFCreateLL(path.c_str(), languageDriver.c_str(), check.Hooks()));
     if (!dbf)
         return false;
-    const bool written = WriteTableContents(dbf.get(), table);
+    const bool written = WriteTableContents(dbf.get(), table, format);
     dbf.reset();
     return written && !check.Failed();
 }
@@ -365,8 +416,9 @@ bool WriteDbfTable(const std::string& path, const TableData& table)
         std::filesystem::remove(temporary, ignored);
         std::filesystem::remove(cpgTemporary, ignored);
     };
-    const bool withCpg = !table.format.codePage.empty();
-    if (!WriteTableFile(temporary, table) || (withCpg && !WriteSmallFile(cpgTemporary, table.format.codePage))) {
+    const TableFormat format = SavedFormat(table);
+    const bool withCpg = !format.codePage.empty();
+    if (!WriteTableFile(temporary, table, format) || (withCpg && !WriteSmallFile(cpgTemporary, format.codePage))) {
         removeTemporaries();
         return false;
     }
@@ -386,6 +438,25 @@ bool WriteDbfTable(const std::string& path, const TableData& table)
         return false;
     }
     return true;
+}
+
+std::string NumberThatDoesNotFit(const TableData& table)
+{
+    for (std::size_t c = 0; c < table.fields.size(); ++c) {
+        const FieldDefinition definition = ReadFieldDefinition(table.fields[c]);
+        if (!IsNumeric(definition.type))
+            continue;
+        for (std::size_t r = 0; r < table.records.size(); ++r) {
+            const std::string number = c < table.records[r].size() ? Trimmed(table.records[r][c]) : std::string();
+            std::string stored;
+            if (number.empty() || StoredNumberFor(number, definition.width, definition.decimals, &stored))
+                continue;
+            return "フィールド「" + definition.name + "」のレコード " + std::to_string(r + 1) + " の数値「" + number +
+                   "」は、幅 " + std::to_string(definition.width) + "・小数 " + std::to_string(definition.decimals) +
+                   " 桁のフィールドに収まりません。値を直してから保存してください。";
+        }
+    }
+    return {};
 }
 
 std::string BackupPathOf(const std::string& path)

@@ -65,6 +65,11 @@ bool LoadDbfTable(const std::string& path, TableData& table);
 // written; the old file then stays.
 bool WriteDbfTable(const std::string& path, const TableData& table);
 
+// The message naming the first numeric cell (field and record, from 1)
+// whose value cannot be stored in its field's width; empty when all fit.
+// Asked before a save, so that nothing is written for such a table.
+std::string NumberThatDoesNotFit(const TableData& table);
+
 enum class SaveResult { Saved, BackupFailed, WriteFailed };
 // The overwrite save: copies `path` to its backup (the last three characters
 // replaced by "old", an older backup replaced), then writes the table.

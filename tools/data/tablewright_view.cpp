@@ -137,7 +137,7 @@ void CTablewrightView::LoadGrids(const TableData& table)
     fieldGrid.setDragEnabled(false);
     fieldGrid.SetRowCount(fields + 1);
     fieldGrid.SetColumnCount(5);
-    const char* const titles[] = {"ID", "FD NAME", "FD TYPE", "FD WIDTH", "FD DECIMAL"};
+    const char* const titles[] = {"ID", "フィールド名", "型", "幅", "小数桁"};
     for (int c = 0; c < 5; ++c) {
         fieldGrid.SetItemText(0, c, titles[c]);
         fieldGrid.SetItemFormat(0, c, kTitleFormat);
@@ -212,11 +212,23 @@ TableData CTablewrightView::CollectTable() const
     return table;
 }
 
+bool CTablewrightView::RefuseNumbersThatDoNotFit(const TableData& table)
+{
+    const std::string problem = NumberThatDoesNotFit(table);
+    if (problem.empty())
+        return true;
+    platform::MessageBox(QString::fromStdString(problem), QString::fromUtf8(kErrorCaption), MB_OK, this);
+    return false;
+}
+
 void CTablewrightView::OnFileSave()
 {
     if (FieldGrid().GetRowCount() == 0 || m_strPath.isEmpty())
         return;
-    switch (SaveDbfTableOverwrite(m_strPath.toStdString(), CollectTable())) {
+    const TableData table = CollectTable();
+    if (!RefuseNumbersThatDoNotFit(table))
+        return;
+    switch (SaveDbfTableOverwrite(m_strPath.toStdString(), table)) {
     case SaveResult::BackupFailed:
         platform::MessageBox(QString::fromUtf8(kBackupFailed), QString::fromUtf8(kErrorCaption), MB_OK, this);
         return;
@@ -232,6 +244,9 @@ void CTablewrightView::OnFileSave()
 
 void CTablewrightView::OnFileSaveAs()
 {
+    const TableData table = CollectTable();
+    if (!RefuseNumbersThatDoNotFit(table))
+        return;
     platform::FileDialogRequest request;
     request.open = false;
     request.defaultExtension = QStringLiteral("dbf");
@@ -240,7 +255,7 @@ void CTablewrightView::OnFileSaveAs()
     const std::optional<QString> path = platform::RunFileDialog(request, this);
     if (!path)
         return;
-    if (!WriteDbfTable(path->toStdString(), CollectTable())) {
+    if (!WriteDbfTable(path->toStdString(), table)) {
         platform::MessageBox(QString::fromUtf8(kWriteFailed), QString::fromUtf8(kErrorCaption), MB_OK, this);
         return;
     }

@@ -83,6 +83,8 @@ public:
     FieldDefinition ReadFieldDefinition(int row) const;
     // Both grids as a table, for saving.
     TableData CollectTable() const;
+    // False, after saying which cell, when a number does not fit its field.
+    bool RefuseNumbersThatDoNotFit(const TableData& table);
     void LoadGrids(const TableData& table);
     platform::DbfEncoding Encoding() const { return m_format.encoding; }
 

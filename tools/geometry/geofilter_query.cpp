@@ -6,10 +6,14 @@
 #include "tools/common/geos_exchange.h"
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
+#include "tools/common/checked_shape_set.h"
+#include "platform/dbf_code_page.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QStringList>
 
@@ -258,10 +262,11 @@ private:
         areaRecords.CheckAll();
 
         toolcommon::MakeOutputFolder(out);
-        platform::ShpKeeper result(SHPCreate(out.c_str(), tA));
-        platform::DbfKeeper resultTable = result ? toolcommon::CloneEmptyTable(areaTable.get(), out) : platform::DbfKeeper();
-        if (!result || !resultTable) {
-            Fail(QString("%1 を作成できません。").arg(Q(out)));
+        toolcommon::CheckedShapeSet output;
+        if (!output.Create(out, tA, areaTable.get())) {
+            Fail(QString("%1 を作成できません。\n%2").arg(Q(out), toolcommon::WriteFailureCause(out)));
+            output.Close();
+            DeleteResultFiles(out);
             return 0;
         }
         const int fields = DBFGetFieldCount(areaTable.get());
@@ -293,9 +298,9 @@ private:
                         const platform::GeosGeometryKeeper aGeometry = Build(c, *aShape, tA);
                         if (aGeometry && Related(aGeometry.get(), bGeometry.get())) {
                             written[static_cast<std::size_t>(m)] = 1;
-                            SHPWriteObject(result.get(), -1, aShape.get());
+                            SHPWriteObject(output.Shape(), -1, aShape.get());
                             for (int f = 0; f < fields; ++f)
-                                toolcommon::CopyFieldValue(areaTable.get(), m, f, resultTable.get(), next, f);
+                                toolcommon::CopyFieldValue(areaTable.get(), m, f, output.Table(), next, f);
                             ++next;
                         }
                     }
@@ -313,12 +318,14 @@ private:
             }
             if (Cancelled())
                 status = -1;
+            else if (output.Failed())
+                break;
         }
         damage_.Add(areaRecords);
         damage_.Add(searchRecords);
         tree.reset();
-        result.reset();
-        resultTable.reset();
+        if (!output.Close())
+            return WriteFailed(out);
         // Like every Shape file the tools write, the result gets its index.
         toolcommon::BuildQixIndex(out);
         return status;
@@ -383,14 +390,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 Fail(QString("フィールド %1 が %2 にありません。実行中止になります。").arg(Q(job_.fieldName), Q(job_.searchPath)));
                 return 0;
@@ -407,6 +410,10 @@ private:
             values.push_back(field >= 0 ? toolcommon::FieldValueText(table.get(), field, g) : std::to_string(g + 1));
             outputs.push_back(job_.resultPath + "/" + values.back() + ".shp");
         }
+        // Outputs of CP932 areas stay CP932 unless the naming field cannot be written so.
+        std::vector<std::string> texts = values;
+        texts.push_back(job_.fieldName);
+        nameTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
         // Appending to an earlier run's outputs would double them: ask once,
         // then start every output of this run afresh.
         if (std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists)) {
@@ -433,10 +440,12 @@ private:
                 for (const std::string& a : job_.areaFiles) {
                     searchRecord_ = g;
                     if (SelectByShape(a, *shape, outputs[static_cast<std::size_t>(g)], fieldType, value) == -1 ||
-                        Cancelled())
+                        Cancelled() || writeFailed_)
                         break;
                 }
             }
+            if (writeFailed_)
+                return 0;
             if (Cancelled())
                 return -1;
         }
@@ -481,22 +490,25 @@ private:
 
         // Only outputs made in this run are appended to, and only by files of
         // the schema that made them.
-        platform::ShpKeeper result;
-        platform::DbfKeeper resultTable;
+        toolcommon::CheckedShapeSet output;
         const Schema schema = SchemaOf(shapeType, areaTable.get());
         if (const auto made = made_.find(out); made == made_.end()) {
             if (toolcommon::AnyShapeSetFileExists(out)) {
                 RefuseOnce(a + "\n" + out, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(out)));
                 return 1;
             }
-            result.reset(SHPCreate(out.c_str(), shapeType));
-            resultTable = result ? toolcommon::CloneEmptyTable(areaTable.get(), out) : platform::DbfKeeper();
-            if (result && resultTable && withValue) {
-                DBFAddField(resultTable.get(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+            const platform::DbfEncoding own = platform::DbfTextEncoding(areaTable.get());
+            const bool created = output.Create(out, shapeType, areaTable.get(),
+                                               withValue && own == platform::DbfEncoding::Cp932 ? nameTextEncoding_ : own);
+            if (created && withValue) {
+                DBFAddField(output.Table(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
-            if (!result || !resultTable) {
-                RefuseOnce(out, QString("%1 を作成できません。").arg(Q(out)));
+            if (!created) {
+                RefuseOnce(out, QString("%1 を作成できません。\n%2").arg(Q(out), toolcommon::WriteFailureCause(out)));
                 return 1;
             }
             made_[out] = schema;
@@ -506,14 +518,13 @@ private:
                                                .arg(Q(a), Q(out)));
                 return 1;
             }
-            result.reset(SHPOpen(out.c_str(), "rb+"));
-            resultTable.reset(DBFOpen(out.c_str(), "rb+"));
-            if (!result || !resultTable) {
+            if (!output.Open(out)) {
                 RefuseOnce(out, QString("%1 を開けません。").arg(Q(out)));
                 return 1;
             }
         }
-        int next = DBFGetRecordCount(resultTable.get());
+        int next = DBFGetRecordCount(output.Table());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(output.Table()), value, 25);
         const int wholeValue = std::atoi(value.c_str());
 
         GEOSContextHandle_t c = context_.get();
@@ -531,13 +542,13 @@ private:
                 SHPRewindObject(area.get(), shape.get());
                 const platform::GeosGeometryKeeper geometry = Build(c, *shape, shapeType);
                 if (geometry && Related(geometry.get(), selected.get())) {
-                    SHPWriteObject(result.get(), -1, shape.get());
+                    SHPWriteObject(output.Shape(), -1, shape.get());
                     for (int f = 0; f < fields; ++f)
-                        toolcommon::CopyFieldValue(areaTable.get(), m, f, resultTable.get(), next, f);
+                        toolcommon::CopyFieldValue(areaTable.get(), m, f, output.Table(), next, f);
                     if (withValue && valueType == FTString)
-                        DBFWriteStringAttribute(resultTable.get(), next, fields, value.c_str());
+                        DBFWriteStringAttribute(output.Table(), next, fields, valueText.c_str());
                     else if (withValue)
-                        DBFWriteIntegerAttribute(resultTable.get(), next, fields, wholeValue);
+                        DBFWriteIntegerAttribute(output.Table(), next, fields, wholeValue);
                     ++next;
                 }
             }
@@ -549,8 +560,21 @@ private:
             }
             if (Cancelled())
                 return -1;
+            if (output.Failed())
+                break;
         }
-        return 1;
+        return output.Close() ? 1 : WriteFailed(out);
+    }
+
+    // A result cut short by a full disk would read as a smaller selection:
+    // it goes, named with the cause, and the run ends.
+    int WriteFailed(const std::string& out)
+    {
+        const QString cause = toolcommon::WriteFailureCause(out);
+        DeleteResultFiles(out);
+        Fail(QString("%1 を書き込めません。処理中止になります。\n%2").arg(Q(out), cause));
+        writeFailed_ = true;
+        return 0;
     }
 
     struct Unsupported {
@@ -573,7 +597,9 @@ private:
     int notices_ = 0;
     std::map<std::string, Unsupported> unsupported_;
     std::map<std::string, Schema> made_;
+    bool writeFailed_ = false;
     std::set<std::string> refused_;
+    platform::DbfEncoding nameTextEncoding_ = platform::DbfEncoding::Cp932;
     toolcommon::SkippedRecordTally damage_;
     std::set<std::string> checkedWhole_;
 };

@@ -1,7 +1,8 @@
 #include "tools/geometry/measurer_job.h"
 
-#include "platform/shape_index.h"
 #include "platform/message_box.h"
+#include "tools/common/shape_files.h"
+#include "platform/shape_index.h"
 #include "tools/common/tool_outputs.h"
 
 #include <QString>
@@ -89,6 +90,26 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
             destination += '/';
         destination += entry.name;
 
+        // A set that does not open (a cut .shx) or holds no kind measured
+        // is named with its cause, before anything is copied for it.
+        int shapeType = SHPT_NULL;
+        SAHooks hooks = platform::QuietShapeHooks();
+        if (SHPHandle shape = SHPOpenLL(source.c_str(), "rb", &hooks)) {
+            SHPGetInfo(shape, nullptr, &shapeType, nullptr, nullptr);
+            SHPClose(shape);
+        } else {
+            outcome.counts.damage.push_back("「" + source +
+                                            "」をShapeファイルとして開けません(.shp か .shx が欠けているか、切れているか壊れています)。");
+            outcome.result = 0;
+            return outcome;
+        }
+        if (shapeType != SHPT_POLYGON && shapeType != SHPT_ARC && shapeType != SHPT_POINT) {
+            outcome.counts.damage.push_back("「" + source + "」は点・線・面のShapeファイルではないため計測できません(種類 " +
+                                            std::to_string(shapeType) + ")。");
+            outcome.result = 0;
+            return outcome;
+        }
+
         std::string measured = destination;
         // Any file of the output set that is the source's means the set is
         // the source: measured in place, never copied over itself.
@@ -103,15 +124,13 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
             reporter.Message(copied == CopyResult::SourceMissing ? QStringLiteral("変換元のファイルが準備できません")
                                                                  : toolcommon::OutputNotWrittenMessage(destination),
                              QStringLiteral("エラーメセージ"), MB_OK);
+            // A copy cut short (a full disk) would read as a smaller set.
+            if (copied == CopyResult::OutputFailed)
+                toolcommon::DeleteShapeFileSet(destination);
             outcome.result = 0;
             return outcome;
         }
 
-        int shapeType = SHPT_NULL;
-        if (SHPHandle shape = SHPOpen(source.c_str(), "rb")) {
-            SHPGetInfo(shape, nullptr, &shapeType, nullptr, nullptr);
-            SHPClose(shape);
-        }
         int result = 0;
         switch (shapeType) {
         case SHPT_POLYGON:

@@ -1,10 +1,13 @@
 #include "tools/geometry/overlay_engine.h"
 
 #include "platform/message_box.h"
+#include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +60,7 @@ struct OverlayEngine::Source {
 
 struct OverlayEngine::Output {
     std::string path;
-    platform::ShpKeeper shp;
-    platform::DbfKeeper dbf;
+    toolcommon::CheckedShapeSet set;
     int next = 0; // the table record that follows the last shape written
 };
 
@@ -237,22 +239,41 @@ bool OverlayEngine::RefuseSameFile(const std::string& c, const std::string& a, c
     return false;
 }
 
-bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output)
+bool OverlayEngine::OpenIndex(const std::string& path)
+{
+    if (toolcommon::OpenOrBuildQixTree(tree_, path))
+        return true;
+    const std::string qix = path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "qix";
+    reporter_.Message(QString("%1 の空間インデックス（.qix）を作成できません。処理中止になります。\n%2")
+                          .arg(QString::fromStdString(path), toolcommon::WriteFailureCause(qix)),
+                      {}, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+QString OverlayEngine::OutputName(const std::string& path) const
+{
+    const QString name = QString::fromStdString(path);
+    if (depth_ == 0 || path == runFiles_[2])
+        return name;
+    return QString("%1（結果ファイル %2 の作業ファイル）").arg(name, QString::fromStdString(runFiles_[2]));
+}
+
+bool OverlayEngine::CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output,
+                                 DBFHandle other)
 {
     output.path = c;
+    bool made = false;
     if (c.size() > 4) {
         toolcommon::MakeOutputFolder(c);
         toolcommon::DeleteShapeFileSet(c);
-        output.shp.reset(SHPCreate(c.c_str(), shapeType));
+        made = table && output.set.Create(c, shapeType, table, toolcommon::OutputTableEncoding({table, other}));
     }
-    if (output.shp)
-        output.dbf = toolcommon::CloneEmptyTable(table, c.substr(0, c.size() - 3) + "dbf");
-    if (!output.shp || !output.dbf) {
-        output.shp.reset();
-        output.dbf.reset();
+    if (!made) {
+        const QString cause = toolcommon::WriteFailureCause(c);
+        output.set.Close();
         if (c.size() > 4)
             toolcommon::DeleteShapeFileSet(c);
-        reporter_.Message(QString("%1 を作成できません。処理中止になります。").arg(QString::fromStdString(c)), {},
+        reporter_.Message(QString("%1 を作成できません。処理中止になります。\n%2").arg(OutputName(c), cause), {},
                           MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -274,18 +295,25 @@ QString Sibling(const std::string& shapePath, const char* lower)
 
 } // namespace
 
-void OverlayEngine::FinishOutput(Output& output, const std::string& prjSource)
+bool OverlayEngine::FinishOutput(Output& output, const std::string& prjSource)
 {
-    output.shp.reset();
-    output.dbf.reset();
+    bool written = output.set.Close();
     geos_.Context().shape = nullptr;
     geos_.Context().table = nullptr;
     const QString prj = Sibling(prjSource, "prj");
-    if (!prj.isEmpty()) {
+    if (written && !prj.isEmpty()) {
         const QString target = QString::fromStdString(output.path.substr(0, output.path.size() - 3) + "prj");
         QFile::remove(target);
-        QFile::copy(prj, target);
+        written = QFile::copy(prj, target);
     }
+    if (written)
+        return true;
+    // A set cut short by a full disk reads as a smaller result: it goes.
+    const QString cause = toolcommon::WriteFailureCause(output.path);
+    toolcommon::DeleteShapeFileSet(output.path);
+    reporter_.Message(QString("%1 を書き込めません。処理中止になります。\n%2").arg(OutputName(output.path), cause), {},
+                      MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 int OverlayEngine::MergeShapes(const std::string& a, const std::string& b, const std::string& c)
@@ -307,9 +335,9 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
     if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
         return kOverlayFailed;
     Output out;
-    if (!CreateOutput(c, sa.type, sa.dbf.get(), out))
+    if (!CreateOutput(c, sa.type, sa.dbf.get(), out, sb.dbf.get()))
         return kOverlayFailed;
-    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.dbf.get());
+    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.set.Table());
     const double total = static_cast<double>(sa.count) + sb.count;
     const auto text = ProgressText(c);
 
@@ -323,10 +351,10 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
             // An unreadable record (counted by the source) skips shape and
             // table record together, so they stay aligned.
             if (record) {
-                SHPRewindObject(out.shp.get(), record.get());
-                if (SHPWriteObject(out.shp.get(), -1, record.get()) >= 0) {
+                SHPRewindObject(out.set.Shape(), record.get());
+                if (SHPWriteObject(out.set.Shape(), -1, record.get()) >= 0) {
                     for (int f = 0; f < fields; ++f)
-                        toolcommon::CopyFieldValue(source->dbf.get(), i, f, out.dbf.get(), out.next,
+                        toolcommon::CopyFieldValue(source->dbf.get(), i, f, out.set.Table(), out.next,
                                                    fromA ? f : map[f]);
                     ++out.next;
                 }
@@ -334,9 +362,12 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
             Progress(++done, total, text);
             if (reporter_.CancelRequested())
                 result = kOverlayCancelled;
+            else if (out.set.Failed())
+                break;
         }
     }
-    FinishOutput(out, a);
+    if (!FinishOutput(out, a))
+        return kOverlayFailed;
     platform::QixKeeper tree;
     if (!toolcommon::OpenQixTree(tree, c))
         toolcommon::BuildQixIndex(c);
@@ -379,17 +410,18 @@ bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const s
     if (!OpenSource(a, run.sa, true) || !OpenSource(b, run.sb, true))
         return false;
     run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
-    toolcommon::OpenOrBuildQixTree(tree_, indexed);
+    if (!OpenIndex(indexed))
+        return false;
     // The index leaves out what does not read; those records would be lost unnamed.
     (indexed == a ? run.sa : run.sb).records->CheckAll();
-    if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out))
+    if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out, run.sb.dbf.get()))
         return false;
-    run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.dbf.get());
+    run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.set.Table());
     toolcommon::GeosErrorContext& ec = geos_.Context();
     ec.sourcePath = a;
     ec.secondPath = b;
-    ec.shape = run.out.shp.get();
-    ec.table = run.out.dbf.get();
+    ec.shape = run.out.set.Shape();
+    ec.table = run.out.set.Table();
     ec.stage = -1;
     return true;
 }
@@ -408,9 +440,9 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
     const auto text = ProgressText(c);
 
     const auto copyUnchanged = [&](int i, SHPObject* record) {
-        if (SHPWriteObject(out.shp.get(), -1, record) < 0)
+        if (SHPWriteObject(out.set.Shape(), -1, record) < 0)
             return;
-        CopyRecordValues(sa.dbf.get(), i, out.dbf.get(), out.next++, nullptr);
+        CopyRecordValues(sa.dbf.get(), i, out.set.Table(), out.next++, nullptr);
     };
 
     int result = kOverlayDone;
@@ -464,7 +496,7 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
                 } else if (differences == 0) {
                     copyUnchanged(i, record.get());
                 } else if (g) {
-                    WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, g.get(),
+                    WriteParts(ctx, out.set.Shape(), out.set.Table(), out.next, g.get(),
                                {{sb.dbf.get(), lastOverlap, &map}, {sa.dbf.get(), i}});
                     ec.stage = 3;
                 }
@@ -475,9 +507,12 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
         Progress(i + 1, sa.count, text);
         if (reporter_.CancelRequested())
             result = kOverlayCancelled;
+        else if (out.set.Failed())
+            break;
     }
     tree_.reset();
-    FinishOutput(out, a);
+    if (!FinishOutput(out, a))
+        return kOverlayFailed;
     return result;
 }
 
@@ -541,7 +576,7 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
                     if (geos_.ErrorCount() != before) {
                         ++skipped_; // this pair only
                     } else if (x) {
-                        WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, x.get(),
+                        WriteParts(ctx, out.set.Shape(), out.set.Table(), out.next, x.get(),
                                    {{sb.dbf.get(), j, &map}, {sa.dbf.get(), index}});
                         ec.stage = 3;
                     }
@@ -558,9 +593,12 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
         });
         if (reporter_.CancelRequested())
             result = kOverlayCancelled;
+        else if (out.set.Failed())
+            break;
     }
     tree_.reset();
-    FinishOutput(out, a);
+    if (!FinishOutput(out, a))
+        return kOverlayFailed;
     return result;
 }
 
@@ -709,15 +747,10 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
     int groupField = -1;
     DBFFieldType groupType = FTInvalid;
     if (useField_) {
-        const int fields = DBFGetFieldCount(src.dbf.get());
-        for (int f = 0; f < fields && groupField < 0; ++f) {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            const DBFFieldType type = DBFGetFieldInfo(src.dbf.get(), f, name, nullptr, nullptr);
-            if (fieldName_ == name) {
-                groupField = f;
-                groupType = type;
-            }
-        }
+        // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
+        groupField = platform::DbfFieldIndex(src.dbf.get(), fieldName_);
+        if (groupField >= 0)
+            groupType = DBFGetFieldInfo(src.dbf.get(), groupField, nullptr, nullptr, nullptr);
         if (groupField < 0) {
             reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
                                   .arg(QString::fromStdString(fieldName_), QString::fromStdString(s)),
@@ -726,7 +759,8 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
         }
     }
 
-    toolcommon::OpenOrBuildQixTree(tree_, s);
+    if (!OpenIndex(s))
+        return kOverlayFailed;
     Output out;
     if (!CreateOutput(c, SHPT_POLYGON, src.dbf.get(), out))
         return kOverlayFailed;
@@ -734,8 +768,8 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
     toolcommon::GeosErrorContext& ec = geos_.Context();
     ec.sourcePath = s;
     ec.secondPath = c;
-    ec.shape = out.shp.get();
-    ec.table = out.dbf.get();
+    ec.shape = out.set.Shape();
+    ec.table = out.set.Table();
     ec.stage = -1;
     const auto text = ProgressText(c);
 
@@ -804,15 +838,18 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
         GeosGeometryKeeper g = toolcommon::RepairAndSimplify(ctx, std::move(u), t, toolcommon::kRepairSimplifyPreserve);
         ec.stage = 2;
         if (g) {
-            WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, g.get(), {{src.dbf.get(), i}});
+            WriteParts(ctx, out.set.Shape(), out.set.Table(), out.next, g.get(), {{src.dbf.get(), i}});
             ec.stage = 3;
         }
         Progress(taken + 1, src.count, text);
         if (reporter_.CancelRequested())
             result = kOverlayCancelled;
+        else if (out.set.Failed())
+            break;
     }
     tree_.reset();
-    FinishOutput(out, s);
+    if (!FinishOutput(out, s))
+        return kOverlayFailed;
     return result;
 }
 
@@ -833,8 +870,8 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
     toolcommon::GeosErrorContext& ec = geos_.Context();
     ec.sourcePath = s;
     ec.secondPath = c;
-    ec.shape = out.shp.get();
-    ec.table = out.dbf.get();
+    ec.shape = out.set.Shape();
+    ec.table = out.set.Table();
     ec.shapeNumber = -1;
     ec.stage = -1;
     const auto text = ProgressText(c);
@@ -857,15 +894,18 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
             if (geos_.ErrorCount() != before) {
                 NoteBadSource(s, i);
             } else if (h) {
-                WriteParts(ctx, out.shp.get(), out.dbf.get(), out.next, h.get(), {{src.dbf.get(), i}});
+                WriteParts(ctx, out.set.Shape(), out.set.Table(), out.next, h.get(), {{src.dbf.get(), i}});
                 ec.stage = 2;
             }
         }
         Progress(i + 1, src.count, text);
         if (reporter_.CancelRequested())
             result = kOverlayCancelled;
+        else if (out.set.Failed())
+            break;
     }
-    FinishOutput(out, s);
+    if (!FinishOutput(out, s))
+        return kOverlayFailed;
     return result;
 }
 

@@ -12,6 +12,9 @@
 // deleted first). A C that names a source file set is refused before
 // anything is deleted. A source that cannot be opened, or a C that cannot be
 // created, gives 0 with a message naming the file, and nothing is written.
+// Every write of C is checked, its closes too: a C that could not be written
+// whole (a full disk) gives 0 with a message naming it and the cause, and is
+// removed; the operation stops at the first failed write.
 // A cancelled operation closes C with the records written so far.
 //
 // GEOS errors do not stop a run: the record (or pair) concerned is left out,
@@ -114,8 +117,18 @@ private:
 
     bool OpenSource(const std::string& path, Source& source, bool withTable);
     bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
-    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output);
-    void FinishOutput(Output& output, const std::string& prjSource);
+    // The .qix tree of the file, made when missing; false after a message
+    // naming the file and the cause: without it every search finds nothing,
+    // which would pass for an empty result.
+    bool OpenIndex(const std::string& path);
+    // The path for a message, with the run's result C where it is a work file.
+    QString OutputName(const std::string& path) const;
+    // `other`, the second source where there is one, takes part in the
+    // choice of the result's encoding.
+    bool CreateOutput(const std::string& c, int shapeType, DBFHandle table, Output& output, DBFHandle other = nullptr);
+    // Closes C and copies the .prj; false, after a message naming C and the
+    // cause, when anything was not written (C is then removed).
+    bool FinishOutput(Output& output, const std::string& prjSource);
     bool OpenPair(const std::string& a, const std::string& b, const std::string& c, const std::string& indexed,
                   PairRun& run);
     void Progress(double done, double total, const std::function<QString(int)>& text);

@@ -4,10 +4,13 @@
 
 #include "tools/geometry/overlay_engine.h"
 // after the engine: the Shape header defines TRUE and FALSE as macros
+#include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QStringList>
 
@@ -239,14 +242,10 @@ private:
         int field = -1;
         DBFFieldType fieldType = FTInvalid;
         if (!job_.fieldName.empty()) {
-            for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
-                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-                const DBFFieldType type = DBFGetFieldInfo(table.get(), i, name, nullptr, nullptr);
-                if (job_.fieldName == name) {
-                    field = i;
-                    fieldType = type;
-                }
-            }
+            // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
+            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
+            if (field >= 0)
+                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
             if (field < 0) {
                 reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
                                       .arg(Q(job_.fieldName), Q(job_.overlayPath)),
@@ -260,9 +259,13 @@ private:
         // Appending to the outputs of an earlier run would double them: ask
         // once, then start every output of this run afresh.
         std::vector<std::string> outputs;
-        for (int m = 0; m < count; ++m)
-            outputs.push_back(MeshOutputPath(job_.resultPath, toolcommon::FieldValueText(table.get(), field, m),
-                                             job_.useMeshPath));
+        std::vector<std::string> cellTexts = {job_.fieldName};
+        for (int m = 0; m < count; ++m) {
+            cellTexts.push_back(toolcommon::FieldValueText(table.get(), field, m));
+            outputs.push_back(MeshOutputPath(job_.resultPath, cellTexts.back(), job_.useMeshPath));
+        }
+        // Outputs of CP932 targets stay CP932 unless the cell field cannot be written so.
+        cellTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, cellTexts);
         const bool anyOld = std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists);
         if (anyOld) {
             if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
@@ -289,9 +292,13 @@ private:
             if (cell) {
                 for (const std::string& t : job_.targetFiles) {
                     ClipByShape(t, *cell, o, field >= 0 ? fieldType : FTInvalid, value);
-                    if (Cancelled())
+                    if (Cancelled() || writeFailed_)
                         break;
                 }
+            }
+            if (writeFailed_) {
+                result = kOverlayFailed;
+                break;
             }
             if (fs::exists(o, ec) && !toolcommon::QixExists(o))
                 toolcommon::BuildQixIndex(o);
@@ -337,8 +344,7 @@ private:
         const int n = DBFGetFieldCount(sourceTable.get());
         const bool withValue = !job_.fieldName.empty() && (valueType == FTString || valueType == FTInteger);
 
-        platform::ShpKeeper out;
-        platform::DbfKeeper outTable;
+        toolcommon::CheckedShapeSet output;
         Schema schema = SchemaOf(source.get(), sourceTable.get());
         const auto made = made_.find(o);
         if (made == made_.end()) {
@@ -347,14 +353,18 @@ private:
                 RefuseOnce(t + "\n" + o, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(o)));
                 return kOverlayFailed;
             }
-            out.reset(SHPCreate(o.c_str(), shapeType));
-            outTable = toolcommon::CloneEmptyTable(sourceTable.get(), o);
-            if (out && outTable && withValue) {
-                DBFAddField(outTable.get(), job_.fieldName.c_str(), valueType == FTString ? FTString : FTInteger,
-                            valueType == FTString ? 25 : 10, 0);
+            const platform::DbfEncoding own = platform::DbfTextEncoding(sourceTable.get());
+            const bool created = output.Create(o, shapeType, sourceTable.get(),
+                                               withValue && own == platform::DbfEncoding::Cp932 ? cellTextEncoding_ : own);
+            if (created && withValue) {
+                DBFAddField(output.Table(),
+                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
+                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
+                                .c_str(),
+                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
             }
-            if (!out || !outTable) {
-                RefuseOnce(o, QString("%1 を作成できません。").arg(Q(o)));
+            if (!created) {
+                RefuseOnce(o, QString("%1 を作成できません。\n%2").arg(Q(o), toolcommon::WriteFailureCause(o)));
                 return kOverlayFailed;
             }
             const std::string prj = t.substr(0, t.size() - 3) + "prj";
@@ -367,22 +377,21 @@ private:
                                              .arg(Q(t), Q(o)));
                 return kOverlayFailed;
             }
-            out.reset(SHPOpen(o.c_str(), "rb+"));
-            outTable.reset(DBFOpen(o.c_str(), "rb+"));
-            if (!out || !outTable) {
+            if (!output.Open(o)) {
                 RefuseOnce(o, QString("%1 を開けません。").arg(Q(o)));
                 return kOverlayFailed;
             }
         }
-        int next = DBFGetRecordCount(outTable.get());
+        int next = DBFGetRecordCount(output.Table());
+        const std::string valueText = toolcommon::TableText(platform::DbfTextEncoding(output.Table()), value, 25);
 
         toolcommon::GeosSession& geos = engine_.Geos();
         GEOSContextHandle_t context = geos.Handle();
         toolcommon::GeosErrorContext& errorContext = geos.Context();
         errorContext.sourcePath = t;
         errorContext.secondPath = o;
-        errorContext.shape = out.get();
-        errorContext.table = outTable.get();
+        errorContext.shape = output.Shape();
+        errorContext.table = output.Table();
         errorContext.shapeNumber = -1;
         errorContext.stage = -1;
 
@@ -415,15 +424,15 @@ private:
                     x ? toolcommon::RepairAndSimplify(context, std::move(x), tolerance, 2) : std::move(x);
                 if (y) {
                     errorContext.stage = 2;
-                    const int written = toolcommon::WriteGeosGeometry(context, out.get(), y.get());
+                    const int written = toolcommon::WriteGeosGeometry(context, output.Shape(), y.get());
                     errorContext.stage = 3;
                     for (int k = 0; k < written; ++k, ++next) {
                         for (int f = 0; f < n; ++f)
-                            toolcommon::CopyFieldValue(sourceTable.get(), c, f, outTable.get(), next, f);
+                            toolcommon::CopyFieldValue(sourceTable.get(), c, f, output.Table(), next, f);
                         if (withValue && valueType == FTString)
-                            DBFWriteStringAttribute(outTable.get(), next, n, value.c_str());
+                            DBFWriteStringAttribute(output.Table(), next, n, valueText.c_str());
                         else if (withValue)
-                            DBFWriteIntegerAttribute(outTable.get(), next, n, wholeValue);
+                            DBFWriteIntegerAttribute(output.Table(), next, n, wholeValue);
                     }
                 }
             }
@@ -440,10 +449,21 @@ private:
                 result = kOverlayCancelled;
                 break;
             }
+            if (output.Failed())
+                break;
         }
         errorContext.shape = nullptr;
         errorContext.table = nullptr;
         clipDamage_.Add(sourceRecords);
+        if (!output.Close()) {
+            // A cell's set cut short by a full disk would read as a smaller result.
+            const QString cause = toolcommon::WriteFailureCause(o);
+            DeleteResultFiles(o);
+            reporter_.Message(QString("%1 を書き込めません。処理中止になります。\n%2").arg(Q(o), cause),
+                              QStringLiteral("エラーメセージ"), MB_OK | MB_ICONEXCLAMATION);
+            writeFailed_ = true;
+            return kOverlayFailed;
+        }
         return result;
     }
 
@@ -472,6 +492,8 @@ private:
     std::set<std::string> checkedWhole_;
     std::map<std::string, Schema> made_;
     std::set<std::string> refused_;
+    bool writeFailed_ = false;
+    platform::DbfEncoding cellTextEncoding_ = platform::DbfEncoding::Cp932;
 };
 
 } // namespace
@@ -530,6 +552,26 @@ void DeleteResultFiles(const std::string& resultPath)
     const std::string stem = resultPath.substr(0, resultPath.size() >= 3 ? resultPath.size() - 3 : 0);
     fs::remove(stem + "cpg", ec);
     fs::remove(stem + "CPG", ec);
+}
+
+QString OverlayEndMessage(const OverlayOutcome& outcome, int runState)
+{
+    if (runState == toolcommon::kRunStateCancel || outcome.result == kOverlayCancelled)
+        return QStringLiteral("ユーザーキャンセルしました");
+    if (outcome.result == kOverlayRefused)
+        return QStringLiteral("変換できませんでした。対象とオーバーレイのShapeタイプがこの計算方法に合いません。");
+    if (outcome.result != kOverlayDone)
+        return QStringLiteral("変換できませんでした。処理中にエラーが発生しました。");
+    if (outcome.damaged == 0 && outcome.skipped == 0)
+        return QStringLiteral("変換が終わりました");
+    QString text = QStringLiteral("変換を終えましたが、書き出していないオブジェクトがあります。");
+    if (outcome.skipped > 0)
+        text += QStringLiteral("\nGEOSLibエラーのため %1 件のオブジェクトを書き出しませんでした。").arg(outcome.skipped);
+    if (outcome.damaged > 0)
+        text += QStringLiteral("\n元ファイルの読めないレコードを書き出していません。");
+    for (const QString& line : outcome.damage)
+        text += '\n' + line;
+    return text;
 }
 
 OverlayOutcome RunOverlayJob(const OverlayJob& job, toolcommon::JobReporter& reporter, const TitleHandler& title)

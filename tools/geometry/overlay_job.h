@@ -65,6 +65,11 @@ using TitleHandler = std::function<void(const QString&)>;
 // or none it runs the batch; a target file runs the method once.
 OverlayOutcome RunOverlayJob(const OverlayJob& job, toolcommon::JobReporter& reporter, const TitleHandler& title);
 
+// Intersector's closing text for an outcome and the progress dialog's run
+// state: a run that left anything out says so first, never with the
+// success text.
+QString OverlayEndMessage(const OverlayOutcome& outcome, int runState);
+
 // Every file below `folder` (sub-folders included) whose name ends in "shp"
 // in any case, walked in name order so a batch is the same on every run.
 std::vector<std::string> CollectShapeFiles(const std::string& folder);

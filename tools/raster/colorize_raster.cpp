@@ -1,6 +1,7 @@
 #include "tools/raster/colorize_raster.h"
 
 #include "platform/handles.h"
+#include "platform/tiff_no_data.h"
 #include "tools/raster/geotiff_output.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tool_outputs.h"
@@ -32,6 +33,8 @@ constexpr std::int32_t kShortBottom = -32768;
 
 constexpr ValueColour kBelowAll{150, 150, 255};
 constexpr ValueColour kAboveAll{255, 255, 255};
+// What NoData cells are looked up as: below every class.
+constexpr float kBelowEvery = -std::numeric_limits<float>::infinity();
 
 template <typename Above, typename AtOrBelow>
 ValueColour LookupIn(const ColorClassTable& classes, Above above, AtOrBelow atOrBelow)
@@ -51,26 +54,21 @@ ValueColour LookupIn(const ColorClassTable& classes, Above above, AtOrBelow atOr
     return {upper->red, upper->green, upper->blue};
 }
 
+// The palette entry of values below every class: the one after the
+// classes, while the palette has room for it and for the white of 255.
+std::size_t BelowAllEntry(std::size_t classes, std::size_t entries)
+{
+    return classes + 1 < entries ? classes : entries;
+}
+
 TiffColourMap ClassColourMap(const ColorClassTable& classes, std::size_t entries)
 {
     std::vector<ValueColour> colours;
     for (const auto& c : classes)
         colours.push_back({c->red, c->green, c->blue});
+    if (BelowAllEntry(classes.size(), entries) < entries)
+        colours.push_back(kBelowAll);
     return BuildTiffColourMap(colours, entries, 65535);
-}
-
-// Samples before lookup: negatives fold to a just-below-zero value (float) or
-// zero (Int16), so the lowest class at 0 takes them.
-inline float PrepareFloat(float v, bool palette)
-{
-    if (v < 0)
-        return palette ? -0.0001f : -0.001f;
-    return v;
-}
-
-inline std::int16_t PrepareShort(std::int16_t v)
-{
-    return v < 0 ? std::int16_t{0} : v;
 }
 
 struct Progress {
@@ -318,30 +316,36 @@ ValueColour ColorizeContext::LookupValueColor(std::int16_t value) const
     return LookupIn(*classes, above, atOrBelow);
 }
 
-int ColorizeContext::PaletteIndex(float value) const
+int ColorizeContext::PaletteIndex(float value, std::size_t entries) const
 {
     int index = 255;
     if (!classes)
         return index;
+    bool lower = false;
     for (std::size_t k = 0; k < classes->size(); ++k) {
         const float cv = static_cast<float>((*classes)[k]->value);
         if (cv > value && cv < kFloatTop)
             index = static_cast<int>(k);
+        lower = lower || (cv > kFloatBottom && cv <= value);
     }
-    return index;
+    const std::size_t below = BelowAllEntry(classes->size(), entries);
+    return lower || below >= entries ? index : static_cast<int>(below);
 }
 
-int ColorizeContext::PaletteIndex(std::int16_t value) const
+int ColorizeContext::PaletteIndex(std::int16_t value, std::size_t entries) const
 {
     int index = 255;
     if (!classes)
         return index;
+    bool lower = false;
     for (std::size_t k = 0; k < classes->size(); ++k) {
         const std::int32_t cv = (*classes)[k]->value;
         if (cv > value && cv < kShortTop)
             index = static_cast<int>(k);
+        lower = lower || (cv > kShortBottom && cv <= value);
     }
-    return index;
+    const std::size_t below = BelowAllEntry(classes->size(), entries);
+    return lower || below >= entries ? index : static_cast<int>(below);
 }
 
 TiffColourMap BuildTiffColourMap(const std::vector<ValueColour>& colours, std::size_t entries, std::uint16_t fill)
@@ -489,10 +493,8 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
                     float v;
                     std::memcpy(&v, inBuf.data() + (std::size_t{r} * tileWidth + c) * 4, 4);
                     const std::size_t cell = std::size_t{r / 4} * cellsWide + c / 4;
-                    // Negatives are left out of the mean but pull it just below its value.
-                    if (v < 0) {
-                        sum[cell] += -0.001;
-                    } else {
+                    // NoData cells are left out of the mean.
+                    if (!IsNoData(v)) {
                         sum[cell] += v;
                         count[cell] += 1;
                     }
@@ -500,8 +502,9 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
             }
             std::fill(outBuf.begin(), outBuf.end(), 255);
             for (std::size_t cell = 0; cell < count.size(); ++cell) {
-                const double mean = count[cell] > 0 ? sum[cell] / count[cell] : 0.0;
-                const ValueColour colour = LookupValueColor(static_cast<float>(mean));
+                const ValueColour colour = count[cell] > 0
+                                               ? LookupValueColor(static_cast<float>(sum[cell] / count[cell]))
+                                               : kBelowAll;
                 outBuf[cell * 3] = static_cast<std::uint8_t>(colour.red);
                 outBuf[cell * 3 + 1] = static_cast<std::uint8_t>(colour.green);
                 outBuf[cell * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
@@ -521,6 +524,20 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
         TIFFSetField(o, TIFFTAG_GEOTIEPOINTS, 6, tie);
     }
     return true;
+}
+
+void ColorizeContext::ReadNoData(TIFF* input)
+{
+    hasNoData = false;
+    const char* text = platform::TiffNoDataText(input);
+    if (!text)
+        return;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text)
+        return;
+    hasNoData = true;
+    noData = value;
 }
 
 int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString& sourcePath,
@@ -582,6 +599,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     if (reduced && (!tiled || tileWidth % 64 != 0 || tileLength % 64 != 0))
         return Fail(error, QStringLiteral("縮小出力の変換元ファイルは64の倍数のタイルの画像でなければなりません。"));
     ReadGeoExtent(in.get());
+    ReadNoData(in.get());
     definition = GTIFDefn{};
     GTIFGetDefn(inGtif.get(), &definition);
 
@@ -640,13 +658,14 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                 const std::uint8_t* samples = inBuf.data() + r * blockWidth * sampleBytes;
                 if (isFloat) {
                     std::memcpy(prepared.data(), samples, cols * 4);
-                    for (std::size_t c = 0; c < cols; ++c)
-                        prepared[c] = PrepareFloat(prepared[c], false);
+                    if (hasNoData)
+                        for (std::size_t c = 0; c < cols; ++c)
+                            prepared[c] = IsNoData(prepared[c]) ? kBelowEvery : prepared[c];
                 } else {
                     for (std::size_t c = 0; c < cols; ++c) {
                         std::int16_t v;
                         std::memcpy(&v, samples + c * 2, 2);
-                        prepared[c] = static_cast<float>(PrepareShort(v));
+                        prepared[c] = IsNoData(v) ? kBelowEvery : static_cast<float>(v);
                     }
                 }
                 ramp.ColourRow(prepared.data(), cols, outBuf.data() + r * outRowBytes);
@@ -662,19 +681,19 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                 if (isFloat) {
                     float v;
                     std::memcpy(&v, inBuf.data() + at * 4, 4);
-                    v = PrepareFloat(v, palette);
+                    if (IsNoData(v))
+                        v = kBelowEvery;
                     if (palette)
-                        index = PaletteIndex(v);
+                        index = PaletteIndex(v, paletteSize);
                     else
                         colour = ramp(v);
                 } else {
                     std::int16_t v;
                     std::memcpy(&v, inBuf.data() + at * 2, 2);
-                    v = PrepareShort(v);
                     if (palette)
-                        index = PaletteIndex(v);
+                        index = IsNoData(v) ? PaletteIndex(kBelowEvery, paletteSize) : PaletteIndex(v, paletteSize);
                     else
-                        colour = ramp(static_cast<float>(v));
+                        colour = IsNoData(v) ? kBelowAll : ramp(static_cast<float>(v));
                 }
                 if (outputKind == kOutputRgb) {
                     line[c * 3] = static_cast<std::uint8_t>(colour.red);

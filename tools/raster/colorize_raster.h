@@ -104,9 +104,17 @@ public:
     // class or for NaN, white at or above every class.
     ValueColour LookupValueColor(float value) const;
     ValueColour LookupValueColor(std::int16_t value) const;
-    // The position of the last class above `value` in table order, 255 for none.
-    int PaletteIndex(float value) const;
-    int PaletteIndex(std::int16_t value) const;
+    // The position of the last class above `value` in table order, 255 for
+    // none; below every class, the entry after the classes, which a palette
+    // of `entries` colours holds (150,150,255) in while it has room.
+    int PaletteIndex(float value, std::size_t entries = 256) const;
+    int PaletteIndex(std::int16_t value, std::size_t entries = 256) const;
+
+    // The source's declared NoData value (GDAL's tag), read by ColorizeRaster:
+    // such cells are coloured as below every class and left out of means.
+    bool hasNoData = false;
+    double noData = 0;
+    bool IsNoData(double value) const { return hasNoData && value == noData; }
 
     // 1 when the output was written. On 0, `error` holds the reason (Japanese)
     // and no output is left behind.
@@ -114,6 +122,7 @@ public:
                        QString* error = nullptr);
 
     void ReadGeoExtent(TIFF* input);
+    void ReadNoData(TIFF* input);
     void WriteGeoTransformTags(TIFF* output) const;
 
 private:

@@ -2,10 +2,12 @@
 
 #include "platform/extract_between.h"
 #include "platform/message_box.h"
+#include "tools/common/checked_shape_set.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
+#include "tools/raster/gdal_failures.h"
 
 #include <QString>
 
@@ -97,19 +99,6 @@ int CountLines(const std::string& path, std::string* firstLine)
     return count;
 }
 
-// The shapelib handles of an output set, closed together.
-struct ShapeOutput {
-    SHPHandle shp = nullptr;
-    DBFHandle dbf = nullptr;
-    ~ShapeOutput()
-    {
-        if (shp)
-            SHPClose(shp);
-        if (dbf)
-            DBFClose(dbf);
-    }
-};
-
 struct FieldSpec {
     const char* utf8Name;
     DBFFieldType type;
@@ -123,33 +112,38 @@ std::string FieldName(const char* utf8)
     return name;
 }
 
+// Marks the conversion as failed by its output, naming the set and the cause.
+int OutputFailed(ContourConverter& c, const std::string& shapePath)
+{
+    c.outputFailed = true;
+    c.outputMessage = toolcommon::OutputNotWrittenMessage(shapePath);
+    return 0;
+}
+
 // Opens the set for appending, or creates it with `fields`; the indexes of
 // the fields in `index`. False when the set cannot be opened or made, or an
 // existing table lacks a field.
-bool OpenOrCreate(const std::string& shapePath, const std::vector<FieldSpec>& fields, ShapeOutput& out,
+bool OpenOrCreate(const std::string& shapePath, const std::vector<FieldSpec>& fields, toolcommon::CheckedShapeSet& out,
                   std::vector<int>& index)
 {
     index.clear();
     std::error_code ec;
     if (!std::filesystem::exists(shapePath, ec)) {
-        out.shp = SHPCreate(shapePath.c_str(), SHPT_ARC);
-        out.dbf = DBFCreateEx(shapePath.c_str(), toolcommon::kCp932LanguageDriver);
-        if (!out.shp || !out.dbf || !toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage))
+        if (!out.Create(shapePath, SHPT_ARC, nullptr, toolcommon::kCp932LanguageDriver)
+            || !toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage))
             return false;
         for (const auto& f : fields) {
-            const int i = DBFAddField(out.dbf, FieldName(f.utf8Name).c_str(), f.type, f.width, 0);
+            const int i = DBFAddField(out.Table(), FieldName(f.utf8Name).c_str(), f.type, f.width, 0);
             if (i < 0)
                 return false;
             index.push_back(i);
         }
         return true;
     }
-    out.shp = SHPOpen(shapePath.c_str(), "rb+");
-    out.dbf = DBFOpen(shapePath.c_str(), "rb+");
-    if (!out.shp || !out.dbf)
+    if (!out.Open(shapePath))
         return false;
     for (const auto& f : fields) {
-        const int i = DBFGetFieldIndex(out.dbf, FieldName(f.utf8Name).c_str());
+        const int i = DBFGetFieldIndex(out.Table(), FieldName(f.utf8Name).c_str());
         if (i < 0)
             return false;
         index.push_back(i);
@@ -214,6 +208,11 @@ bool Unpack(JobReporter& reporter, const toolcommon::GsiCode& entry, const std::
                          kErrorCaption, MB_OK);
         return false;
     }
+    for (const toolcommon::ZipEntryProblem& skipped : result.skipped)
+        reporter.Message(QStringLiteral("圧縮ファイル %1 の %2 を解凍できません: %3")
+                             .arg(QString::fromStdString(entry.name), QString::fromStdString(skipped.entry),
+                                  QString::fromStdString(skipped.reason)),
+                         kErrorCaption, MB_OK);
     const int n = static_cast<int>(result.written.size() + result.skipped.size());
     reporter.SetText(textId, QStringLiteral("変換状況: %1/%2 %3 解凍中...")
                                  .arg(n)
@@ -252,14 +251,32 @@ void ShowGmlFailed(JobReporter& reporter, const std::string& gml)
                      kErrorCaption, MB_OK);
 }
 
-// Names the output when it was the output that failed.
+// Names the output and the cause when it was the output that failed; a set
+// that could not be written whole then goes, as it holds only part.
 void ShowConversionFailed(JobReporter& reporter, const ContourConverter& c, const std::string& gml,
                           const std::string& output)
 {
-    if (c.outputFailed)
-        reporter.Message(toolcommon::OutputNotWrittenMessage(output), kErrorCaption, MB_OK);
-    else
+    if (c.outputFailed) {
+        reporter.Message(c.outputMessage, kErrorCaption, MB_OK);
+        toolcommon::DeleteShapeFileSet(output);
+    } else {
         ShowGmlFailed(reporter, gml);
+    }
+}
+
+void ShowNothingConverted(JobReporter& reporter, const std::string& archive, const char* wanted)
+{
+    reporter.Message(QStringLiteral("圧縮ファイルに変換できる%1がないため、何も変換しませんでした: %2")
+                         .arg(QString::fromUtf8(wanted), QString::fromStdString(archive)),
+                     kErrorCaption, MB_OK);
+}
+
+// The job's result: failed, or done with every archive converted or not.
+int JobResult(int result, int unconverted)
+{
+    if (!result)
+        return kContourJobFailed;
+    return unconverted > 0 ? kContourJobIncomplete : kContourJobDone;
 }
 
 int RunSrtmContourJob(const ContourJobSettings& s, JobReporter& reporter)
@@ -270,11 +287,19 @@ int RunSrtmContourJob(const ContourJobSettings& s, JobReporter& reporter)
     const int total = static_cast<int>(s.jobFiles.size());
     int counter = 0;
     int result = 1;
+    int unconverted = 0;
     for (const auto& entry : s.jobFiles) {
         std::vector<std::string> written;
-        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written))
+        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written)) {
+            ++unconverted;
             continue;
-        for (const auto& raster : WithEnding(written, "TIF")) {
+        }
+        const std::vector<std::string> rasters = WithEnding(written, "TIF");
+        if (rasters.empty()) {
+            ShowNothingConverted(reporter, entry.name, "TIFファイル");
+            ++unconverted;
+        }
+        for (const auto& raster : rasters) {
             ++counter;
             reporter.SetText(kFileText, QStringLiteral("変換状況: %1/%2 %3 変換中...")
                                             .arg(counter)
@@ -290,7 +315,7 @@ int RunSrtmContourJob(const ContourJobSettings& s, JobReporter& reporter)
             break;
     }
     toolcommon::RemoveFolderTree(s.workFolder);
-    return result;
+    return JobResult(result, unconverted);
 }
 
 int RunGml25000ContourJob(const ContourJobSettings& s, JobReporter& reporter)
@@ -304,18 +329,27 @@ int RunGml25000ContourJob(const ContourJobSettings& s, JobReporter& reporter)
     reporter.RunState() = toolcommon::kRunStateRunning;
     int counter = 0;
     int result = 1;
+    int unconverted = 0;
     for (const auto& entry : s.jobFiles) {
         // The output is named by the archive without its first 3 and last 12 characters.
         if (entry.name.size() <= 15 || !UsableNamePart(entry.name.substr(3, entry.name.size() - 15))) {
             ShowNameRefused(reporter, entry.name);
+            ++unconverted;
             continue;
         }
         const std::string output = s.outputFolder + "/" + entry.name.substr(3, entry.name.size() - 15) + ".shp";
         std::vector<std::string> written;
-        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written))
+        if (!Unpack(reporter, entry, s.workFolder, kInnerText, kInnerBar, written)) {
+            ++unconverted;
             continue;
+        }
+        const std::vector<std::string> gmls = WithEnding(written, "xml");
+        if (gmls.empty()) {
+            ShowNothingConverted(reporter, entry.name, "GMLファイル");
+            ++unconverted;
+        }
         bool first = true;
-        for (const auto& gml : WithEnding(written, "xml")) {
+        for (const auto& gml : gmls) {
             // A rerun replaces the archive's set instead of doubling it.
             if (first)
                 toolcommon::DeleteShapeFileSet(output);
@@ -339,7 +373,7 @@ int RunGml25000ContourJob(const ContourJobSettings& s, JobReporter& reporter)
             break;
     }
     toolcommon::RemoveFolderTree(s.workFolder);
-    return result;
+    return JobResult(result, unconverted);
 }
 
 int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
@@ -351,6 +385,7 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
     reporter.RunState() = toolcommon::kRunStateRunning;
     int result = 1;
     int done = 0;
+    int unconverted = 0;
     const int total = static_cast<int>(s.jobFiles.size());
     for (const auto& entry : s.jobFiles) {
         reporter.SetText(kFileText, {});
@@ -361,11 +396,15 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
         // Mesh parts: characters 8 to 11 and 8 to 13 of the archive name.
         if (n.size() < 14 || !UsableNamePart(n.substr(7, 4)) || !UsableNamePart(n.substr(7, 6))) {
             ShowNameRefused(reporter, n);
+            ++unconverted;
             continue;
         }
         std::vector<std::string> written;
-        if (!Unpack(reporter, entry, s.workFolder, kFileText, kFileBar, written))
+        if (!Unpack(reporter, entry, s.workFolder, kFileText, kFileBar, written)) {
+            ++unconverted;
             continue;
+        }
+        int contours = 0;
         const std::string base = s.outputFolder + "/" + n.substr(7, 4) + "/" + n.substr(7, 6);
         const std::string output = base + ".shp";
         toolcommon::DeleteShapeFileSet(output);
@@ -385,6 +424,8 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
                 result = ConvertFgdContourFile(c, gml, output);
                 if (!result)
                     ShowConversionFailed(reporter, c, gml, output);
+                else
+                    ++contours;
             }
             RemoveFile(gml);
             if (!result)
@@ -394,14 +435,23 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
                 return result;
             }
         }
+        if (!result)
+            break;
+        if (contours == 0) {
+            ShowNothingConverted(reporter, n, "等高線GMLファイル");
+            ++unconverted;
+            continue;
+        }
         reporter.SetText(kInnerText, QStringLiteral("変換状況: 空間インデクス作成中..."));
-        if (toolcommon::BuildQixIndex(output))
-            toolcommon::WriteJgd2011Prj(output);
+        if (toolcommon::BuildQixIndex(output) && !toolcommon::WriteJgd2011Prj(output)) {
+            reporter.Message(toolcommon::OutputNotWrittenMessage(output), kErrorCaption, MB_OK);
+            result = 0;
+        }
         if (!result || reporter.CancelRequested())
             break;
     }
     toolcommon::RemoveFolderTree(s.workFolder);
-    return result;
+    return JobResult(result, unconverted);
 }
 
 } // namespace
@@ -409,6 +459,7 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
 int GenerateContours(ContourConverter& converter, const std::string& rasterPath, const std::string& shapePath)
 {
     converter.outputFailed = false;
+    converter.outputMessage.clear();
     RegisterGdalOnce();
     if (converter.interval == 0.0f)
         return 0;
@@ -435,6 +486,10 @@ int GenerateContours(ContourConverter& converter, const std::string& rasterPath,
     GDALDatasetH out = driver ? GDALCreate(driver, shapePath.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
     OGRLayerH layer = out ? GDALDatasetCreateLayer(out, "contour", srs, wkbLineString, nullptr) : nullptr;
     converter.outputFailed = !layer;
+    // The contour writer reports a feature it cannot write (a full disk)
+    // and goes on with success, and the close returns nothing: what GDAL
+    // reports while the set is written counts.
+    GdalFailures failures;
     if (layer) {
         OGRFieldDefnH id = OGR_Fld_Create("ID", OFTInteger);
         OGR_Fld_SetWidth(id, 8);
@@ -451,8 +506,18 @@ int GenerateContours(ContourConverter& converter, const std::string& rasterPath,
                                      0, 1, ContourProgressCallback, &state) == CE_None;
         }
     }
-    if (out)
+    if (out) {
+        GDALFlushCache(out);
         GDALClose(out);
+    }
+    if (failures.Writing() > 0) {
+        ok = 0;
+        converter.outputFailed = true;
+    } else if (failures.Count() > 0) {
+        ok = 0;
+    }
+    if (converter.outputFailed)
+        converter.outputMessage = toolcommon::OutputNotWrittenMessage(shapePath);
     if (srs)
         OSRRelease(srs);
     GDALClose(raster);
@@ -467,7 +532,7 @@ int ContourRasterToShape(ContourConverter& converter, const std::string& rasterP
     if (!GenerateContours(converter, rasterPath, shape)) {
         if (converter.reporter)
             converter.reporter->Message(converter.outputFailed
-                                            ? toolcommon::OutputNotWrittenMessage(shape)
+                                            ? converter.outputMessage
                                             : QStringLiteral("SRTMファイルの変換が失敗しました。Isoliner失敗。"),
                                         kErrorCaption, MB_OK);
         return 0;
@@ -487,13 +552,11 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
     };
     const bool utf8 = utf8At("UTF-8") || utf8At("utf-8");
 
-    ShapeOutput out;
+    toolcommon::CheckedShapeSet out;
     std::vector<int> field;
     c.outputFailed = false;
-    if (!OpenOrCreate(shapePath, {{"id", FTInteger, 10}, {"ele", FTInteger, 10}, {"type", FTString, 20}}, out, field)) {
-        c.outputFailed = true;
-        return 0;
-    }
+    if (!OpenOrCreate(shapePath, {{"id", FTInteger, 10}, {"ele", FTInteger, 10}, {"type", FTString, 20}}, out, field))
+        return OutputFailed(c, shapePath);
     std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
     if (!f)
         return 0;
@@ -514,16 +577,16 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
     };
     char line[kLineBytes];
     bool ok = true;
-    while (ok && std::fgets(line, sizeof line, f)) {
+    while (ok && !out.Failed() && std::fgets(line, sizeof line, f)) {
         ++linesRead;
         if (std::strstr(line, "</Cntr>")) {
             const bool dropped = c.useParameters == 1 &&
                                  (std::fmod(static_cast<double>(elevation), c.interval) > 0.1 || c.base > elevation);
             if (!dropped && !xs.empty()) {
-                const int r = WriteLine(out.shp, xs, ys);
-                ok = r >= 0 && DBFWriteIntegerAttribute(out.dbf, r, field[0], r + 1) &&
-                     DBFWriteIntegerAttribute(out.dbf, r, field[1], elevation) &&
-                     DBFWriteStringAttribute(out.dbf, r, field[2], toolcommon::Cp932FieldCut(type, 20).c_str());
+                const int r = WriteLine(out.Shape(), xs, ys);
+                ok = r >= 0 && DBFWriteIntegerAttribute(out.Table(), r, field[0], r + 1) &&
+                     DBFWriteIntegerAttribute(out.Table(), r, field[1], elevation) &&
+                     DBFWriteStringAttribute(out.Table(), r, field[2], toolcommon::Cp932FieldCut(type, 20).c_str());
             }
             // Each contour carries its own values; a missing tag must not inherit the last one's.
             xs.clear();
@@ -545,6 +608,9 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
     }
     std::fclose(f);
     progress();
+    // A write the library did not check fails the set too, as does its close.
+    if (!out.Close())
+        return OutputFailed(c, shapePath);
     return ok ? 1 : 0;
 }
 
@@ -554,7 +620,7 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
     const int lineCount = CountLines(gmlPath, nullptr);
     if (lineCount < 0)
         return 0;
-    ShapeOutput out;
+    toolcommon::CheckedShapeSet out;
     std::vector<int> field;
     if (!OpenOrCreate(shapePath,
                       {{"NO", FTInteger, 10},
@@ -563,10 +629,8 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
                        {"標高", FTInteger, 10},
                        {"種別", FTString, 30},
                        {"元データ", FTInteger, 10}},
-                      out, field)) {
-        c.outputFailed = true;
-        return 0;
-    }
+                      out, field))
+        return OutputFailed(c, shapePath);
     std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
     if (!f)
         return 0;
@@ -592,17 +656,17 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
     char line[kLineBytes];
     bool ok = true;
     try {
-        while (ok && std::fgets(line, sizeof line, f)) {
+        while (ok && !out.Failed() && std::fgets(line, sizeof line, f)) {
             ++linesRead;
             if (std::strstr(line, "</Cntr>")) {
                 if (elevation != 0 && std::fmod(static_cast<double>(elevation), c.interval) == 0.0 && !xs.empty()) {
-                    const int r = WriteLine(out.shp, xs, ys);
-                    ok = r >= 0 && DBFWriteIntegerAttribute(out.dbf, r, field[0], r + 1) &&
-                         DBFWriteStringAttribute(out.dbf, r, field[1], toolcommon::Cp932FieldCut(id, 30).c_str()) &&
-                         DBFWriteStringAttribute(out.dbf, r, field[2], toolcommon::Cp932FieldCut(fid, 30).c_str()) &&
-                         DBFWriteIntegerAttribute(out.dbf, r, field[3], elevation) &&
-                         DBFWriteStringAttribute(out.dbf, r, field[4], toolcommon::Cp932FieldCut(type, 30).c_str()) &&
-                         DBFWriteIntegerAttribute(out.dbf, r, field[5], level);
+                    const int r = WriteLine(out.Shape(), xs, ys);
+                    ok = r >= 0 && DBFWriteIntegerAttribute(out.Table(), r, field[0], r + 1) &&
+                         DBFWriteStringAttribute(out.Table(), r, field[1], toolcommon::Cp932FieldCut(id, 30).c_str()) &&
+                         DBFWriteStringAttribute(out.Table(), r, field[2], toolcommon::Cp932FieldCut(fid, 30).c_str()) &&
+                         DBFWriteIntegerAttribute(out.Table(), r, field[3], elevation) &&
+                         DBFWriteStringAttribute(out.Table(), r, field[4], toolcommon::Cp932FieldCut(type, 30).c_str()) &&
+                         DBFWriteIntegerAttribute(out.Table(), r, field[5], level);
                 }
                 xs.clear();
                 ys.clear();
@@ -631,6 +695,9 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
     }
     std::fclose(f);
     progress();
+    // A write the library did not check fails the set too, as does its close.
+    if (!out.Close())
+        return OutputFailed(c, shapePath);
     return ok ? 1 : 0;
 }
 
@@ -644,8 +711,19 @@ int RunContourJob(const ContourJobSettings& settings, JobReporter& reporter)
     case kContourFgd:
         return RunFgdContourJob(settings, reporter);
     default:
-        return 1;
+        return kContourJobDone;
     }
+}
+
+QString ContourEndMessage(int jobResult, int runState)
+{
+    if (runState == toolcommon::kRunStateCancel)
+        return QStringLiteral("ユーザーがキャンセルしました。");
+    if (runState == toolcommon::kRunStateFailed || jobResult == kContourJobFailed)
+        return QStringLiteral("処理エラー、継続処理ができません。");
+    if (jobResult == kContourJobIncomplete)
+        return QStringLiteral("変換を終えましたが、変換できなかった圧縮ファイルがあります（それぞれのメッセージを参照）。");
+    return QStringLiteral("変換が終了しました。");
 }
 
 } // namespace raster

@@ -8,6 +8,8 @@
 #include "tools/common/gsi_code.h"
 #include "tools/common/job_reporter.h"
 
+#include <QString>
+
 #include <string>
 
 namespace raster {
@@ -37,12 +39,15 @@ struct ContourConverter {
     int barId = 0;
     int textId = 0;
     // Set by a conversion that failed because its Shape set could not be
-    // opened or made (not because of its source).
+    // opened, made or written whole (not because of its source), with the
+    // message naming the set and the cause, taken before anything is removed.
     bool outputFailed = false;
+    QString outputMessage{};
 };
 
 // Contours of band 1 at base + k x interval into a new Shape set (an older
-// one of that name is replaced). 1 done, 0 failed.
+// one of that name is replaced). 1 done, 0 failed; a set that could not be
+// written whole (GDAL's write errors and its close are read too) is removed.
 int GenerateContours(ContourConverter& converter, const std::string& rasterPath, const std::string& shapePath);
 // The same with its failure message; the output is named after the raster.
 int ContourRasterToShape(ContourConverter& converter, const std::string& rasterPath,
@@ -54,8 +59,16 @@ int ConvertContourGmlFile(ContourConverter& converter, const std::string& gmlPat
 // Appends the contours of a fundamental geospatial data contour GML.
 int ConvertFgdContourFile(ContourConverter& converter, const std::string& gmlPath, const std::string& shapePath);
 
-// Runs the job of the settings' kind; nonzero for success. Reports on the
-// progress pair 1001/1000 (files) and 1028/1027 (inside a file).
+// Runs the job of the settings' kind. Reports on the progress pair
+// 1001/1000 (files) and 1028/1027 (inside a file), and names in a message
+// each archive that does not open or holds nothing to convert.
+inline constexpr int kContourJobFailed = 0;
+inline constexpr int kContourJobDone = 1;
+inline constexpr int kContourJobIncomplete = 2; // ran to its end, but an archive gave nothing
 int RunContourJob(const ContourJobSettings& settings, toolcommon::JobReporter& reporter);
+
+// The main dialog's closing text for the job's result and the progress
+// dialog's run state.
+QString ContourEndMessage(int jobResult, int runState);
 
 } // namespace raster

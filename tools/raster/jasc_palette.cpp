@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace raster {
 
@@ -57,7 +58,7 @@ std::vector<PaletteColour> ParseJascPalette(std::string_view text)
     return entries;
 }
 
-PaletteFileStatus ReadJascPaletteFile(const QString& path, std::vector<PaletteColour>& entries)
+PaletteFileStatus ReadJascPaletteFile(const QString& path, std::vector<PaletteColour>& entries, QString* problem)
 {
     if (!QFileInfo::exists(path))
         return PaletteFileStatus::Missing;
@@ -65,7 +66,24 @@ PaletteFileStatus ReadJascPaletteFile(const QString& path, std::vector<PaletteCo
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return PaletteFileStatus::Unreadable;
     const QByteArray bytes = file.readAll();
-    entries = ParseJascPalette(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::vector<PaletteColour> read = ParseJascPalette(text);
+    // The count line is the third.
+    std::size_t at = 0;
+    for (int line = 0; line < 2 && at != std::string_view::npos; ++line) {
+        at = text.find('\n', at);
+        at = at == std::string_view::npos ? at : at + 1;
+    }
+    const long declared = at == std::string_view::npos ? 0 : std::atol(std::string(text.substr(at, 12)).c_str());
+    if (declared > 0 && read.size() < static_cast<std::size_t>(declared)) {
+        if (problem)
+            *problem = QStringLiteral("パレットファイル「%1」は %2 色と書かれていますが、%3 色しかありません。")
+                           .arg(path)
+                           .arg(declared)
+                           .arg(read.size());
+        return PaletteFileStatus::Short;
+    }
+    entries = std::move(read);
     return PaletteFileStatus::Read;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // JASC-PAL palette files: "JASC-PAL", "0100", a count, then one "R G B" line
-// per entry. Readers skip the three header lines unread and take every
-// further line as an entry (an empty line is black), so the count line is
-// never trusted.
+// per entry. Readers take every line after the three header lines as an
+// entry (an empty line is black); the count line only tells a file cut
+// short, which holds fewer entries than it declares.
 
 #include <QString>
 
@@ -25,10 +25,13 @@ struct PaletteColour {
 // and clipped to 0-255.
 std::vector<PaletteColour> ParseJascPalette(std::string_view text);
 
-enum class PaletteFileStatus { Read, Missing, Unreadable };
+enum class PaletteFileStatus { Read, Missing, Unreadable, Short };
 
 // Reads the file at `path` into `entries` (replaced only when it was read).
-PaletteFileStatus ReadJascPaletteFile(const QString& path, std::vector<PaletteColour>& entries);
+// Short: fewer entries than the count line declares; `problem`, when given,
+// then names the file and both counts.
+PaletteFileStatus ReadJascPaletteFile(const QString& path, std::vector<PaletteColour>& entries,
+                                      QString* problem = nullptr);
 
 // Writes rows of red, green and blue texts as they stand, lines ending CR LF.
 bool WriteJascPalette(const QString& path, const std::vector<std::array<std::string, 3>>& rows);

@@ -126,11 +126,14 @@ bool LandUseConverter::ReadJascPalette(const QString& paletteFile, QString* erro
     green.clear();
     blue.clear();
     std::vector<PaletteColour> entries;
-    switch (ReadJascPaletteFile(paletteFile, entries)) {
+    QString problem;
+    switch (ReadJascPaletteFile(paletteFile, entries, &problem)) {
     case PaletteFileStatus::Missing:
         return Fail(error, QStringLiteral("変換用パレットファイルがありません。"));
     case PaletteFileStatus::Unreadable:
         return Fail(error, QStringLiteral("変換用パレットファイルを読めません。"));
+    case PaletteFileStatus::Short:
+        return Fail(error, problem + QStringLiteral("途中で切れたパレットでは変換しません。"));
     case PaletteFileStatus::Read:
         break;
     }

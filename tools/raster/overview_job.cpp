@@ -4,6 +4,8 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/quiet_tiff.h"
+#include "tools/common/tool_outputs.h"
+#include "tools/raster/gdal_failures.h"
 
 #include <QString>
 
@@ -92,25 +94,43 @@ int BuildOverviews(const std::string& path, int mode, const std::string& resampl
     }
     GDALDatasetH dataset = GDALOpen(path.c_str(), mode == kOverviewsInternal ? GA_Update : GA_ReadOnly);
     if (!dataset) {
-        reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"), {},
-                         MB_OK);
+        reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n")
+                             + QString::fromStdString(path),
+                         {}, MB_OK);
         return -1;
     }
     const std::vector<int> factors = OverviewFactors(GDALGetRasterXSize(dataset), GDALGetRasterYSize(dataset));
     if (!factors.empty()) {
+        const std::string written = mode == kOverviewsInternal ? path : path + ".ovr";
+        std::error_code error;
+        const bool hadOverviewFile = mode != kOverviewsInternal && std::filesystem::exists(written, error);
         ProgressState state{&reporter};
-        CPLErrorReset();
+        GdalFailures failures;
         CPLErr result = GDALBuildOverviews(dataset, resampling.c_str(), static_cast<int>(factors.size()),
                                            factors.data(), 0, nullptr, ReportOverviewProgress, &state);
         // A write that fails only when the blocks are flushed must count too.
-        if (result == CE_None) {
+        if (result == CE_None)
             GDALFlushCache(dataset);
-            if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
-                result = CE_Failure;
-        }
+        if (failures.Count() > 0)
+            result = CE_Failure;
         if (result != CE_None) {
+            // Before anything is removed, which frees the space that shows a full disk.
+            const QString cause = toolcommon::WriteFailureCause(written);
+            // What was added goes again, so that the image reads as before
+            // instead of declaring levels that do not read.
+            const bool cleaned = GDALBuildOverviews(dataset, "NONE", 0, nullptr, 0, nullptr, nullptr, nullptr) == CE_None;
             GDALClose(dataset);
-            reporter.Message(QStringLiteral("ピラミット失敗！TIFはタイル書式が必要！"), {}, MB_OK);
+            if (mode != kOverviewsInternal && !hadOverviewFile)
+                std::filesystem::remove(written, error);
+            if (failures.Writing() > 0)
+                reporter.Message(QStringLiteral("「%1」にピラミッドを書き込めません。%2\n%3")
+                                     .arg(QString::fromStdString(written),
+                                          cleaned ? QStringLiteral("追加した分は取り除きました。")
+                                                  : QStringLiteral("追加した分を取り除けませんでした。"),
+                                          cause),
+                                 {}, MB_OK);
+            else
+                reporter.Message(QStringLiteral("ピラミット失敗！TIFはタイル書式が必要！"), {}, MB_OK);
             return -2;
         }
     }

@@ -25,7 +25,10 @@ struct OverviewJobSettings {
 std::vector<int> OverviewFactors(long long width, long long height);
 
 // 1 done (also when no level was needed), -1 the file does not open, -2 GDAL
-// failed to build them; failures are shown through `reporter`.
+// failed to build them; failures are shown through `reporter`, a write that
+// failed (a full disk, a folder that takes no ".ovr") naming the file and the
+// cause. A failed build takes away what it added, so that the image (or its
+// ".ovr") reads as it did before.
 int BuildOverviews(const std::string& path, int mode, const std::string& resampling,
                    toolcommon::JobReporter& reporter);
 

@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/mem_recompressor.h"
+#include "tools/common/parallel_rows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace raster {
 
@@ -31,6 +29,7 @@ constexpr float kRadian = 0.017453277483582497f;
 constexpr double kMetresPerDegree = 111120.0;
 constexpr int kEcwRatio = 25;
 constexpr ttag_t kNoDataTag = 42113;
+constexpr tmsize_t kCodingBufferBytes = 1 << 20;
 
 TIFFExtendProc previousExtender = nullptr;
 
@@ -87,53 +86,6 @@ std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, floa
     return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
 }
 
-// Rows of a stage shared among a few threads, which take them in small
-// chunks; `done(rows finished)` runs on the caller's thread as they finish.
-template <typename Row, typename Done>
-void ForEachRow(int rows, Row row, Done done)
-{
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (threads == 1 || rows < 64) {
-        for (int r = 0; r < rows; ++r) {
-            row(r);
-            done(r + 1);
-        }
-        return;
-    }
-    constexpr int kChunk = 8;
-    std::atomic<int> next{0};
-    std::mutex mutex;
-    std::condition_variable changed;
-    int finished = 0;
-    auto work = [&] {
-        for (;;) {
-            const int first = next.fetch_add(kChunk);
-            if (first >= rows)
-                return;
-            const int last = std::min(rows, first + kChunk);
-            for (int r = first; r < last; ++r)
-                row(r);
-            {
-                std::lock_guard lock(mutex);
-                finished += last - first;
-            }
-            changed.notify_one();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work);
-    for (int reported = 0; reported < rows;) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return finished != reported; });
-        reported = finished;
-        lock.unlock();
-        done(reported);
-    }
-    for (auto& worker : workers)
-        worker.join();
-}
-
 } // namespace
 
 namespace {
@@ -175,6 +127,167 @@ std::vector<ColorClass> Flat(const ColorClassTable& classes)
     for (const auto& c : classes)
         flat.push_back(*c);
     return flat;
+}
+
+// The shade of one row of a grid, as the hillshade stage makes it: 0 on the
+// border rows and columns and beside a void.
+template <typename Cell>
+class RowShader {
+public:
+    RowShader(const DemTile& tile, double zFactor, double noData, float sunAzimuth, float sunAltitude)
+        : w_(tile.width), h_(tile.height), z_(zFactor),
+          denomX_((tile.east - tile.west) / tile.width * 8 * kMetresPerDegree),
+          denomY_((tile.north - tile.south) * -1 / tile.height * 8 * kMetresPerDegree),
+          noData_(static_cast<float>(noData)), azimuth_((sunAzimuth - 90.0f) * kRadian),
+          cosAltitude_(std::cos(sunAltitude * kRadian)), sinAltitude_(std::sin(sunAltitude * kRadian)),
+          cosAzimuth_(std::cos(double(azimuth_))), sinAzimuth_(std::sin(double(azimuth_)))
+    {
+    }
+
+    void Row(const Cell* grid, int r, std::uint8_t* out) const
+    {
+        std::fill(out, out + w_, std::uint8_t{0});
+        if (r <= 0 || r >= h_ - 1)
+            return;
+        const Cell* north = grid + static_cast<std::size_t>(r - 1) * w_;
+        const Cell* middle = north + w_;
+        const Cell* south = middle + w_;
+        const float noDataValue = noData_;
+        for (int c = 1; c < w_ - 1; ++c) {
+            const float a = north[c - 1], b = north[c], cc = north[c + 1];
+            const float d = middle[c - 1], e = middle[c], f = middle[c + 1];
+            const float g = south[c - 1], hh = south[c], i = south[c + 1];
+            if (a == noDataValue || b == noDataValue || cc == noDataValue || d == noDataValue || e == noDataValue ||
+                f == noDataValue || g == noDataValue || hh == noDataValue || i == noDataValue)
+                continue;
+            const float p = static_cast<float>(((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z_ / denomX_);
+            const float q = static_cast<float>(((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z_ / denomY_);
+            // The same light without the angles; only a value close to a
+            // rounding edge takes the single-precision path, so the bytes
+            // stay those of the angle form.
+            const double light = (sinAltitude_ + cosAltitude_ * (cosAzimuth_ * q + sinAzimuth_ * p)) /
+                                 std::sqrt(1.0 + double(p) * p + double(q) * q);
+            const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
+            const double fraction = value - std::floor(value);
+            if (fraction < 2e-3 || fraction > 1 - 2e-3 || std::fabs(light) < 1e-3)
+                out[c] = AngleShade(p, q, azimuth_, cosAltitude_, sinAltitude_);
+            else
+                out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
+        }
+    }
+
+private:
+    int w_;
+    int h_;
+    double z_;
+    double denomX_;
+    double denomY_;
+    float noData_;
+    float azimuth_;
+    float cosAltitude_;
+    float sinAltitude_;
+    double cosAzimuth_;
+    double sinAzimuth_;
+};
+
+// The class colours of `count` cells into `rgb`, three bytes a cell.
+template <typename Cell>
+void ColourRow(const std::vector<ColorClass>& flat, const Cell* grid, int count, std::uint8_t* rgb)
+{
+    // Neighbouring cells often share a height: the last answer is kept.
+    bool cached = false;
+    float cachedValue = 0;
+    ClassColour colour;
+    for (int k = 0; k < count; ++k) {
+        const float value = static_cast<float>(grid[k]);
+        if (!cached || value != cachedValue) {
+            LookupIn(flat, value, colour);
+            cached = true;
+            cachedValue = value;
+        }
+        rgb[k * 3] = static_cast<std::uint8_t>(colour.red);
+        rgb[k * 3 + 1] = static_cast<std::uint8_t>(colour.green);
+        rgb[k * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
+    }
+}
+
+// The shade blended into `count` colours in place.
+void BlendRow(const std::uint8_t* shade, std::uint8_t* rgb, int count, double weight)
+{
+    if (weight == 0.5) {
+        // Half and half is exact in integers: (colour + shade) / 2 truncated.
+        for (int k = 0; k < count; ++k)
+            for (int ch = 0; ch < 3; ++ch)
+                rgb[k * 3 + ch] = static_cast<std::uint8_t>((rgb[k * 3 + ch] + shade[k]) >> 1);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const double s = shade[k] * weight;
+        for (int ch = 0; ch < 3; ++ch)
+            rgb[k * 3 + ch] = static_cast<std::uint8_t>(rgb[k * 3 + ch] * (1 - weight) + s);
+    }
+}
+
+// Cells at or below the lowest class painted flat in its colour.
+template <typename Cell>
+void SeaRow(const ColorClass& sea, const Cell* grid, int count, std::uint8_t* rgb)
+{
+    const float seaValue = static_cast<float>(sea.value);
+    for (int k = 0; k < count; ++k) {
+        if (static_cast<float>(grid[k]) <= seaValue) {
+            rgb[k * 3] = static_cast<std::uint8_t>(sea.red);
+            rgb[k * 3 + 1] = static_cast<std::uint8_t>(sea.green);
+            rgb[k * 3 + 2] = static_cast<std::uint8_t>(sea.blue);
+        }
+    }
+}
+
+// An RGB relief file being written: tags set, pixels to come.
+struct RgbTiff {
+    platform::TiffKeeper tif;
+    platform::GtifKeeper gtif;
+};
+
+RgbTiff OpenRgbTiff(const ReliefBuilder& builder, const QString& path)
+{
+    const DemTile& tile = builder.tile;
+    RgbTiff out;
+    out.tif.reset(XTIFFOpen(path.toLocal8Bit().constData(), "w"));
+    if (!out.tif)
+        return out;
+    out.gtif.reset(GTIFNew(out.tif.get()));
+    if (!out.gtif) {
+        out.tif.reset();
+        return out;
+    }
+    TIFF* tif = out.tif.get();
+    if (builder.reporter && builder.textId)
+        builder.reporter->SetText(builder.textId, QStringLiteral("変換状況: 処理済みファイル保存中..."));
+    const QByteArray software = (builder.programName + " 1.1.0").toUtf8();
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, tile.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, tile.height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, tile.height);
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, software.constData());
+    TIFFSetField(tif, TIFFTAG_ARTIST, "OSTREL VANE");
+    // The one strip is coded through a small buffer, written out as it
+    // fills, instead of one as big as the picture.
+    if (!TIFFWriteBufferSetup(tif, nullptr, kCodingBufferBytes))
+        out.tif.reset();
+    return out;
+}
+
+int CloseRgbTiff(const DemTile& tile, RgbTiff& out)
+{
+    WriteGeoTransformTags(out.tif.get(), out.gtif.get(), tile);
+    out.gtif.reset();
+    return TIFFWriteDirectory(out.tif.get()) ? 1 : 0;
 }
 
 } // namespace
@@ -260,52 +373,10 @@ int ReliefBuilder::Hillshade(const std::vector<Cell>& grid)
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const double cellX = (tile.east - tile.west) / w;
-    const double cellY = (tile.north - tile.south) * -1 / h;
-    const double z = zFactor;
-    const double denomX = cellX * 8 * kMetresPerDegree;
-    const double denomY = cellY * 8 * kMetresPerDegree;
-    const float noDataValue = static_cast<float>(noData);
-    const float azimuth = (sunAzimuth - 90.0f) * kRadian;
-    const float altitude = sunAltitude * kRadian;
-    const float cosAltitude = std::cos(altitude);
-    const float sinAltitude = std::sin(altitude);
-    const double cosAzimuth = std::cos(double(azimuth));
-    const double sinAzimuth = std::sin(double(azimuth));
+    const RowShader<Cell> shader(tile, zFactor, noData, sunAzimuth, sunAltitude);
     int lastPercent = 0;
-    auto shadeRow = [&](int r) {
-        std::uint8_t* out = shade.data() + static_cast<std::size_t>(r) * w;
-        if (r > 0 && r < h - 1) {
-            const Cell* north = grid.data() + static_cast<std::size_t>(r - 1) * w;
-            const Cell* middle = north + w;
-            const Cell* south = middle + w;
-            for (int c = 1; c < w - 1; ++c) {
-                const float a = north[c - 1], b = north[c], cc = north[c + 1];
-                const float d = middle[c - 1], e = middle[c], f = middle[c + 1];
-                const float g = south[c - 1], hh = south[c], i = south[c + 1];
-                if (a == noDataValue || b == noDataValue || cc == noDataValue || d == noDataValue ||
-                    e == noDataValue || f == noDataValue || g == noDataValue || hh == noDataValue ||
-                    i == noDataValue)
-                    continue;
-                const float p = static_cast<float>(
-                    ((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z / denomX);
-                const float q = static_cast<float>(
-                    ((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z / denomY);
-                // The same light without the angles; only a value close to a
-                // rounding edge takes the single-precision path, so the bytes
-                // stay those of the angle form.
-                const double light = (sinAltitude + cosAltitude * (cosAzimuth * q + sinAzimuth * p)) /
-                                     std::sqrt(1.0 + double(p) * p + double(q) * q);
-                const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
-                const double fraction = value - std::floor(value);
-                if (fraction < 2e-3 || fraction > 1 - 2e-3 || std::fabs(light) < 1e-3)
-                    out[c] = AngleShade(p, q, azimuth, cosAltitude, sinAltitude);
-                else
-                    out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
-            }
-        }
-    };
-    ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
+    auto shadeRow = [&](int r) { shader.Row(grid.data(), r, shade.data() + static_cast<std::size_t>(r) * w); };
+    toolcommon::ForEachRow(h, shadeRow, [&](int end) { Progress(end - 1, h, "陰影起伏図変換中...", lastPercent); });
     return 1;
 }
 
@@ -333,24 +404,10 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
     const std::vector<ColorClass> flat = Flat(*colorClasses);
     int lastPercent = 0;
     auto colourRow = [&](int r) {
-        // Neighbouring cells often share a height: the last answer is kept.
-        bool cached = false;
-        float cachedValue = 0;
-        ClassColour colour;
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
-        for (std::size_t k = begin; k < begin + tile.width; ++k) {
-            const float value = static_cast<float>(grid[k]);
-            if (!cached || value != cachedValue) {
-                LookupIn(flat, value, colour);
-                cached = true;
-                cachedValue = value;
-            }
-            classColours[k * 3] = static_cast<std::uint8_t>(colour.red);
-            classColours[k * 3 + 1] = static_cast<std::uint8_t>(colour.green);
-            classColours[k * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
-        }
+        ColourRow(flat, grid.data() + begin, tile.width, classColours.data() + begin * 3);
     };
-    ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
+    toolcommon::ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
     return 1;
 }
 
@@ -369,29 +426,20 @@ int ReliefBuilder::BlendShadeAndColor(double weight)
     const std::size_t cells = Cells();
     if (cells == 0 || shade.size() < cells || classColours.size() < cells * 3)
         return 0;
-    try {
-        blended.resize(cells * 3);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    // The blend is made in the colours' own buffer, which becomes the
+    // blended picture: a third whole-tile picture would not fit beside the
+    // others for big tiles.
     int lastPercent = 0;
+    std::uint8_t* rgb = classColours.data();
     auto blendRow = [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
-        if (weight == 0.5) {
-            // Half and half is exact in integers: (colour + shade) / 2 truncated.
-            for (std::size_t k = begin; k < begin + tile.width; ++k)
-                for (int ch = 0; ch < 3; ++ch)
-                    blended[k * 3 + ch] = static_cast<std::uint8_t>((classColours[k * 3 + ch] + shade[k]) >> 1);
-            return;
-        }
-        for (std::size_t k = begin; k < begin + tile.width; ++k) {
-            const double s = shade[k] * weight;
-            for (int ch = 0; ch < 3; ++ch)
-                blended[k * 3 + ch] = static_cast<std::uint8_t>(classColours[k * 3 + ch] * (1 - weight) + s);
-        }
+        BlendRow(shade.data() + begin, rgb + begin * 3, tile.width, weight);
     };
-    ForEachRow(tile.height, blendRow,
+    toolcommon::ForEachRow(tile.height, blendRow,
                [&](int end) { Progress(end - 1, tile.height, "段彩陰影起伏図変換中...", lastPercent); });
+    blended.swap(classColours);
+    classColours.clear();
+    classColours.shrink_to_fit();
     return 1;
 }
 
@@ -402,17 +450,10 @@ int ReliefBuilder::SeaLevel(const std::vector<Cell>& grid)
     if (!colorClasses || colorClasses->empty() || cells == 0 || grid.size() < cells || blended.size() < cells * 3)
         return 0;
     const ColorClass& sea = *colorClasses->back();
-    const float seaValue = static_cast<float>(sea.value);
     int lastPercent = 0;
     for (int r = 0; r < tile.height; ++r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
-        for (std::size_t k = begin; k < begin + tile.width; ++k) {
-            if (static_cast<float>(grid[k]) <= seaValue) {
-                blended[k * 3] = static_cast<std::uint8_t>(sea.red);
-                blended[k * 3 + 1] = static_cast<std::uint8_t>(sea.green);
-                blended[k * 3 + 2] = static_cast<std::uint8_t>(sea.blue);
-            }
-        }
+        SeaRow(sea, grid.data() + begin, tile.width, blended.data() + begin * 3);
         Progress(r, tile.height, "海平面の処理中...", lastPercent);
     }
     return 1;
@@ -483,33 +524,100 @@ int ReliefBuilder::WriteRgbGeoTiff(const QString& path, const std::vector<std::u
     const std::size_t cells = Cells();
     if (cells == 0 || rgb.size() < cells * 3)
         return 0;
-    platform::TiffKeeper tif(XTIFFOpen(path.toLocal8Bit().constData(), "w"));
-    if (!tif)
+    RgbTiff out = OpenRgbTiff(*this, path);
+    if (!out.tif)
         return 0;
-    platform::GtifKeeper gtif(GTIFNew(tif.get()));
-    if (!gtif)
-        return 0;
-    if (reporter && textId)
-        reporter->SetText(textId, QStringLiteral("変換状況: 処理済みファイル保存中..."));
-    const QByteArray software = (programName + " 1.1.0").toUtf8();
-    TIFFSetField(tif.get(), TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, tile.width);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, tile.height);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, tile.height);
-    TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, software.constData());
-    TIFFSetField(tif.get(), TIFFTAG_ARTIST, "OSTREL VANE");
     const tmsize_t bytes = static_cast<tmsize_t>(cells * 3);
-    if (TIFFWriteEncodedStrip(tif.get(), 0, const_cast<std::uint8_t*>(rgb.data()), bytes) != bytes)
+    if (TIFFWriteEncodedStrip(out.tif.get(), 0, const_cast<std::uint8_t*>(rgb.data()), bytes) != bytes)
         return 0;
-    WriteGeoTransformTags(tif.get(), gtif.get(), tile);
-    gtif.reset();
-    return TIFFWriteDirectory(tif.get()) ? 1 : 0;
+    return CloseRgbTiff(tile, out);
+}
+
+template <typename Cell>
+int ReliefBuilder::StagesRunnable(const std::vector<Cell>& grid, const QString& shadeFailure)
+{
+    const std::size_t cells = Cells();
+    if (cells == 0 || grid.size() < cells)
+        return Fail(shadeFailure);
+    if (!colorClasses || colorClasses->empty())
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    return 1;
+}
+
+template <typename Cell>
+int ReliefBuilder::StreamRelief(const std::vector<Cell>& grid, const QString& path)
+{
+    RgbTiff out = OpenRgbTiff(*this, path);
+    if (!out.tif)
+        return 0;
+    const int w = tile.width;
+    const int h = tile.height;
+    constexpr int kBandRows = 256;
+    const RowShader<Cell> shader(tile, zFactor, noData, sunAzimuth, sunAltitude);
+    const std::vector<ColorClass> flat = Flat(*colorClasses);
+    const ColorClass& sea = *colorClasses->back();
+    std::vector<std::uint8_t> bandShade;
+    std::vector<std::uint8_t> bandRgb;
+    try {
+        bandShade.resize(static_cast<std::size_t>(w) * kBandRows);
+        bandRgb.resize(static_cast<std::size_t>(w) * 3 * kBandRows);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    int lastPercent = 0;
+    for (int first = 0; first < h; first += kBandRows) {
+        const int rows = std::min(kBandRows, h - first);
+        toolcommon::ForEachRow(
+            rows,
+            [&](int i) {
+                const int r = first + i;
+                const Cell* cells = grid.data() + static_cast<std::size_t>(r) * w;
+                std::uint8_t* shadeRow = bandShade.data() + static_cast<std::size_t>(i) * w;
+                std::uint8_t* rgb = bandRgb.data() + static_cast<std::size_t>(i) * w * 3;
+                shader.Row(grid.data(), r, shadeRow);
+                ColourRow(flat, cells, w, rgb);
+                BlendRow(shadeRow, rgb, w, 0.5);
+                SeaRow(sea, cells, w, rgb);
+            },
+            [](int) {});
+        for (int i = 0; i < rows; ++i) {
+            if (TIFFWriteScanline(out.tif.get(), bandRgb.data() + static_cast<std::size_t>(i) * w * 3,
+                                  static_cast<std::uint32_t>(first + i), 0) < 0)
+                return 0;
+        }
+        Progress(first + rows - 1, h, "段彩陰影起伏図変換中...", lastPercent);
+    }
+    return CloseRgbTiff(tile, out);
+}
+
+template <typename Cell>
+int ReliefBuilder::ReliefStages(const std::vector<Cell>& grid)
+{
+    const QString shadeFailure = QStringLiteral("陰影図を作成できません。HillShade失敗。");
+    if (Streamed())
+        return StagesRunnable(grid, shadeFailure);
+    if (!Hillshade(grid))
+        return Fail(shadeFailure);
+    if (!Colorize(grid))
+        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
+    if (!BlendShadeAndColor(0.5))
+        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
+    SeaLevel(grid);
+    return 1;
+}
+
+template <typename Cell>
+int ReliefBuilder::ReliefOutput(const std::vector<Cell>& grid, const QString& path)
+{
+    const QString writeFailure = QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。");
+    if (Streamed())
+        return StreamRelief(grid, path) ? 1 : Fail(writeFailure);
+    return WriteRelief(path, writeFailure);
+}
+
+bool ReliefBuilder::Streamed() const
+{
+    return webMercator == 0 && ecwOutput == 0;
 }
 
 int ReliefBuilder::WriteRelief(const QString& path, const QString& writeFailure)
@@ -554,19 +662,14 @@ int ReliefBuilder::FinishGmlTile(const QString& xmlPath, const QString& demFolde
     }
     if (outputFolder.isEmpty())
         return 1;
-    if (!ComputeHillshadeFloat())
-        return Fail(QStringLiteral("陰影図を作成できません。HillShade失敗。"));
-    if (!ColorizeDemFloat())
-        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
-    if (!BlendShadeAndColor(0.5))
-        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
-    ApplySeaLevelColor();
+    if (!ReliefStages(floatGrid))
+        return 0;
     const auto reliefPath = GmlTilePath(outputFolder, xmlPath, tile.meshCode);
     if (!reliefPath)
         return Fail(badName);
     if (!MakeFolderOf(*reliefPath))
         return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
-    return WriteRelief(*reliefPath, QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。"));
+    return ReliefOutput(floatGrid, *reliefPath);
 }
 
 int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPath, const QString& outputPath)
@@ -580,16 +683,11 @@ int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPat
     }
     if (outputPath.isEmpty())
         return 1;
-    if (!ComputeHillshadeShort())
-        return Fail(QStringLiteral("陰影図を作成できません。HillShade失敗。"));
-    if (!ColorizeDemShort())
-        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
-    if (!BlendShadeAndColor(0.5))
-        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
-    ApplySeaLevelColorShort();
+    if (!ReliefStages(shortGrid))
+        return 0;
     if (!MakeFolderOf(outputPath))
         return Fail(QStringLiteral("陰影段彩図保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
-    return WriteRelief(outputPath, QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。"));
+    return ReliefOutput(shortGrid, outputPath);
 }
 
 int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, const QString& demFolder,
@@ -609,16 +707,11 @@ int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, cons
             return Fail(mem ? QStringLiteral("DEMファイルを保存できません。CreateFlaot失敗。")
                             : QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
     }
-    if (!ComputeHillshadeFloat())
-        return Fail(mem ? QStringLiteral("陰影図を作成できません。HillShad失敗。")
-                        : QStringLiteral("陰影図を作成できません。HillShade失敗。"));
-    if (!ColorizeDemFloat())
-        return Fail(QStringLiteral("段彩図を作成できません。ColorRef失敗。"));
-    if (!BlendShadeAndColor(0.5))
-        return Fail(QStringLiteral("陰影図と段彩図を合成できません。ColorMix失敗。"));
-    if (!ApplySeaLevelColor())
-        return Fail(mem ? QStringLiteral("海色を作成できません。SeaColor失敗。")
-                        : QStringLiteral("海色を設定できません。SeaColor失敗。"));
+    // The CD relief is always the plain geographic file: made as it is
+    // written, a band of rows at a time.
+    if (!StagesRunnable(floatGrid, mem ? QStringLiteral("陰影図を作成できません。HillShad失敗。")
+                                       : QStringLiteral("陰影図を作成できません。HillShade失敗。")))
+        return 0;
     if (outputFolder.isEmpty())
         return 1;
     const auto reliefPath = mem ? CdDemTilePath(outputFolder, sourcePath, tile.meshCode)
@@ -627,7 +720,7 @@ int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, cons
         return Fail(badName);
     if (!MakeFolderOf(*reliefPath))
         return Fail(QStringLiteral("保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
-    if (!WriteRgbGeoTiff(*reliefPath, blended))
+    if (!StreamRelief(floatGrid, *reliefPath))
         return Fail(mem ? QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。")
                         : QStringLiteral("陰影段彩図を保存できません。CreateFlaot失敗。"));
     return 1;

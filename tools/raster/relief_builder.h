@@ -94,6 +94,7 @@ public:
     int ComputeHillshadeShort();
     int ColorizeDemFloat();
     int ColorizeDemShort();
+    // Blends into the colours' buffer, which it moves to `blended`.
     int BlendShadeAndColor(double weight = 0.5);
     int ApplySeaLevelColor();
     int ApplySeaLevelColorShort();
@@ -117,6 +118,21 @@ private:
 
     // The relief output by the two flags (Web Mercator, ECW).
     int WriteRelief(const QString& path, const QString& writeFailure);
+    // A plain geographic relief is made and written a band of rows at a
+    // time, holding no whole-tile picture but the grid; the other outputs
+    // take the whole blended picture from the stages.
+    bool Streamed() const;
+    // Fails, with the stage's message, where the stages could not run.
+    template <typename Cell>
+    int StagesRunnable(const std::vector<Cell>& grid, const QString& shadeFailure);
+    template <typename Cell>
+    int StreamRelief(const std::vector<Cell>& grid, const QString& path);
+    // The GML and TIF tiles' relief: the stages (or their checks, where the
+    // relief is streamed) with their messages, then the output.
+    template <typename Cell>
+    int ReliefStages(const std::vector<Cell>& grid);
+    template <typename Cell>
+    int ReliefOutput(const std::vector<Cell>& grid, const QString& path);
     void Progress(int row, int rows, const char* stage, int& lastPercent);
     std::size_t Cells() const;
 };

@@ -349,9 +349,19 @@ void CBaseMap::PrepareSheetPaths()
 
 void CBaseMap::ProjectLonLat(double& x, double& y) const
 {
-    const platform::projXY xy = platform::pj_fwd({x * kDegToRad, y * kDegToRad}, projection_);
+    ProjectLonLat(x, y, projection_);
+}
+
+void CBaseMap::ProjectLonLat(double& x, double& y, platform::projPJ projection)
+{
+    const platform::projXY xy = platform::pj_fwd({x * kDegToRad, y * kDegToRad}, projection);
     x = xy.u;
     y = xy.v;
+}
+
+platform::projPJ CBaseMap::ThreadProjection() const
+{
+    return projection_ ? platform::pj_init_plus(definition_.c_str()) : nullptr;
 }
 
 void CBaseMap::UnprojectToLonLat(double& x, double& y) const
@@ -366,6 +376,7 @@ bool CBaseMap::OpenProjection(int zone, const std::string& definition)
     zone_ = zone;
     platform::pj_free(projection_);
     projection_ = platform::pj_init_plus(definition.c_str());
+    definition_ = definition;
     if (!projection_) {
         ShowError(QStringLiteral("投影初期化の設定がエラー"), QStringLiteral("エラーメセージ"));
         return false;

@@ -142,6 +142,11 @@ protected:
     bool PartFrame(int part, bool planeTable, Bounds& frame);
 
     void ProjectLonLat(double& x, double& y) const;
+    // The same on a handle of the open projection's definition: a worker
+    // thread takes its own (ThreadProjection), as a handle serves only the
+    // thread that obtained it.
+    static void ProjectLonLat(double& x, double& y, platform::projPJ projection);
+    platform::projPJ ThreadProjection() const;
     void UnprojectToLonLat(double& x, double& y) const;
     // Opens a projection from a definition, replacing the open one; shows
     // (or, in batch mode, logs) the failure.
@@ -194,6 +199,7 @@ protected:
     int sourceWidth_ = 0, sourceHeight_ = 0;
 
     int zone_ = 0;
+    std::string definition_; // of projection_
     platform::projPJ projection_ = nullptr;
     conversion::AffineCoefficients affine_;
     std::array<RGBQUAD, 256> workColours_{};

@@ -1,5 +1,7 @@
 #include "tools/sheetwarp/gsi_rast_ll_map.h"
 
+#include "tools/common/parallel_rows.h"
+
 #include "tools/conversion/approx_row.h"
 
 #include "DibLib/dib_stream.h"
@@ -145,8 +147,8 @@ bool GsiRastLLMap::WarpMarginPart(const DibStream& source, DibStream& tile, int)
     return WarpClip(source, tile);
 }
 
-void GsiRastLLMap::ProjectRow(double latitude, int k0, int k1, double dx, std::vector<double>& x,
-                              std::vector<double>& y) const
+void GsiRastLLMap::ProjectRow(double latitude, int k0, int k1, double dx, platform::projPJ projection,
+                              std::vector<double>& x, std::vector<double>& y) const
 {
     // Along a parallel the projected position bends slowly: spans are
     // filled linearly between exact points wherever they agree within a
@@ -156,7 +158,7 @@ void GsiRastLLMap::ProjectRow(double latitude, int k0, int k1, double dx, std::v
     auto exact = [&](int k, double& px, double& py) {
         px = tile_.west + (k0 + k + 1) * dx;
         py = latitude;
-        ProjectLonLat(px, py);
+        ProjectLonLat(px, py, projection);
     };
     conversion::ApproxRow row;
     row.Fill(k1 - k0, kToleranceMetres, exact, x.data(), y.data());
@@ -174,19 +176,22 @@ bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
     int shown = 0;
     if (!StepProgress(0, 1, shown))
         return false;
-    std::vector<double> rowX(std::max(0, k1 - k0)), rowY(rowX.size());
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
-    for (int j = j0; j < j1; ++j) {
-        ProjectRow(tile_.south + (j + 1) * dy, k0, k1, dx, rowX, rowY);
+    // Each row is projected and sampled on its own, a few rows at a time
+    // on worker threads, each thread on its own projection handle.
+    const auto warpRow = [&](int i) {
+        const int j = j0 + i;
+        std::vector<double> rowX(std::max(0, k1 - k0)), rowY(rowX.size());
+        ProjectRow(tile_.south + (j + 1) * dy, k0, k1, dx, ThreadProjection(), rowX, rowY);
         BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
             double sx, sy;
             affine_.Apply(rowX[k - k0], rowY[k - k0], sx, sy);
             SamplePixel(sourceRows, tileRows, sx, sy, out, k);
         }
-        StepProgress(j - j0 + 1, j1 - j0, shown);
-    }
+    };
+    toolcommon::ForEachRow(std::max(0, j1 - j0), warpRow, [&](int done) { StepProgress(done, j1 - j0, shown); });
     SetGeoreference(tile, 1, 0);
     return true;
 }

@@ -31,8 +31,9 @@ protected:
 
 private:
     bool WarpClip(const DibStream& source, DibStream& tile);
-    // Projected positions of the north-east corners of columns k0..k1-1 at a latitude.
-    void ProjectRow(double latitude, int k0, int k1, double dx, std::vector<double>& x,
+    // Projected positions of the north-east corners of columns k0..k1-1 at
+    // a latitude, through the calling thread's projection handle.
+    void ProjectRow(double latitude, int k0, int k1, double dx, platform::projPJ projection, std::vector<double>& x,
                     std::vector<double>& y) const;
 };
 

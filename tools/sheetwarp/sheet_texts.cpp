@@ -1,7 +1,5 @@
 #include "tools/sheetwarp/sheet_texts.h"
 
-#include <QLocale>
-
 #include <atomic>
 
 namespace sheetwarp {
@@ -31,14 +29,11 @@ constexpr TextPair kTexts[] = {
     {52, "Error Message", "エラーメセージ"},
 };
 
-int SystemLanguage()
-{
-    return QLocale::system().language() == QLocale::Japanese ? kLanguageJapanese : kLanguageEnglish;
-}
-
 std::atomic<int>& Language()
 {
-    static std::atomic<int> language{SystemLanguage()};
+    // Not the system locale's: a user of the suite under an English or C
+    // locale still reads the Japanese the other programs show.
+    static std::atomic<int> language{kLanguageJapanese};
     return language;
 }
 

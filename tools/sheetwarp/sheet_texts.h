@@ -1,7 +1,7 @@
 #pragma once
 // The converter's own texts (string numbers 36 to 52) in English and
-// Japanese. The language is chosen once, from the system locale at first use
-// (Japanese, else English), and every thread reads the same choice, so the
+// Japanese. The suite speaks Japanese whatever the system locale, so the
+// language starts as Japanese; every thread reads the same choice, so the
 // worker speaks the language of the dialogs.
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include "viewer/canvas/position_text.h"
 #include "viewer/canvas/scale_search.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -441,8 +442,11 @@ std::string CanvasGeometry::FormatPointDms(int px, int py) const
     DeviceToWorld(px, py, &x, &y);
     if (Proj4.empty())
         return FormatPlainText(x, y);
-    WorldToLonLat(&x, &y);
-    return FormatLonLatDms(x, y);
+    // Beyond the poles there is no place to name; beyond the date line the
+    // longitude goes round, as the ground does.
+    if (!WorldToLonLat(&x, &y) || !std::isfinite(x) || !std::isfinite(y) || std::fabs(y) > 90.0)
+        return {};
+    return FormatLonLatDms(std::remainder(x, 360.0), y);
 }
 
 BOOL CanvasGeometry::DegToDms(double deg, int* d, int* m, double* s)

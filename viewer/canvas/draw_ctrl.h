@@ -214,7 +214,8 @@ public:
     void RedrawTrack();
     // Ground measures of the track points on the map's ellipsoid. With fewer
     // than 2 points nothing is written. *total and *perimeter are added to.
-    // The azimuth of the last segment is in degrees clockwise from north;
+    // The azimuth of the last segment is in degrees clockwise from north, on
+    // the ellipsoid where the map has a system;
     // the area is geodesic, positive when the points run counter-clockwise.
     void MeasureTrackLength(double* total, double* last, double* azimuth) const;
     void MeasureTrackArea(double* perimeter, double* last, double* area) const;

@@ -9,13 +9,50 @@
 #include <QDir>
 #include <QString>
 
+#include <curl/curl.h>
+
 #include <chrono>
 
-std::string TileDownloadError(long status, const std::string& error)
+std::string TileDownloadError(const platform::HttpDownloadResult& result)
 {
-    if (status >= 300 && status < 400)
-        return QStringLiteral("タイルの転送先（HTTP %1）には移りません。").arg(status).toStdString();
-    return error;
+    if (result.status >= 300 && result.status < 400)
+        return QStringLiteral("タイルの転送先（HTTP %1）には移りません。").arg(result.status).toStdString();
+    if (result.curlCode == CURLE_OK && result.status >= 400)
+        return QStringLiteral("サーバーがエラー（HTTP %1）を返しました。").arg(result.status).toStdString();
+    const char* reason = nullptr;
+    switch (result.curlCode) {
+    case CURLE_OK:
+        return result.message.empty() ? result.error : result.message;
+    case CURLE_OPERATION_TIMEDOUT:
+        reason = "応答が時間内に終わりませんでした。";
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        reason = "サーバー名が見つかりません。";
+        break;
+    case CURLE_COULDNT_CONNECT:
+        reason = "サーバーに接続できません。";
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        reason = "サーバーの証明書を確認できません。";
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        reason = "応答が途中で切れました。";
+        break;
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_WRITE_ERROR:
+        reason = "応答が大きすぎるか、キャッシュに書けません。";
+        break;
+    default:
+        if (!result.message.empty())
+            return result.message + "。";
+        return QStringLiteral("通信に失敗しました（%1）。").arg(QString::fromStdString(result.error)).toStdString();
+    }
+    return reason;
 }
 
 int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
@@ -26,7 +63,7 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     char folder[kPathBufferBytes];
     if (!GetFolderPart(folder, path) || !QDir().mkpath(QString::fromUtf8(folder))) {
         if (error)
-            *error = "cannot create the folder of " + std::string(path);
+            *error = "キャッシュのフォルダーを作れません：" + std::string(path);
         return 0;
     }
     platform::HttpDownloadOptions options;
@@ -44,6 +81,6 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     options.maxRedirects = 0;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
     if (!result.ok && error)
-        *error = TileDownloadError(result.status, result.error);
+        *error = TileDownloadError(result);
     return result.ok ? 1 : 0;
 }

@@ -258,7 +258,15 @@ void CDrawCtrl::MeasureTrackLength(double* total, double* last, double* azimuth)
     MeasureTrack(points, total, last);
     const LonLat& from = points[points.size() - 2];
     const LonLat& to = points.back();
-    *azimuth = PlaneAzimuth(to.lon - from.lon, to.lat - from.lat);
+    // Degree differences taken as a plane tilt the angle by the shrinking of
+    // the parallels, some six degrees in Japan; only a map without a system
+    // has nothing better than its plane.
+    if (ProjModel >= 1) {
+        *azimuth = GeodesicAzimuth(from, to, Radius, Factor);
+    } else {
+        const double north = UpPlus == 1 ? to.lat - from.lat : from.lat - to.lat;
+        *azimuth = PlaneAzimuth(to.lon - from.lon, north);
+    }
 }
 
 void CDrawCtrl::MeasureTrackArea(double* perimeter, double* last, double* area) const

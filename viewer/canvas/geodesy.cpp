@@ -13,6 +13,18 @@ constexpr double kDegrees = 180.0 / 3.141592653589793;
 constexpr double kGrs80A = 6378137.0;
 constexpr double kGrs80InvF = 298.257222101;
 
+// The ellipsoid of the map; GRS80 for a map without one.
+geod_geodesic Geodesic(double a, double invf)
+{
+    if (!(a > 0)) {
+        a = kGrs80A;
+        invf = kGrs80InvF;
+    }
+    geod_geodesic geodesic;
+    geod_init(&geodesic, a, invf > 0 ? 1.0 / invf : 0.0);
+    return geodesic;
+}
+
 } // namespace
 
 BOOL HubenyDistance(double lat1, double lon1, double lat2, double lon2, double a, double invf, double* d)
@@ -37,12 +49,7 @@ double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double inv
 {
     if (ring.size() < 3)
         return 0.0;
-    if (!(a > 0)) {
-        a = kGrs80A;
-        invf = kGrs80InvF;
-    }
-    geod_geodesic geodesic;
-    geod_init(&geodesic, a, invf > 0 ? 1.0 / invf : 0.0);
+    geod_geodesic geodesic = Geodesic(a, invf);
     std::vector<double> lats;
     std::vector<double> lons;
     lats.reserve(ring.size());
@@ -55,6 +62,18 @@ double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double inv
     double perimeter = 0.0;
     geod_polygonarea(&geodesic, lats.data(), lons.data(), static_cast<int>(ring.size()), &area, &perimeter);
     return area;
+}
+
+double GeodesicAzimuth(const LonLat& from, const LonLat& to, double a, double invf)
+{
+    if (from.lon == to.lon && from.lat == to.lat)
+        return 0.0;
+    geod_geodesic geodesic = Geodesic(a, invf);
+    double distance = 0.0;
+    double azimuth = 0.0;
+    double arrival = 0.0;
+    geod_inverse(&geodesic, from.lat, from.lon, to.lat, to.lon, &distance, &azimuth, &arrival);
+    return azimuth < 0 ? azimuth + 360.0 : azimuth;
 }
 
 double PlaneAzimuth(double dlon, double dlat)

@@ -20,6 +20,11 @@ BOOL HubenyDistance(double lat1, double lon1, double lat2, double lon2, double a
 // semi-major axis (a map without an ellipsoid) measures on GRS80.
 double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf);
 
-// Direction in degrees clockwise from north of a step of dlon, dlat degrees,
-// taken in the plane of the degree values.
+// Direction in degrees clockwise from north (0 to 360) at the start of the
+// geodesic from one point to the other; 0 for the same point. A non-positive
+// semi-major axis measures on GRS80, as the area does.
+double GeodesicAzimuth(const LonLat& from, const LonLat& to, double a, double invf);
+
+// Direction in degrees clockwise from north of a step of dlon, dlat in the
+// plane of the map's own units: for maps without a coordinate system.
 double PlaneAzimuth(double dlon, double dlat);

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -168,21 +169,23 @@ QImage WithoutKeyColour(const QImage& image, COLORREF key)
 // The source window of the picture into the destination rectangle, by
 // nearest pixel; with a key, the pixels of that colour leave the target
 // as it was. The key is taken out before scaling, so no blend of it shows.
-void DrawPicture(QPainter* painter, const DibStream& dib, const QRect& dest, const QRect& source, const COLORREF* key)
+void DrawPictureImage(QPainter* painter, const QImage& picture, const QRect& dest, const QRect& source,
+                      const COLORREF* key)
 {
-    if (!key) {
-        dib.StretchDrawPart(painter, dest.x(), dest.y(), dest.width(), dest.height(), source.x(), source.y(),
-                            source.width(), source.height());
-        return;
-    }
-    const QImage image = WithoutKeyColour(dib.ToQImage(), *key);
+    const QImage image = key ? WithoutKeyColour(picture, *key) : picture;
     if (image.isNull())
         return;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (key)
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(dest, image, source);
     painter->restore();
+}
+
+void DrawPicture(QPainter* painter, const DibStream& dib, const QRect& dest, const QRect& source, const COLORREF* key)
+{
+    DrawPictureImage(painter, dib.ToQImage(), dest, source, key);
 }
 
 // A visible span of a destination that may start before the page's origin,
@@ -202,6 +205,81 @@ Span ClipToOrigin(int dest, int length, int src, int srcLength)
     const std::int64_t shown = static_cast<std::int64_t>(length) + dest;
     return {0, static_cast<int>(shown), src + static_cast<int>(hidden * srcLength / length),
             static_cast<int>(shown * srcLength / length)};
+}
+
+// The last pictures too small for the window decoder, decoded whole and
+// kept as drawn from for the next draws of the same file: decoding is nearly all of such
+// a draw, and a pan or a redraw at a far zoom, where a pyramid's small
+// levels serve, would decode the same picture again. A file is known by its
+// inode, size and modification time, so a file written anew is decoded anew.
+class DecodedPictures {
+public:
+    static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
+
+    std::optional<QImage> Find(const char* path, int directory)
+    {
+        const std::optional<Key> key = KeyOf(path, directory);
+        if (!key)
+            return std::nullopt;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->key == *key) {
+                std::rotate(m_entries.begin(), it, it + 1);
+                return m_entries.front().picture;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Kept where it is small enough.
+    void Keep(const char* path, int directory, const QImage& picture)
+    {
+        const std::optional<Key> key = KeyOf(path, directory);
+        const auto bytes = static_cast<std::size_t>(picture.sizeInBytes());
+        if (!key || bytes > kMaxPictureBytes)
+            return;
+        m_entries.insert(m_entries.begin(), Entry{*key, picture, bytes});
+        std::size_t total = 0;
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            total += it->bytes;
+            if (total > kMaxBytes)
+                it = m_entries.erase(it);
+            else
+                ++it;
+        }
+    }
+
+private:
+    struct Key {
+        std::string path;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modified = 0; // nanoseconds
+        int directory = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage picture;
+        std::size_t bytes = 0;
+    };
+
+    static std::optional<Key> KeyOf(const char* path, int directory)
+    {
+        struct stat info {};
+        if (!path || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return Key{path, info.st_ino, info.st_size,
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, directory};
+    }
+
+    std::vector<Entry> m_entries;
+};
+
+DecodedPictures& KeptPictures()
+{
+    static DecodedPictures pictures;
+    return pictures;
 }
 
 } // namespace
@@ -465,18 +543,23 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
             return TRUE;
         }
     }
-    DibStream dib;
-    const Decoded decoded = Decode(path, directory, &dib);
-    if (decoded != Decoded::Ok) {
-        if (decoded == Decoded::Raised)
-            ShowDecodeException();
-        return FALSE;
+    std::optional<QImage> picture = KeptPictures().Find(path, directory);
+    if (!picture) {
+        DibStream dib;
+        const Decoded decoded = Decode(path, directory, &dib);
+        if (decoded != Decoded::Ok) {
+            if (decoded == Decoded::Raised)
+                ShowDecodeException();
+            return FALSE;
+        }
+        picture = dib.ToQImage();
+        if (!picture->isNull())
+            KeptPictures().Keep(path, directory, *picture);
     }
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
         return FALSE;
-    DrawPicture(painter, dib, QRect(x, y, width, height), QRect(0, 0, dib.GetWidth(), dib.GetAbsHeight()),
-                ColourKey());
+    DrawPictureImage(painter, *picture, QRect(x, y, width, height), picture->rect(), ColourKey());
     return TRUE;
 }
 

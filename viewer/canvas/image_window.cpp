@@ -18,12 +18,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace canvas {
@@ -127,9 +129,9 @@ bool ReadFacts(TIFF* tif, int directory, TiffFacts& facts)
 
 // How a servable picture's samples become pixels, as the whole-picture
 // decoder turns them: 8-bit red, green and blue; 8-bit indexes into the
-// colour table; 16-bit and float grey in strips scaled by the fixed deep
-// grey rule; any other samples wider than a byte stretched band by band
-// from their smallest to their largest value.
+// colour table; 16-bit and float grey scaled by the fixed deep grey rule;
+// any other samples wider than a byte stretched band by band by the file's
+// range.
 enum class Samples { Rgb, Indexed, DeepGrey, Stretched };
 
 bool IsGrey(uint16_t photometric)
@@ -148,7 +150,7 @@ std::optional<Samples> SamplesOf(const TiffFacts& facts)
     }
     if (facts.bps < 8)
         return std::nullopt;
-    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric) && !facts.tiled)
+    if ((facts.bps == 16 || facts.bps == 32) && IsGrey(facts.photometric))
         return Samples::DeepGrey;
     return Samples::Stretched;
 }
@@ -358,22 +360,159 @@ private:
     std::vector<std::pair<uint32_t, std::unique_ptr<unsigned char[]>>> m_blocks;
 };
 
-// The stretches of the last deep pictures: finding a band's range reads
-// every sample, which must not happen at each redraw.
-struct StretchKey {
+// One page of one version of a file.
+struct PageKey {
     std::string path;
     qint64 size = 0;
     qint64 modified = 0;
     int directory = 0;
-    bool operator==(const StretchKey&) const = default;
+    bool operator==(const PageKey&) const = default;
 };
 
+// Rows of the last pages decoded as stored (the kept samples of a run of
+// pixels of each row), so that a pan or a return to a view reads only the
+// rows and columns it has not read yet. At a far zoom a view picks a few
+// rows of each block, which are all that is kept of it; the blocks
+// themselves would not fit. Bounded in bytes, the rows least recently used
+// dropped first.
+class RowCache {
+public:
+    static constexpr std::size_t kMaxBytes = 128 * 1024 * 1024;
+
+    // Reads `count` pixels of a row from pixel `x` into `out`.
+    using Reader = std::function<bool(int row, int x, int count, unsigned char* out)>;
+
+    // Starts the use of one page whose pixels are `pixelBytes` wide.
+    void Begin(const PageKey& key, std::size_t pixelBytes)
+    {
+        ++m_stamp;
+        auto it = std::find_if(m_pages.begin(), m_pages.end(), [&](const Page& p) { return p.key == key; });
+        if (it == m_pages.end()) {
+            m_pages.push_front(Page{key, pixelBytes, {}});
+        } else {
+            m_pages.splice(m_pages.begin(), m_pages, it);
+            // The same file read with other kept samples starts afresh.
+            if (it->pixelBytes != pixelBytes) {
+                Forget(*it);
+                it->pixelBytes = pixelBytes;
+            }
+        }
+    }
+
+    // Pixels x0 .. x0 + span - 1 of a row of the page begun last, read
+    // through `reader` where they are not kept; null when that fails.
+    const unsigned char* Row(int row, int x0, int span, const Reader& reader)
+    {
+        Page& page = m_pages.front();
+        const std::size_t pixel = page.pixelBytes;
+        Segment& kept = page.rows[row];
+        kept.stamp = m_stamp;
+        const int end = x0 + span;
+        const int keptEnd = kept.x0 + kept.width();
+        const auto at = [&](int x) { return kept.bytes.data() + static_cast<std::size_t>(x - kept.x0) * pixel; };
+        if (!kept.bytes.empty() && kept.x0 <= x0 && keptEnd >= end)
+            return at(x0);
+        m_bytes -= kept.bytes.size();
+        bool read = false;
+        if (kept.bytes.empty() || end < kept.x0 || x0 > keptEnd) {
+            kept.x0 = x0;
+            kept.pixel = pixel;
+            kept.bytes.resize(static_cast<std::size_t>(span) * pixel);
+            read = reader(row, x0, span, kept.bytes.data());
+        } else {
+            // Overlapping runs become one, the missing ends read.
+            const int from = std::min(x0, kept.x0);
+            const int to = std::max(end, keptEnd);
+            std::vector<unsigned char> joined(static_cast<std::size_t>(to - from) * pixel);
+            std::copy(kept.bytes.begin(), kept.bytes.end(),
+                      joined.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(kept.x0 - from) * pixel));
+            read = (from == kept.x0 || reader(row, from, kept.x0 - from, joined.data()))
+                && (to == keptEnd
+                    || reader(row, keptEnd, to - keptEnd,
+                              joined.data() + static_cast<std::size_t>(keptEnd - from) * pixel));
+            kept.bytes = std::move(joined);
+            kept.x0 = from;
+        }
+        if (!read) {
+            page.rows.erase(row);
+            return nullptr;
+        }
+        m_bytes += kept.bytes.size();
+        return at(x0);
+    }
+
+    // Drops the least recently used rows, of older pages first, until the
+    // bound holds again.
+    void Trim()
+    {
+        while (m_bytes > kMaxBytes && m_pages.size() > 1) {
+            Forget(m_pages.back());
+            m_pages.pop_back();
+        }
+        if (m_bytes <= kMaxBytes || m_pages.empty())
+            return;
+        Page& page = m_pages.front();
+        std::vector<std::pair<unsigned, int>> ages;
+        ages.reserve(page.rows.size());
+        for (const auto& [row, segment] : page.rows)
+            ages.emplace_back(segment.stamp, row);
+        std::sort(ages.begin(), ages.end());
+        for (const auto& [stamp, row] : ages) {
+            if (m_bytes <= kMaxBytes)
+                break;
+            Drop(page, row);
+        }
+    }
+
+private:
+    struct Segment {
+        int x0 = 0;
+        std::size_t pixel = 1;
+        unsigned stamp = 0;
+        std::vector<unsigned char> bytes;
+        int width() const { return static_cast<int>(bytes.size() / pixel); }
+    };
+    struct Page {
+        PageKey key;
+        std::size_t pixelBytes = 1;
+        std::unordered_map<int, Segment> rows;
+    };
+
+    void Drop(Page& page, int row)
+    {
+        const auto it = page.rows.find(row);
+        if (it == page.rows.end())
+            return;
+        m_bytes -= it->second.bytes.size();
+        page.rows.erase(it);
+    }
+
+    void Forget(Page& page)
+    {
+        for (const auto& [row, segment] : page.rows)
+            m_bytes -= segment.bytes.size();
+        page.rows.clear();
+    }
+
+    std::list<Page> m_pages;
+    std::size_t m_bytes = 0;
+    unsigned m_stamp = 0;
+};
+
+RowCache& KeptRows()
+{
+    static RowCache rows;
+    return rows;
+}
+
+// The stretches of the last deep pictures: finding a file's range may read
+// many samples, which must not happen at each redraw.
 struct StretchEntry {
-    StretchKey key;
+    PageKey key;
     SampleStretch stretches[3];
 };
 
-bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, SampleStretch (&stretches)[3])
+bool CachedStretches(const PageKey& key, int bands, SampleStretch (&stretches)[3])
 {
     static std::list<StretchEntry> entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -384,10 +523,8 @@ bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, Sam
         }
     }
     StretchEntry entry{key, {}};
-    for (int b = 0; b < bands; ++b) {
-        if (!BandStretch(GDALGetRasterBand(dataset, b + 1), &entry.stretches[b]))
-            return false;
-    }
+    if (!FileStretches(key.path, key.directory, bands, entry.stretches))
+        return false;
     std::copy(std::begin(entry.stretches), std::end(entry.stretches), stretches);
     entries.push_front(entry);
     if (entries.size() > 16)
@@ -399,7 +536,7 @@ bool CachedStretches(const StretchKey& key, GDALDatasetH dataset, int bands, Sam
 // through GDAL, each band as doubles.
 class StretchedRows {
 public:
-    bool Open(const std::string& path, int directory, const TiffFacts& facts, const StretchKey& key)
+    bool Open(const std::string& path, int directory, const TiffFacts& facts, const PageKey& key)
     {
         static std::once_flag registered;
         std::call_once(registered, [] { GDALAllRegister(); });
@@ -416,7 +553,7 @@ public:
         if (GDALDataTypeIsComplex(type) || GDALGetDataTypeSizeBits(type) <= 8)
             return false;
         m_bands = bands >= 3 ? 3 : 1;
-        return CachedStretches(key, dataset, m_bands, stretches);
+        return CachedStretches(key, m_bands, stretches);
     }
 
     int Bands() const { return m_bands; }
@@ -505,7 +642,7 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
     std::optional<StretchedRows> stretched;
     if (*samples == Samples::Stretched) {
         stretched.emplace();
-        if (!stretched->Open(path, directory, facts, StretchKey{path, info.size(), modified, directory}))
+        if (!stretched->Open(path, directory, facts, PageKey{path, info.size(), modified, directory}))
             return std::nullopt;
         row.bands = stretched->Bands();
         row.sampleBytes = sizeof(double);
@@ -518,9 +655,12 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
             return std::nullopt;
         row.sampleBytes = facts.bps / 8;
         row.pixelStride = row.sampleBytes * kept;
+        KeptRows().Begin({path, info.size(), modified, directory}, row.pixelStride);
     }
-    std::vector<unsigned char> line(static_cast<std::size_t>(span) * row.pixelStride * row.bands);
-    row.data = line.data();
+    std::vector<unsigned char> line(stretched ? static_cast<std::size_t>(span) * row.pixelStride * row.bands : 0);
+    const RowCache::Reader readStored = [&](int source, int x, int count, unsigned char* out) {
+        return stored->Read(source, x, count, out);
+    };
     static const SampleStretch kUnstretched[3];
     const SampleStretch* stretches = stretched ? stretched->stretches : kUnstretched;
 
@@ -536,12 +676,19 @@ std::optional<QImage> ImageWindow::Decode(const std::string& path, int directory
             continue;
         }
         lastRow = source;
-        const bool read = stretched ? stretched->Read(source, x0, span, line.data())
-                                    : stored->Read(source, x0, span, line.data());
-        if (!read)
-            return std::nullopt;
+        if (stretched) {
+            if (!stretched->Read(source, x0, span, line.data()))
+                return std::nullopt;
+            row.data = line.data();
+        } else {
+            row.data = KeptRows().Row(source, x0, span, readStored);
+            if (!row.data)
+                return std::nullopt;
+        }
         PickRow(row, facts, stretches, columns, x0, out);
     }
+    if (stored)
+        KeptRows().Trim();
     Remember(key, image);
     return image;
 }

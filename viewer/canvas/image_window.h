@@ -5,13 +5,15 @@
 // strips or tiles that hold them, so that a street view of a 10,000-pixel
 // image decodes a few hundred thousand pixels instead of a hundred million.
 // The last windows decoded are kept (bounded in bytes) for redraws of the
-// same view; a file that changed on disk is decoded anew.
+// same view, and the source rows they read for the next views of the same
+// page (a pan reads only what comes into view); a file that changed on disk
+// is decoded anew.
 //
 // Serves TIFF pictures of at least kMinPixels pixels in any directory
 // whose whole-picture decoding it can match pixel for pixel: 8-bit RGB,
 // grey (either polarity) and palette pages, 16-bit and float grey, and
 // other samples wider than a byte, which are stretched by the band ranges
-// of the whole page (found once per file and kept). For anything else
+// of the file (found once per file and kept). For anything else
 // Decode says so and the caller decodes the whole picture as before. Not
 // thread-safe: the canvas draws on one thread.
 

@@ -8,13 +8,10 @@
 
 namespace {
 
-bool TellOnce(std::set<std::string>& told, QStatusBar* statusBar, const std::string& name, const char* what,
-              const std::string& reason)
+bool TellOnce(std::set<std::string>& told, QStatusBar* statusBar, const QString& text, const std::string& name)
 {
     if (!told.insert(name).second)
         return false;
-    const QString text = QStringLiteral("%1 %2。Error = %3")
-                             .arg(QString::fromStdString(name), QString::fromUtf8(what), QString::fromStdString(reason));
     if (statusBar)
         statusBar->showMessage(text);
     else
@@ -27,11 +24,18 @@ bool TellOnce(std::set<std::string>& told, QStatusBar* statusBar, const std::str
 bool ReportRasterFailure(QStatusBar* statusBar, const std::string& path, const std::string& reason)
 {
     static std::set<std::string> told;
-    return TellOnce(told, statusBar, path, "ファイル開くのに失敗", reason);
+    return TellOnce(told, statusBar,
+                    QStringLiteral("%1 ファイル開くのに失敗。エラー = %2")
+                        .arg(QString::fromStdString(path), QString::fromStdString(reason)),
+                    path);
 }
 
 bool ReportTileFailure(QStatusBar* statusBar, const std::string& url, const std::string& reason)
 {
     static std::set<std::string> told;
-    return TellOnce(told, statusBar, url, "タイルの取得に失敗", reason);
+    // The reason before the address: a long address cut by the bar's width
+    // must not take the reason with it.
+    return TellOnce(told, statusBar,
+                    QStringLiteral("タイルの取得に失敗。%1: %2").arg(QString::fromStdString(reason), QString::fromStdString(url)),
+                    url);
 }

@@ -8,11 +8,11 @@
 
 class QStatusBar;
 
-// Shows "<path> ファイル開くのに失敗。Error = <reason>" in the bar the first
+// Shows "<path> ファイル開くのに失敗。エラー = <reason>" in the bar the first
 // time the path fails; true when it told. Without a bar the text goes to
 // the log, still once.
 bool ReportRasterFailure(QStatusBar* statusBar, const std::string& path, const std::string& reason);
 
-// Shows "<url> タイルの取得に失敗。Error = <reason>" the first time the
-// address fails; true when it told.
+// Shows "タイルの取得に失敗。<reason>: <url>" the first time the address
+// fails; true when it told. The reason is Japanese (the download's message).
 bool ReportTileFailure(QStatusBar* statusBar, const std::string& url, const std::string& reason);

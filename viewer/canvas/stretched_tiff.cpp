@@ -28,15 +28,58 @@ unsigned char SampleStretch::Apply(double value) const
     return static_cast<unsigned char>(std::lround(level));
 }
 
-bool BandStretch(GDALRasterBandH band, SampleStretch* stretch)
+namespace {
+
+bool BandRange(GDALRasterBandH band, bool exact, double (&range)[2])
 {
-    double range[2] = {0.0, 0.0};
-    if (GDALComputeRasterMinMax(band, FALSE, range) != CE_None)
+    double mean = 0.0;
+    double deviation = 0.0;
+    if (GDALGetRasterStatistics(band, TRUE, FALSE, &range[0], &range[1], &mean, &deviation) == CE_None)
+        return true;
+    return GDALComputeRasterMinMax(band, exact ? FALSE : TRUE, range) == CE_None;
+}
+
+platform::GdalDatasetKeeper OpenPage(const std::string& path, int directory)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    static const char* const kTiffOnly[] = {"GTiff", nullptr};
+    return platform::GdalDatasetKeeper(GDALOpenEx(StretchedTiffName(path, directory).c_str(),
+                                                  GDAL_OF_RASTER | GDAL_OF_READONLY, kTiffOnly, nullptr, nullptr));
+}
+
+} // namespace
+
+bool FileStretches(const std::string& path, int directory, int bands, SampleStretch* stretches)
+{
+    const QuietGdal quiet;
+    const platform::GdalDatasetKeeper drawn = OpenPage(path, directory);
+    if (!drawn || bands < 1 || bands > 3 || GDALGetRasterCount(drawn.get()) < bands)
         return false;
-    // A constant band would divide by zero; it shows at the lowest level.
-    const double span = range[1] > range[0] ? range[1] - range[0] : 0.1;
-    stretch->scale = 255.0 / span;
-    stretch->offset = -range[0] * stretch->scale;
+    const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(drawn.get(), 1));
+    const auto sameKind = [&](GDALDatasetH page) {
+        return GDALGetRasterCount(page) == GDALGetRasterCount(drawn.get())
+            && GDALGetRasterDataType(GDALGetRasterBand(page, 1)) == type
+            && GDALGetRasterXSize(page) >= GDALGetRasterXSize(drawn.get())
+            && GDALGetRasterYSize(page) >= GDALGetRasterYSize(drawn.get());
+    };
+    platform::GdalDatasetKeeper full;
+    for (int d = 0; d < directory && !full; ++d) {
+        full = OpenPage(path, d);
+        if (full && !sameKind(full.get()))
+            full.reset();
+    }
+    GDALDatasetH page = full ? full.get() : drawn.get();
+    const bool exact = static_cast<long long>(GDALGetRasterXSize(page)) * GDALGetRasterYSize(page) <= kExactPixels;
+    for (int b = 0; b < bands; ++b) {
+        double range[2] = {0.0, 0.0};
+        if (!BandRange(GDALGetRasterBand(page, b + 1), exact, range))
+            return false;
+        // A constant band would divide by zero; it shows at the lowest level.
+        const double span = range[1] > range[0] ? range[1] - range[0] : 0.1;
+        stretches[b].scale = 255.0 / span;
+        stretches[b].offset = -range[0] * stretches[b].scale;
+    }
     return true;
 }
 
@@ -66,9 +109,11 @@ StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibSt
     SampleStretch stretches[3];
     for (int b = 0; b < count; ++b) {
         bands[b] = GDALGetRasterBand(dataset.get(), b + 1);
-        if (!bands[b] || !BandStretch(bands[b], &stretches[b]))
+        if (!bands[b])
             return StretchedTiff::Unreadable;
     }
+    if (!FileStretches(path, directory, count, stretches))
+        return StretchedTiff::Unreadable;
     if (width < 1 || height < 1 || !dib->Create(width, height, 24))
         return StretchedTiff::Unreadable;
     std::vector<double> line(static_cast<std::size_t>(width));

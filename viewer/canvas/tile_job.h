@@ -49,9 +49,14 @@ inline int LargestTileSide(int nominalSide)
 // drawing to judge. `error` gets the Japanese reason of a refusal.
 bool TileWithinSize(const std::string& path, int largestSide, std::string* error);
 
-// Tile downloads follow no redirect. The reason a download failed, for the
-// status bar: a refused redirect (a 3xx status) in Japanese, else `error`.
-std::string TileDownloadError(long status, const std::string& error);
+namespace platform {
+struct HttpDownloadResult;
+}
+
+// Tile downloads follow no redirect. The reason a download failed, in
+// Japanese for the status bar: a refused redirect (a 3xx status), the
+// common failures of a connection by name, others with libcurl's text.
+std::string TileDownloadError(const platform::HttpDownloadResult& result);
 
 // Which worker fetches a layer's tiles.
 enum class TileWorker {

@@ -3,6 +3,7 @@
 #include "viewer/canvas/canvas_geometry.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -85,9 +86,23 @@ void ReduceOutside(const QPolygon& in, QPolygon& out, Edge edge, double v)
     }
 }
 
+// A bit per side of the box the point lies beyond.
+int Outcode(const QPoint& p, const QRectF& box)
+{
+    return (p.x() < box.left() ? 1 : 0) | (p.x() > box.right() ? 2 : 0) | (p.y() < box.top() ? 4 : 0)
+        | (p.y() > box.bottom() ? 8 : 0);
+}
+
 // Whether the segment a-b meets the box (Liang-Barsky).
 bool SegmentMeets(const QPoint& a, const QPoint& b, const QRectF& box)
 {
+    // Most segments of a line far larger than the view lie beyond one side.
+    const int codeA = Outcode(a, box);
+    const int codeB = Outcode(b, box);
+    if (codeA & codeB)
+        return false;
+    if (!(codeA | codeB))
+        return true;
     double t0 = 0.0;
     double t1 = 1.0;
     const double dx = static_cast<double>(b.x()) - a.x();
@@ -116,6 +131,78 @@ bool SegmentMeets(const QPoint& a, const QPoint& b, const QRectF& box)
 bool PenHasPattern(const QPen& pen)
 {
     return pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
+}
+
+// The part of the painter's device, within its clip when `withClip`, in the
+// painter's coordinates and grown by `reach` device pixels; see PaintableBox.
+QRectF DevicePartBox(const QPainter& painter, double reach, bool withClip);
+
+// A stretch of a line's segments that meet the box: vertices first to last.
+struct LineRun {
+    qsizetype first = 0;
+    qsizetype last = 0;
+};
+
+std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
+{
+    std::vector<LineRun> runs;
+    bool open = false;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (!SegmentMeets(line[i - 1], line[i], box)) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            runs.push_back({i - 1, i});
+        runs.back().last = i;
+        open = true;
+    }
+    return runs;
+}
+
+// Whether the raster engine draws the painter's pen with its one-pixel
+// stroker, which steps a pattern only along the part of a segment inside
+// the device and not at all along a segment wholly beyond one of its edges.
+bool ThinRasterPen(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    const QPen pen = painter.pen();
+    if (pen.isCosmetic())
+        return pen.widthF() <= 1.0;
+    const QTransform t = painter.combinedTransform();
+    return pen.widthF() * std::max(std::abs(t.m11()), std::abs(t.m22())) <= 1.0;
+}
+
+// A path from `from` to `to`, both outside the box, round the box one unit
+// beyond it: each of its segments lies wholly beyond one edge of the box.
+void AppendDetour(QPolygon& points, const QPoint& from, const QPoint& to, const QRectF& box)
+{
+    const int left = static_cast<int>(std::floor(box.left())) - 1;
+    const int right = static_cast<int>(std::ceil(box.right())) + 1;
+    const int top = static_cast<int>(std::floor(box.top())) - 1;
+    const int bottom = static_cast<int>(std::ceil(box.bottom())) + 1;
+    // Corners clockwise from the top left; edge k runs from corner k to k + 1.
+    const QPoint corners[4] = {QPoint(left, top), QPoint(right, top), QPoint(right, bottom), QPoint(left, bottom)};
+    const auto edgeBeyond = [&](const QPoint& p) {
+        if (p.y() < box.top())
+            return 0;
+        if (p.x() > box.right())
+            return 1;
+        if (p.y() > box.bottom())
+            return 2;
+        return 3; // left of the box: the only side left for a point outside
+    };
+    int edge = edgeBeyond(from);
+    const int goal = edgeBeyond(to);
+    if (edge == goal)
+        return; // the straight way stays beyond that edge
+    points.append(corners[(edge + 1) % 4]);
+    while (edge != goal) {
+        edge = (edge + 1) % 4;
+        points.append(corners[(edge + 1) % 4]);
+    }
 }
 
 bool g_clipping = true;
@@ -166,6 +253,13 @@ bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, dou
 
 QRectF PaintableBox(const QPainter& painter, double reach)
 {
+    return DevicePartBox(painter, reach, true);
+}
+
+namespace {
+
+QRectF DevicePartBox(const QPainter& painter, double reach, bool withClip)
+{
     const QPaintDevice* device = painter.device();
     // A picture records what it is given and grows to hold it: it has no
     // box to clip to.
@@ -176,7 +270,7 @@ QRectF PaintableBox(const QPainter& painter, double reach)
     if (transform.type() > QTransform::TxScale)
         return {};
     QRectF box(0, 0, device->width(), device->height());
-    if (painter.hasClipping())
+    if (withClip && painter.hasClipping())
         box = box.intersected(transform.mapRect(painter.clipBoundingRect()));
     box.adjust(-reach, -reach, reach, reach);
     bool invertible = false;
@@ -185,6 +279,8 @@ QRectF PaintableBox(const QPainter& painter, double reach)
         return {};
     return back.mapRect(box);
 }
+
+} // namespace
 
 bool DropsRepeatedPixels(const QPainter& painter, bool ring)
 {
@@ -233,20 +329,8 @@ std::vector<QPolygon> ClipRingsToBox(const std::vector<QPolygon>& rings, const Q
 std::vector<QPolygon> ClipLineToBox(const QPolygon& line, const QRectF& box)
 {
     std::vector<QPolygon> runs;
-    QPolygon run;
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        if (!SegmentMeets(line[i - 1], line[i], box)) {
-            if (!run.isEmpty())
-                runs.push_back(std::move(run));
-            run = QPolygon();
-            continue;
-        }
-        if (run.isEmpty())
-            run.append(line[i - 1]);
-        run.append(line[i]);
-    }
-    if (!run.isEmpty())
-        runs.push_back(std::move(run));
+    for (const LineRun& run : LineRuns(line, box))
+        runs.push_back(line.mid(run.first, run.last - run.first + 1));
     return runs;
 }
 
@@ -397,10 +481,51 @@ void AppendDeviceRing(QPolygon& points, const CanvasGeometry::DeviceMapping& toD
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
 {
     const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
-    if (box.isNull() || PenHasPattern(painter.pen()) || Inside(BoundsOf(line), box)) {
+    if (box.isNull() || Inside(BoundsOf(line), box)) {
         painter.drawPolyline(line);
         return;
     }
-    for (const QPolygon& run : ClipLineToBox(line, box))
-        painter.drawPolyline(run);
+    const QPen pen = painter.pen();
+    if (!PenHasPattern(pen)) {
+        for (const LineRun& run : LineRuns(line, box))
+            painter.drawPolyline(line.constData() + run.first, static_cast<int>(run.last - run.first + 1));
+        return;
+    }
+    // A pattern runs on from one run to the next as it does along the whole
+    // line, so every dash inside the box stays where it was.
+    if (ThinRasterPen(painter)) {
+        // The thin stroker's pattern stands still beyond the device (not
+        // beyond a clip inside it): the runs of the device's box go as one
+        // line, joined round it. The line keeps its own first vertex and
+        // its last two, so that it starts, ends and closes as before (a cap
+        // on the first segment shifts the pattern; a closed line caps none).
+        const QRectF device = DevicePartBox(painter, PenReach(painter), false);
+        const std::vector<LineRun> deviceRuns = LineRuns(line, device);
+        if (deviceRuns.empty())
+            return;
+        const qsizetype end = line.size() - 1;
+        QPolygon joined;
+        if (deviceRuns.front().first > 0) {
+            joined.append(line[0]);
+            AppendDetour(joined, line[0], line[deviceRuns.front().first], device);
+        }
+        for (std::size_t k = 0; k < deviceRuns.size(); ++k) {
+            if (k > 0)
+                AppendDetour(joined, line[deviceRuns[k - 1].last], line[deviceRuns[k].first], device);
+            joined.append(line.mid(deviceRuns[k].first, deviceRuns[k].last - deviceRuns[k].first + 1));
+        }
+        const qsizetype last = deviceRuns.back().last;
+        if (last < end - 1) {
+            AppendDetour(joined, line[last], line[end - 1], device);
+            joined.append(line[end - 1]);
+        }
+        if (last < end)
+            joined.append(line[end]);
+        painter.drawPolyline(joined);
+        return;
+    }
+    // A wide pen's stroker steps its pattern over the segments beyond the
+    // device by rules of its own, which a phase worked out here would not
+    // follow to the pixel: such a line is drawn whole.
+    painter.drawPolyline(line);
 }

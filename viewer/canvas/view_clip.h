@@ -4,8 +4,8 @@
 // little of it shows; cut to the box the device can show (grown by what the
 // pen reaches), it costs only what is visible. What is painted stays the
 // same: no vertex is moved or made, rings keep their structure and the
-// caller's fill rule, and a line whose pen pattern would restart at the
-// cut is painted whole.
+// caller's fill rule, and a line drawn with a thin pattern is cut so that
+// the pattern inside the box stays where it was along the whole line.
 
 #include "viewer/canvas/canvas_geometry.h"
 
@@ -43,6 +43,10 @@ std::vector<QPolygon> ClipLineToBox(const QPolygon& line, const QRectF& box);
 // The painter's pen and brush on the rings: one ring as a polygon, more as
 // one path, both with `rule` (as the passes drew them before).
 void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt::FillRule rule);
+// A thin patterned pen on a raster device goes over the runs as one line
+// joined round the device; a wider patterned pen, whose stroker steps its
+// pattern beyond the device by rules of its own, and any pattern on other
+// devices draw the line whole.
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line);
 
 // Whether a part (its world vertices) can mark the box: false when its box

@@ -100,12 +100,16 @@ bool AddMatchingEntries(const std::string& path, const std::string& filter, std:
         const std::string name = line.substr(2);
         if (!file.Next(&codeLine))
             break;
-        if (name.size() > 254 || name.find(filter) == std::string::npos)
+        if (name.size() > 254)
             continue;
         std::size_t gt = 0, lt = 0;
         if (!CodeLineMarks(codeLine, 8, 1, &gt, &lt))
             continue;
-        entries->push_back(codeLine.substr(1, gt - 1) + " " + name);
+        // A code is looked up as users know systems by it ("4267").
+        const std::string code = codeLine.substr(1, gt - 1);
+        if (name.find(filter) == std::string::npos && code != filter)
+            continue;
+        entries->push_back(code + " " + name);
     }
     return true;
 }

@@ -23,7 +23,8 @@ std::string EpsgListPath();
 std::string EsriWktListPath();
 
 // Appends "code name" for every entry whose name contains `filter` (bytes,
-// case-sensitive), in file order; names of 255 bytes or more are never listed.
+// case-sensitive) or whose code is `filter`, in file order; names of 255
+// bytes or more are never listed.
 bool AddMatchingEntries(const std::string& path, const std::string& filter, std::vector<std::string>* entries);
 
 // The PROJ.4 text of a code as the code line holds it: the blank after the

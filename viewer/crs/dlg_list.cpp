@@ -277,7 +277,7 @@ void DlgList::OnSearch()
         return;
     for (const FilterRow& row : kRegionFilterTable) {
         if (text == QString::fromUtf8(row.name)) {
-            platform::MessageBox("GCS String Input Exmple: WGS 84, JGD2011, Bejing...", "GCS String Input", MB_OK,
+            platform::MessageBox("測地系の名前を入力ください。例: WGS 84, JGD2011, 北京54...", "測地系の検索", MB_OK,
                                  this);
             return;
         }
@@ -301,7 +301,7 @@ void DlgList::OnDblclkEntry()
         return;
     const std::string code = CodeTextOfEntry(entry);
     GetProj4OfCode(code, &SelectedProj4);
-    platform::MessageBox(QString::fromStdString(code + " / " + SelectedProj4 + "\n"), "Selected Proj4 String",
+    platform::MessageBox(QString::fromStdString(code + " / " + SelectedProj4 + "\n"), "選択した座標系のPROJ定義",
                          MB_OK, this);
 }
 

@@ -269,7 +269,7 @@ std::string DetectBaseFile(const std::string& path, NewMapFileFacts* facts, Cand
     const bool unreadable = type == kBaseFileEcw || (type == kBaseFileMrSid && Lower(path).ends_with("sid"));
     if (unreadable) {
         *facts = NewMapFileFacts{};
-        return FormatText("%s ファイル開くのに失敗。Error = %s\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n",
+        return FormatText("%s ファイル開くのに失敗。エラー = %s\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n",
                           path.c_str(), "ECW/MrSID形式の画像はこのシステムでは読めません。");
     }
     facts->BaseFileType = type;

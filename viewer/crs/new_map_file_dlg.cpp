@@ -60,7 +60,7 @@ bool CNewMapFileDlg::OnInitDialog()
 void CNewMapFileDlg::OnBrowseFile()
 {
     const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("Shape TIF ECW SID Files (*.shp *.tif *.ecw *.sid *.jp2)"));
+        this, QString(), QString(), QStringLiteral("Shape/TIF/ECW/SIDファイル (*.shp *.tif *.ecw *.sid *.jp2)"));
     if (!path.isEmpty())
         ChooseBaseFile(path.toStdString());
 }
@@ -136,7 +136,9 @@ void CNewMapFileDlg::OnOK()
         if (platform::MessageBox("投影情報がありません。\n非投影座標系で継続表示しますか。", "非投影座標系で処理",
                                  MB_YESNO, this)
             == IDYES) {
-            Facts.UpPlus = 0;
+            // Shape and world-file positions grow northwards with or without a
+            // system, so the map stays north up and later layers agree with it.
+            Facts.UpPlus = 1;
             EndDialog(IDOK);
         }
         break;

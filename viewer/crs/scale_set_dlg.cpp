@@ -14,7 +14,7 @@ constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::Static, "新規スケール(m/cm)：", 10, 42, 90, 8},
     {CCScaleSetDlg::kNewScaleId, ControlKind::Edit, "", 10, 53, 110, 14, style::AlignRight},
     {IDOK, ControlKind::DefPushButton, "OK", 135, 21, 50, 14},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 135, 53, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, "キャンセル", 135, 53, 50, 14},
 };
 
 constexpr platform::DialogTemplate kTemplate{198, "スケール設定", 195, 78, "MS UI Gothic", 9, kControls};

@@ -32,10 +32,10 @@ constexpr std::array<platform::DialogControl, 25> CornerControls(const Ids& ids,
         {IDC_STATIC, ControlKind::GroupBox, t.title, 7, top, 246, 84},
         {IDC_STATIC, ControlKind::Static, t.xLabel, 14, top + 14, 52, 8},
         {ids.mapX, ControlKind::Edit, "", 66, top + 12, 84, 12, style::AlignRight},
-        {IDC_STATIC, ControlKind::Static, "Meter/度", 153, top + 14, 36, 8},
+        {IDC_STATIC, ControlKind::Static, "メートル/度", 153, top + 14, 36, 8},
         {IDC_STATIC, ControlKind::Static, t.yLabel, 14, top + 30, 52, 8},
         {ids.mapY, ControlKind::Edit, "", 66, top + 28, 84, 12, style::AlignRight},
-        {IDC_STATIC, ControlKind::Static, "Meter/度", 153, top + 30, 36, 8},
+        {IDC_STATIC, ControlKind::Static, "メートル/度", 153, top + 30, 36, 8},
         {ids.toDegrees, ControlKind::PushButton, "↓", 200, top + 12, 22, 12},
         {ids.toMap, ControlKind::PushButton, "↑", 226, top + 12, 22, 12},
         {IDC_STATIC, ControlKind::Static, t.lonLabel, 14, top + 50, 40, 8},
@@ -68,7 +68,7 @@ constexpr std::array<platform::DialogControl, 52> AllControls()
     for (const auto& control : lower)
         all[n++] = control;
     all[n++] = {IDOK, ControlKind::DefPushButton, "OK", 145, 187, 50, 14};
-    all[n++] = {IDCANCEL, ControlKind::PushButton, "Cancel", 203, 187, 50, 14};
+    all[n++] = {IDCANCEL, ControlKind::PushButton, "キャンセル", 203, 187, 50, 14};
     return all;
 }
 

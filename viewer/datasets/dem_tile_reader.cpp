@@ -1,6 +1,7 @@
 #include "viewer/datasets/dem_tile_reader.h"
 
 #include "platform/handles.h"
+#include "platform/tiff_no_data.h"
 #include "viewer/datasets/elevation_settings.h"
 
 #include <xtiffio.h>
@@ -46,24 +47,6 @@ void RegisterNoDataTag()
 {
     static std::once_flag once;
     std::call_once(once, [] { previousExtender = TIFFSetTagExtender(&ExtendWithNoDataTag); });
-}
-
-// The tag's text whichever way its field was registered (with or without a
-// count, as an unknown tag is).
-const char* NoDataText(TIFF* tif)
-{
-    const TIFFField* field = TIFFFindField(tif, TIFFTAG_GDAL_NODATA, TIFF_ANY);
-    if (!field || TIFFFieldDataType(field) != TIFF_ASCII)
-        return nullptr;
-    char* text = nullptr;
-    if (!TIFFFieldPassCount(field))
-        return TIFFGetField(tif, TIFFTAG_GDAL_NODATA, &text) ? text : nullptr;
-    if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
-        std::uint32_t count = 0;
-        return TIFFGetField(tif, TIFFTAG_GDAL_NODATA, &count, &text) && count > 0 ? text : nullptr;
-    }
-    std::uint16_t count = 0;
-    return TIFFGetField(tif, TIFFTAG_GDAL_NODATA, &count, &text) && count > 0 ? text : nullptr;
 }
 
 std::optional<double> ParseNoData(const char* text)
@@ -117,7 +100,7 @@ std::optional<TileLayout> ReadLayout(TIFF* tif)
     layout.originY = tie[4];
     if (layout.scaleX == 0 || layout.scaleY == 0)
         return std::nullopt;
-    layout.noData = ParseNoData(NoDataText(tif));
+    layout.noData = ParseNoData(platform::TiffNoDataText(tif));
     return layout;
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const std::array<ScaleUnit, 8> ScaleUnitTable = {{
@@ -112,7 +113,11 @@ void CWScaleBar::GetTickMetrics(int dpiX, int* tickWidth, int* tickValue) const
 
 std::string CWScaleBar::LabelNumber(int value) const
 {
-    const std::string plain = std::to_string(value);
+    return LabelNumber(std::to_string(value));
+}
+
+std::string CWScaleBar::LabelNumber(const std::string& plain) const
+{
     if (!m_localeNumbers)
         return plain;
     char formatted[128];
@@ -155,6 +160,25 @@ CWScaleBar::Layout CWScaleBar::ComputeLayout(RECT area, int dpiX, int dpiY) cons
         layout.tickValue = static_cast<int>(m_scale / 100 / metres.metres + 0.5);
         abbreviation = metres.abbreviation;
     }
+    // Closer in than about 1:50 (the zoom tools go far below the scale
+    // dialog's floor) even metres round to 0: centimetres, then millimetres,
+    // and past those decimals of a millimetre.
+    static const struct {
+        double metres;
+        const char* abbreviation;
+    } kFiner[] = {{0.01, "cm"}, {0.001, "mm"}};
+    for (const auto& finer : kFiner) {
+        if (layout.tickValue != 0)
+            break;
+        layout.tickValue = static_cast<int>(m_scale / 100 / finer.metres + 0.5);
+        abbreviation = finer.abbreviation;
+    }
+    int decimals = 0;
+    double tickLength = layout.tickValue;
+    if (layout.tickValue == 0) {
+        tickLength = m_scale / 100 / 0.001;
+        decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tickLength))) + 1, 1, 9);
+    }
     const int tw = layout.tickWidth;
     layout.x0 = box.left + leftMargin + (width - m_numberTics * tw - rightMargin - leftMargin) / 2;
     layout.y0 = box.top + (height - barHeight) / 2 + Scaled(-5, dpiX);
@@ -166,7 +190,8 @@ CWScaleBar::Layout CWScaleBar::ComputeLayout(RECT area, int dpiX, int dpiY) cons
     const int y1 = layout.y0 + barHeight + 1;
     layout.labels.push_back(Label {"0", layout.x0, y1});
     for (int i = 1; i <= m_numberTics; ++i) {
-        std::string text = LabelNumber(i * layout.tickValue);
+        std::string text = decimals == 0 ? LabelNumber(i * layout.tickValue)
+                                         : LabelNumber(platform::FixedText(i * tickLength, decimals));
         int x = layout.x0 + i * tw;
         if (i == m_numberTics) {
             text += " " + abbreviation;

@@ -6,7 +6,9 @@
 // length of one centimetre in the bar unit, rounded; the bar never picks
 // round values. Where a unit longer than a metre would round that length to
 // 0 (kilometres at 1:25,000) the drawing counts in metres; the stored unit
-// is kept.
+// is kept. Below about 1:50 metres round to 0 too: the drawing counts in
+// centimetres, then millimetres, then decimals of a millimetre, so that the
+// ticks never all read 0.
 //
 // Sizes and offsets are 96-dpi pixels scaled at each drawing to the target
 // device; the stored values never change. Before each drawing the view hands
@@ -160,6 +162,7 @@ public:
 
 private:
     std::string LabelNumber(int value) const;
+    std::string LabelNumber(const std::string& plain) const; // "0.05" and the like
 
     COLORREF m_backgroundColor = 0xFFFFFF;
     COLORREF m_borderColor = 0;

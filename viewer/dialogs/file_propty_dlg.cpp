@@ -17,7 +17,7 @@ constexpr platform::DialogControl kControls[] = {
     {CFileProptyDlg::kPathId, ControlKind::Edit, "", 14, 16, 312, 24, style::MultiLine | style::ReadOnly},
     {CFileProptyDlg::kListId, ControlKind::ListView, "", 7, 52, 326, 172},
     {IDOK, ControlKind::DefPushButton, "OK", 145, 230, 50, 14},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 283, 230, 50, 14, style::Hidden},
+    {IDCANCEL, ControlKind::PushButton, "キャンセル", 283, 230, 50, 14, style::Hidden},
 };
 
 constexpr platform::DialogTemplate kTemplate{178, "ファイル属性", 340, 250, "MS UI Gothic", 10, kControls};

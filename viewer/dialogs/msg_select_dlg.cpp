@@ -10,8 +10,8 @@ namespace style = platform::style;
 constexpr platform::DialogControl kControls[] = {
     {CCMsgSelectDlg::kPromptId, ControlKind::Edit, "", 7, 7, 226, 48, style::MultiLine | style::ReadOnly},
     {IDOK, ControlKind::DefPushButton, "OK", 7, 62, 70, 14},
-    {CCMsgSelectDlg::kSecondButtonId, ControlKind::PushButton, "SelBt", 85, 62, 70, 14},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 163, 62, 70, 14},
+    {CCMsgSelectDlg::kSecondButtonId, ControlKind::PushButton, "選択", 85, 62, 70, 14},
+    {IDCANCEL, ControlKind::PushButton, "キャンセル", 163, 62, 70, 14},
 };
 
 constexpr platform::DialogTemplate kTemplate{199, "選択ください", 240, 83, "MS UI Gothic", 9, kControls};

@@ -186,7 +186,9 @@ protected:
 
 private:
     void BuildCommands();
-    void BuildWorkFile(CXml& document, const QString& folder, const std::string& update);
+    // The sketch objects go into the file that is saved, not into the state
+    // the change check compares: they are counted by the list's revision.
+    void BuildWorkFile(CXml& document, const QString& folder, const std::string& update, bool withSketches);
     QByteArray MapStateText();
     void RememberSavedState();
     // The work-file picker of Open (open) and Save As (save); nothing when
@@ -215,6 +217,8 @@ private:
     int m_winType = 0;
     bool m_saved = false;
     QByteArray m_savedState;
+    unsigned m_savedSketchRevision = 0;
+    bool m_newMapUnsaved = false; // built by the new-map command and not yet saved
     CProgStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
     QToolBar* m_dialogBar = nullptr;

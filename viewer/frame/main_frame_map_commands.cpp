@@ -235,8 +235,8 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     view.Radius = facts.Radius;
     view.Factor = facts.Factor;
     view.UpPlus = facts.UpPlus;
-    if (facts.ProjModel != -1)
-        view.Proj4 = facts.CoordinateSystem().Proj4;
+    // A map without a system has no text either, not the previous map's.
+    view.Proj4 = facts.ProjModel != -1 ? facts.CoordinateSystem().Proj4 : std::string();
 
     const int clientWidth = view.width();
     const int clientHeight = view.height();
@@ -269,6 +269,7 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     }
     RequestFullRedraw();
     RememberSavedState();
+    m_newMapUnsaved = true;
 }
 
 // --- Defined layer and its level ---------------------------------------------------------

@@ -5,6 +5,10 @@
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/workfile/work_file.h"
 
+#include "viewer/sketch/sketch_files.h"
+#include "viewer/sketch/sketch_list.h"
+#include "viewer/view/zq_view_view.h"
+
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/work_file_context.h"
 
@@ -121,6 +125,12 @@ bool CMainFrame::ReadWorkFile(const QString& given)
         m_table->RememberedFileName = WorkFileContext::ResolvePath(m_table->RememberedFileName);
         m_legend->ReadLayersXml(document.SelectNodes("//Layer"), &layerNotices);
         m_table->RelinkAfterLoad();
+        // A map saved with sketches brings its own; one without leaves the
+        // sketches drawn before it in place.
+        if (!root.Child("Objects").IsNull()) {
+            m_view->Sketches.DeleteAll();
+            ReadSketchXml(m_view->Sketches, document.SelectNodes("/ChartwiseWorkFile/Objects/Object"));
+        }
     } catch (const std::exception&) {
         // A layer reader's own failure ends the sections like a missing
         // element: what was read stays.
@@ -160,7 +170,8 @@ bool CMainFrame::ReadWorkFile(const QString& given)
     return complete;
 }
 
-void CMainFrame::BuildWorkFile(CXml& document, const QString& folder, const std::string& update)
+void CMainFrame::BuildWorkFile(CXml& document, const QString& folder, const std::string& update,
+                               bool withSketches)
 {
     CXmlNode root = document.CreateRoot("ChartwiseWorkFile");
     root.AppendTextElement("Version", GetProgramVersion());
@@ -170,6 +181,10 @@ void CMainFrame::BuildWorkFile(CXml& document, const QString& folder, const std:
     m_table->WriteTableXml(&document, root);
     KeepStoredPath(root.Child("Table"));
     m_legend->WriteLayersXml(&document, root);
+    // The user's sketches are kept with the map, so that closing never
+    // throws them away unasked; a map without any writes what it always did.
+    if (withSketches && m_view->Sketches.ObjectCount() > 0)
+        WriteSketchXml(m_view->Sketches, document, root, m_view);
 }
 
 bool CMainFrame::WriteWorkFile(const QString& given)
@@ -180,7 +195,7 @@ bool CMainFrame::WriteWorkFile(const QString& given)
     CXml document;
     try {
         BuildWorkFile(document, QFileInfo(path).absolutePath(),
-                      QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+                      QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString(), true);
     } catch (const std::exception&) {
         Tell(QStringLiteral("「%1」%2").arg(path, QString::fromUtf8(kNotWritten)));
         return false;
@@ -200,7 +215,7 @@ QByteArray CMainFrame::MapStateText()
 {
     CXml document;
     try {
-        BuildWorkFile(document, m_mapPath.isEmpty() ? QString() : QFileInfo(m_mapPath).absolutePath(), {});
+        BuildWorkFile(document, m_mapPath.isEmpty() ? QString() : QFileInfo(m_mapPath).absolutePath(), {}, false);
     } catch (const std::exception&) {
         // A map that cannot be written out counts as changed: the question
         // then offers the save, which reports why it fails.
@@ -228,13 +243,20 @@ QByteArray CMainFrame::MapStateText()
 void CMainFrame::RememberSavedState()
 {
     m_savedState = MapStateText();
-    if (m_view)
+    m_newMapUnsaved = false;
+    if (m_view) {
         m_view->EditModified = 0;
+        m_savedSketchRevision = m_view->Sketches.Revision();
+    }
 }
 
 bool CMainFrame::MapChanged()
 {
-    return (m_view && m_view->EditModified) || MapStateText() != m_savedState;
+    if (m_newMapUnsaved)
+        return true;
+    if (m_view && (m_view->EditModified || m_view->Sketches.Revision() != m_savedSketchRevision))
+        return true;
+    return MapStateText() != m_savedState;
 }
 
 bool CMainFrame::SaveModified()

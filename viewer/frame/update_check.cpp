@@ -68,7 +68,7 @@ void CheckForUpdate(const QString& url, int buildNumber, CProgStatusBar* statusB
     {
         platform::CurlKeeper handle(curl_easy_init());
         if (!handle.get()) {
-            platform::MessageBox(QString("Curl初期化エラー: %1").arg(2), kErrorCaption, MB_OK);
+            platform::MessageBox(QString::fromUtf8("ダウンロード初期化エラー: %1").arg(2), kErrorCaption, MB_OK);
             return;
         }
         const QByteArray address = url.toUtf8();
@@ -86,14 +86,14 @@ void CheckForUpdate(const QString& url, int buildNumber, CProgStatusBar* statusB
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
         const CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK) {
-            platform::MessageBox(QString("Curlダウンロード実行エラー: %1").arg(int(code)), kErrorCaption, MB_OK);
+            platform::MessageBox(QString::fromUtf8("ダウンロード実行エラー: %1").arg(int(code)), kErrorCaption, MB_OK);
             return;
         }
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         // A missing archive answers 404 without a date; both mean no file.
         if (status != 200 || curl_easy_getinfo(curl, CURLINFO_FILETIME, &fileTime) != CURLE_OK || fileTime < 0) {
-            platform::MessageBox("Curl File Time 取得できません、ファイルがありません。", kErrorCaption, MB_OK);
+            platform::MessageBox("ファイルの更新日時を取得できません、ファイルがありません。", kErrorCaption, MB_OK);
             return;
         }
     }
@@ -130,7 +130,7 @@ void CheckForUpdate(const QString& url, int buildNumber, CProgStatusBar* statusB
                                  .arg(QDir::toNativeSeparators(target)),
                              "新バージョンインストール", MB_OK);
     } else {
-        platform::MessageBox(QString("ダウンロードできませんでした。\r\n%1").arg(QString::fromStdString(result.error)),
+        platform::MessageBox(QString("ダウンロードできませんでした。\r\n%1").arg(QString::fromStdString(result.message)),
                              kErrorCaption, MB_OK);
     }
 }

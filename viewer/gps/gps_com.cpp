@@ -299,7 +299,7 @@ int CGPSCom::ReceiveLoop(CZqViewView* view)
     const Snapshot start = TakeSnapshot();
     CommPort port;
     if (!port.Open(start.portNumber, start.baudRate)) {
-        platform::RunOnUiThread([] { platform::AfxMessageBox(QStringLiteral("Can't Open Port!")); });
+        platform::RunOnUiThread([] { platform::AfxMessageBox(QStringLiteral("ポートを開けません。")); });
         return 0;
     }
     const QImage icon = PrepareIcon(start.iconFile, start.iconKey, start.iconWidth, start.iconHeight);

@@ -256,7 +256,7 @@ void CGPSComDlg::OnTestStart()
     m_testPort = std::make_unique<CommPort>();
     if (!m_testPort->Open(Settings.portNumber, Settings.baudRate)) {
         // The record stays, so that a new test waits for テスト終了 or a change.
-        SetDlgItemText(kResultId, QStringLiteral("Can't Open Port!"));
+        SetDlgItemText(kResultId, QStringLiteral("ポートを開けません。"));
         return;
     }
     m_testParser.ClearBuffer();

@@ -11,6 +11,18 @@
 
 namespace {
 
+// A label is a few words on the map; measuring and laying out a name of
+// megabytes would take gigabytes. What is cut is marked as cut.
+QString ShownText(const std::string& text)
+{
+    constexpr qsizetype kLongestLabel = 256;
+    QString shown = QString::fromStdString(text);
+    if (shown.size() <= kLongestLabel)
+        return shown;
+    shown.truncate(shown.at(kLongestLabel - 1).isHighSurrogate() ? kLongestLabel - 1 : kLongestLabel);
+    return shown + QStringLiteral("…");
+}
+
 QString Fixed(const char* format, double value)
 {
     return QString::asprintf(format, value);
@@ -49,8 +61,7 @@ QRect CGpxText::TextBox(CDrawCtrl* view, const GpxPointRecord& label) const
     int px = 0, py = 0;
     view->WorldToDevice(label.x, label.y, &px, &py);
     const QFontMetrics metrics(view->font());
-    const QString text = QString::fromStdString(label.text);
-    const int cx = metrics.horizontalAdvance(text);
+    const int cx = metrics.horizontalAdvance(ShownText(label.text));
     const int cy = metrics.height();
     // QRect's right and bottom are inclusive: one short of the box's edges.
     return QRect(QPoint(px - cx / 2, py - cy), QPoint(px + cx / 2 - 1, py - 1));
@@ -98,7 +109,7 @@ QString CGpxText::DrawnText(const GpxPointRecord& label) const
     case 0: return Fixed("%.6f", label.lon);
     case 1: return Fixed("%.6f", label.lat);
     case 2: return Fixed("%.1f", ShownEle(label.ele));
-    default: return QString::fromStdString(label.text);
+    default: return ShownText(label.text);
     }
 }
 

@@ -25,7 +25,8 @@ public:
     BOOL DrawLabels() override;
 
     BOOL ReadGpx(const std::string& path) override;
-    // What a label draws by FieldNo.
+    // What a label draws by FieldNo; a text of more than 256 UTF-16 units is
+    // drawn as its first 256 and "…" (the point keeps it whole).
     QString DrawnText(const GpxPointRecord& label) const;
     // The text box of a label at device (px, py): centred across the point,
     // its bottom on it; right and bottom edges outside.

@@ -66,13 +66,13 @@ constexpr platform::DialogControl kControls[] = {
     {D::IDC_SIZE_HD, ControlKind::RadioButton, "HD（1920X1080）", 58, 242, 80, 10, style::Group},
     {D::IDC_SIZE_USER, ControlKind::RadioButton, "ユーザー指定", 142, 242, 60, 10},
     {D::IDC_FRAME_WIDTH, ControlKind::Edit, "", 58, 257, 40, 12, style::Number | style::Group},
-    {IDC_STATIC, ControlKind::Static, "Pixcel x", 101, 259, 30, 8},
+    {IDC_STATIC, ControlKind::Static, "ピクセル x", 101, 259, 30, 8},
     {D::IDC_FRAME_HEIGHT, ControlKind::Edit, "", 132, 257, 40, 12, style::Number},
-    {IDC_STATIC, ControlKind::Static, "Pixcel", 175, 259, 24, 8},
+    {IDC_STATIC, ControlKind::Static, "ピクセル", 175, 259, 24, 8},
     {IDC_STATIC, ControlKind::Static, "表示時間：", 14, 276, 42, 8},
     {D::IDC_SECONDS, ControlKind::Edit, "", 58, 274, 30, 12, style::Number},
     {IDC_STATIC, ControlKind::Static, "秒", 91, 276, 10, 8},
-    {IDC_STATIC, ControlKind::Static, "FPS:", 118, 276, 18, 8},
+    {IDC_STATIC, ControlKind::Static, "フレーム/秒:", 118, 276, 18, 8},
     {D::IDC_FPS, ControlKind::ComboBox, "", 138, 274, 34, 60, style::DropDownList},
     {IDC_STATIC, ControlKind::Static, "フレーム/秒", 176, 276, 48, 8},
     {IDC_STATIC, ControlKind::GroupBox, "補間計算", 7, 296, 120, 22, style::Hidden},
@@ -274,7 +274,7 @@ void CMapMoveDlg::SetMoveMethod(int method)
 
 void CMapMoveDlg::OnChooseRoute()
 {
-    const auto path = ChooseFile(this, true, "Shape File (*.shp)|*.shp|GPX File (*.gpx)|*.gpx||", QStringLiteral("shp"));
+    const auto path = ChooseFile(this, true, "Shapeファイル (*.shp)|*.shp|GPXファイル (*.gpx)|*.gpx||", QStringLiteral("shp"));
     if (!path)
         return;
     Data.RoutePath = path->toStdString();
@@ -303,7 +303,7 @@ void CMapMoveDlg::OnChooseMarker()
 
 void CMapMoveDlg::OnChooseMovie()
 {
-    const auto path = ChooseFile(this, false, "MP4 File (*.mp4)|*.mp4||", QStringLiteral("mp4"));
+    const auto path = ChooseFile(this, false, "MP4ファイル (*.mp4)|*.mp4||", QStringLiteral("mp4"));
     if (path) {
         Data.MP4FileName = path->toStdString();
         SetDlgItemText(IDC_MP4_PATH, *path);

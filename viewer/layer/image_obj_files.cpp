@@ -71,7 +71,7 @@ BOOL EcwFileSize(const std::string& path, int* width, int* height, int* bands)
         if (error.isEmpty())
             error = QStringLiteral("ECWファイルを読む機能がありません。");
         platform::AfxMessageBox(
-            QStringLiteral("%1 ファイル開くのに失敗。\n Error = %2\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n")
+            QStringLiteral("%1 ファイル開くのに失敗。\n エラー = %2\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n")
                 .arg(QString::fromStdString(path), error));
         return FALSE;
     }

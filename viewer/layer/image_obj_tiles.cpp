@@ -146,7 +146,7 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
                     deadline - std::chrono::steady_clock::now());
                 if (limited && left.count() <= 0) {
                     job.Done = 0;
-                    job.Error = "the redraw's time limit passed before the download began";
+                    job.Error = "描画の時間制限が過ぎたため、ダウンロードを始めませんでした。";
                     freeSlots.release();
                     return;
                 }
@@ -154,9 +154,9 @@ void RunWorkers(std::vector<TileJob>& jobs, Worker worker)
                     job.Timeout = job.Timeout.count() > 0 ? std::min(job.Timeout, left) : left;
                 try {
                     worker(&job);
-                } catch (const std::exception& e) {
+                } catch (const std::exception&) {
                     job.Done = 0;
-                    job.Error = e.what();
+                    job.Error = "ダウンロードの途中で失敗しました";
                 }
                 freeSlots.release();
             });
@@ -200,7 +200,7 @@ int TileDownloadThread(TileJob* job)
     options.cancel = job->Cancel;
     const platform::HttpDownloadResult result = platform::DownloadToFile(job->Url, job->CachePath, options);
     if (!result.ok) {
-        job->Error = TileDownloadError(result.status, result.error);
+        job->Error = TileDownloadError(result);
         return 0;
     }
     FollowContentType(job, result.contentType);

@@ -91,7 +91,7 @@ bool CLayerSetupAttitube::OnInitDialog()
         SetDlgItemText(IDC_FILE_LABEL, QStringLiteral("ファイルパス："));
         SetDlgItemText(IDC_OBJECT_MIN_LABEL, QStringLiteral("描画制限スケール："));
         EnableDlgItem(IDC_OBJECT_MIN, false);
-        SetDlgItemText(IDC_OBJECT_MIN_UNIT, QStringLiteral("Meter"));
+        SetDlgItemText(IDC_OBJECT_MIN_UNIT, QStringLiteral("メートル"));
         ShowDlgItem(IDC_OBJECT_MIN_UNIT, true);
         ShowDlgItem(IDC_DATA_RECT, false);
     }

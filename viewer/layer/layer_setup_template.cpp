@@ -34,10 +34,10 @@ constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "描画スケールの設定：", 7, 195, 205, 42},
     {IDC_STATIC, ControlKind::Static, "最小表示スケール：", 15, 208, 62, 8},
     {IDC_MIN_SCALE, ControlKind::Edit, "", 80, 206, 90, 13},
-    {IDC_STATIC, ControlKind::Static, "Meter", 174, 208, 30, 8},
+    {IDC_STATIC, ControlKind::Static, "メートル", 174, 208, 30, 8},
     {IDC_STATIC, ControlKind::Static, "最大表示スケール：", 15, 222, 62, 8},
     {IDC_MAX_SCALE, ControlKind::Edit, "", 80, 220, 90, 13},
-    {IDC_STATIC, ControlKind::Static, "Meter", 174, 222, 30, 8},
+    {IDC_STATIC, ControlKind::Static, "メートル", 174, 222, 30, 8},
 
     {IDOK, ControlKind::DefPushButton, "OK", 106, 241, 50, 14, style::Group},
     {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 162, 241, 50, 14},

@@ -209,9 +209,9 @@ void TileFetcher::WorkerLoop()
                     UrlDownloadThread(&work->job);
                 else
                     TileDownloadThread(&work->job);
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 work->job.Done = 0;
-                work->job.Error = e.what();
+                work->job.Error = "ダウンロードの途中で失敗しました";
             }
             // Decoded here, off the window's thread: what does not decode
             // now will not draw either.

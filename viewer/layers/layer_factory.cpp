@@ -177,14 +177,14 @@ int FileLayerCodeFor(const std::string& path, const PointLineChooser& choose)
     if (extension == QLatin1String("gpx")) {
         return AskPointOrLine(choose,
                               {QStringLiteral("GPX読み込み選択"), QStringLiteral("GPX読み込み点/線形式の選択"),
-                               QStringLiteral("GPX Point"), QStringLiteral("GPX Polyline"),
+                               QStringLiteral("GPX点"), QStringLiteral("GPX線"),
                                QStringLiteral("キャンセル")},
                               151, 152);
     }
     if (extension == QLatin1String("log")) {
         return AskPointOrLine(choose,
                               {QStringLiteral("NMEA読み込み選択"), QStringLiteral("NMEA読み込み点/線形式の選択"),
-                               QStringLiteral("NMEA Point"), QStringLiteral("NMEA Polyline"),
+                               QStringLiteral("NMEA点"), QStringLiteral("NMEA線"),
                                QStringLiteral("キャンセル")},
                               154, 153);
     }

@@ -199,7 +199,7 @@ void CLegendView::RedrawAndActivate()
 void CLegendView::OnAddLayer()
 {
     const std::string path =
-        ChooseFile("Open File List (*.shp;*.gpx;.log;*.tif;*.ecw;*.sid;*.jp2)|*.shp;*.gpx;*.log;*.tif;*.ecw;*.sid;*.jp2||");
+        ChooseFile("レイヤーファイル (*.shp;*.gpx;*.log;*.tif;*.ecw;*.sid;*.jp2)|*.shp;*.gpx;*.log;*.tif;*.ecw;*.sid;*.jp2||");
     if (path.empty())
         return;
     if (CreateLayerFromFile(path))
@@ -208,7 +208,7 @@ void CLegendView::OnAddLayer()
 
 void CLegendView::OnAddTextLayer()
 {
-    const std::string path = ChooseFile("Shape Files (*.shp)|*.shp|GPX File (*.gpx)|*.gpx||");
+    const std::string path = ChooseFile("Shapeファイル (*.shp)|*.shp|GPXファイル (*.gpx)|*.gpx||");
     if (path.empty())
         return;
     const std::string extension = ExtensionOf(path);
@@ -226,7 +226,7 @@ void CLegendView::OnAddTextLayer()
 
 void CLegendView::OnAddClassifiedLayer()
 {
-    const std::string path = ChooseFile("Shape Files (*.shp)|*.shp||");
+    const std::string path = ChooseFile("Shapeファイル (*.shp)|*.shp||");
     if (path.empty() || ExtensionOf(path) != "shp")
         return;
     const int code = ShapeVariantCode(path, 100);
@@ -241,14 +241,14 @@ void CLegendView::OnAddClassifiedLayer()
 
 void CLegendView::OnAddMovieLayer()
 {
-    const std::string path = ChooseFile("Shape File (*.shp)|*.shp|GPX File (*.gpx)|*.gpx||");
+    const std::string path = ChooseFile("Shapeファイル (*.shp)|*.shp|GPXファイル (*.gpx)|*.gpx||");
     if (path.empty())
         return;
     std::unique_ptr<CBaseObj> layer = Factory().CreateFileLayer(155);
     if (!layer)
         return;
     if (!layer->Open(path)) {
-        platform::MessageBox("MOVEが作成できません。Shape/GPXファイルタイプ/点数の確認が必要です。", {}, MB_OK);
+        platform::MessageBox("動画レイヤーが作成できません。Shape/GPXファイルタイプ/点数の確認が必要です。", {}, MB_OK);
         return;
     }
     layer->LayerAlias = TitleOf(path);
@@ -270,7 +270,7 @@ void CLegendView::OnAddSerialGpsLayer()
 void CLegendView::OnAddMeshLayer()
 {
     const std::string path =
-        ChooseFile("Shape File (*.shp)|*.shp|TIF File (*.tif)|*.tif|ECW File (*.ecw)|*.ecw||");
+        ChooseFile("Shapeファイル (*.shp)|*.shp|TIFファイル (*.tif)|*.tif|ECWファイル (*.ecw)|*.ecw||");
     if (path.empty())
         return;
     const std::optional<MeshFileSet> set = MeshSetOfFile(path);
@@ -302,7 +302,7 @@ void CLegendView::OnAddMeshLayer()
 
 void CLegendView::OnAddMeshTextLayer()
 {
-    const std::string path = ChooseFile("Shape Files (*.shp)|*.shp||");
+    const std::string path = ChooseFile("Shapeファイル (*.shp)|*.shp||");
     if (path.empty())
         return;
     const std::optional<MeshFileSet> set = MeshSetOfFile(path);
@@ -327,7 +327,7 @@ void CLegendView::OnAddMeshTextLayer()
 
 void CLegendView::OnAddTiledTiffLayer()
 {
-    const std::string path = ChooseFile("TIF Files (*.tif)|*.tif||");
+    const std::string path = ChooseFile("TIFファイル (*.tif)|*.tif||");
     if (path.empty() || ExtensionOf(path) != "tif")
         return;
     std::string root = path.substr(0, path.size() - FileNameOf(path).size());

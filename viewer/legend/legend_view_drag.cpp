@@ -144,7 +144,7 @@ void CLegendView::DropOn(QTreeWidgetItem* source, QTreeWidgetItem* target)
     if (!source || !target || target == source || target == source->parent())
         return;
     if (IsInSubtree(target, source)) {
-        platform::MessageBox(QStringLiteral("invalid drag & drop : destination can't be a child of source (infinite loop)"),
+        platform::MessageBox(QStringLiteral("レイヤーをその子の位置へは移動できません。"),
                              QStringLiteral("cancelled"), MB_OK | MB_ICONEXCLAMATION, this);
         return;
     }

@@ -25,9 +25,12 @@ MenuItemStates LegendActivationStates(bool currentLayerEditable)
     MenuItemStates states;
     Append(states.enabled, kEditItems);
     Append(states.enabled, kLegendItems);
+    // The map's tools stay offered: a user who picked a layer goes on to
+    // choose a tool for the map, and greying them would need a click in the
+    // map first, which the old tool would then run.
+    Append(states.enabled, kFigureItems);
+    Append(states.enabled, kViewItems);
     Append(states.greyed, kFileItems);
-    Append(states.greyed, kFigureItems);
-    Append(states.greyed, kViewItems);
     Append(states.greyed, kMapItems);
     (currentLayerEditable ? states.enabled : states.greyed).push_back(kObjectSelect);
     return states;

@@ -41,7 +41,7 @@ CPrintPreviewFrame::CPrintPreviewFrame(std::unique_ptr<CPreviewSource> source)
     , m_printer(new QPrinter(QPrinter::HighResolution))
 {
     m_source->setParent(this);
-    setWindowTitle(QStringLiteral("Print Preview"));
+    setWindowTitle(QStringLiteral("印刷プレビュー"));
     m_source->OnPreparePrinting(m_printer);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -179,7 +179,7 @@ BOOL RegionRasterView::Open(const std::string& path)
         return TRUE;
     // A work file's layers are named together by its reader.
     if (!m_fromWorkFile)
-        platform::AfxMessageBox(QStringLiteral("%1 ファイル開くのに失敗。Error = %2")
+        platform::AfxMessageBox(QStringLiteral("%1 ファイル開くのに失敗。エラー = %2")
                                     .arg(QString::fromStdString(path), QString::fromStdString(error)));
     return FALSE;
 }

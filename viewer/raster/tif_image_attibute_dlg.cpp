@@ -18,7 +18,7 @@ constexpr platform::DialogControl kControls[] = {
     {CTifImageAttibuteDlg::kTranslateCheckId, ControlKind::CheckBox, "透明描画：", 16, 17, 56, 10},
     {CTifImageAttibuteDlg::kColorButtonId, ControlKind::Custom, "透明色", 80, 15, 86, 14},
     {IDOK, ControlKind::DefPushButton, "OK", 68, 42, 50, 14},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 125, 42, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, "キャンセル", 125, 42, 50, 14},
 };
 
 constexpr platform::DialogTemplate kTemplate{

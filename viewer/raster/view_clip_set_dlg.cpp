@@ -2,9 +2,9 @@
 
 #include "platform/button_ids.h"
 #include "platform/file_dialog.h"
-#include "platform/text_codec.h"
 #include "viewer/dialogs/folder_browser.h"
 
+#include "platform/dbf_code_page.h"
 #include "platform/handles.h"
 
 #include <QCheckBox>
@@ -136,13 +136,7 @@ void CViewClipSetDlg::LoadFields()
     std::vector<std::string> names;
     {
         platform::DbfKeeper dbf(DBFOpen(ShapeFilePath.c_str(), "rb"));
-        const int count = dbf ? DBFGetFieldCount(dbf.get()) : 0;
-        for (int i = 0; i < count; ++i) {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            DBFGetFieldInfo(dbf.get(), i, name, nullptr, nullptr);
-            std::string utf8;
-            names.push_back(platform::Cp932ToUtf8(name, utf8) ? utf8 : std::string(name));
-        }
+        names = platform::DbfFieldNames(dbf.get());
     }
     for (const std::string& name : names) {
         for (QComboBox* list : lists)

@@ -30,6 +30,53 @@ std::int32_t IndexNumber(const unsigned char* b, bool little)
                                                   std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24);
 }
 
+// A file read front to back in large blocks: the index check below only
+// ever moves forward, and a seek per node (which drops a stream's buffer)
+// was most of the time a layer took to open.
+class ForwardReader {
+public:
+    explicit ForwardReader(std::FILE* file) : file_(file), block_(1 << 20) {}
+
+    // The next `bytes` bytes (at most the block's size), null at the end.
+    const unsigned char* Take(std::size_t bytes)
+    {
+        if (!Have(bytes))
+            return nullptr;
+        const unsigned char* p = block_.data() + at_;
+        at_ += bytes;
+        return p;
+    }
+
+    bool Skip(long long bytes)
+    {
+        while (bytes > 0) {
+            if (!Have(1))
+                return false;
+            const std::size_t step = static_cast<std::size_t>(std::min<long long>(bytes, length_ - at_));
+            at_ += step;
+            bytes -= static_cast<long long>(step);
+        }
+        return true;
+    }
+
+private:
+    bool Have(std::size_t bytes)
+    {
+        if (length_ - at_ >= bytes)
+            return true;
+        std::memmove(block_.data(), block_.data() + at_, length_ - at_);
+        length_ -= at_;
+        at_ = 0;
+        length_ += std::fread(block_.data() + length_, 1, block_.size() - length_, file_);
+        return length_ >= bytes;
+    }
+
+    std::FILE* file_;
+    std::vector<unsigned char> block_;
+    std::size_t at_ = 0;
+    std::size_t length_ = 0;
+};
+
 // The shape count of a .qix, -1 when it is not one that can be searched.
 // shapelib writes a 16-byte header ("SQT", the byte order: 1 little, 2 big
 // endian, version 1, three reserved bytes, the shape count and the depth),
@@ -44,10 +91,14 @@ long long SearchableIndexShapeCount(const std::string& qixPath)
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return -1;
     const long end = std::ftell(file.get());
-    unsigned char header[16];
-    if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-        std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return -1;
+    ForwardReader reader(file.get());
+    const unsigned char* read = reader.Take(16);
+    if (!read)
+        return -1;
+    unsigned char header[16];
+    std::memcpy(header, read, sizeof header);
     if (std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
         return -1;
     const bool little = header[3] == 1;
@@ -60,16 +111,15 @@ long long SearchableIndexShapeCount(const std::string& qixPath)
             continue;
         }
         --pending.back();
-        unsigned char node[40];
-        if (end - at < 44 || std::fseek(file.get(), at, SEEK_SET) != 0 ||
-            std::fread(node, 1, sizeof node, file.get()) != sizeof node)
+        const unsigned char* node = end - at < 44 ? nullptr : reader.Take(40);
+        if (!node)
             return -1;
         const std::int32_t shapes = IndexNumber(node + 36, little);
         if (shapes < 0 || shapes > (end - at - 44) / 4)
             return -1;
         at += 40 + 4L * shapes;
-        unsigned char count[4];
-        if (std::fseek(file.get(), at, SEEK_SET) != 0 || std::fread(count, 1, 4, file.get()) != 4)
+        const unsigned char* count = reader.Skip(4LL * shapes) ? reader.Take(4) : nullptr;
+        if (!count)
             return -1;
         at += 4;
         const std::int32_t subnodes = IndexNumber(count, little);
@@ -219,24 +269,26 @@ std::vector<int> CShpFile::QueryShapeIds(double left, double bottom, double righ
         reachY = std::abs(y1 - y0);
     }
     std::vector<char> ok;
-    const std::vector<platform::ShapeBox> found = platform::ReadShapeBoxes(ShpHandle.get(), ids, ok);
-    std::vector<int> kept;
-    kept.reserve(ids.size());
-    if (boxes)
-        boxes->clear();
-    if (readable)
-        readable->clear();
+    std::vector<platform::ShapeBox> found = platform::ReadShapeBoxes(ShpHandle.get(), ids, ok);
+    // Kept in place: a world view of millions of points holds one copy.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         // Without an index every record stays, as before.
         if (QixTree && ok[i] && !found[i].Meets(left - reachX, bottom - reachY, right + reachX, top + reachY))
             continue;
-        kept.push_back(ids[i]);
-        if (boxes)
-            boxes->push_back(found[i]);
-        if (readable)
-            readable->push_back(ok[i]);
+        ids[kept] = ids[i];
+        found[kept] = found[i];
+        ok[kept] = ok[i];
+        ++kept;
     }
-    return kept;
+    ids.resize(kept);
+    found.resize(kept);
+    ok.resize(kept);
+    if (boxes)
+        *boxes = std::move(found);
+    if (readable)
+        *readable = std::move(ok);
+    return ids;
 }
 
 std::vector<CShpFile::RecordPoint> CShpFile::RecordPoints(const std::vector<int>& records,

@@ -62,7 +62,7 @@ struct SymbolStrip {
 
 void ShowStripError(const char* text)
 {
-    platform::MessageBox(QString::fromLatin1(text), QStringLiteral("ErrorMesage"), MB_OK);
+    platform::MessageBox(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
 // The strip read once per program folder; a failed read is retried at the
@@ -76,7 +76,7 @@ const PackedDib* LoadStrip()
     strip = {};
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowStripError("hRes is NULL");
+        ShowStripError("描画用の図柄を読めません。");
         return nullptr;
     }
     const QByteArray bytes = file.readAll();
@@ -103,7 +103,7 @@ const PackedDib* LoadStrip()
             }
         }
     }
-    ShowStripError("hData is NULL");
+    ShowStripError("描画用の図柄のデータがありません。");
     return nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include "viewer/dialogs/dib_section.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPaintEngine>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
@@ -59,7 +61,7 @@ BOOL DrawMarkerPolygon(DeviceContext* dc, int x, int y, double r, const MarkerVe
 
 void ShowSetupError(const char* text)
 {
-    platform::MessageBox(QString::fromLatin1(text), QStringLiteral("ErrorMesage"), MB_OK);
+    platform::MessageBox(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
 QBrush BrushFrom(const LOGBRUSH& brush)
@@ -74,6 +76,33 @@ QBrush BrushFrom(const LOGBRUSH& brush)
             return QBrush(color, hatches[brush.lbHatch]);
     }
     return QBrush(color);
+}
+
+// A circle marker of radius r drawn once with the painter's pen and brush,
+// centred at (centre, centre) of a transparent image; null where stamping
+// it would not set the pixels drawing it does (antialiasing, a pattern
+// anchored to the device, a pen or brush that blends, a transform).
+QImage CircleStamp(const QPainter& painter, int r, int& centre)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    const bool plainPen = pen.style() == Qt::NoPen || (pen.style() == Qt::SolidLine && pen.color().alpha() == 255);
+    const bool plainBrush = brush.style() == Qt::NoBrush
+        || (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255);
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.testRenderHint(QPainter::Antialiasing)
+        || painter.combinedTransform().type() != QTransform::TxNone || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !plainPen || !plainBrush || r < 0
+        || r > 1000)
+        return {};
+    centre = r + static_cast<int>(std::ceil(pen.widthF())) + 4;
+    QImage stamp(2 * centre + 1, 2 * centre + 1, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    QPainter on(&stamp);
+    on.setPen(pen);
+    on.setBrush(brush);
+    on.drawEllipse(QRect(centre - r, centre - r, 2 * r, 2 * r));
+    return stamp;
 }
 
 } // namespace
@@ -257,13 +286,13 @@ void CShpPoint::BeginPointDraw()
     case 3: {
         SymbolCell = LoadSymbolCell(Symbol.BitmapPointID, Style.FrontColor, Style.BrushBKColor);
         if (SymbolCell.empty()) {
-            ShowSetupError("CreateDIBBuff is Error");
+            ShowSetupError("描画用の画像領域を作れません。");
             return;
         }
         SymbolImage = DibToImage(SymbolCell, kSymbolKeyColor);
         if (SymbolImage.isNull()) {
             SymbolCell.clear();
-            ShowSetupError("pBits is NULL");
+            ShowSetupError("描画用の画像を作れません。");
             return;
         }
         SymbolWidth = SymbolImage.width();
@@ -356,12 +385,31 @@ std::vector<POINT> CShpPoint::DevicePointsInView(bool pointTypesOnly) const
     std::vector<platform::ShapeBox> boxes;
     std::vector<char> readable;
     const std::vector<int> records = RecordsInView(&boxes, &readable);
-    const std::vector<RecordPoint> found = RecordPoints(records, &boxes, &readable);
-    points.reserve(found.size());
-    for (const RecordPoint& at : found) {
+    const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
+    const auto append = [&](double x, double y) {
         POINT point{};
-        TargetView->WorldToDevice(at.x, at.y, &point.x, &point.y);
+        toDevice.Fast(x, y, &point.x, &point.y);
         points.push_back(point);
+    };
+    if (boxes.size() != records.size() || readable.size() != records.size()) {
+        for (const RecordPoint& at : RecordPoints(records))
+            append(at.x, at.y);
+        return points;
+    }
+    // Point records straight from their headers, without a copy of them all
+    // between; other records through RecordPoints one at a time.
+    points.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const platform::ShapeBox& box = boxes[k];
+        const bool point = box.type == SHPT_POINT || box.type == SHPT_POINTZ || box.type == SHPT_POINTM;
+        if (readable[k] && point) {
+            append(box.xMin, box.yMin);
+            continue;
+        }
+        const std::vector<platform::ShapeBox> one{box};
+        const std::vector<char> oneReadable{readable[k]};
+        for (const RecordPoint& at : RecordPoints({records[k]}, &one, &oneReadable))
+            append(at.x, at.y);
     }
     return points;
 }
@@ -384,8 +432,18 @@ BOOL CShpPoint::DrawMarkers()
         return FALSE;
     const int r = ScaledToOutput(Symbol.MakerSize);
     const int shape = Symbol.MarkerPointID;
-    ForEachVertex(DevicePointsInView(true),
-                  [&](int x, int y) { DrawMarker(OutputDC, shape, x, y, r); });
+    const std::vector<POINT> points = DevicePointsInView(true);
+    // A circle costs the painter a curve each; drawn once and stamped, the
+    // same pixels cost a copy. Markers reaching beyond the device's top or
+    // left, where the stamp's corner would be negative, are drawn.
+    int centre = 0;
+    const QImage stamp = shape == 0 && points.size() > 16 ? CircleStamp(*painter, r, centre) : QImage();
+    ForEachVertex(points, [&](int x, int y) {
+        if (!stamp.isNull() && x >= centre && y >= centre && x < (1 << 24) && y < (1 << 24))
+            painter->drawImage(QPoint(x - centre, y - centre), stamp);
+        else
+            DrawMarker(OutputDC, shape, x, y, r);
+    });
     return TRUE;
 }
 

@@ -17,11 +17,14 @@ ShapeBase* SketchList::Add(std::unique_ptr<ShapeBase> object)
         return nullptr;
     m_objects.push_back(std::move(object));
     m_objects.back()->SetSelected(0);
+    ++m_revision;
     return m_objects.back().get();
 }
 
 void SketchList::DeleteAll()
 {
+    if (!m_objects.empty())
+        ++m_revision;
     m_objects.clear();
 }
 

@@ -33,12 +33,16 @@ public:
     // Appends the object deselected; returns it.
     ShapeBase* Add(std::unique_ptr<ShapeBase> object);
     void DeleteAll();
+    // Grows with every object added and every emptying of a filled list, so
+    // that a holder can tell whether the list changed since it looked.
+    unsigned Revision() const { return m_revision; }
 
     SketchDrawContext& DrawContext() { return m_context; }
 
 private:
     std::vector<std::unique_ptr<ShapeBase>> m_objects;
     SketchDrawContext m_context;
+    unsigned m_revision = 0;
 };
 
 // The figures of the view's drawing tools, in map coordinates. Each adds its

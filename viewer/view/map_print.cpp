@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -154,10 +155,15 @@ void CZqViewView::OnPrint(DeviceContext* dc)
 
     const double screenWidth = std::max(1, sr - sl);
     const double screenHeight = std::max(1, sb - st);
-    const double halfWidth = std::fabs(wr - wl) * 0.5 * ((map.right - map.left) / PrinterPixelsPerCm)
-        / (screenWidth / ScreenPixelsPerCm);
-    const double halfHeight = std::fabs(wt - wb) * 0.5 * ((map.bottom - map.top) / PrinterPixelsPerCm)
-        / (screenHeight / ScreenPixelsPerCm);
+    // The screen's scale, unless the page is narrower or shorter than the
+    // view (a portrait page under a wide window): then the scale that fits
+    // the whole view on it, so that nothing the user sees is cut off.
+    const double pageWidthCm = std::max(1, map.right - map.left) / PrinterPixelsPerCm;
+    const double pageHeightCm = std::max(1, map.bottom - map.top) / PrinterPixelsPerCm;
+    const double fit = std::max({1.0, (screenWidth / ScreenPixelsPerCm) / pageWidthCm,
+                                 (screenHeight / ScreenPixelsPerCm) / pageHeightCm});
+    const double halfWidth = fit * std::fabs(wr - wl) * 0.5 * pageWidthCm / (screenWidth / ScreenPixelsPerCm);
+    const double halfHeight = fit * std::fabs(wt - wb) * 0.5 * pageHeightCm / (screenHeight / ScreenPixelsPerCm);
     SetDeviceRect(map.left, map.top, map.right, map.bottom);
     const double pl = cx - halfWidth, pt = cy + halfHeight, pr = cx + halfWidth, pb = cy - halfHeight;
     SetWorldRect(pl, pt, pr, pb);

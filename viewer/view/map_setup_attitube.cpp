@@ -19,7 +19,7 @@ struct UnitRow {
     const char* name;
 };
 constexpr UnitRow kUnits[] = {
-    {9001, "Meter"}, {9003, "Foot"}, {9012, "Yard"}, {9035, "Mile"}, {9036, "Kilometer"},
+    {9001, "メートル"}, {9003, "フィート"}, {9012, "ヤード"}, {9035, "マイル"}, {9036, "キロメートル"},
 };
 
 constexpr std::uint32_t kList = style::DropDownList;
@@ -41,9 +41,9 @@ constexpr platform::DialogControl kControls[] = {
     {1118, ControlKind::ComboBox, "", 57, 133, 39, 51, kSortedList},
     {IDC_STATIC, ControlKind::Static, "スタイル：", 105, 135, 30, 10},
     {1059, ControlKind::ComboBox, "", 136, 133, 43, 42, kList},
-    {IDC_STATIC, ControlKind::Static, "OffsetX：", 22, 154, 34, 10},
+    {IDC_STATIC, ControlKind::Static, "オフセットX：", 22, 154, 34, 10},
     {1114, ControlKind::Edit, "", 57, 152, 30, 12},
-    {IDC_STATIC, ControlKind::Static, "OffsetY：", 105, 154, 29, 8},
+    {IDC_STATIC, ControlKind::Static, "オフセットY：", 105, 154, 29, 8},
     {1115, ControlKind::Edit, "", 136, 152, 37, 12},
     {IDC_STATIC, ControlKind::GroupBox, "スケール：", 7, 174, 189, 60},
     {IDC_STATIC, ControlKind::Static, "表示：", 26, 186, 23, 11},
@@ -54,9 +54,9 @@ constexpr platform::DialogControl kControls[] = {
     {1011, ControlKind::ComboBox, "", 57, 201, 39, 60, kSortedList},
     {IDC_STATIC, ControlKind::Static, "単位：", 111, 203, 23, 11},
     {1057, ControlKind::ComboBox, "", 136, 201, 42, 68, kList},
-    {IDC_STATIC, ControlKind::Static, "OffsetX：", 23, 219, 33, 11},
+    {IDC_STATIC, ControlKind::Static, "オフセットX：", 23, 219, 33, 11},
     {1116, ControlKind::Edit, "", 57, 217, 30, 12},
-    {IDC_STATIC, ControlKind::Static, "OffsetY：", 105, 219, 29, 8},
+    {IDC_STATIC, ControlKind::Static, "オフセットY：", 105, 219, 29, 8},
     {1117, ControlKind::Edit, "", 136, 217, 37, 12},
     {IDC_STATIC, ControlKind::GroupBox, "マップ背景色：", 7, 239, 56, 29},
     {1099, ControlKind::PushButton, "", 14, 250, 38, 15},
@@ -152,13 +152,14 @@ bool CMapSetupAttitube::OnInitDialog()
         barCorner->setCurrentIndex(-1);
     QComboBox* unit = ComboBox(kUnit);
     unit->setCurrentIndex(-1);
+    QString stored;
     for (const UnitRow& row : kUnits) {
         unit->addItem(QString::fromUtf8(row.name));
         if (row.code == ScaleBarUnit)
-            unit->setCurrentIndex(unit->count() - 1);
+            stored = QString::fromUtf8(row.name);
     }
-    if (unit->currentIndex() >= 0 && kUnits[unit->currentIndex()].code != ScaleBarUnit)
-        unit->setCurrentIndex(-1); // a list box selects its first item by itself
+    // By name: the list is sorted, so its rows are not in the table's order.
+    unit->setCurrentIndex(stored.isEmpty() ? -1 : unit->findText(stored));
     SetDlgItemText(kScaleBarOffsetX, QString::number(ScaleBarOffsetX));
     SetDlgItemText(kScaleBarOffsetY, QString::number(ScaleBarOffsetY));
     OnScaleBarCheck();

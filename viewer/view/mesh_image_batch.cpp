@@ -6,6 +6,7 @@
 #include "viewer/view/zq_view_view.h"
 
 // After the headers that define BOOL: GDAL's defines TRUE and FALSE.
+#include "platform/dbf_code_page.h"
 #include "platform/handles.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ std::string FieldValue(DBFHandle dbf, int record, int field)
     default: {
         const char* raw = DBFReadStringAttribute(dbf, record, field);
         std::string utf8;
-        if (!raw || !platform::Cp932ToUtf8(raw, utf8))
+        if (!raw || !platform::DbfTextToUtf8(platform::DbfTextEncoding(dbf), raw, utf8))
             return raw ? raw : "";
         return utf8;
     }

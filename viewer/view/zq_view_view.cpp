@@ -240,9 +240,13 @@ void CZqViewView::DrawOutsidePaint()
     RedrawAll = 1;
     ClearBackBuffer();
     SetOutputDC(GetWindowDC());
+    // The buffer is shown before the pass, not after it: showing it wipes
+    // what was drawn on the window, and the pass ends with the compass, the
+    // scale bar and the sketches drawn there.
+    BlitBuffer();
     OnDraw(GetWindowDC());
     SetOutputDC(GetWindowDC());
-    BlitBuffer();
+    update();
 }
 
 QRect CZqViewView::BufferRect() const

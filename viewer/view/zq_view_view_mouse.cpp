@@ -85,6 +85,25 @@ constexpr ModeCommand kModeCommands[] = {
     {ID_TEXT, MouseTool::Text},
 };
 
+// The tools whose clicks collect track points into a figure or a measure.
+bool CollectsTrack(MouseTool mode)
+{
+    switch (mode) {
+    case MouseTool::Point:
+    case MouseTool::TwoPointLine:
+    case MouseTool::RectangleLine:
+    case MouseTool::CircleLine:
+    case MouseTool::Polyline:
+    case MouseTool::RectanglePolygon:
+    case MouseTool::CirclePolygon:
+    case MouseTool::Polygon:
+    case MouseTool::Text:
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr UINT kCommandIds[] = {
     ID_SELECT_NONE, ID_PAN, ID_ZOOM_DRAG, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_BOX, ID_NATIVE_SCALE,
     ID_AREA_SELECT, ID_POINT, ID_TWO_POINT_LINE, ID_RECTANGLE_LINE, ID_CIRCLE_LINE, ID_POLYLINE,
@@ -739,6 +758,13 @@ bool CZqViewView::OnCmdMsg(UINT id)
 {
     for (const ModeCommand& command : kModeCommands) {
         if (command.id == id) {
+            // An unfinished figure belongs to the tool it was begun with: the
+            // next tool would measure and close it over points not its own.
+            if (command.mode != MouseMode && CollectsTrack(MouseMode)) {
+                Tracking = 0;
+                TrackPoints.clear();
+                Invalidate();
+            }
             MouseMode = command.mode;
             if (command.mode == MouseTool::ImageNativeScale)
                 SnapToDefinedLevel();

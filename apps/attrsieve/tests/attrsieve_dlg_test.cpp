@@ -111,6 +111,22 @@ TEST(CAttrsieveDlg, PickingASourceShowsItsFieldsAndTheCountSumTemplate)
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
 }
 
+// A source without its table is refused in one Japanese sentence that names
+// it, before any database is opened (whose errors would come first).
+TEST(CAttrsieveDlg, ASourceWithoutItsTableIsRefusedInOneMessage)
+{
+    QTemporaryDir dir;
+    const QString town = MakeTown(dir);
+    ASSERT_TRUE(QFile::remove(dir.filePath("town.dbf")));
+    Dialog dlg;
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg.PickSource(town.toStdString());
+    ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.Texts().front().contains(dir.filePath("town.dbf"))) << boxes.Texts().front().toStdString();
+    EXPECT_TRUE(boxes.Texts().front().contains("抽出できません")) << boxes.Texts().front().toStdString();
+    EXPECT_TRUE(Items(dlg.ComboBox(attrsieve::IDC_FIELDS)).isEmpty());
+}
+
 TEST(CAttrsieveDlg, RunsBothOutputsAndLeavesNothingBehind)
 {
     QTemporaryDir dir;

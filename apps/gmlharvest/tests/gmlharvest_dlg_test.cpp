@@ -57,16 +57,10 @@ QString Fixture(const QString& word)
 void ZipFixtures(const fs::path& zip, const QString& mesh, const QStringList& words)
 {
     fs::create_directories(zip.parent_path());
-    QStringList args{"-c",
-                     "import sys, zipfile\n"
-                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                     "for i in range(2, len(sys.argv), 2):\n"
-                     "    z.write(sys.argv[i + 1], sys.argv[i])\n"
-                     "z.close()\n",
-                     QString::fromStdString(zip.string())};
+    std::vector<std::pair<QString, QString>> entries;
     for (const QString& word : words)
-        args << "FG-GML-" + mesh + "-" + word + "-20190101-0001.xml" << Fixture(word);
-    RunTool("python3", args);
+        entries.push_back({"FG-GML-" + mesh + "-" + word + "-20190101-0001.xml", Fixture(word)});
+    shapefixture::ZipEntries(QString::fromStdString(zip.string()), entries);
 }
 
 std::vector<std::string> Tree(const fs::path& root, const std::string& ending)

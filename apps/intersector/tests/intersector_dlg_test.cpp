@@ -6,6 +6,7 @@
 #include "platform/testing/test_hooks.h"
 #include "tools/common/progress_dlg.h"
 #include "tools/common/tool_app.h"
+#include "tools/common/tests/encoding_fixtures.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
 #include <QApplication>
@@ -310,3 +311,26 @@ TEST(IntersectorStart, SecondStartShowsTheMessage)
 }
 
 } // namespace
+
+TEST(CConvert, DissolveByAJapaneseFieldChosenFromTheListRunsToItsEnd)
+{
+    for (const auto encoding : {encodingfixture::Encoding::Cp932, encodingfixture::Encoding::Utf8}) {
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        const std::string shp = encodingfixture::WriteSquares(dir, "t", encoding, {{"名称"}, {"CODE", FTInteger, 5}},
+                                                              {{"秋田県", "5"}, {"秋田県", "5"}}, 1.0, 1.0);
+        Dialog dlg;
+        dlg.RadioButton(intersector::IDC_METHOD_DISSOLVE)->click();
+        dlg.SetDlgItemText(intersector::IDC_TARGET, QString::fromStdString(shp));
+        dlg.CheckBox(intersector::IDC_USE_FIELD)->click();
+        QComboBox* fields = dlg.ComboBox(intersector::IDC_FIELDS);
+        ASSERT_EQ(fields->count(), 2);
+        EXPECT_EQ(fields->itemText(0), QString::fromUtf8("名称"));
+        fields->setCurrentIndex(0);
+        EXPECT_EQ(PressOk(dlg, QString::fromStdString(shp), {}, dir.filePath("d.shp")),
+                  QStringList{"変換が終わりました"});
+        const auto rows = encodingfixture::OgrRows(dir.filePath("d.shp").toStdString());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at("名称"), "秋田県");
+    }
+}

@@ -3,6 +3,7 @@
 #include "apps/isoliner/isoliner_templates.h"
 #include "platform/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/common/tool_files.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <shapefil.h>
 
@@ -105,6 +107,27 @@ TEST(CIsolinerDlg, StartStateListsTheSampleFolderArchives)
     EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"a.zip", "b.ZIP", "d.zip"}));
 }
 
+TEST(CIsolinerDlg, ATypedFolderIsListedOnEnterWithoutStartingTheJob)
+{
+    UserFolders user;
+    const fs::path typed = user.Root() / "typed";
+    Touch(typed / "e.zip");
+    Touch(typed / "sub/f.zip");
+    Dialog dlg;
+    dlg.show();
+    QLineEdit* edit = dlg.Edit(IDC_SOURCE_FOLDER);
+    edit->setFocus();
+    edit->selectAll();
+    platform::testing::ScriptedMessageBoxes boxes;
+    QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"e.zip", "f.zip"}));
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+    // Enter again on the folder as it is runs the dialog's button as before.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), QStringList{"変換データを選択ください"});
+}
+
 TEST(CIsolinerDlg, IntervalAndBaseAreCheckedWhateverTheBoxSays)
 {
     UserFolders user;
@@ -151,6 +174,23 @@ TEST(CIsolinerDlg, OneEntryPerFileNameInTheListFile)
     QFile list(QString::fromStdString((out / "meshucode.txt").string()));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QByteArray("a.zip\r\nb.zip\r\n"));
+}
+
+TEST(CIsolinerDlg, AReadOnlyOutputFolderIsNamedBeforeAnythingRuns)
+{
+    UserFolders user;
+    Touch(user.Source() / "b.zip");
+    Dialog dlg;
+    const fs::path out = user.Root() / "out";
+    fs::create_directories(out);
+    const platform::testing::UnwritablePath readOnly(QString::fromStdString(out.string()));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    dlg.SetDlgItemText(IDC_OUTPUT_FOLDER, QString::fromStdString(out.string()));
+    dlg.Button(IDC_ADD_ALL)->click();
+    const QStringList texts = PressOk(dlg, {IDOK});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QString::fromStdString((out / "meshucode.txt").string()))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("原因:")) << texts[0].toStdString();
 }
 
 int RecordCount(const std::string& shp)

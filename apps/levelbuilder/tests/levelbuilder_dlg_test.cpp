@@ -76,7 +76,8 @@ TEST(CLevelbuilderDlg, StartStateAndTypedFolderScan)
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("TIFFのピラミット作成"));
     EXPECT_TRUE(dlg.RadioButton(IDC_INTERNAL)->isChecked());
     EXPECT_EQ(dlg.OverviewMode(), 1);
-    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentText(), "AVERAGE");
+    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentText(), "平均");
+    EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->currentData().toString(), "AVERAGE") << "the method the job is given";
     EXPECT_EQ(dlg.ComboBox(IDC_RESAMPLING)->count(), 5);
     dlg.RadioButton(IDC_EXTERNAL)->click();
     EXPECT_EQ(dlg.OverviewMode(), 2);
@@ -120,7 +121,8 @@ TEST(CLevelbuilderDlg, OkBuildsTheOverviewsOfEveryChosenFile)
     dlg.Button(IDC_ADD_ALL)->click();
     const QStringList texts = PressOk(dlg);
     EXPECT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts.contains("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"));
+    EXPECT_TRUE(texts.contains("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n"
+                               + QString::fromStdString(root + "/three/c.tif")));
     EXPECT_EQ(texts.back(), "処理エラー、継続処理ができません。");
 }
 

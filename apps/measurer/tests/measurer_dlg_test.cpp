@@ -10,6 +10,7 @@
 #include "viewer/datasets/elevation_settings.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,37 @@ TEST(CMeasurerDlg, StartsOnTheDocumentsFoldersAndScansShapeNames)
     fs::remove_all(start);
 }
 
+TEST(CMeasurerDlg, ATypedFolderIsReadAsAPickedOne)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    MakeTree(root);
+    static const struct {
+        const char* name;
+        bool enter; // what ends the typing: Enter, or the focus leaving the field
+    } cases[] = {{"Enter", true}, {"leaving the field", false}};
+    for (const auto& c : cases) {
+        Dialog dlg;
+        dlg.show();
+        QLineEdit* edit = dlg.Edit(measurer::IDC_SOURCE_FOLDER);
+        edit->setFocus();
+        edit->clear();
+        platform::testing::ScriptedMessageBoxes boxes;
+        QTest::keyClicks(edit, tmp.path());
+        if (c.enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(edit, &out);
+        }
+        QStringList lines = Lines(dlg.ListBox(measurer::IDC_CANDIDATES));
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{"a.shp", "a.shp", "b.shp"})) << c.name;
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << c.name << ": " << boxes.Texts().join("\n").toStdString();
+        EXPECT_TRUE(dlg.isVisible()) << c.name << ": the job did not start";
+    }
+}
+
 TEST(CMeasurerDlg, RefusalsLeaveTheDialogAsItWas)
 {
     QTemporaryDir tmp;
@@ -190,11 +223,13 @@ TEST(MeasurerProgram, RunsEndToEnd)
     EXPECT_EQ(texts[0], "選択したファイル数:3個、その中に重複ファイル:1個、実際変換ファイル数:2個。\n"
                         "変換ファイル名一覧:" + list + "へ出力しました。\n"
                         "出力パスの既存データを上書され、よろしいでしょうか。\n");
-    EXPECT_EQ(texts[1], "計算エラー。");
+    // The multipoint set is named, with why it was not measured.
+    EXPECT_TRUE(texts[1].startsWith("計算エラー。\n「")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("b.shp」は点・線・面のShapeファイルではない")) << texts[1].toStdString();
     EXPECT_EQ(boxes.Calls()[1].caption, "変換結果メセージ");
     EXPECT_EQ(ReadAll(out / "meshucode.txt"), "a.shp\r\nb.shp\r\n");
     EXPECT_EQ(FieldCount(out / "a.shp"), 10);
-    EXPECT_EQ(FieldCount(out / "b.shp"), 1) << "copied, then refused";
+    EXPECT_EQ(FieldCount(out / "b.shp"), -1) << "refused before it is copied";
     fs::remove_all(start);
     fs::remove_all(out);
 }

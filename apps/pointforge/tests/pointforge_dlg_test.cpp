@@ -104,7 +104,7 @@ TEST(CPointforgeDlg, EachPageConvertsItsSourceThroughConvert)
     ASSERT_TRUE(fields.PrepareCells());
     CGridCtrl* grid = fields.Grid();
     ASSERT_EQ(grid->GetRowCount(), 4);
-    EXPECT_EQ(grid->GetItemText(0, 1), "FD NAME");
+    EXPECT_EQ(grid->GetItemText(0, 1), "フィールド名");
     EXPECT_EQ(grid->GetItemText(1, 1), "name");
     EXPECT_EQ(grid->GetCellType(2, 2), GridCellType::Combo);
     grid->SetCheck(2, 1, false);
@@ -344,4 +344,29 @@ TEST(PointforgeProgram, RunsAConversionAndEndsWhenClosed)
     EXPECT_EQ(FeatureCount(shp), 2592);
     EXPECT_EQ(FeatureCount(dir.filePath("gps.shp")), 1);
     EXPECT_EQ(boxes.Texts(), QStringList(2, "Shapeファイルが作成しました。"));
+}
+
+TEST(CPointforgeDlg, ATypedCsvSourceIsReadAsAPickedOneWithItsHeaderDecoded)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("jp.csv"), "\xEF\xBB\xBF名前,lon,lat\n点1,139.7,35.6\n");
+    Dialog dlg;
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    QLineEdit* input = csv.Edit(pointforge::IDC_CSV_INPUT);
+    input->setText(dir.filePath("jp.csv"));
+    emit input->editingFinished();
+    QComboBox* x = csv.ComboBox(pointforge::IDC_CSV_X);
+    ASSERT_EQ(x->count(), 3);
+    EXPECT_EQ(x->itemText(0), QString::fromUtf8("名前"));
+    EXPECT_EQ(x->itemText(1), "lon");
+    EXPECT_EQ(csv.GetDlgItemText(pointforge::IDC_CSV_OUTPUT), dir.filePath("jp.shp"));
+    ASSERT_TRUE(csv.FieldSetup().PrepareCells());
+    EXPECT_EQ(csv.FieldSetup().Grid()->GetItemText(1, 1), "名前");
+    // The combo is wide enough for the header's names.
+    x->setCurrentIndex(1);
+    EXPECT_GE(x->width(), x->fontMetrics().horizontalAdvance("lon") + 20);
+    if (const QByteArray shot = qgetenv("POINTFORGE_CSV_SHOT"); !shot.isEmpty())
+        csv.grab().save(QString::fromLocal8Bit(shot));
+    dlg.Close();
 }

@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
+
 #include <gtest/gtest.h>
 
 using reliefmaker::CReliefmakerDlg;
@@ -157,8 +159,8 @@ TEST(CReliefmakerDlg, SettingsAreCheckedInOrderWithTheirLimits)
         {rm::IDC_SUN_ALTITUDE, "0", noFile},
         {rm::IDC_SUN_ALTITUDE, "90.5", QStringLiteral("太陽高度の範囲は0.0-90.0に設定ください")},
         {rm::IDC_SUN_ALTITUDE, "-1", QStringLiteral("太陽高度の範囲は0.0-90.0に設定ください")},
-        {rm::IDC_Z_FACTOR, "0", QStringLiteral("ZFactorの範囲は>0.0に設定ください")},
-        {rm::IDC_Z_FACTOR, "abc", QStringLiteral("ZFactorの範囲は>0.0に設定ください")},
+        {rm::IDC_Z_FACTOR, "0", QStringLiteral("高さ強調係数の範囲は>0.0に設定ください")},
+        {rm::IDC_Z_FACTOR, "abc", QStringLiteral("高さ強調係数の範囲は>0.0に設定ください")},
         {rm::IDC_Z_FACTOR, "0.1", noFile},
     };
     for (const Case& c : cases) {
@@ -204,6 +206,28 @@ TEST(CReliefmakerDlg, DamagedArchivesAreListedAndDuplicatesCounted)
     QFile::remove(run.Path("out/meshucode.txt"));
     QDir().mkpath(run.Path("out/meshucode.txt"));
     EXPECT_EQ(run.PressOk(), QStringList{QStringLiteral("変換先ディレクトリを作成できません。/変換先ディレクトリ書き込み禁止。")});
+}
+
+TEST(CReliefmakerDlg, ATypedFolderIsListedAndCheckedAsAPickedOne)
+{
+    DialogRun run;
+    MakeZip(run.Path("src/FG-GML-5339-46-DEM10B.zip"), DemXml());
+    WriteFile(run.Path("src/bad.zip"), "PK\x03\x04 broken");
+    run.Dlg().show();
+    QLineEdit* edit = run.Dlg().Edit(rm::IDC_SOURCE_FOLDER);
+    edit->setFocus();
+    edit->selectAll();
+    platform::testing::ScriptedMessageBoxes boxes;
+    QTest::keyClicks(edit, run.Path("src"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QListWidget* candidates = run.Dlg().ListBox(rm::IDC_CANDIDATES);
+    QStringList lines;
+    for (int i = 0; i < candidates->count(); ++i)
+        lines << candidates->item(i)->text();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"FG-GML-5339-46-DEM10B.zip", "bad.zip"}));
+    ASSERT_EQ(boxes.Texts().size(), 1) << "the damaged archive is told, and the job does not start";
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("リストの中に、破損zipファイル:1個。\n")));
 }
 
 TEST(CReliefmakerDlg, RunConvertsTheArchivesAndReportsTheEnd)

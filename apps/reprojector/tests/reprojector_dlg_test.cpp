@@ -2,9 +2,11 @@
 
 #include "apps/reprojector/reprojector_templates.h"
 #include "platform/file_dialog.h"
+#include "platform/folders.h"
 #include "platform/tab_control.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/progress_dlg.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
 
@@ -166,6 +168,37 @@ TEST(CSetup, ConvertsAShapeFileAndAGeoTiffThroughTheFilePage)
     EXPECT_NEAR(bounds[3], bottom, 0.01);
 }
 
+TEST(CSetup, TheSourceSystemIsTakenFromTheChosenFile)
+{
+    platform::SetProgramFolderOverride(CHARTWISE_PROGRAM_DIR);
+    QTemporaryDir dir;
+    const std::string json = dir.filePath("nad.geojson").toStdString();
+    WriteBytes(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"ID":1},"geometry":{"type":"Point","coordinates":[-79.0,35.5]}}]})");
+    const std::string shape = dir.filePath("nad.shp").toStdString();
+    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4267", QString::fromStdString(shape),
+                        QString::fromStdString(json)});
+    OpenDialog setup;
+    {
+        ScriptedFiles files({QString::fromStdString(shape)});
+        setup.dlg.FilePage()->Button(reprojector::IDC_BROWSE_SOURCE_FILE)->click();
+    }
+    const QString shown = setup.dlg.FilePage()->GetDlgItemText(reprojector::IDC_SOURCE_CRS);
+    EXPECT_TRUE(shown.startsWith("4267 ")) << shown.toStdString();
+    EXPECT_NE(setup.dlg.FilePage()->data.sourceDefinition.find("+datum=NAD27"), std::string::npos)
+        << setup.dlg.FilePage()->data.sourceDefinition;
+
+    // A file without a system leaves what the user chose.
+    setup.dlg.FilePage()->SetDlgItemText(reprojector::IDC_SOURCE_CRS, kZone9Entry);
+    fs::remove(dir.filePath("nad.prj").toStdString());
+    {
+        ScriptedFiles files({QString::fromStdString(shape)});
+        setup.dlg.FilePage()->Button(reprojector::IDC_BROWSE_SOURCE_FILE)->click();
+    }
+    EXPECT_EQ(setup.dlg.FilePage()->GetDlgItemText(reprojector::IDC_SOURCE_CRS), kZone9Entry);
+    platform::SetProgramFolderOverride({});
+}
+
 TEST(CSetup, FilePageChecksBeforeAnyJob)
 {
     QTemporaryDir dir;
@@ -194,11 +227,14 @@ TEST(CSetup, FilePageChecksBeforeAnyJob)
         {"no_georeference", plain, dir.filePath("t.tif").toStdString(), "4612 JGD2000", kZone9Entry,
          QStringLiteral("ファイル ") + QString::fromStdString(plain) + QStringLiteral(" 座標位置情報がありません.")},
         {"source_ending", text, dir.filePath("t.shp").toStdString(), "4612 JGD2000", kZone9Entry,
-         "変換元ファイルを確認ください。Shpae/TIFFのファイルが必要です。"},
+         "変換元ファイルを確認ください。Shape/TIFFのファイルが必要です。"},
         {"target_ending", shape, dir.filePath("t.png").toStdString(), "4612 JGD2000", kZone9Entry,
-         "変換先ファイルを確認ください。Shpae/TIFFのファイルが必要です。"},
+         "変換先ファイルを確認ください。Shape/TIFFのファイルが必要です。"},
         {"overwrite_declined", shape, existing, "4612 JGD2000", kZone9Entry,
          "変換先ファイルがあります、上書きよろしいでしょうか"},
+        // Refused at once, without the question about replacing it.
+        {"target_is_the_source", shape, dir.filePath("./roads.shp").toStdString(), "4612 JGD2000", kZone9Entry,
+         toolcommon::OutputIsSourceMessage(dir.filePath("./roads.shp").toStdString())},
     };
     for (const auto& c : cases) {
         setup.FillFilePage(c.source, c.target, c.sourceEntry, c.targetEntry);

@@ -46,7 +46,7 @@ QStringList Convert(Dialog& dlg, const QString& source, const QString& destinati
 TEST(CRoutecastDlg, BrowsingTheSourceProposesTheOtherKind)
 {
     Dialog dlg;
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("GPSルート　GPX->Shape File(線図形/点属性)->GPX 整形変換"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("GPSルート　GPX->Shapeファイル(線図形/点属性)->GPX 整形変換"));
     const struct {
         QString chosen;
         QString proposed;

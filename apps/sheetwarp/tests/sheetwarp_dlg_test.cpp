@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/text_codec.h"
 #include "tools/common/progress_dlg.h"
 #include "tools/common/tool_app.h"
 #include "tools/sheetwarp/sheet_texts.h"
@@ -288,9 +289,11 @@ TEST_F(SheetwarpProgram, BatchConvertsEveryListAndEndsByItself)
     }
     const std::string log1 = ReadAll((out + "/GSICD50KC/Sheetwarp.log").toStdString());
     const std::string log2 = ReadAll((second + "/GSICD50KC/Sheetwarp.log").toStdString());
-    EXPECT_NE(log1.find("\t" + first.toStdString() + "/KANRI2K.CSVConvert Finish\n"), std::string::npos) << log1;
+    // The log speaks the suite's Japanese whatever the locale, in the code page.
+    const std::string finished = platform::Utf8ToCp932Lenient("変換済み");
+    EXPECT_NE(log1.find("\t" + first.toStdString() + "/KANRI2K.CSV" + finished + "\n"), std::string::npos) << log1;
     EXPECT_EQ(std::count(log1.begin(), log1.end(), '\n'), 1) << "the line after \"xx\" is not run";
-    EXPECT_NE(log2.find("\t" + second.toStdString() + "/KANRI2K.CSVConvert Finish\n"), std::string::npos) << log2;
+    EXPECT_NE(log2.find("\t" + second.toStdString() + "/KANRI2K.CSV" + finished + "\n"), std::string::npos) << log2;
     EXPECT_FALSE(QFile::exists("/GSICD50KC"));
     EXPECT_FALSE(QDir(first + "/GSICD50KC").exists()) << "the first line named its folder";
     EXPECT_TRUE(QFile::exists(work_ + "/Sheetwarp.ini"));

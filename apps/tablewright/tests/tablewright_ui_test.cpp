@@ -126,7 +126,7 @@ TEST(TablewrightView, OpensATableIntoBothGrids)
     EXPECT_EQ(f.Data().GetItemText(0, 3), "RATE");
     EXPECT_EQ(f.Data().GetItemText(1, 3), "1.50");
     EXPECT_EQ(f.Data().GetItemText(4, 0), "4");
-    EXPECT_EQ(f.Fields().GetItemText(0, 4), "FD DECIMAL");
+    EXPECT_EQ(f.Fields().GetItemText(0, 4), "小数桁");
     EXPECT_EQ(f.Fields().GetItemText(3, 2), "Numberic");
     EXPECT_FALSE(f.frame.View().IsModified());
 

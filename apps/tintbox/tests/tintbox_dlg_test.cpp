@@ -178,7 +178,7 @@ TEST_F(TintboxFolder, EditorChangesOnlyItsListAndSavesIt)
     PickerAnswers pickers({saved});
     editor.Button(tintbox::IDC_SAVE_PALETTE)->click();
     ASSERT_EQ(pickers.requests.size(), 1u);
-    EXPECT_EQ(pickers.requests[0].filter, "Pallette File (*.pal)|*.pal|全てのファイル(*.*)|*.*||");
+    EXPECT_EQ(pickers.requests[0].filter, "パレットファイル (*.pal)|*.pal|全てのファイル(*.*)|*.*||");
     EXPECT_EQ(path, saved);
     std::vector<raster::PaletteColour> read;
     ASSERT_EQ(raster::ReadJascPaletteFile(saved, read), raster::PaletteFileStatus::Read);
@@ -201,14 +201,36 @@ TEST_F(TintboxFolder, EditorLoadsPalettesFromPaletteFilesAndImages)
     editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
     ASSERT_EQ(editor.List()->topLevelItemCount(), 1);
     EXPECT_EQ(editor.RowTexts(0), (std::vector<std::string>{"1", "0", "5", "255", ""}));
-    editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
-    EXPECT_EQ(editor.List()->topLevelItemCount(), 0);
+    {
+        // A true-colour picture has no palette: said, and the palette kept.
+        platform::testing::ScriptedMessageBoxes boxes;
+        editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts().front().contains("rgb.png")) << boxes.Texts().front().toStdString();
+        EXPECT_TRUE(boxes.Texts().front().contains("パレットを持たない")) << boxes.Texts().front().toStdString();
+    }
+    EXPECT_EQ(editor.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(palette.size(), 1u);
     // A missing palette file says so and keeps the palette.
     palette.assign(3, RGBQUAD{1, 2, 3, 0});
     platform::testing::ScriptedMessageBoxes boxes;
     editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
     EXPECT_EQ(boxes.Texts(), QStringList{"変換用パレットファイルがありません。"});
     EXPECT_EQ(editor.List()->topLevelItemCount(), 3);
+    // So do a palette file cut short and a picture that does not read.
+    QByteArray cut = "JASC-PAL\r\n0100\r\n256\r\n";
+    for (int i = 0; i < 37; ++i)
+        cut += "1 2 3\r\n";
+    ASSERT_TRUE(WriteFile(Path("cut.pal"), cut));
+    ASSERT_TRUE(WriteFile(Path("broken.png"), "\x89PNG\r\n\x1a\nnot a picture"));
+    PickerAnswers more({Path("cut.pal"), Path("broken.png")});
+    editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
+    editor.Button(tintbox::IDC_LOAD_PALETTE)->click();
+    ASSERT_EQ(boxes.Texts().size(), 3);
+    EXPECT_TRUE(boxes.Texts()[1].contains("256 色と書かれていますが、37 色")) << boxes.Texts()[1].toStdString();
+    EXPECT_TRUE(boxes.Texts()[2].contains("broken.png")) << boxes.Texts()[2].toStdString();
+    EXPECT_EQ(editor.List()->topLevelItemCount(), 3);
+    EXPECT_EQ(palette.size(), 3u);
 }
 
 TEST_F(TintboxFolder, PaletteButtonOpensTheEditorOnTheNamedFile)

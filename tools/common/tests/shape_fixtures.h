@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shapefixture {
@@ -36,6 +37,22 @@ inline QByteArray RunTool(const QString& program, const QStringList& args)
         return {};
     }
     return process.readAllStandardOutput();
+}
+
+// A zip of {stored name, file} entries (any names, "../" ones too), made by
+// python3's zipfile.
+inline void ZipEntries(const QString& zip, const std::vector<std::pair<QString, QString>>& entries)
+{
+    QStringList args{"-c",
+                     "import sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                     "for i in range(2, len(sys.argv), 2):\n"
+                     "    z.write(sys.argv[i + 1], sys.argv[i])\n"
+                     "z.close()\n",
+                     zip};
+    for (const auto& [name, file] : entries)
+        args << name << file;
+    RunTool("python3", args);
 }
 
 struct Field {

@@ -136,8 +136,9 @@ int OutputEpsgCode(const DatumToolVariant& variant, conversion::FileConversionMo
     return (forward ? variant.planeForwardBase : variant.planeReverseBase) + zone;
 }
 
-int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter, conversion::PointTextCounts* counts)
 {
+    conversion::PointTextCounts met;
     if (RefusedAsSource(job, reporter))
         return 0;
     reporter.RunState().store(toolcommon::kRunStateRunning);
@@ -187,9 +188,13 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
         platform::ShpObjectKeeper shape = records.Read(i);
         if (!shape)
             continue;
-        for (int v = 0; v < shape->nVertices; ++v)
-            conversion::TransformDatumVertex(job.mode, job.direction, job.zone, job.variant->pair,
-                                             shape->padfX[v], shape->padfY[v]);
+        for (int v = 0; v < shape->nVertices; ++v) {
+            const bool grid = conversion::TransformDatumVertex(job.mode, job.direction, job.zone, job.variant->pair,
+                                                               shape->padfX[v], shape->padfY[v]);
+            ++met.points;
+            if (!grid && job.variant->pair == conversion::DatumPair::TokyoJgd2000)
+                ++met.fallback;
+        }
         SHPComputeExtents(shape.get());
         if (SHPWriteObject(target.get(), -1, shape.get()) < 0) {
             notWritten();
@@ -223,6 +228,8 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
         reporter.Message(toolcommon::OutputNotWrittenMessage(job.target), QStringLiteral("エラーメセージ"), MB_OK);
         return 0;
     }
+    if (counts)
+        *counts = met;
     return 1;
 }
 
@@ -247,7 +254,7 @@ int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     return conv.ConvertImage();
 }
 
-int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter, conversion::PointTextCounts* counts)
 {
     using conversion::FileConversionMode;
     using conversion::PointTextMode;
@@ -275,7 +282,8 @@ int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
         break;
     }
     std::string error;
-    if (!conversion::ConvertPointTextFile(job.source, job.target, mode, packed, job.zone, job.variant->pair, &error)) {
+    if (!conversion::ConvertPointTextFile(job.source, job.target, mode, packed, job.zone, job.variant->pair, &error,
+                                         counts)) {
         reporter.Message(QString::fromStdString(error), QStringLiteral("エラーメセージ"), MB_OK);
         return 0;
     }
@@ -283,14 +291,28 @@ int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     return 1;
 }
 
-int RunDatumFileJob(const DatumFileJob& job, toolcommon::JobReporter& reporter)
+int RunDatumFileJob(const DatumFileJob& job, toolcommon::JobReporter& reporter, conversion::PointTextCounts* counts)
 {
     switch (job.kind) {
-    case JobKind::Shape: return ConvertShapeFile(job, reporter);
+    case JobKind::Shape: return ConvertShapeFile(job, reporter, counts);
     case JobKind::Image: return ConvertImageFile(job, reporter);
     case JobKind::Text: break;
     }
-    return ConvertTextFile(job, reporter);
+    return ConvertTextFile(job, reporter, counts);
+}
+
+QString DatumJobEndText(const conversion::PointTextCounts& counts)
+{
+    if (counts.fallback == 0 && counts.withoutPoint == 0)
+        return QStringLiteral("変換が終了しました。");
+    QString text = QStringLiteral("変換を終えましたが、次の問題がありました。");
+    if (counts.fallback > 0)
+        text += QStringLiteral("\n%1 点のうち %2 点はパラメーターファイルの範囲外のため、3パラメーターで変換しました。")
+                    .arg(counts.points)
+                    .arg(counts.fallback);
+    if (counts.withoutPoint > 0)
+        text += QStringLiteral("\n位置の読めない %1 行は変換せず、そのまま写しました。").arg(counts.withoutPoint);
+    return text;
 }
 
 } // namespace datumtools

@@ -10,6 +10,8 @@
 #include "tools/conversion/datum_vertex.h"
 #include "tools/conversion/datumtools/datum_variant.h"
 
+#include <QString>
+
 #include <string>
 
 namespace toolcommon {
@@ -48,11 +50,22 @@ std::string ProposeTarget(const std::string& source, JobKind& kind);
 int OutputEpsgCode(const DatumToolVariant& variant, conversion::FileConversionMode mode, int direction,
                    int zone);
 
-int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter);
+// `counts`, when given, gets what the Shape and text jobs met: their points
+// (Shape vertices, text lines), those that took the three-parameter
+// fallback, and text lines without a point.
+int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter,
+                     conversion::PointTextCounts* counts = nullptr);
 int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter);
-int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter);
+int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter,
+                    conversion::PointTextCounts* counts = nullptr);
 
 // The worker: the job of the kind.
-int RunDatumFileJob(const DatumFileJob& job, toolcommon::JobReporter& reporter);
+int RunDatumFileJob(const DatumFileJob& job, toolcommon::JobReporter& reporter,
+                    conversion::PointTextCounts* counts = nullptr);
+
+// The closing text of a job that ran to its end: the success text, or,
+// when points took the fallback or lines held no point, the problem and
+// its counts.
+QString DatumJobEndText(const conversion::PointTextCounts& counts);
 
 } // namespace datumtools

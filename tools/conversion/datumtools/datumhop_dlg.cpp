@@ -265,16 +265,17 @@ bool CDatumhopDlg::RunFileJob()
     job.target = state_.target;
 
     toolcommon::ProgressDlg progress(ProgressDialogTemplate(), this);
-    progress.SetJob([job, &progress](toolcommon::JobReporter& reporter) {
+    conversion::PointTextCounts counts;
+    progress.SetJob([job, &progress, &counts](toolcommon::JobReporter& reporter) {
         CaptionReporter withCaption(reporter, &progress);
-        return RunDatumFileJob(job, withCaption);
+        return RunDatumFileJob(job, withCaption, &counts);
     });
     progress.DoModal();
     QString text;
     switch (progress.RunState()) {
     case toolcommon::kRunStateCancel: text = QStringLiteral("ユーザーがキャンセルしました。"); break;
     case toolcommon::kRunStateFailed: text = QStringLiteral("処理エラー、継続処理ができません。"); break;
-    default: text = QStringLiteral("変換が終了しました。"); break;
+    default: text = DatumJobEndText(counts); break;
     }
     platform::MessageBox(text, QStringLiteral("変換結果メセージ"), MB_OK, this);
     return true;

@@ -263,7 +263,8 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     out.reset();
     in.reset();
     if (records.Skipped() > 0) {
-        ShowError(reporter, QStringLiteral("Shape Object Error No %1\n").arg(firstBad) + QString::fromStdString(records.Refusal()));
+        ShowError(reporter, QString::fromStdString(records.Refusal()) +
+                                QStringLiteral("\n(最初の読めないレコードは %1 番です。)").arg(firstBad + 1));
         return 0;
     }
     // The header and the index go out while closing, unchecked by shapelib.

@@ -1,5 +1,7 @@
 #include "tools/conversion/point_text_file.h"
 
+#include "platform/text_codec.h"
+
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/dms.h"
 #include "tools/conversion/grid_shift.h"
@@ -160,35 +162,43 @@ TEST_F(PointTextFile, DatumhopPlaneLineOutsideTheGrid)
     EXPECT_EQ(ReadBytes(out), expected + kThreeParameters + "\r\n");
 }
 
-TEST_F(PointTextFile, Utf8ByteOrderMarkIsDroppedAndItsTextWrittenAsCp932)
+TEST_F(PointTextFile, Utf8TextWithOrWithoutAMarkIsWrittenBackAsUtf8)
 {
     const std::string bom = "\xEF\xBB\xBF";
     static const struct {
         const char* name;
-        std::string withMark; // UTF-8 after the mark
-        std::string twin;     // the same text in CP932, without a mark
+        std::string utf8; // without the mark
+        std::string twin; // the same text in CP932
     } cases[] = {
-        {"point_only", bom + "36.1,140.08\r\n", "36.1,140.08\r\n"},
-        {"name_after_the_point", bom + "36.1,140.08,\xE5\x90\x8D\xE5\x89\x8D\r\n35.5,139.5\n",
+        {"name_after_the_point", "36.1,140.08,\xE5\x90\x8D\xE5\x89\x8D\r\n35.5,139.5\n",
          "36.1,140.08," + kName + "\r\n35.5,139.5\n"},
-        {"comment_first", bom + "# \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\r\n36.1,140.08\r\n",
-         "# " + kSoft + "\r\n36.1,140.08\r\n"},
+        {"comment_first", "# \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\r\n36.1,140.08\r\n", "# " + kSoft + "\r\n36.1,140.08\r\n"},
+        {"point_name", "36.1,140.08,点1\r\n", "36.1,140.08,\x93\x5f\x31\r\n"},
     };
     for (const auto& c : cases) {
-        std::string expected;
         WriteBytes(Path("twin.txt"), c.twin);
         ASSERT_TRUE(conversion::ConvertPointTextFile(Path("twin.txt"), Path("twin_out.txt"),
                                                      PointTextMode::LatLonForward, false, 0,
                                                      DatumPair::TokyoJgd2000))
             << c.name;
-        WriteBytes(Path("marked.txt"), c.withMark);
-        std::string error;
-        ASSERT_TRUE(conversion::ConvertPointTextFile(Path("marked.txt"), Path("marked_out.txt"),
-                                                     PointTextMode::LatLonForward, false, 0,
-                                                     DatumPair::TokyoJgd2000, &error))
-            << c.name << ": " << error;
-        EXPECT_EQ(ReadBytes(Path("marked_out.txt")), ReadBytes(Path("twin_out.txt"))) << c.name;
+        std::string expected;
+        ASSERT_TRUE(platform::Cp932ToUtf8(ReadBytes(Path("twin_out.txt")), expected)) << c.name;
+        for (const bool mark : {false, true}) {
+            WriteBytes(Path("utf8.txt"), (mark ? bom : std::string()) + c.utf8);
+            std::string error;
+            ASSERT_TRUE(conversion::ConvertPointTextFile(Path("utf8.txt"), Path("utf8_out.txt"),
+                                                         PointTextMode::LatLonForward, false, 0,
+                                                         DatumPair::TokyoJgd2000, &error))
+                << c.name << ": " << error;
+            EXPECT_EQ(ReadBytes(Path("utf8_out.txt")), (mark ? bom : std::string()) + expected)
+                << c.name << (mark ? " with mark" : "");
+        }
     }
+    // A character CP932 lacks survives in a UTF-8 file.
+    WriteBytes(Path("emoji.txt"), "36.1,140.08,\xF0\x9F\x98\x80\r\n");
+    ASSERT_TRUE(conversion::ConvertPointTextFile(Path("emoji.txt"), Path("emoji_out.txt"),
+                                                 PointTextMode::LatLonForward, false, 0, DatumPair::TokyoJgd2000));
+    EXPECT_NE(ReadBytes(Path("emoji_out.txt")).find("\xF0\x9F\x98\x80"), std::string::npos);
 }
 
 TEST_F(PointTextFile, RefusesTextThatIsNotCp932NamingTheLine)
@@ -200,12 +210,9 @@ TEST_F(PointTextFile, RefusesTextThatIsNotCp932NamingTheLine)
         std::string input;
         const char* line;
     } cases[] = {
-        // "①" in UTF-8 ends in a byte CP932 does not have.
-        {"utf8_without_mark", "# ok\r\n36.1,140.08,A\r\n36.2,140.1,\xE2\x91\xA0\r\n", "3行目"},
         {"lead_byte_cut_at_the_end", "36.1,140.08," + kName.substr(0, 3), "1行目"},
         {"unassigned_row", "36.1,140.08\r\n36.1,140.08,\x85\x40\r\n", "2行目"},
         {"mark_then_broken_utf8", "\xEF\xBB\xBF" "36.1,140.08\r\n36.1,140.08,\xE5\x90\r\n", "2行目"},
-        {"mark_then_character_cp932_lacks", "\xEF\xBB\xBF" "36.1,140.08,\xF0\x9F\x98\x80\r\n", "1行目"},
     };
     for (const auto& c : cases) {
         WriteBytes(in, c.input);

@@ -12,6 +12,9 @@ mkdir -p "$seeds" "$corpus"
 for pick in 2:AdmArea 5:RdEdg 8:RailCL 11:Cntr 13:ElevPt 0:GCP 23:SBAPt; do
   { printf "\\$(printf '%03o' "${pick%%:*}")"; cat "$here/../tests/data/gml/${pick#*:}.xml"; } \
     >"$seeds/${pick#*:}.xml"
+  # The same document on one line, so the reader's other layouts are reached.
+  { printf "\\$(printf '%03o' "${pick%%:*}")"; tr '\n' ' ' <"$here/../tests/data/gml/${pick#*:}.xml"; } \
+    >"$seeds/${pick#*:}-one-line.xml"
 done
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz_target.sh"

@@ -58,7 +58,9 @@ const int kCodes[10] = {50, 100, 120, 150, 200, 201, -1500, 300, 180, 99};
 const double kAreas[10] = {1.5, -2.25, 3.0, 10.75, -0.5, 7.0, 2.5, -12.0, 0.0, 4.25};
 const char* const kNames[10] = {"東京都", "大阪府", "東京都", "京都府", "大阪府", "東京都", "京都府", "東京都", "大阪府", "東京都"};
 
-std::string MakeTown(const QString& folder, const QString& name)
+// `encoding` as ogr2ogr's ENCODING: a CP932 table loses its .cpg (as the
+// Windows users' files have none), a UTF-8 one keeps it.
+std::string MakeTown(const QString& folder, const QString& name, const QString& encoding = "CP932")
 {
     QFile json(folder + "/town.geojson");
     EXPECT_TRUE(json.open(QIODevice::WriteOnly));
@@ -80,9 +82,10 @@ std::string MakeTown(const QString& folder, const QString& name)
     json.write(text.toUtf8());
     json.close();
     const QString shp = folder + "/" + name + ".shp";
-    const ToolRun run = RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", shp, json.fileName()});
+    const ToolRun run = RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=" + encoding, shp, json.fileName()});
     EXPECT_EQ(run.exitCode, 0) << "ogr2ogr (gdal-bin) is needed: " << run.err.toStdString();
-    QFile::remove(folder + "/" + name + ".cpg");
+    if (encoding == "CP932")
+        QFile::remove(folder + "/" + name + ".cpg");
     return shp.toStdString();
 }
 
@@ -105,9 +108,10 @@ struct Session {
     platform::CADODatabase database;
     std::string table;
 
-    explicit Session(const QString& name = "town", const std::function<void(const std::string&)>& damage = {})
+    explicit Session(const QString& name = "town", const std::function<void(const std::string&)>& damage = {},
+                     const QString& encoding = "CP932")
     {
-        source = MakeTown(data.path(), name);
+        source = MakeTown(data.path(), name, encoding);
         if (damage)
             damage(source);
         work = attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString());
@@ -482,6 +486,39 @@ TEST(AttrsieveExtract, AKeyThatNamesNoShapeIsLeftOutAndCounted)
     DBFClose(table);
 }
 
+// A table cut short or missing is refused before the work copy is made: the
+// key field the copy gets would otherwise rebuild the missing records empty.
+TEST(AttrsieveExtract, TableCutOrMissingIsRefusedBeforeTheCopy)
+{
+    static const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* says;
+    } cases[] = {
+        {"dbf cut to 4 of 10", [](const std::string& shp) { shapefixture::CutTable(shp, 4, 7); },
+         "は 10 件のレコードのうち 6 件が欠けているため、抽出できません。"},
+        {"no dbf", [](const std::string& shp) { QFile::remove(QString::fromStdString(shp.substr(0, shp.size() - 3) + "dbf")); },
+         "がないか開けないため、抽出できません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        QTemporaryDir workFolder;
+        const std::string source = MakeTown(data.path(), "town");
+        c.damage(source);
+        const QByteArray before = Digest(QString::fromStdString(source));
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString()).empty());
+        ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+        const QString shown = boxes.Texts().front();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(source.substr(0, source.size() - 3) + "dbf")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.says))) << shown.toStdString();
+        EXPECT_TRUE(QDir(workFolder.path()).isEmpty());
+        EXPECT_EQ(Digest(QString::fromStdString(source)), before);
+    }
+}
+
 TEST(AttrsieveExtract, ShapesThatDoNotReadOrAreOfAnotherTypeAreLeftOutAndNamed)
 {
     static const struct {
@@ -601,3 +638,45 @@ TEST(AttrsieveExtract, AResultInAReadOnlyFolderIsNamedAndNeverReportedAsWritten)
 }
 
 } // namespace
+
+TEST(AttrsieveExtract, ResultsDeclareTheEncodingOfWhatTheyHold)
+{
+    static const struct {
+        const char* name;
+        const char* encoding; // of the source
+        const char* sql;      // %1 the table
+        attrsieve::SqlExtractOutcome outcome;
+        const char* cpg;
+        const char* field;
+        std::multiset<std::string> values;
+    } cases[] = {
+        {"utf8_shape", "UTF-8", "SELECT * FROM \"%1\" WHERE \"NAME\" = '京都府'",
+         attrsieve::SqlExtractOutcome::ShapeOutput, "UTF-8", "NAME", {"京都府", "京都府"}},
+        {"utf8_table", "UTF-8", "SELECT \"NAME\" AS 県名, COUNT(*) AS 件数 FROM \"%1\" GROUP BY \"NAME\"",
+         attrsieve::SqlExtractOutcome::TableOutput, "UTF-8", "県名", {"京都府", "大阪府", "東京都"}},
+        {"cp932_table", "CP932", "SELECT \"NAME\" AS 県名, COUNT(*) AS 件数 FROM \"%1\" GROUP BY \"NAME\"",
+         attrsieve::SqlExtractOutcome::TableOutput, "CP932", "県名", {"京都府", "大阪府", "東京都"}},
+        {"value_outside_cp932", "CP932", "SELECT '𠮷' || \"NAME\" AS 県名, COUNT(*) AS n FROM \"%1\" GROUP BY \"NAME\"",
+         attrsieve::SqlExtractOutcome::TableOutput, "UTF-8", "県名", {"𠮷京都府", "𠮷大阪府", "𠮷東京都"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session("town", {}, c.encoding);
+        const std::string result = session.data.filePath("out/r.shp").toStdString();
+        platform::testing::ScriptedMessageBoxes boxes;
+        const std::string sql = QString::fromUtf8(c.sql).arg(QString::fromStdString(session.table)).toStdString();
+        ASSERT_EQ(session.Extract(sql, result), c.outcome) << boxes.Texts().join("|").toStdString();
+        const QString base = session.data.filePath("out/r.");
+        QFile cpg(base + "cpg");
+        ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cpg.readAll().trimmed().toStdString(), c.cpg);
+        const ToolRun got = RunTool("ogrinfo", {"-ro", "-al", "-q", base + (c.outcome == attrsieve::SqlExtractOutcome::ShapeOutput ? "shp" : "dbf")});
+        ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
+        std::multiset<std::string> values;
+        const QString key = QString::fromUtf8(c.field) + " (String) = ";
+        for (const QString& line : got.out.split('\n'))
+            if (line.trimmed().startsWith(key))
+                values.insert(line.trimmed().mid(key.size()).toStdString());
+        EXPECT_EQ(values, c.values) << got.out.toStdString();
+    }
+}

@@ -1,5 +1,6 @@
 #include "tools/data/gml_feature_converter.h"
 
+#include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
@@ -590,75 +591,232 @@ TEST(GmlFeatureConverter, RefusesAnOutputItCannotWriteWhole)
     EXPECT_TRUE(converter.LastError().contains(dir.filePath("ro/RdEdg.shp"))) << converter.LastError().toStdString();
 }
 
-// Damaged and unusual files: whole lines however long, files that end
-// inside a feature, elements broken across lines.
-TEST(GmlDamagedFile, LongLinesAndBrokenElements)
+QByteArray ReadBytes(const QString& path)
 {
-    QTemporaryDir dir;
-    QByteArray longName = "A";
-    for (int i = 0; i < 300; ++i)
-        longName += "名";
-    const QByteArray text =
-        "<AdmArea gml:id=\"X1\">\r\n<fid>f1</fid>\r\n" + QByteArray(300, ' ') + "<name>" + longName +
-        "</name>\r\n<admCode>01101</admCode>\r\n<gml:posList>\r\n35.5 139.25\r\n35.5\r\nnot a pair\r\n"
-        "35.75 139.5\r\n</gml:posList>\r\n</AdmArea>\r\n"
-        "<AdmArea gml:id=\"X2\">\n<name>broken\n</name>\n<vis>非表示\n<gml:posList>35 139</gml:posList>\n"
-        "</AdmArea>\n"
-        "<AdmArea gml:id=\"X3\">\n<name>cut</name>\n<gml:posList>\n35.5 139.25\n35.6 13";
-    const QString gml = dir.filePath("damaged.xml");
-    WriteText(gml, text);
-    const std::string shp = dir.filePath("AdmArea.shp").toStdString();
-    GmlFeatureConverter converter;
-    // Cut inside its last feature: a failure that names the file and what was kept.
-    ASSERT_EQ(converter.ConvertAdmArea(gml.toStdString(), shp), 0);
-    EXPECT_TRUE(converter.LastError().contains("damaged.xml")) << converter.LastError().toStdString();
-    EXPECT_TRUE(converter.LastError().contains("地物 2 件まで")) << converter.LastError().toStdString();
-
-    const QJsonArray features = GdalFeatures(QString::fromStdString(shp), dir);
-    ASSERT_EQ(features.size(), 2); // the cut feature is not written
-    const QJsonObject first = features[0]["properties"].toObject();
-    EXPECT_EQ(first["ID"].toString(), "X1");
-    EXPECT_EQ(first["名称"].toString().toStdString(), FieldText(QString::fromUtf8(longName), 50).toStdString());
-    EXPECT_EQ(first["名称"].toString().size(), 25); // "A" and 24 two-byte characters
-    EXPECT_EQ(first["行政コード"].toInt(), 1101);
-    EXPECT_EQ(first["元データ"].toInt(), -9999);
-    const QJsonObject second = features[1]["properties"].toObject();
-    EXPECT_EQ(second["ID"].toString(), "X2");
-    EXPECT_EQ(second["名称"].toString(), ""); // its end tag stood on another line
-    EXPECT_EQ(second["表示"].toString(), "");
-    EXPECT_EQ(second["行政コード"].toInt(), -1);
-    const std::vector<ReadShape> shapes = ReadShapes(shp);
-    ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_EQ(shapes[0].x, (std::vector<double> {139.25, 139.5})); // lines without a pair add no vertex
-    EXPECT_TRUE(shapes[1].x.empty());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(GmlDamagedFile, BinaryAndEmptyFilesWriteNothing)
+// The same document laid out as the agency does, one feature per line, and
+// all on one line: every well-formed layout reads alike, as GDAL reads it.
+TEST(GmlFeatureConverter, EveryLayoutReadsAlike)
+{
+    static const struct {
+        const char* file;
+        GmlMember member;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"AdmArea.xml", GmlMember::AdmArea, {"A1", "A2", "A4"}},
+        {"RdEdg.xml", GmlMember::RdEdg, {"R1", "R3"}},
+        {"GCP.xml", GmlMember::GCP, {"G1", "G2"}},
+        {"SBAPt.xml", GmlMember::SBAPt, {"S1", "S2", "S3"}},
+    };
+    static const QRegularExpression between(">\\s+<");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.file);
+        const QByteArray published = ReadBytes(Fixture(row.file));
+        ASSERT_FALSE(published.isEmpty());
+        const QString element = gmlharvest::GmlMemberDefinition(row.member).element;
+        QString oneLine = QString::fromUtf8(published);
+        oneLine.replace('\n', ' ').replace(between, "><");
+        QString perFeature = oneLine;
+        perFeature.replace("</" + element + ">", "</" + element + ">\n");
+        const std::pair<const char*, QByteArray> layouts[] = {
+            {"published", published}, {"per-feature", perFeature.toUtf8()}, {"one-line", oneLine.toUtf8()}};
+        QByteArray firstShp, firstDbf;
+        for (const auto& [name, text] : layouts) {
+            SCOPED_TRACE(name);
+            QTemporaryDir sub;
+            const QString gml = sub.filePath(row.file);
+            WriteText(gml, text);
+            ExpectMatchesGdal(row.member, gml, row.ids, sub);
+            const auto& info = gmlharvest::GmlMemberDefinition(row.member);
+            const QByteArray shp = ReadBytes(sub.filePath(QString(info.name) + ".shp"));
+            const QByteArray dbf = ReadBytes(sub.filePath(QString(info.name) + ".dbf"));
+            if (firstShp.isEmpty()) {
+                firstShp = shp;
+                firstDbf = dbf;
+                continue;
+            }
+            EXPECT_EQ(shp, firstShp);
+            // The header's date of last update may differ between runs.
+            EXPECT_EQ(dbf.mid(4), firstDbf.mid(4));
+        }
+    }
+}
+
+// Escapes and character references are decoded; what no reference can
+// stand for (a declared entity) is not expanded.
+TEST(GmlFeatureConverter, TextsAreDecoded)
 {
     QTemporaryDir dir;
+    QByteArray pairs;
+    for (int v = 0; v < 6000; ++v) // a list of more than one read block on one line
+        pairs += QByteArray::number(35.0 + v * 1e-5, 'f', 9) + " " + QByteArray::number(139.0 + v * 1e-5, 'f', 9) + " ";
+    const QByteArray text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+        "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D\">"
+        "<AdmArea gml:id='X&amp;1'><fid>f&#x31;</fid><name>A&amp;B&lt;C&#x41;&#12354;</name>"
+        "<type><![CDATA[a<b]]></type><vis>表<!-- a comment -->示</vis><admCode> 01101 </admCode>"
+        "<area><gml:Surface gml:id=\"X1-g\" srsName=\"fguuid:jgd2011.bl\"><gml:patches><gml:PolygonPatch><gml:exterior><gml:Ring>"
+        "<gml:curveMember><gml:Curve gml:id=\"X1-c\"><gml:segments><gml:LineStringSegment><gml:posList>" +
+        pairs + "35.0 139.0</gml:posList></gml:LineStringSegment></gml:segments></gml:Curve></gml:curveMember>"
+                "</gml:Ring></gml:exterior></gml:PolygonPatch></gml:patches></gml:Surface></area></AdmArea>"
+                "</Dataset>";
+    const QString gml = dir.filePath("decoded.xml");
+    WriteText(gml, text);
+    ExpectMatchesGdal(GmlMember::AdmArea, gml, {"X&1"}, dir);
+    const std::string shp = dir.filePath("AdmArea.shp").toStdString();
+    const QJsonArray features = GdalFeatures(QString::fromStdString(shp), dir);
+    ASSERT_EQ(features.size(), 1);
+    const QJsonObject props = features[0]["properties"].toObject();
+    EXPECT_EQ(props["FID"].toString(), "f1");
+    EXPECT_EQ(props["名称"].toString(), "A&B<CAあ");
+    EXPECT_EQ(props["種別"].toString(), "a<b");
+    EXPECT_EQ(props["表示"].toString(), "表示");
+    EXPECT_EQ(props["行政コード"].toInt(), 1101);
+    const std::vector<ReadShape> shapes = ReadShapes(shp);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].x.size(), 6001u);
+}
+
+// A disk that fills while features are appended to an earlier, valid set
+// leaves that set byte for byte as it was; a new set is not left half made.
+TEST(GmlFeatureConverter, AFailedAppendLeavesTheSetAsItWas)
+{
+    QTemporaryDir dir;
+    const std::string shp = dir.filePath("Cntr.shp").toStdString();
+    ASSERT_EQ(GmlFeatureConverter().ConvertCntr(Fixture("Cntr.xml").toStdString(), shp), 1);
+    QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"g\">\n";
+    for (int f = 0; f < 400; ++f) {
+        big += "<Cntr gml:id=\"B" + QByteArray::number(f) + "\"><type>計曲線</type><alti>100</alti><gml:posList>";
+        for (int v = 0; v < 50; ++v)
+            big += QByteArray::number(35 + v * 1e-4, 'f', 6) + " " + QByteArray::number(139 + f * 1e-4, 'f', 6) + " ";
+        big += "</gml:posList></Cntr>\n";
+    }
+    big += "</Dataset>\n";
+    const QString gml = dir.filePath("big.xml");
+    WriteText(gml, big);
+    const std::string base = shp.substr(0, shp.size() - 3);
+    std::map<std::string, QByteArray> before;
+    for (const char* ending : {"shp", "shx", "dbf"})
+        before[ending] = ReadBytes(QString::fromStdString(base + ending));
+
+    GmlFeatureConverter converter;
+    int result = -1;
+    const auto limit = static_cast<std::uint64_t>(before["shp"].size() + 20000);
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(limit, [&] { result = converter.ConvertCntr(gml.toStdString(), shp); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(converter.LastError().contains(QString::fromStdString(shp))) << converter.LastError().toStdString();
+    EXPECT_TRUE(converter.LastError().contains("戻しました")) << converter.LastError().toStdString();
+    for (const auto& [ending, bytes] : before)
+        EXPECT_EQ(ReadBytes(QString::fromStdString(base + ending)), bytes) << ending;
+    EXPECT_EQ(GdalFeatures(QString::fromStdString(shp), dir).size(), 5);
+    EXPECT_EQ(ReadIntegers(shp, "NO"), (std::vector<int> {1, 2, 3, 4, 5}));
+    // With room again the same append goes on from record 6.
+    ASSERT_EQ(converter.ConvertCntr(Fixture("Cntr.xml").toStdString(), shp), 1);
+    EXPECT_EQ(ReadIntegers(shp, "NO").size(), 10u);
+
+    const std::string fresh = dir.filePath("fresh/Cntr.shp").toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("fresh"));
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(20000, [&] { result = converter.ConvertCntr(gml.toStdString(), fresh); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(converter.LastError().contains("削除しました")) << converter.LastError().toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
+}
+
+// A file that is not well-formed XML stops the conversion where it breaks:
+// the message names the file, the line and what was kept, and the features
+// before stay readable.
+TEST(GmlDamagedFile, MalformedXmlStopsAtItsLine)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"g\" gml:id=\"D\">\n"
+                            "<RdEdg gml:id=\"R1\">\n<gml:posList>35 139 35.5 139.5</gml:posList>\n</RdEdg>\n";
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    static const struct {
+        const char* name;
+        QByteArray tail;
+        const char* says;
+    } cases[] = {
+        {"end tag of another element", "<RdEdg gml:id=\"R2\">\n<vis>非表示\n</RdEdg>\n</Dataset>\n", "</RdEdg>"},
+        {"undeclared entity", "<RdEdg gml:id=\"R2\">\n<vis>&nbsp;</vis>\n</RdEdg>\n</Dataset>\n", "&nbsp;"},
+        {"character reference to no character", "<RdEdg gml:id=\"R2\">\n<vis>&#0;</vis>\n</RdEdg>\n</Dataset>\n",
+         "&#0;"},
+        {"unquoted attribute", "<RdEdg gml:id=R2>\n</RdEdg>\n</Dataset>\n", "引用符"},
+        {"second document element", "</Dataset>\n<Dataset>\n</Dataset>\n", "文書要素の後"},
+        {"text after the document", "</Dataset>\ntrailing\n", "文書要素の後"},
+        {"nesting too deep", "<RdEdg gml:id=\"R2\">\n" + deep, "256"},
+        {"coordinate that is no number", "<RdEdg gml:id=\"R2\">\n<gml:posList>35 east</gml:posList>\n</RdEdg>\n",
+         "数でない"},
+        {"odd coordinate count", "<RdEdg gml:id=\"R2\">\n<gml:posList>35 139 36</gml:posList>\n</RdEdg>\n", "奇数"},
+        {"tag longer than any GML holds",
+         "<RdEdg gml:id=\"" + QByteArray(5 << 20, 'x') + "\">\n</RdEdg>\n</Dataset>\n", "長すぎる"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString gml = dir.filePath("broken.xml");
+        WriteText(gml, head + row.tail);
+        const std::string shp = dir.filePath("RdEdg.shp").toStdString();
+        GmlFeatureConverter converter;
+        ASSERT_EQ(converter.ConvertRdEdg(gml.toStdString(), shp), 0);
+        const std::string error = converter.LastError().toStdString();
+        EXPECT_NE(error.find("broken.xml"), std::string::npos) << error;
+        EXPECT_NE(error.find("行目"), std::string::npos) << error;
+        EXPECT_NE(error.find("地物 1 件まで"), std::string::npos) << error;
+        EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        EXPECT_EQ(GdalFeatures(QString::fromStdString(shp), dir).size(), 1);
+    }
+}
+
+// What is refused before the first feature, and files cut short.
+TEST(GmlDamagedFile, CutAndForeignFiles)
+{
     QByteArray binary;
     for (int i = 0; i < 5000; ++i)
         binary += static_cast<char>((i * 37) & 0xFF);
     static const struct {
         const char* name;
         QByteArray text;
-        int result; // 0: read as cut short
+        int result;
+        const char* says; // of a refusal
+        std::size_t written;
     } cases[] = {
-        {"empty", "", 1},
-        {"binary", binary, 1},
-        {"start tag only", "<RdEdg gml:id=\"R1", 0},
-        {"list never ends", "<RdEdg gml:id=\"R1\">\n<gml:posList>\n35 139\n</RdEdg>\n</RdEdg>\n", 0},
-        {"nul bytes", QByteArray("<RdEdg gml:id=\"R1\">\n<type>\0\0</type>\n</RdEdg>\0\n", 45), 1},
-        {"document cut before its first feature", "<?xml version=\"1.0\"?>\n<Dataset xmlns:gml=\"g\">\n<description>", 0},
+        {"empty", "", 1, "", 0},
+        {"blank", " \n\t\r\n", 1, "", 0},
+        {"binary", binary, 0, "行目", 0},
+        {"start tag only", "<RdEdg gml:id=\"R1", 0, "途中で切れて", 0},
+        {"list never ends", "<RdEdg gml:id=\"R1\">\n<gml:posList>\n35 139\n", 0, "途中で切れて", 0},
+        {"document cut before its first feature",
+         "<?xml version=\"1.0\"?>\n<Dataset xmlns:gml=\"g\">\n<description>", 0, "途中で切れて", 0},
+        {"cut after a feature", "<Dataset>\n<RdEdg gml:id=\"R1\">\n</RdEdg>\n<RdEdg gml:id=\"R2\">\n", 0,
+         "地物 1 件まで", 1},
+        {"nul bytes after the document", QByteArray("<RdEdg gml:id=\"R1\">\n<type>a</type>\n</RdEdg>\0\n", 44), 0,
+         "文書要素の後", 1},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<Dataset/>\n", 0, "Shift_JIS", 0},
+        {"UTF-16", QByteArray("\xFF\xFE<\0D\0/\0>\0", 10), 0, "UTF-16", 0},
+        {"declaration not first", "\n<?xml version=\"1.0\"?>\n<Dataset/>\n", 0, "XML宣言", 0},
+        {"declared entity", "<!DOCTYPE Dataset [<!ENTITY e \"<RdEdg gml:id='R9'></RdEdg>\">]>\n<Dataset>&e;</Dataset>\n",
+         0, "&e;", 0},
+        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Dataset><RdEdg gml:id=\"R1\"/></Dataset>\n", 1, "",
+         1},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const QString gml = dir.filePath(QString(row.name) + ".xml");
+        QTemporaryDir dir;
+        const QString gml = dir.filePath("file.xml");
         WriteText(gml, row.text);
-        const std::string shp = dir.filePath(QString(row.name) + ".shp").toStdString();
-        ASSERT_EQ(GmlFeatureConverter().ConvertRdEdg(gml.toStdString(), shp), row.result);
-        const std::size_t expected = std::string(row.name) == "nul bytes" ? 1 : 0;
-        EXPECT_EQ(ReadShapes(shp).size(), expected);
+        const std::string shp = dir.filePath("RdEdg.shp").toStdString();
+        GmlFeatureConverter converter;
+        ASSERT_EQ(converter.ConvertRdEdg(gml.toStdString(), shp), row.result);
+        const std::string error = converter.LastError().toStdString();
+        EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        if (row.result == 0) {
+            EXPECT_NE(error.find("file.xml"), std::string::npos) << error;
+        }
+        EXPECT_EQ(ReadShapes(shp).size(), row.written);
     }
 }
 

@@ -61,16 +61,7 @@ public:
     // A zip of entries {stored name, fixture file}, made by python3's zipfile.
     void Zip(const QString& zip, const std::vector<std::pair<QString, QString>>& entries)
     {
-        QStringList args{"-c",
-                         "import sys, zipfile\n"
-                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                         "for i in range(2, len(sys.argv), 2):\n"
-                         "    z.write(sys.argv[i + 1], sys.argv[i])\n"
-                         "z.close()\n",
-                         Src(zip)};
-        for (const auto& [name, file] : entries)
-            args << name << file;
-        RunTool("python3", args);
+        shapefixture::ZipEntries(Src(zip), entries);
     }
     // An ALL archive of the mesh holding the named fixtures as agency-named files.
     void ZipFixtures(const QString& zip, const QString& mesh, const QStringList& words)
@@ -358,6 +349,66 @@ TEST(RunGmlHarvestJob, EmptyRunListIsACompleteRunThatMakesNothing)
     EXPECT_EQ(run.Run({}).result, GmlHarvestResult::Complete);
     EXPECT_TRUE(fs::is_empty(run.D()));
     EXPECT_EQ(run.WorkFolder(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(RunGmlHarvestJob, ArchivesWithNothingToConvertAreNamedAndNeverASuccess)
+{
+    HarvestRun run;
+    const QString readme = QString::fromStdString((run.Root() / "readme.txt").string());
+    std::ofstream(readme.toStdString()) << "no data";
+    run.Zip("FG-GML-533945-ALL-20190101.zip", {{"readme.txt", readme}});
+    run.Zip("FG-GML-533946-ALL-20190101.zip", {{"FG-GML-533946-Unknown-20190101-0001.xml", Fixture("GCP.xml")}});
+    run.ZipFixtures("FG-GML-533947-ALL-20190101.zip", "533947", {"GCP"});
+    std::string bytes;
+    {
+        std::ifstream in(run.Src("FG-GML-533947-ALL-20190101.zip").toStdString(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(run.Src("FG-GML-533948-ALL-20190101.zip").toStdString(), std::ios::binary)
+        << bytes.substr(0, bytes.size() / 2);
+    static const struct {
+        const char* name;
+        const char* archive;
+    } cases[] = {
+        {"an archive without GML", "FG-GML-533945-ALL-20190101.zip"},
+        {"GML of no kind converted", "FG-GML-533946-ALL-20190101.zip"},
+        {"an archive cut short", "FG-GML-533948-ALL-20190101.zip"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run.Run({c.archive});
+        EXPECT_EQ(outcome.result, GmlHarvestResult::Problems) << c.name;
+        EXPECT_EQ(outcome.convertedFiles, 0) << c.name;
+        const std::string text = gmlharvest::GmlHarvestEndMessage(outcome);
+        EXPECT_EQ(text.rfind("何も変換しませんでした。", 0), 0u) << c.name << ": " << text;
+        EXPECT_NE(text.find(c.archive), std::string::npos) << c.name << ": " << text;
+    }
+    const auto withGood = run.Run({"FG-GML-533945-ALL-20190101.zip", "FG-GML-533947-ALL-20190101.zip"});
+    EXPECT_EQ(withGood.result, GmlHarvestResult::Problems);
+    EXPECT_EQ(withGood.convertedFiles, 1);
+    EXPECT_EQ(gmlharvest::GmlHarvestEndMessage(withGood).rfind("変換を終えましたが", 0), 0u);
+}
+
+TEST(RunGmlHarvestJob, ManyProblemsShowTheirCountAndGoWholeToALogBesideTheOutput)
+{
+    HarvestRun run;
+    QStringList zips;
+    for (int i = 0; i < 30; ++i) {
+        const QString zip = QString("FG-GML-5339%1-ALL-20190101.zip").arg(10 + i);
+        std::ofstream(run.Src(zip).toStdString()) << "not a zip";
+        zips << zip;
+    }
+    const auto outcome = run.Run(zips);
+    ASSERT_EQ(outcome.problems.size(), 30u);
+    const std::string text = gmlharvest::GmlHarvestEndMessage(outcome);
+    const fs::path log = run.D() / gmlharvest::kGmlHarvestLogName;
+    EXPECT_NE(text.find("30 件"), std::string::npos) << text;
+    EXPECT_NE(text.find(log.string()), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 10 + 1) << text;
+    std::ifstream in(log, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(written.find("FG-GML-533939-ALL-20190101.zip"), std::string::npos) << "the last problem too";
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 30);
 }
 
 } // namespace

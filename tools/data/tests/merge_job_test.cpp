@@ -1,13 +1,17 @@
 #include "tools/data/merge_job.h"
 
 #include "platform/button_ids.h"
+#include "platform/testing/test_hooks.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tests/encoding_fixtures.h"
 #include "tools/common/tests/shape_fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -279,4 +283,107 @@ TEST(RunMergeJob, ShapeFilesInAFolderOfTheArchiveAreNotMerged)
     EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 2);
 }
 
+TEST(RunMergeJob, AFirstSetThatDoesNotOpenIsNamedAndTheNextBecomesTheDestination)
+{
+    static const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+    } cases[] = {
+        {"a .shx cut short", [](const std::string& shp) {
+             shapefixture::CutFile(shp.substr(0, shp.size() - 3) + "shx", 100 + 8 * 3 + 4);
+         }},
+        {"no .dbf", [](const std::string& shp) { fs::remove(shp.substr(0, shp.size() - 3) + "dbf"); }},
+    };
+    for (const auto& c : cases) {
+        MergeRun run;
+        shapefixture::MakePoints(run.Src("bad.shp"), 10, 0);
+        shapefixture::MakePoints(run.Src("p2.shp"), 20, 100);
+        shapefixture::MakePoints(run.Src("p3.shp"), 5, 200);
+        c.damage(run.Src("bad.shp"));
+        const datatools::MergeOutcome outcome = run.Run({"bad.shp", "p2.shp", "p3.shp"}, FileNameMode::None);
+        EXPECT_EQ(outcome.result, MergeResult::Problems) << c.name;
+        ASSERT_EQ(outcome.problems.size(), 1u) << c.name << ": " << datatools::MergeEndMessage(outcome);
+        EXPECT_NE(outcome.problems[0].find(run.Src("bad.shp")), std::string::npos) << c.name;
+        EXPECT_EQ(FeatureCount(run.Out("merged.shp")), 25) << c.name;
+        EXPECT_EQ(FeatureCount(run.Out("merged.dbf")), 25) << c.name;
+    }
+}
+
+TEST(RunMergeJob, AFullDiskEndsTheJobWithTheDestinationAndTheCauseAndLeavesNoShortSet)
+{
+    MergeRun run;
+    shapefixture::MakePoints(run.Src("p1.shp"), 10, 0);
+    shapefixture::MakePoints(run.Src("p2.shp"), 2000, 100);
+    shapefixture::MakePoints(run.Src("p3.shp"), 5, 200);
+    datatools::MergeOutcome outcome;
+    // The first source's copy fits; the second one's shapes do not.
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(
+        4096, [&] { outcome = run.Run({"p1.shp", "p2.shp", "p3.shp"}, FileNameMode::ShapeName); }));
+    EXPECT_EQ(outcome.result, MergeResult::Problems);
+    const std::string text = datatools::MergeEndMessage(outcome);
+    EXPECT_NE(text.find(run.Destination()), std::string::npos) << text;
+    EXPECT_NE(text.find("原因:"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(run.Destination()));
+    EXPECT_FALSE(fs::exists(run.Out("merged.dbf").toStdString()));
+}
+
+TEST(RunMergeJob, ManyProblemsGoWholeToALogBesideTheDestination)
+{
+    MergeRun run;
+    std::vector<std::string> names;
+    for (int i = 0; i < 25; ++i) {
+        const std::string zip = "broken" + std::to_string(i) + ".zip";
+        std::ofstream(run.Src(zip)) << "not a zip";
+        names.push_back(zip);
+    }
+    shapefixture::MakePoints(run.Src("p1.shp"), 3, 0);
+    names.push_back("p1.shp");
+    const datatools::MergeOutcome outcome = run.Run(names, FileNameMode::None);
+    ASSERT_EQ(outcome.problems.size(), 25u);
+    const std::string text = datatools::MergeEndMessage(outcome);
+    const std::string log = run.Out(datatools::kMergeLogName).toStdString();
+    EXPECT_NE(text.find("25 件"), std::string::npos) << text;
+    EXPECT_NE(text.find(log), std::string::npos) << text;
+    std::ifstream in(log, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(written.find("broken24.zip"), std::string::npos);
+}
+
 } // namespace
+
+TEST(RunMergeJob, TheDestinationHoldsTheTextsOfSourcesOfEitherEncoding)
+{
+    using encodingfixture::Encoding;
+    static const struct {
+        const char* name;
+        Encoding first;
+        Encoding second;
+        const char* secondValue;
+        const char* cpg; // the first set is copied whole: a CP932 one keeps its language byte alone
+    } cases[] = {
+        {"cp932_both", Encoding::Cp932, Encoding::Cp932, "髙知県", ""},
+        {"utf8_second_that_cp932_holds", Encoding::Cp932, Encoding::Utf8, "髙知県", ""},
+        {"utf8_first", Encoding::Utf8, Encoding::Cp932, "髙知県", "UTF-8"},
+        {"utf8_second_outside_cp932", Encoding::Cp932, Encoding::Utf8, "𠮷野県", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRun run;
+        const QDir src(run.Root() + "/src");
+        encodingfixture::WriteSquares(src, "a", c.first, {{"名称"}}, {{"秋田県"}});
+        encodingfixture::WriteSquares(src, "b", c.second, {{"名称"}, {"区画名", FTString, 6}}, {{c.secondValue, "東1"}});
+        ASSERT_EQ(run.Run({"a.shp", "b.shp"}, FileNameMode::None).result, MergeResult::Complete);
+        EXPECT_EQ(encodingfixture::CodePageFile(run.Destination()), c.cpg);
+        if (!*c.cpg) {
+            EXPECT_EQ(encodingfixture::LanguageByte(run.Destination()), 0x13);
+        }
+        std::vector<std::string> names;
+        std::vector<std::string> areas;
+        for (const auto& row : encodingfixture::OgrRows(run.Destination())) {
+            names.push_back(row.count("名称") ? row.at("名称") : "?");
+            areas.push_back(row.count("区画名") ? row.at("区画名") : "?");
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"秋田県", c.secondValue}));
+        EXPECT_EQ(areas, (std::vector<std::string>{"(null)", "東1"}));
+    }
+}

@@ -87,6 +87,20 @@ std::vector<pointforge::CsvFieldRow> TextRows(std::initializer_list<const char*>
     return rows;
 }
 
+// A point run of decimal coordinates from `csv` to the .shp beside it.
+pointforge::CsvToShapeRequest DecimalPoints(const QString& csv, int x, int y,
+                                            std::vector<pointforge::CsvFieldRow> fields)
+{
+    pointforge::CsvToShapeRequest request;
+    request.inputPath = csv.toStdString();
+    request.outputPath = csv.left(csv.size() - 3).toStdString() + "shp";
+    request.form = pointforge::CoordForm::Decimal;
+    request.xIndex = x;
+    request.yIndex = y;
+    request.fields = std::move(fields);
+    return request;
+}
+
 } // namespace
 
 TEST(SplitCsvItems, SeparatorsQuotesAndPadding)
@@ -147,8 +161,9 @@ TEST(ConvertCsvToShape, PointsAndAttributesEqualGdalsCsvReading)
     request.yIndex = 3;
     request.fields = TextRows({"id", "name", "lon", "lat", "note"}, "254");
     RecordingReporter reporter;
-    ASSERT_TRUE(pointforge::ConvertCsvToShape(request, reporter));
-    EXPECT_EQ(reporter.messages, QStringList{"Shapeファイルが作成しました。"});
+    // Record 4 has no latitude: written, as a null shape, and counted.
+    EXPECT_FALSE(pointforge::ConvertCsvToShape(request, reporter));
+    EXPECT_EQ(reporter.messages, QStringList{QString::fromStdString(pointforge::NullShapeProblem(1))});
     EXPECT_TRUE(QFile::exists(dir.filePath("pts.qix")));
 
     QString error;
@@ -377,6 +392,99 @@ TEST(ConvertCsvToShape, DamagedSourcesAreReadSafely)
         request.fields = TextRows({"a", "b", "c"}, "5");
         request.fields.push_back({true, "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9", "Integer", ""});
         RecordingReporter reporter;
-        EXPECT_TRUE(pointforge::ConvertCsvToShape(request, reporter));
+        // Done, with or without rows that have no position.
+        // (The earlier case's output is replaced after the question.)
+        pointforge::ConvertCsvToShape(request, reporter);
+        ASSERT_FALSE(reporter.messages.isEmpty());
+        EXPECT_TRUE(reporter.messages.last() == QString::fromUtf8(pointforge::kCompletedText) ||
+                    reporter.messages.last().contains(QString::fromUtf8("位置が読めない")))
+            << reporter.messages.join("|").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("d.dbf")));
+    }
+}
+
+TEST(ConvertCsvToShape, EachEncodingIsRecognisedAndWrittenBackAsItWasRead)
+{
+    static const struct {
+        const char* name;
+        std::string bytes;
+        const char* cpg;
+        const char* value;
+    } cases[] = {
+        {"cp932", std::string("\x96\xbc\x91\x4f,lon,lat\n\x93\x5f\x31,139.7,35.6\n\xfb\xfc\x8b\xb4,139.8,35.7\n"),
+         "CP932", "髙橋"},
+        {"utf8", "名前,lon,lat\n点1,139.7,35.6\n𠮷野东,139.8,35.7\n", "UTF-8", "𠮷野东"},
+        {"utf8_with_mark", "\xEF\xBB\xBF名前,lon,lat\n点1,139.7,35.6\n𠮷野东,139.8,35.7\n", "UTF-8", "𠮷野东"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("jp.csv");
+        WriteFile(csv, c.bytes);
+        pointforge::CsvFirstLine first;
+        ASSERT_TRUE(pointforge::ReadCsvFirstLine(csv.toStdString(), ">", ", \\t\\n", first));
+        EXPECT_EQ(first.items, (std::vector<std::string>{"名前", "lon", "lat"}));
+
+        const pointforge::CsvToShapeRequest request = DecimalPoints(csv, 1, 2, TextRows({"名前", "lon", "lat"}, "20"));
+        RecordingReporter reporter;
+        ASSERT_TRUE(pointforge::ConvertCsvToShape(request, reporter)) << reporter.messages.join("\n").toStdString();
+        QFile cpg(dir.filePath("jp.cpg"));
+        ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cpg.readAll().trimmed().toStdString(), c.cpg);
+        // ogrinfo decodes by the .cpg: the names and values are those of the file.
+        QString error;
+        const QString info = RunTool("ogrinfo", {"-ro", "-al", "-q", dir.filePath("jp.shp")}, &error);
+        EXPECT_TRUE(info.contains(QString::fromUtf8("名前 (String) = 点1"))) << info.toStdString() << error.toStdString();
+        EXPECT_TRUE(info.contains(QString::fromUtf8("名前 (String) = ") + QString::fromUtf8(c.value)))
+            << info.toStdString();
+    }
+}
+
+TEST(ConvertCsvToShape, RowsWithoutAPositionAreCountedInsteadOfTheSuccessText)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("p.csv");
+    WriteFile(csv, "name,lon,lat\na,139.7,35.6\nb,,35.6\nc,x,y\nd,139.5,35.5\n");
+    const pointforge::CsvToShapeRequest request = DecimalPoints(csv, 1, 2, TextRows({"name", "lon", "lat"}));
+    RecordingReporter reporter;
+    EXPECT_FALSE(pointforge::ConvertCsvToShape(request, reporter));
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_EQ(reporter.messages[0].toStdString(), pointforge::NullShapeProblem(2));
+    // The rows keep their records, as null shapes.
+    EXPECT_EQ(DumpRecords(dir.filePath("p.dbf")).size(), 4u);
+}
+
+TEST(ConvertCsvToShape, ATableTheDbfCannotHoldIsRefusedNamingTheLimit)
+{
+    static const struct {
+        const char* name;
+        std::size_t rows;
+        const char* width;
+        bool refused;
+    } cases[] = {
+        {"fields_at_the_limit", pointforge::kDbfMaxFields - 1, "1", false},
+        {"one_field_too_many", pointforge::kDbfMaxFields, "1", true},
+        {"record_too_long", 300, "254", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        std::string header = "x,y";
+        for (std::size_t i = 2; i < c.rows; ++i)
+            header += ",c" + std::to_string(i);
+        WriteFile(dir.filePath("w.csv"), header + "\n1,2\n");
+        pointforge::CsvToShapeRequest request = DecimalPoints(dir.filePath("w.csv"), 0, 1, {});
+        for (std::size_t i = 0; i < c.rows; ++i)
+            request.fields.push_back({true, "c" + std::to_string(i), "Text", c.width});
+        RecordingReporter reporter;
+        EXPECT_EQ(pointforge::ConvertCsvToShape(request, reporter), !c.refused);
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_EQ(reporter.messages[0].contains("2046"), c.refused) << reporter.messages[0].toStdString();
+        EXPECT_EQ(QFileInfo::exists(dir.filePath("w.dbf")), !c.refused);
+        if (!c.refused) {
+            QString error;
+            const QString info = RunTool("dbfinfo", {dir.filePath("w.dbf")}, &error);
+            EXPECT_TRUE(info.contains(QString("%1 Columns").arg(pointforge::kDbfMaxFields))) << info.left(200).toStdString();
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "tools/data/pointforge_jpeg.h"
+#include "platform/testing/missing_checker.h"
 
 #include "platform/text_codec.h"
 
@@ -72,7 +73,7 @@ QString Exif(const QString& path, const QStringList& tags)
 TEST(ConvertJpegFolderToShape, PhotosAsExiftoolReadsThem)
 {
     if (!HaveTools())
-        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+        CHARTWISE_MISSING_CHECKER("exiftool and ImageMagick's convert are needed");
     QTemporaryDir dir;
     const QString photos = dir.filePath("photos");
     QDir().mkpath(photos + "/sub");
@@ -160,7 +161,7 @@ TEST(ConvertJpegFolderToShape, PhotosAsExiftoolReadsThem)
 TEST(ConvertJpegFolderToShape, PolylineThroughThePositions)
 {
     if (!HaveTools())
-        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+        CHARTWISE_MISSING_CHECKER("exiftool and ImageMagick's convert are needed");
     QTemporaryDir dir;
     for (const char* name : {"1.jpg", "2.jpg"})
         MakePhoto(dir.filePath(name), {"-GPSLatitude=35 0 0", "-GPSLatitudeRef=N", "-GPSLongitude=139 0 0",
@@ -204,7 +205,7 @@ TEST(ConvertJpegFolderToShape, Failures)
 TEST(EstimateJpegQuality, NamesTheEncodersQuality)
 {
     if (!HaveTools())
-        GTEST_SKIP() << "ImageMagick is needed";
+        CHARTWISE_MISSING_CHECKER("ImageMagick is needed");
     QTemporaryDir dir;
     for (const char* quality : {"10", "50", "75", "85", "100"}) {
         const QString path = MakePhoto(dir.filePath(QString("q%1.jpg").arg(quality)), {}, quality);
@@ -251,7 +252,7 @@ TEST(JpegDamagedFile, CutAndScrambledPhotos)
 TEST(ConvertJpegFolderToShape, FNameIsCutOnACharacterBoundary)
 {
     if (!HaveTools())
-        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+        CHARTWISE_MISSING_CHECKER("exiftool and ImageMagick's convert are needed");
     QTemporaryDir dir;
     // The 50th byte of the path is the first byte of a two-byte character.
     const QString prefix = dir.path() + "/" + (dir.path().size() % 2 == 1 ? "a" : "");
@@ -270,4 +271,24 @@ TEST(ConvertJpegFolderToShape, FNameIsCutOnACharacterBoundary)
     std::string utf8;
     ASSERT_TRUE(platform::Cp932ToUtf8(name, utf8)) << "no half character";
     EXPECT_TRUE(folder.startsWith(QString::fromStdString(utf8)));
+}
+
+TEST(ConvertJpegFolderToShape, APathCp932CannotHoldMakesTheTableUtf8)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/𠮷";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MakePhoto(folder + "/p.jpg", {"-GPSLatitude=35 0 0", "-GPSLatitudeRef=N", "-GPSLongitude=139 0 0",
+                                  "-GPSLongitudeRef=E"});
+    JpegFolderRequest request{folder.toStdString(), dir.filePath("out.shp").toStdString(), true, false};
+    RecordingReporter reporter;
+    ASSERT_TRUE(pointforge::ConvertJpegFolderToShape(request, reporter));
+    QFile cpg(dir.filePath("out.cpg"));
+    ASSERT_TRUE(cpg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cpg.readAll(), "UTF-8");
+    const auto set = ReadShapeSet(dir.filePath("out.shp"));
+    ASSERT_EQ(set.records.size(), 1u);
+    EXPECT_EQ(set.records[0][1], (folder + "/p.jpg").toStdString());
 }

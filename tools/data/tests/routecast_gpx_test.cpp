@@ -36,8 +36,8 @@ std::string S(const QString& path)
     return path.toStdString();
 }
 
-// Two tracks: only the second counts. Its segments hold 2, 3 and 4 points;
-// one time has a fraction, one point has no ele.
+// Two tracks: the first of one point, the second of segments of 2, 3 and 4
+// points; one time has a fraction, one point has no ele.
 const char kTwoTracks[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1">
  <wpt lat="1" lon="2"><name>w</name></wpt>
@@ -82,7 +82,7 @@ std::vector<std::array<double, 3>> OgrPoints(const QStringList& arguments)
     return points;
 }
 
-TEST(RoutecastGpxToShape, PointsMatchGdalsTrackPointsOfTheLastTrack)
+TEST(RoutecastGpxToShape, PointsMatchGdalsTrackPointsOfEveryTrack)
 {
     QTemporaryDir dir;
     Write(dir.filePath("in.gpx"), kTwoTracks);
@@ -90,10 +90,8 @@ TEST(RoutecastGpxToShape, PointsMatchGdalsTrackPointsOfTheLastTrack)
     ASSERT_EQ(outcome.result, RunResult::Done);
     ASSERT_TRUE(QFile::exists(dir.filePath("walkPt.shp")));
 
-    auto theirs = OgrPoints({"-al", "-q", dir.filePath("in.gpx"), "track_points"});
-    // GDAL lists both tracks; the first one's single point leads.
+    const auto theirs = OgrPoints({"-al", "-q", dir.filePath("in.gpx"), "track_points"});
     ASSERT_EQ(theirs.size(), 10u);
-    theirs.erase(theirs.begin());
     const auto ours = OgrPoints({"-al", "-q", dir.filePath("walkPt.shp")});
     ASSERT_EQ(ours.size(), theirs.size());
     for (std::size_t i = 0; i < ours.size(); ++i) {
@@ -115,9 +113,9 @@ TEST(RoutecastGpxToShape, PointsMatchGdalsTrackPointsOfTheLastTrack)
     EXPECT_EQ(DBFGetFieldInfo(table, 1, name, &width, nullptr), FTString);
     EXPECT_STREQ(name, "time");
     EXPECT_EQ(width, 25);
-    EXPECT_STREQ(DBFReadStringAttribute(table, 0, 1), "2012-08-15T14:59:30.5Z");
-    EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(table, 3, 0), 0.0);
-    EXPECT_EQ(DBFGetRecordCount(table), 9);
+    EXPECT_STREQ(DBFReadStringAttribute(table, 1, 1), "2012-08-15T14:59:30.5Z");
+    EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(table, 4, 0), 0.0);
+    EXPECT_EQ(DBFGetRecordCount(table), 10);
     DBFClose(table);
 }
 
@@ -132,9 +130,9 @@ TEST(RoutecastGpxToShape, OneLineWithARecordPerSegment)
     int count = 0, type = 0;
     SHPGetInfo(shp, &count, &type, nullptr, nullptr);
     EXPECT_EQ(type, SHPT_ARC);
-    ASSERT_EQ(count, 3);
-    const int vertices[] = {2, 3, 4};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(count, 4);
+    const int vertices[] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) {
         SHPObject* line = SHPReadObject(shp, i);
         EXPECT_EQ(line->nVertices, vertices[i]);
         SHPDestroyObject(line);
@@ -143,8 +141,90 @@ TEST(RoutecastGpxToShape, OneLineWithARecordPerSegment)
     const QString dump = RunTool("dbfdump", {dir.filePath("walk.dbf")});
     QStringList rows;
     for (const QString& row : dump.split('\n', Qt::SkipEmptyParts))
-        rows << row.trimmed();
-    EXPECT_EQ(rows, (QStringList{"ID", "0", "1", "2"}));
+        rows << row.simplified();
+    EXPECT_EQ(rows, (QStringList{"ID track name", "0 0 first", "1 1 second", "2 1 second", "3 1 second"}));
+}
+
+// ogrinfo's features of a layer: the name field and the lines of each
+// geometry as lists of "x y" texts.
+struct OgrTrack {
+    QString name;
+    std::vector<QStringList> lines;
+};
+
+std::vector<OgrTrack> OgrTracks(const QStringList& arguments)
+{
+    const QString out = RunTool("ogrinfo", arguments);
+    std::vector<OgrTrack> tracks;
+    const QRegularExpression nameField(R"(^\s+name \(String\) = (.*)$)");
+    const QRegularExpression lines(R"(^\s+(MULTI)?LINESTRING \((.*)\)$)");
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("OGRFeature("))
+            tracks.emplace_back();
+        if (tracks.empty())
+            continue;
+        if (const auto m = nameField.match(line); m.hasMatch())
+            tracks.back().name = m.captured(1);
+        if (const auto m = lines.match(line); m.hasMatch()) {
+            QString body = m.captured(2);
+            if (!m.captured(1).isEmpty())
+                body = body.mid(1, body.size() - 2); // "(…),(…)" less the outer pair
+            for (const QString& part : body.split("),("))
+                tracks.back().lines.push_back(part.split(','));
+        }
+    }
+    return tracks;
+}
+
+// 39 tracks, the last three of two segments, names with markup and
+// Japanese: every one is written, as GDAL's tracks layer lists them.
+TEST(RoutecastGpxToShape, EveryTrackAsGdalListsThem)
+{
+    QTemporaryDir dir;
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (int t = 0; t < 39; ++t) {
+        gpx += "<trk><name>" + (t % 2 ? "道 " + std::to_string(t) : "A&amp;B " + std::to_string(t)) + "</name>";
+        for (int s = 0; s < (t >= 36 ? 2 : 1); ++s) {
+            gpx += "<trkseg>";
+            for (int p = 0; p < 3; ++p)
+                gpx += "<trkpt lat=\"" + std::to_string(35 + t * 0.01 + p * 0.001) + "\" lon=\"" +
+                       std::to_string(139 + s * 0.1 + p * 0.002) + "\"><ele>" + std::to_string(p) + "</ele></trkpt>";
+            gpx += "</trkseg>";
+        }
+        gpx += "</trk>\n";
+    }
+    gpx += "</gpx>\n";
+    Write(dir.filePath("many.gpx"), gpx);
+    ASSERT_EQ(routecast::ConvertGpxToShape(S(dir.filePath("many.gpx")), S(dir.filePath("many.shp"))).result,
+              RunResult::Done);
+
+    const auto theirs = OgrTracks({"-q", dir.filePath("many.gpx"), "tracks"});
+    ASSERT_EQ(theirs.size(), 39u);
+    const auto ours = OgrTracks({"-q", "--config", "SHAPE_ENCODING", "CP932", dir.filePath("many.shp"), "many"});
+    ASSERT_EQ(ours.size(), 42u); // a record per segment
+    // Our segments, put back together by their track number.
+    const QString dump = RunTool("dbfdump", {dir.filePath("many.dbf")});
+    std::vector<OgrTrack> joined(39);
+    const QStringList rows = dump.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 43);
+    for (int r = 0; r < 42; ++r) {
+        const int track = rows[r + 1].simplified().section(' ', 1, 1).toInt();
+        ASSERT_LT(track, 39);
+        joined[track].name = ours[r].name;
+        for (const QStringList& line : ours[r].lines)
+            joined[track].lines.push_back(line);
+    }
+    for (int t = 0; t < 39; ++t) {
+        EXPECT_EQ(joined[t].name.toStdString(), theirs[t].name.toStdString()) << t;
+        EXPECT_EQ(joined[t].lines, theirs[t].lines) << t;
+    }
+    // Every point, and a WGS 84 .prj beside both sets.
+    EXPECT_EQ(OgrPoints({"-al", "-q", dir.filePath("manyPt.shp")}).size(), 39u * 3 + 3 * 3);
+    for (const char* set : {"many.shp", "manyPt.shp"}) {
+        const QString info = RunTool("ogrinfo", {"-so", "-al", dir.filePath(set)});
+        EXPECT_TRUE(info.contains("WGS 84")) << set << ": " << info.toStdString();
+    }
 }
 
 TEST(RoutecastGpxToShape, FailuresAreReported)

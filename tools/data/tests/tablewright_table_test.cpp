@@ -109,6 +109,61 @@ TEST(TablewrightTable, EditedCellsAreConvertedWithoutLoss)
     EXPECT_TRUE(dump.contains("(NULL)")) << dump.toStdString();
 }
 
+// Another program's numbers with fewer decimals than their field are wider
+// once reformatted (1234567.89 in N(10,3)); left alone they are written back
+// as stored, while an edited number that fits neither way is named before
+// anything is written.
+TEST(TablewrightSave, NumbersKeptAsStoredAndEditsThatDoNotFitNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wide.dbf");
+    {
+        platform::DbfKeeper dbf(DBFCreate(path.toUtf8().constData()));
+        ASSERT_TRUE(dbf);
+        ASSERT_EQ(DBFAddField(dbf.get(), "AREA", FTDouble, 10, 3), 0);
+        ASSERT_TRUE(DBFWriteAttributeDirectly(dbf.get(), 0, 0, const_cast<char*>("1234567.89")));
+        ASSERT_TRUE(DBFWriteAttributeDirectly(dbf.get(), 1, 0, const_cast<char*>("     1.500")));
+    }
+    const QByteArray before = Bytes(path);
+    TableData table;
+    ASSERT_TRUE(tablewright::LoadDbfTable(path.toStdString(), table));
+    EXPECT_EQ(table.records[0][0], "1234567.89");
+    EXPECT_EQ(tablewright::NumberThatDoesNotFit(table), "");
+    EXPECT_EQ(tablewright::SaveDbfTableOverwrite(path.toStdString(), table), tablewright::SaveResult::Saved);
+    EXPECT_EQ(Bytes(path).mid(32), before.mid(32));
+
+    static const struct {
+        const char* name;
+        const char* typed;
+        bool fits;
+        const char* stored;
+    } cases[] = {
+        {"reformatted to the decimals", "2.5", true, "2.500"},
+        {"fits only as typed", "-123456.7", true, "-123456.7"},
+        {"fits neither way", "123456789.5", false, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TableData edited = table;
+        edited.records[1][0] = row.typed;
+        const std::string problem = tablewright::NumberThatDoesNotFit(edited);
+        if (!row.fits) {
+            EXPECT_NE(problem.find("フィールド「AREA」のレコード 2"), std::string::npos) << problem;
+            EXPECT_NE(problem.find(row.typed), std::string::npos) << problem;
+            const QByteArray kept = Bytes(path);
+            EXPECT_FALSE(tablewright::WriteDbfTable(path.toStdString(), edited));
+            EXPECT_EQ(Bytes(path), kept);
+            continue;
+        }
+        EXPECT_EQ(problem, "");
+        ASSERT_TRUE(tablewright::WriteDbfTable(path.toStdString(), edited));
+        TableData back;
+        ASSERT_TRUE(tablewright::LoadDbfTable(path.toStdString(), back));
+        EXPECT_EQ(back.records[1][0], row.stored);
+        EXPECT_EQ(back.records[0][0], "1234567.89");
+    }
+}
+
 TEST(TablewrightTable, OverwriteSaveKeepsTheBackupOrChangesNothing)
 {
     QTemporaryDir dir;
@@ -386,4 +441,20 @@ TEST(TablewrightSave, JapaneseTextOfACp932TableReadsRightInAnotherProgram)
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(info.contains("NAME (String) = 東京都")) << info.toStdString();
     EXPECT_TRUE(info.contains("N (Integer) = (null)")) << info.toStdString();
+}
+
+TEST(TablewrightSave, ATextCp932CannotHoldMakesTheSavedTableUtf8)
+{
+    QTemporaryDir dir;
+    TableData table; // a new table: CP932
+    table.fields = {{"名称", "Character", "20", "0"}};
+    table.records = {{"𠮷野家"}, {"东京"}};
+    const QString path = dir.filePath("u.dbf");
+    ASSERT_TRUE(tablewright::WriteDbfTable(path.toStdString(), table));
+    EXPECT_EQ(static_cast<unsigned char>(Bytes(path)[29]), 0);
+    EXPECT_EQ(Bytes(dir.filePath("u.cpg")), "UTF-8");
+    QString error;
+    const QString info = RunTool("ogrinfo", {"-ro", "-al", "-q", path}, &error);
+    EXPECT_TRUE(info.contains("名称 (String) = 𠮷野家")) << info.toStdString();
+    EXPECT_TRUE(info.contains("名称 (String) = 东京")) << info.toStdString();
 }

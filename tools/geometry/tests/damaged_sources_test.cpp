@@ -27,14 +27,8 @@ Shown OverlayShown(const geometry::OverlayJob& job)
 {
     RecordingReporter reporter;
     const geometry::OverlayOutcome outcome = geometry::RunOverlayJob(job, reporter, {});
-    // What the dialog closes with: the damage lines, or the success text
-    // when there are none.
-    QString text = reporter.AllMessages();
-    if (outcome.damaged > 0)
-        text += "\n" + outcome.damage.join('\n');
-    else if (outcome.result == 1)
-        text += "\n変換が終わりました";
-    return {text, "変換が終わりました"};
+    return {reporter.AllMessages() + "\n" + geometry::OverlayEndMessage(outcome, reporter.state.load()),
+            "変換が終わりました"};
 }
 
 Shown RunOverlay(int method, const QDir& dir, const std::string& a, const std::string& b)

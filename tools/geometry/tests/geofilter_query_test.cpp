@@ -1,6 +1,8 @@
 #include "tools/geometry/geofilter_query.h"
 
+#include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
+#include "tools/common/shape_files.h"
 #include "tools/geometry/overlay_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
@@ -242,6 +244,43 @@ TEST(SpatialQuery, AResultFolderThatCannotBeWrittenIsNamed)
     ASSERT_FALSE(reporter.messages.empty());
     EXPECT_TRUE(reporter.messages.back().first.contains(QString::fromStdString(fx.out + "/ro/r.shp")))
         << reporter.AllMessages().toStdString();
+}
+
+TEST(SpatialQuery, AResultCutShortByAFullDiskIsNamedWithTheCauseAndRemoved)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const std::string a = ManySquares(dir, "a");
+    const std::string b = WritePolygons(dir, "b", {{Square(-1, -1, 70)}}, {"cover"});
+    ASSERT_TRUE(toolcommon::BuildQixIndex(a));
+    dir.mkdir("cells");
+    const std::string cells = WritePolygons(QDir(dir.filePath("cells")), "mesh", {{Square(-1, -1, 70)}}, {"m1"});
+    geometry::GeofilterJob byMesh;
+    byMesh.areaPath = tmp.path().toStdString();
+    byMesh.areaFiles = {a};
+    byMesh.searchPath = cells;
+    byMesh.fieldName = "NAME";
+    byMesh.resultPath = dir.filePath("out").toStdString();
+    byMesh.areaIsFolder = 1;
+    byMesh.searchIsFolder = 0;
+    dir.mkdir("out");
+    static const struct {
+        const char* name;
+        bool byMesh;
+        const char* output; // below the folder
+    } cases[] = {{"one result", false, "/c.shp"}, {"a result per mesh cell", true, "/out/m1.shp"}};
+    for (const auto& c : cases) {
+        geometry::GeofilterJob job = c.byMesh ? byMesh : Single(a, b, dir.filePath("c.shp").toStdString());
+        job.testIntersects = true;
+        RecordingReporter reporter;
+        int result = 1;
+        ASSERT_TRUE(platform::testing::WithFileSizeLimit(8 * 1024, [&] { result = geometry::RunGeofilterJob(job, reporter, {}); }));
+        const std::string output = tmp.path().toStdString() + c.output;
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_TRUE(reporter.AllMessages().contains(QString::fromStdString(output))) << c.name << ": " << reporter.AllMessages().toStdString();
+        EXPECT_TRUE(reporter.AllMessages().contains("原因:")) << c.name << ": " << reporter.AllMessages().toStdString();
+        EXPECT_FALSE(fs::exists(output)) << c.name;
+    }
 }
 
 TEST(SpatialQuery, CancelLeavesAValidShorterResult)

@@ -399,17 +399,23 @@ TEST_F(MeasurerTest, JobFailuresAndInPlaceRuns)
     WriteShape((src / "n.shp").string(), SHPT_POINT, {{{{1, 1}}}});
     fs::remove(src / "n.shx");
 
+    // A cut .shx: the set does not open.
+    WriteShape((src / "c.shp").string(), SHPT_POLYGON, {{kSquare}, {kSquare}, {kSquare}});
+    fs::resize_file(src / "c.shx", 100 + 8);
+
     struct Case {
         const char* name;
         std::vector<const char*> files;
         const char* output;
         int result;
         QStringList messages;
+        const char* ending; // of the end message: the file and the cause
     } cases[] = {
-        {"multipoint_first_stops_the_job", {"m.shp", "a.shp"}, "out1", 0, {}},
-        {"missing_shx", {"n.shp"}, "out2", 0, {"変換元のファイルが準備できません"}},
-        {"in_place", {"a.shp"}, "src", 1, {}},
-        {"in_place_under_another_spelling", {"a.shp"}, "out/../src", 1, {}},
+        {"multipoint_first_stops_the_job", {"m.shp", "a.shp"}, "out1", 0, {}, "m.shp」は点・線・面のShapeファイルではない"},
+        {"missing_shx", {"n.shp"}, "out2", 0, {}, "n.shp」をShapeファイルとして開けません"},
+        {"cut_shx", {"c.shp"}, "out3", 0, {}, "c.shp」をShapeファイルとして開けません"},
+        {"in_place", {"a.shp"}, "src", 1, {}, ""},
+        {"in_place_under_another_spelling", {"a.shp"}, "out/../src", 1, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,13 +425,16 @@ TEST_F(MeasurerTest, JobFailuresAndInPlaceRuns)
         job.outputFolder = Path(c.output);
         fs::create_directories(job.outputFolder);
         TestReporter reporter;
-        EXPECT_EQ(geometry::RunMeasureJob(job, reporter).result, c.result);
+        const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+        EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(reporter.messages, c.messages);
+        const QString end = geometry::MeasureEndMessage(outcome.result, outcome);
+        EXPECT_TRUE(end.contains(QString::fromUtf8(c.ending))) << end.toStdString();
     }
-    EXPECT_TRUE(fs::exists(Path("out1/m.shp"))) << "the failing set was copied";
+    EXPECT_FALSE(fs::exists(Path("out1/m.shp"))) << "a set that cannot be measured is not copied";
     EXPECT_FALSE(fs::exists(Path("out1/a.shp"))) << "later files are untouched";
-    EXPECT_EQ(FieldNames(Path("out1/m.shp")), QStringList{"NAME"});
     EXPECT_FALSE(fs::exists(Path("out2/n.dbf"))) << "an incomplete source is not half copied";
+    EXPECT_FALSE(fs::exists(Path("out3/c.shp")));
     EXPECT_EQ(FieldNames((src / "a.shp").string()).size(), 10) << "measured in place";
     EXPECT_EQ(FieldNames((src / "m.shp").string()), QStringList{"NAME"});
 

@@ -1,5 +1,10 @@
 #include "tools/geometry/overlay_engine.h"
 
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
+#include "tools/common/overlay_table.h"
+#include "tools/common/shape_files.h"
+
 #include "tools/geometry/tests/overlay_fixtures.h"
 
 #include <QDir>
@@ -247,6 +252,66 @@ TEST(OverlayOperations, SourcesThatCannotBeOpenedAndResultsThatCannotBeMade)
                 << cs.name << ", " << op.name << ": " << reporter.AllMessages().toStdString();
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c))) << cs.name << ", " << op.name;
         }
+    }
+}
+
+TEST(OverlayOperations, AResultCutShortByAFullDiskIsNamedWithTheCauseAndRemoved)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QDir d(dir.path());
+    const std::string a = ManySquares(d, "a");
+    const std::string b = WritePolygons(d, "b", {{Square(-1, -1, 30)}}, {"cover"});
+    const std::string c = d.filePath("c.shp").toStdString();
+    // The indexes exist, so that the results are what the limit cuts.
+    ASSERT_TRUE(toolcommon::BuildQixIndex(a) && toolcommon::BuildQixIndex(b));
+    using Run = int (geometry::OverlayEngine::*)(const std::string&, const std::string&, const std::string&);
+    static const struct {
+        const char* name;
+        Run run;
+    } cases[] = {
+        {"merge", &geometry::OverlayEngine::MergeShapes},
+        {"intersect", &geometry::OverlayEngine::IntersectShapes},
+        {"erase", &geometry::OverlayEngine::EraseShapes},
+        {"symmetric difference", &geometry::OverlayEngine::SymDifferenceShapes},
+        {"union", &geometry::OverlayEngine::UnionShapes},
+    };
+    for (const auto& cs : cases) {
+        RecordingReporter reporter;
+        geometry::OverlayEngine engine(reporter);
+        engine.SetTemporaryRoot(dir.path().toStdString());
+        int result = geometry::kOverlayDone;
+        // The .shp of every result here passes 8 kB, its .dbf does not.
+        ASSERT_TRUE(platform::testing::WithFileSizeLimit(8 * 1024, [&] { result = (engine.*cs.run)(a, b, c); }));
+        EXPECT_EQ(result, geometry::kOverlayFailed) << cs.name;
+        const QString text = reporter.AllMessages();
+        EXPECT_TRUE(text.contains(QString::fromStdString(c))) << cs.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("原因:")) << cs.name << ": " << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c))) << cs.name << ": a short result stays";
+    }
+    RecordingReporter simplifyReporter;
+    geometry::OverlayEngine simplify(simplifyReporter);
+    int simplified = geometry::kOverlayDone;
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(8 * 1024, [&] { simplified = simplify.SimplifyShapes(a, c); }));
+    EXPECT_EQ(simplified, geometry::kOverlayFailed);
+    EXPECT_TRUE(simplifyReporter.AllMessages().contains("原因:")) << simplifyReporter.AllMessages().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(c)));
+
+    // Without an index no search finds anything, which would pass for an
+    // empty intersection or an erase that cut nothing.
+    toolcommon::DeleteFilesMatching(d.filePath("*.qix").toStdString());
+    const platform::testing::UnwritablePath readOnly(dir.path());
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    for (const auto& cs : cases) {
+        // A merge needs no index; a union indexes its work file only.
+        if (std::string(cs.name) == "merge" || std::string(cs.name) == "union")
+            continue;
+        RecordingReporter reporter;
+        geometry::OverlayEngine engine(reporter);
+        const std::string elsewhere = QDir(outside.path()).filePath("c.shp").toStdString();
+        EXPECT_EQ((engine.*cs.run)(a, b, elsewhere), geometry::kOverlayFailed) << cs.name;
+        EXPECT_TRUE(reporter.AllMessages().contains(".qix")) << cs.name << ": " << reporter.AllMessages().toStdString();
+        EXPECT_TRUE(reporter.AllMessages().contains("原因:")) << cs.name;
     }
 }
 

@@ -106,6 +106,19 @@ inline Ring Square(double x, double y, double size)
     return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}, {x, y}};
 }
 
+// `count` squares of side 2, twenty to a row three apart, named n0, n1 …:
+// a file whose results pass a few kilobytes.
+inline std::string ManySquares(const QDir& dir, const QString& name, int count = 300)
+{
+    std::vector<std::vector<Ring>> squares;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        squares.push_back({Square(i % 20 * 3, i / 20 * 3, 2)});
+        names << QString("n%1").arg(i);
+    }
+    return WritePolygons(dir, name, squares, names);
+}
+
 // The rows of an SQLite-dialect query: one map of field to value text per row.
 inline std::vector<std::map<QString, QString>> Query(const std::string& shp, const QString& sql)
 {

@@ -257,3 +257,32 @@ TEST(OverlayJob, ClipByMeshRefusesAFieldTheMeshLacks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OverlayJob, ARunThatLeftAnythingOutEndsWithTheProblemTextFirst)
+{
+    static const struct {
+        const char* name;
+        geometry::OverlayOutcome outcome;
+        int runState;
+        const char* starts;
+        const char* holds;
+    } cases[] = {
+        {"everything written", {1, 0, 0, {}}, toolcommon::kRunStateRunning, "変換が終わりました", "変換が終わりました"},
+        {"pieces left out for GEOS errors", {1, 9, 0, {}}, toolcommon::kRunStateRunning, "変換を終えましたが",
+         "GEOSLibエラーのため 9 件"},
+        {"unreadable source records", {1, 0, 2, {"「a.shp」の読めないレコード 2 件"}}, toolcommon::kRunStateRunning,
+         "変換を終えましたが", "「a.shp」の読めないレコード 2 件"},
+        {"a result that could not be written", {0, 0, 0, {}}, toolcommon::kRunStateRunning, "変換できませんでした",
+         "エラー"},
+        {"cancelled", {1, 3, 0, {}}, toolcommon::kRunStateCancel, "ユーザーキャンセル", "ユーザーキャンセル"},
+    };
+    for (const auto& c : cases) {
+        const QString text = geometry::OverlayEndMessage(c.outcome, c.runState);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.holds))) << c.name << ": " << text.toStdString();
+    }
+}
+
+} // namespace

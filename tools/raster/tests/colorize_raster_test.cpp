@@ -62,8 +62,8 @@ TEST(LookupValueColor, FirstClassAboveAndIndexRule)
         {0, {0, 0, 255}, 2},        // class 100
         {300, {255, 255, 255}, 255},
         {5000, {255, 255, 255}, 255},
-        {-0.001f, {150, 150, 255}, 3}, // below every class: RGB and palette differ
-        {std::numeric_limits<float>::quiet_NaN(), {150, 150, 255}, 255},
+        {-0.001f, {150, 150, 255}, 4}, // below every class: the entry after the classes
+        {std::numeric_limits<float>::quiet_NaN(), {150, 150, 255}, 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Of(ctx.LookupValueColor(c.value)), c.colour) << c.value;
@@ -75,7 +75,7 @@ TEST(LookupValueColor, FirstClassAboveAndIndexRule)
     const raster::ColorClassTable empty;
     ctx.classes = &empty;
     EXPECT_EQ(Of(ctx.LookupValueColor(50.0f)), (Rgb{150, 150, 255}));
-    EXPECT_EQ(ctx.PaletteIndex(50.0f), 255);
+    EXPECT_EQ(ctx.PaletteIndex(50.0f), 0);
 
     // Equal values: the first supplies the colour, the last the index.
     const auto twins = Classes({{200, 1, 1, 1}, {100, 2, 2, 2}, {100, 3, 3, 3}, {0, 4, 4, 4}});
@@ -268,8 +268,8 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
                   1);
         EXPECT_EQ(At(rgb, 0, 0), "0 255 0");   // 150 -> class 200
         EXPECT_EQ(At(rgb, 2, 0), "255 255 255");
-        // -5: float is just below zero (below every class), Int16 is 0 (class 100).
-        EXPECT_EQ(At(rgb, 3, 0), source.inputKind == raster::kInputFloat32 ? "150 150 255" : "0 0 255");
+        // -5 lies below every class, in either sample type.
+        EXPECT_EQ(At(rgb, 3, 0), "150 150 255");
         EXPECT_EQ(At(rgb, 4, 1), "255 0 0");
 
         const std::string p8 = Path("p8.tif");
@@ -278,7 +278,7 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
                   1);
         EXPECT_EQ(At(p8, 0, 0), "1");
         EXPECT_EQ(At(p8, 2, 0), "255");
-        EXPECT_EQ(At(p8, 3, 0), source.inputKind == raster::kInputFloat32 ? "3" : "2");
+        EXPECT_EQ(At(p8, 3, 0), "4");
         EXPECT_EQ(At(p8, 0, 1), "2");
 
         const std::string p4 = Path("p4.tif");
@@ -289,10 +289,12 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
         EXPECT_EQ(At(p4, 3, 2), "2");
         const QString tags = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(p4)}));
         EXPECT_TRUE(tags.contains("Bits/Sample: 4")) << tags.toStdString();
-        // Class 0 (yellow) at entry 3, widened to 16 bits; unused entries white.
+        // Class 0 (yellow) at entry 3, widened to 16 bits, below every class
+        // after it; unused entries white.
         const QString map = QString::fromUtf8(RunTool("tiffinfo", {"-c", QString::fromStdString(p4)}));
         EXPECT_TRUE(map.contains("   3: 65535 65535     0")) << map.toStdString();
-        EXPECT_TRUE(map.contains("   4: 65535 65535 65535")) << map.toStdString();
+        EXPECT_TRUE(map.contains("   4: 38550 38550 65535")) << map.toStdString();
+        EXPECT_TRUE(map.contains("   5: 65535 65535 65535")) << map.toStdString();
 
         for (const std::string& out : {rgb, p8, p4}) {
             const QJsonObject info = GdalInfo(out);
@@ -303,6 +305,52 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
             EXPECT_NEAR(gt[5].toDouble(), -0.25, 1e-9);
             EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
         }
+    }
+}
+
+// Depths take the sea classes by the rule of every class, and NoData (the
+// Int16 frame, a declared value) the colour below every class.
+TEST_F(ColorizeFiles, SeaAndNoDataTakeTheirOwnColours)
+{
+    const auto table = Classes({{100, 120, 195, 95}, {0, 60, 160, 80}, {-1, 150, 200, 240}, {-1000, 80, 140, 210},
+                                {-6000, 20, 50, 130}});
+    {
+        std::ofstream asc(Path("sea.asc"));
+        asc << "ncols 6\nnrows 1\nxllcorner 139\nyllcorner 35\ncellsize 0.25\nNODATA_value -9999\n"
+               "50 0 -5 -1500 -7000 -9999\n";
+    }
+    static const struct {
+        const char* type;
+        int inputKind;
+        const char* noData; // what the last cell becomes
+    } sources[] = {
+        {"Float32", raster::kInputFloat32, "-9999"},
+        {"Int16", raster::kInputInt16, "-32768"},
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.type);
+        const std::string src = Path((std::string("sea_") + source.type + ".tif").c_str());
+        RunTool("gdal_translate", {"-q", "-ot", source.type, "-a_srs", "EPSG:6668", "-a_nodata", source.noData,
+                                   QString::fromStdString(Path("sea.asc")), QString::fromStdString(src)});
+        if (std::string(source.type) == "Int16") // the frame value itself, not a declared one
+            RunTool("gdal_edit.py", {"-unsetnodata", QString::fromStdString(src)});
+        raster::ColorizeContext ctx;
+        ctx.classes = &table;
+        const std::string rgb = Path("sea_rgb.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputRgb, source.inputKind, QString::fromStdString(src),
+                                     QString::fromStdString(rgb)),
+                  1);
+        const char* const expected[] = {"120 195 95", "120 195 95", "150 200 240", "80 140 210", "150 150 255",
+                                        "150 150 255"};
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(At(rgb, x, 0), expected[x]) << x;
+        const std::string p8 = Path("sea_p8.tif");
+        ASSERT_EQ(ctx.ColorizeRaster(raster::kOutputPalette256, source.inputKind, QString::fromStdString(src),
+                                     QString::fromStdString(p8)),
+                  1);
+        const char* const indexes[] = {"0", "0", "2", "3", "5", "5"};
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(At(p8, x, 0), indexes[x]) << x;
     }
 }
 
@@ -357,12 +405,10 @@ TEST_F(ColorizeFiles, RgbPixelsAgreeWithLookupValueColor)
             for (std::uint32_t x = 0; x < kWidth; ++x) {
                 const float v = sample(x, y);
                 raster::ValueColour want;
-                if (isFloat) {
-                    want = ctx.LookupValueColor(v < 0 ? -0.001f : v);
-                } else {
-                    const auto s = std::isnan(v) ? std::int16_t{-7} : static_cast<std::int16_t>(v);
-                    want = ctx.LookupValueColor(s < 0 ? std::int16_t{0} : s);
-                }
+                if (isFloat)
+                    want = ctx.LookupValueColor(v);
+                else
+                    want = ctx.LookupValueColor(std::isnan(v) ? std::int16_t{-7} : static_cast<std::int16_t>(v));
                 ASSERT_EQ((Rgb{line[x * 3], line[x * 3 + 1], line[x * 3 + 2]}), (Rgb{want.red, want.green, want.blue}))
                     << x << "," << y << " value " << v;
             }
@@ -557,8 +603,8 @@ TEST_F(ReducedOutput, ColoursTheMeanOfEachFourByFourBlock)
     const QJsonObject info = GdalInfo(out);
     EXPECT_EQ(info["size"].toArray(), (QJsonArray{18, 17}));
     EXPECT_EQ(At(out, 0, 0), "0 255 0");   // 150
-    EXPECT_EQ(At(out, 1, 0), "0 255 0");   // negatives left out of the mean
-    EXPECT_EQ(At(out, 2, 0), "0 0 255");   // no sample counted: the colour of 0
+    EXPECT_EQ(At(out, 1, 0), "150 150 255"); // the mean -175 is below every class
+    EXPECT_EQ(At(out, 2, 0), "150 150 255"); // -1 likewise
     EXPECT_EQ(At(out, 5, 5), "0 0 255");   // 0
     EXPECT_EQ(At(out, 16, 16), "255 0 0"); // 250 in the last tile row and column
     EXPECT_EQ(At(out, 17, 16), "0 255 0");

@@ -1,5 +1,6 @@
 #include "tools/raster/contour_job.h"
 
+#include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/conversion/tests/image_test_support.h"
@@ -12,8 +13,11 @@
 #include <gdal.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,6 +36,17 @@ struct Folders {
         QDir().mkpath(QString::fromStdString(out));
     }
 };
+
+// A run of one archive of the source folder.
+raster::ContourJobSettings Settings(const Folders& f, int kind, const std::string& archive, const std::string& out)
+{
+    raster::ContourJobSettings s;
+    s.sourceKind = kind;
+    s.outputFolder = out;
+    s.workFolder = f.work;
+    s.jobFiles = {{1, f.src, archive}};
+    return s;
+}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -138,7 +153,16 @@ TEST(ContourJob, SrtmFailureIsReported)
     EXPECT_EQ(reporter.messages, QStringList{"SRTMファイルの変換が失敗しました。Isoliner失敗。"});
 }
 
-std::string Contour25000(const std::vector<std::pair<std::string, std::string>>& contours, bool utf8)
+// The coordinate list of a contour: `points` pairs of few characters.
+std::string PosList(int points)
+{
+    std::string text = "<gml:posList>\n";
+    for (int i = 0; i < points; ++i)
+        text += i % 2 ? "35.6 139.3\n" : "35.5 139.2\n";
+    return text + "</gml:posList>\n";
+}
+
+std::string Contour25000(const std::vector<std::pair<std::string, std::string>>& contours, bool utf8, int points = 2)
 {
     std::string text = utf8 ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "<?xml version=\"1.0\"?>\n";
     text += "<Dataset>\n";
@@ -148,7 +172,8 @@ std::string Contour25000(const std::vector<std::pair<std::string, std::string>>&
             text += "<type>" + type + "</type>\n";
         if (!alti.empty())
             text += "<alti>" + alti + "</alti>\n";
-        text += "<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n</Cntr>\n";
+        text += (points == 2 ? std::string("<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n") : PosList(points))
+            + "</Cntr>\n";
     }
     return text + "</Dataset>\n";
 }
@@ -203,7 +228,7 @@ TEST(ContourJob, Gml25000KeepsBytesOfNonUtf8Files)
     EXPECT_TRUE(OgrAll(f.out + "/t.shp").contains("type (String) = 主曲線"));
 }
 
-std::string FgdContours(const std::vector<int>& altis)
+std::string FgdContours(const std::vector<int>& altis, int points = 2)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset>\n";
     int n = 0;
@@ -211,7 +236,8 @@ std::string FgdContours(const std::vector<int>& altis)
         ++n;
         text += "<Cntr gml:id=\"K" + std::to_string(n) + "\">\n<fid>fid-" + std::to_string(n) + "</fid>\n";
         text += "<type>計曲線</type>\n<alti>" + std::to_string(alti) + ".0</alti>\n<orgGILvl>25000</orgGILvl>\n";
-        text += "<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n</Cntr>\n";
+        text += (points == 2 ? std::string("<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n") : PosList(points))
+            + "</Cntr>\n";
     }
     return text + "</Dataset>\n";
 }
@@ -357,15 +383,95 @@ TEST(ContourJob, AReadOnlyOutputFolderIsNamedForEverySource)
         {"fundamental data", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", "/5339/533945.shp"},
     };
     for (const auto& c : cases) {
-        raster::ContourJobSettings s;
-        s.sourceKind = c.kind;
-        s.outputFolder = out;
-        s.workFolder = f.work;
-        s.jobFiles = {{1, f.src, c.archive}};
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, out);
         RecordingReporter reporter;
         EXPECT_EQ(raster::RunContourJob(s, reporter), 0) << c.name;
         EXPECT_EQ(reporter.messages, QStringList{toolcommon::OutputNotWrittenMessage(out + c.output)}) << c.name;
     }
+}
+
+TEST(ContourJob, AFullDiskIsNamedWithTheOutputAndNothingShortStays)
+{
+    Folders f;
+    const std::string tif = WriteDemTif(f.dir.path().toStdString() + "/N35E139.tif");
+    Zip(f.src + "/N35E139.zip", {tif});
+    // Long lines: each output's .shp holds more than its GML.
+    const std::vector<std::pair<std::string, std::string>> lines(40, {"100", "計曲線"});
+    const std::string gml = f.dir.path().toStdString() + "/a.xml";
+    WriteText(gml, Contour25000(lines, true, 500));
+    Zip(f.src + "/CTR5339-45-contour.zip", {gml});
+    const std::string fgd = f.dir.path().toStdString() + "/FG-GML-533945-Cntr-20161001-0001.xml";
+    WriteText(fgd, FgdContours(std::vector<int>(40, 100), 500));
+    Zip(f.src + "/FG-GML-533945-ALL-20161001.zip", {fgd});
+    static const struct {
+        const char* name;
+        int kind;
+        const char* archive;
+        const char* output; // below the output folder
+        std::uint64_t limit; // above what is unpacked, below the output's .shp
+    } cases[] = {
+        {"SRTM", raster::kContourSrtm, "N35E139.zip", "/N35E139.shp", 70 * 1024},
+        {"1:25,000 GML", raster::kContourGml25000, "CTR5339-45-contour.zip", "/5339-45.shp", 280 * 1024},
+        {"fundamental data", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", "/5339/533945.shp", 280 * 1024},
+    };
+    for (const auto& c : cases) {
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, f.out);
+        RecordingReporter reporter;
+        int result = 1;
+        ASSERT_TRUE(platform::testing::WithFileSizeLimit(c.limit, [&] { result = raster::RunContourJob(s, reporter); }));
+        EXPECT_EQ(result, raster::kContourJobFailed) << c.name;
+        const QString text = reporter.messages.join('\n');
+        EXPECT_TRUE(text.contains(QString::fromStdString(f.out + c.output))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("原因:")) << c.name << ": " << text.toStdString();
+        EXPECT_FALSE(fs::exists(f.out + c.output)) << c.name << ": a short set stays";
+        EXPECT_NE(raster::ContourEndMessage(result, toolcommon::kRunStateFailed), "変換が終了しました。");
+    }
+}
+
+TEST(ContourJob, AnArchiveWithNothingToConvertIsNamedAndNeverASuccess)
+{
+    Folders f;
+    const std::string readme = f.dir.path().toStdString() + "/readme.txt";
+    WriteText(readme, "no data here");
+    const std::string tif = WriteDemTif(f.dir.path().toStdString() + "/N35E139.tif");
+    Zip(f.src + "/N35E139.zip", {tif});
+    std::string zipBytes;
+    {
+        std::ifstream in(f.src + "/N35E139.zip", std::ios::binary);
+        zipBytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    WriteText(f.src + "/N36E139.zip", zipBytes.substr(0, zipBytes.size() / 2)); // cut short
+    static const struct {
+        const char* name;
+        int kind;
+        const char* archive;
+    } cases[] = {
+        {"SRTM without a TIFF", raster::kContourSrtm, "N35E140.zip"},
+        {"SRTM cut short", raster::kContourSrtm, "N36E139.zip"},
+        {"1:25,000 without GML", raster::kContourGml25000, "CTR5339-45-contour.zip"},
+        {"fundamental data without contours", raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip"},
+    };
+    for (const auto& c : cases) {
+        if (!fs::exists(f.src + "/" + c.archive))
+            Zip(f.src + "/" + c.archive, {readme});
+        const raster::ContourJobSettings s = Settings(f, c.kind, c.archive, f.out);
+        RecordingReporter reporter;
+        const int result = raster::RunContourJob(s, reporter);
+        EXPECT_EQ(result, raster::kContourJobIncomplete) << c.name;
+        EXPECT_TRUE(reporter.messages.join('\n').contains(c.archive)) << c.name << ": " << reporter.messages.join('\n').toStdString();
+        const QString end = raster::ContourEndMessage(result, toolcommon::kRunStateRunning);
+        EXPECT_NE(end, "変換が終了しました。") << c.name;
+        EXPECT_TRUE(end.startsWith("変換を終えましたが")) << c.name;
+    }
+    // With the good archive too, the run still says what it could not convert.
+    raster::ContourJobSettings both;
+    both.sourceKind = raster::kContourSrtm;
+    both.outputFolder = f.out;
+    both.workFolder = f.work;
+    both.jobFiles = {{1, f.src, "N35E139.zip"}, {1, f.src, "N36E139.zip"}};
+    RecordingReporter reporter;
+    EXPECT_EQ(raster::RunContourJob(both, reporter), raster::kContourJobIncomplete);
+    EXPECT_TRUE(fs::exists(f.out + "/N35E139.shp"));
 }
 
 } // namespace

@@ -71,6 +71,22 @@ TEST(JascPalette, WritesHeaderCountAndRowsAndReadsThemBack)
     EXPECT_EQ(raster::ReadJascPaletteFile(dir.path(), read), raster::PaletteFileStatus::Unreadable);
     EXPECT_EQ(read.size(), 256u);
     EXPECT_FALSE(raster::WriteJascPalette(dir.filePath("no/such/p.pal"), rows));
+
+    // Cut after 37 of its 256 entries: refused, naming both counts.
+    const QByteArray whole = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString cut = dir.filePath("cut.pal");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(whole.indexOf("\n", 0) + 1 + 6 + 5 + 37 * 7));
+    }
+    QString problem;
+    EXPECT_EQ(raster::ReadJascPaletteFile(cut, read, &problem), raster::PaletteFileStatus::Short);
+    EXPECT_TRUE(problem.contains("256 色と書かれていますが、37 色")) << problem.toStdString();
+    EXPECT_EQ(read.size(), 256u);
 }
 
 TEST(LandUsePixel, KeepsTheTwoWaterCodesAndDropsTheLastDigitOfOthers)

@@ -1,5 +1,7 @@
 #include "tools/raster/overview_job.h"
 
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QFile>
@@ -170,7 +172,8 @@ TEST(RunOverviewJob, AFailedFileEndsTheJobAsFailed)
     RecordingReporter reporter;
     EXPECT_EQ(raster::RunOverviewJob(s, reporter), 0);
     EXPECT_EQ(reporter.messages,
-              QStringList{"画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません"});
+              QStringList{"画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n"
+                          + dir.filePath("bad.tif")});
     EXPECT_EQ(OverviewLine(folder + "/good.tif"), "") << "later files are not converted";
     ASSERT_FALSE(reporter.texts.empty());
     EXPECT_EQ(reporter.texts.front().second, "全変換状況: 1/2 bad.tif 作成中...");
@@ -186,13 +189,63 @@ TEST(RunOverviewJob, InternalModeRefusesAReadOnlyFile)
     const std::string folder = dir.path().toStdString();
     WriteTiff(folder + "/good.tif", 512);
     raster::OverviewJobSettings s;
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser may write read-only files";
-    QFile::setPermissions(QString::fromStdString(folder + "/good.tif"), QFileDevice::ReadOwner);
+    const platform::testing::UnwritablePath readOnlyFile(QString::fromStdString(folder + "/good.tif"));
+    ASSERT_TRUE(readOnlyFile.Ok()) << readOnlyFile.Error();
     s.jobFiles = {{1, folder, "good.tif"}};
     RecordingReporter readOnly;
     EXPECT_EQ(raster::RunOverviewJob(s, readOnly), 0);
     EXPECT_EQ(readOnly.messages.size(), 1);
+}
+
+// What gdalinfo reads of the image and its levels, checksums included.
+QByteArray ImageInfo(const std::string& path)
+{
+    return RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)});
+}
+
+TEST(BuildOverviews, AFailedWriteLeavesTheImageReadingAsBeforeAndNamesTheCause)
+{
+    // Internal levels past a file-size limit (a disk that fills), and an
+    // external .ovr in a folder that takes no new file.
+    static const struct {
+        const char* name;
+        int mode;
+        bool sizeLimit;      // else the folder is read-only
+        const char* written; // after the image's path
+        const char* cause;
+    } cases[] = {
+        {"internal levels on a full disk", raster::kOverviewsInternal, true, "", "原因:"},
+        {"external levels on a full disk", raster::kOverviewsExternal, true, ".ovr", "原因:"},
+        {"external levels in a read-only folder", raster::kOverviewsExternal, false, ".ovr", "許可されていない"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string image = WriteTiff(dir.filePath("big.tif").toStdString(), 2048);
+        const QByteArray before = ImageInfo(image);
+        ASSERT_TRUE(before.contains("Checksum=")) << c.name;
+        RecordingReporter reporter;
+        int result = 0;
+        if (c.sizeLimit) {
+            // Past the image for its own levels, and well below the .ovr's size.
+            const std::uint64_t limit = c.mode == raster::kOverviewsInternal
+                ? static_cast<std::uint64_t>(std::filesystem::file_size(image) + 64 * 1024)
+                : 64 * 1024;
+            ASSERT_TRUE(platform::testing::WithFileSizeLimit(
+                limit, [&] { result = raster::BuildOverviews(image, c.mode, "AVERAGE", reporter); }));
+        } else {
+            const platform::testing::UnwritablePath folder(dir.path());
+            ASSERT_TRUE(folder.Ok()) << folder.Error();
+            result = raster::BuildOverviews(image, c.mode, "AVERAGE", reporter);
+        }
+        EXPECT_EQ(result, -2) << c.name;
+        ASSERT_EQ(reporter.messages.size(), 1) << c.name;
+        const QString& text = reporter.messages.front();
+        EXPECT_TRUE(text.contains(QString::fromStdString(image + c.written))) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << c.name << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains("タイル書式")) << c.name << ": the tiling is not the cause";
+        EXPECT_EQ(ImageInfo(image), before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(image + ".ovr")) << c.name;
+    }
 }
 
 } // namespace

@@ -204,12 +204,13 @@ TEST(ReliefStages, ColoursAgreeWithGdaldemColorRelief)
 
     // Blend half and half, then the cells at or below the lowest class flat.
     ASSERT_EQ(builder.ComputeHillshadeFloat(), 1);
+    const std::vector<std::uint8_t> colour = builder.classColours;
     ASSERT_EQ(builder.BlendShadeAndColor(0.5), 1);
     const int border = 0; // row 0, column 0: shade 0, half the colour
-    EXPECT_EQ(builder.blended[border], builder.classColours[border] / 2);
+    EXPECT_EQ(builder.blended[border], colour[border] / 2);
     const int interior = 2 * DemFixture::kWidth + 5;
     EXPECT_EQ(builder.blended[interior * 3 + 1],
-              static_cast<int>(builder.classColours[interior * 3 + 1] * 0.5 + builder.shade[interior] * 0.5));
+              static_cast<int>(colour[interior * 3 + 1] * 0.5 + builder.shade[interior] * 0.5));
     ASSERT_EQ(builder.ApplySeaLevelColor(), 1);
     const int flat = 8 * DemFixture::kWidth + 9; // 25 m, the lowest class
     EXPECT_EQ(builder.blended[flat * 3], 0);
@@ -224,6 +225,32 @@ double LocationValue(const std::string& path, int x, int y)
     return RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(path), QString::number(x), QString::number(y)})
         .trimmed()
         .toDouble();
+}
+
+// A builder with the tile, grids and settings of another, its stage
+// buffers empty.
+raster::ReliefBuilder StagedCopy(const raster::ReliefBuilder& from)
+{
+    raster::ReliefBuilder copy;
+    copy.tile = from.tile;
+    copy.noData = from.noData;
+    copy.colorClasses = from.colorClasses;
+    copy.floatGrid = from.floatGrid;
+    copy.shortGrid = from.shortGrid;
+    return copy;
+}
+
+// The three bands of an RGB file, read by GDAL, against interleaved bytes.
+void ExpectRgbFile(const std::string& path, const std::vector<std::uint8_t>& rgb, const char* what)
+{
+    for (int band = 1; band <= 3; ++band) {
+        const auto bytes = ReadBytes(path, band);
+        ASSERT_EQ(bytes.size() * 3, rgb.size()) << what;
+        int differing = 0;
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            differing += bytes[k] != rgb[k * 3 + band - 1];
+        EXPECT_EQ(differing, 0) << what << " band " << band;
+    }
 }
 
 TEST(ReliefWriters, DemsReadBackWithOriginSizeAndNoData)
@@ -361,8 +388,51 @@ TEST(ReliefTiles, ElevationOnlyAndSixteenBitTiles)
     EXPECT_EQ(builder.noData, -32768.0);
     EXPECT_EQ(GdalInfo(demPath.toStdString())["bands"].toArray()[0].toObject()["type"].toString(), "Int16");
     EXPECT_EQ(GdalInfo(reliefPath.toStdString())["stac"].toObject()["proj:epsg"].toInt(), 6668);
-    EXPECT_EQ(builder.shade[3 * DemFixture::kWidth + 4], 0); // beside the void
-    EXPECT_GT(builder.shade[2 * DemFixture::kWidth + 6], 0);
+    // The file made as it is written holds what the stages make.
+    raster::ReliefBuilder stages = StagedCopy(builder);
+    ASSERT_EQ(stages.ComputeHillshadeShort(), 1);
+    EXPECT_EQ(stages.shade[3 * DemFixture::kWidth + 4], 0); // beside the void
+    EXPECT_GT(stages.shade[2 * DemFixture::kWidth + 6], 0);
+    ASSERT_EQ(stages.ColorizeDemShort(), 1);
+    ASSERT_EQ(stages.BlendShadeAndColor(0.5), 1);
+    ASSERT_EQ(stages.ApplySeaLevelColorShort(), 1);
+    ExpectRgbFile(reliefPath.toStdString(), stages.blended, "16-bit tile");
+}
+
+// A tile taller than the bands it is made in, of heights in many classes
+// and below the sea class: the file made as it is written is the stages'
+// blended picture byte for byte.
+TEST(ReliefTiles, ReliefMadeAsWrittenIsTheStagesPicture)
+{
+    QTemporaryDir dir;
+    raster::ReliefBuilder builder;
+    builder.tile = {};
+    builder.tile.west = 139.0;
+    builder.tile.east = 139.3;
+    builder.tile.north = 35.7;
+    builder.tile.south = 35.0;
+    builder.tile.width = 300;
+    builder.tile.height = 700;
+    builder.tile.epsg = 6668;
+    builder.tile.meshCode = "533945";
+    builder.floatGrid.resize(300 * 700);
+    for (int r = 0; r < 700; ++r)
+        for (int c = 0; c < 300; ++c)
+            builder.floatGrid[r * 300 + c] = static_cast<float>(
+                1500 * std::sin(r * 0.013) * std::cos(c * 0.021) + 400 + ((r * 7 + c * 3) % 11) - 200 * (c < 20));
+    builder.floatGrid[350 * 300 + 150] = -9999.0f;
+    const auto classes = Classes({{1500, 255, 255, 255}, {800, 200, 120, 30}, {100, 60, 170, 60}, {0, 0, 0, 160}});
+    builder.colorClasses = &classes;
+    builder.webMercator = 0;
+    builder.ecwOutput = 0;
+    raster::ReliefBuilder stages = StagedCopy(builder);
+    ASSERT_EQ(builder.FinishGmlTile("FG-GML-5339-45-DEM5A.xml", {}, dir.filePath("out")), 1);
+    EXPECT_TRUE(builder.blended.empty());
+    ASSERT_EQ(stages.ComputeHillshadeFloat(), 1);
+    ASSERT_EQ(stages.ColorizeDemFloat(), 1);
+    ASSERT_EQ(stages.BlendShadeAndColor(0.5), 1);
+    ASSERT_EQ(stages.ApplySeaLevelColor(), 1);
+    ExpectRgbFile(dir.filePath("out/5339/533945.tif").toStdString(), stages.blended, "tall tile");
 }
 
 // Records what the compressor hands to the writer.

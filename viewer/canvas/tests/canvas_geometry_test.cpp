@@ -640,6 +640,23 @@ TEST(CanvasGeometry, PointTexts)
         EXPECT_EQ(canvas.FormatPointDms(50, 50), c.dms) << c.name;
     }
 
+    // Outside the world: longitudes go round, latitudes past the poles name nothing.
+    static const struct {
+        const char* name;
+        double left, bottom, right, top;
+        const char* dms;
+    } outside[] = {
+        {"east of the date line", 211.5, 35, 212.5, 35.5, "W148ﾟ 0' 0.00\", N35ﾟ15' 0.00\""},
+        {"west of it", -200.5, -10.5, -199.5, -10, "E160ﾟ 0' 0.00\", S10ﾟ15' 0.00\""},
+        {"past the north pole", 139, 122.5, 140, 123, ""},
+        {"past the south pole", 139, -95, 140, -94.5, ""},
+    };
+    for (const auto& c : outside) {
+        CanvasGeometry canvas = Canvas(100, 100, c.left, c.bottom, c.right, c.top);
+        canvas.Proj4 = kLonLatGrs80;
+        EXPECT_EQ(canvas.FormatPointDms(50, 50), c.dms) << c.name;
+    }
+
     CanvasGeometry utm = Canvas(100, 100, 380000, 3940000, 400000, 3960000);
     utm.Proj4 = "+proj=utm +zone=54 +ellps=GRS80 +units=m +no_defs";
     EXPECT_EQ(utm.FormatPointText(50, 50), "390000, 3950000");

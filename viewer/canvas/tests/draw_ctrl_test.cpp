@@ -489,6 +489,17 @@ TEST(DrawCtrlMeasure, LengthAndAzimuthOfTheLastSegment)
     HubenyDistance(35, 140, 34.5, 140.5, kGrs80A, kGrs80InvF, &second);
     EXPECT_DOUBLE_EQ(total, 100 + first + second); // added to what the caller set
     EXPECT_DOUBLE_EQ(last, second);
+    // South-east on the ground, not the 135 of the degree differences: a
+    // degree of longitude is shorter than one of latitude at 35 N.
+    double expected = 0;
+    ASSERT_TRUE(testtools::GeodAzimuth("GRS80", 35, 140, 34.5, 140.5, &expected)) << "geod (proj-bin) is needed";
+    EXPECT_NEAR(azimuth, expected, 0.01);
+
+    // Without a system the plane of the map's own units is all there is.
+    canvas.ProjModel = -1;
+    canvas.Proj4.clear();
+    canvas.UpPlus = 1;
+    canvas.MeasureTrackLength(&total, &last, &azimuth);
     EXPECT_DOUBLE_EQ(azimuth, 135);
 }
 

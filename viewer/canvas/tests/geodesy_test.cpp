@@ -53,6 +53,31 @@ TEST(HubenyDistance, WithinOneThousandthOfGeodAcrossJapan)
     }
 }
 
+TEST(GeodesicAzimuth, AgreesWithGeodInEveryQuadrant)
+{
+    static const struct {
+        const char* name;
+        double lon1, lat1, lon2, lat2;
+    } cases[] = {
+        {"Luxembourg to Echternach", 6.129213, 49.613626, 6.350222, 49.779336},
+        {"Tokyo to Chiba, south-east", 139.6917, 35.6895, 140.1233, 35.6047},
+        {"south-west at 35 N", 139.5, 35.5, 139.2, 35.1},
+        {"north-west across the date line", 179.9, -10.0, -179.8, -9.5},
+        {"due south", 139.0, 36.0, 139.0, 35.0},
+    };
+    for (const auto& c : cases) {
+        double expected = 0;
+        ASSERT_TRUE(testtools::GeodAzimuth("GRS80", c.lat1, c.lon1, c.lat2, c.lon2, &expected))
+            << "geod (proj-bin) must be installed";
+        if (expected < 0)
+            expected += 360;
+        const double azimuth = GeodesicAzimuth({c.lon1, c.lat1}, {c.lon2, c.lat2}, kGrs80A, kGrs80InvF);
+        EXPECT_NEAR(std::fmod(azimuth - expected + 540.0, 360.0) - 180.0, 0.0, 0.01) << c.name << ": " << azimuth;
+    }
+    EXPECT_NEAR(GeodesicAzimuth({6.129213, 49.613626}, {6.350222, 49.779336}, kGrs80A, kGrs80InvF), 40.78, 0.01);
+    EXPECT_EQ(GeodesicAzimuth({139, 35}, {139, 35}, kGrs80A, kGrs80InvF), 0.0) << "no step";
+}
+
 TEST(PlaneAzimuth, QuadrantsAndAxes)
 {
     static const struct {

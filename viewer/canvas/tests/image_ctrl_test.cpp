@@ -155,7 +155,7 @@ TEST_F(ImageCtrlTest, ResultsOfDrawImage)
         EXPECT_TRUE(boxes.Texts().isEmpty());
         if (c.message) {
             EXPECT_EQ(bar.currentMessage().toStdString(),
-                      c.file + " ファイル開くのに失敗。Error = ECWファイルを読む機能がありません。");
+                      c.file + " ファイル開くのに失敗。エラー = ECWファイルを読む機能がありません。");
         }
         if (c.buffer && c.result != 1) {
             EXPECT_EQ(BufferPixel(canvas, 50, 50), kWhite);

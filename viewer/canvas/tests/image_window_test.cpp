@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -183,6 +184,117 @@ TEST(ImageWindow, VisiblePartDrawsAsTheWholePictureStretched)
     }
 }
 
+// A 16-bit picture of eight upright bands of one value each, at `size`
+// pixels square; `peak` puts the value 4000 into its corner pixel alone.
+void WriteBands(const QString& path, int size, int samples, bool peak)
+{
+    static const int kValues[8] = {0, 300, 1000, 1700, 2400, 3100, 3500, 3800};
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(samples == 3 ? "P6\n" : "P5\n") + QByteArray::number(size) + " " + QByteArray::number(size)
+              + "\n65535\n");
+    QByteArray row(size * samples * 2, 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int value = peak && x == 0 && y == 0 ? 4000 : kValues[x * 8 / size];
+            for (int c = 0; c < samples; ++c) {
+                row[(x * samples + c) * 2] = static_cast<char>(value >> 8);
+                row[(x * samples + c) * 2 + 1] = static_cast<char>(value & 0xFF);
+            }
+        }
+        out.write(row);
+    }
+}
+
+// One value shows as one grey whatever the layout of the file and the level
+// of its pyramid drawn: grey by the fixed deep grey ramp, colour by the range
+// of the full-resolution page (0 to its one peak of 4000), which the smaller
+// page lacks.
+TEST(ImageWindow, DeepPicturesShowAValueAlikeInEveryLayoutAndLevel)
+{
+    QTemporaryDir dir;
+    static const int kValues[8] = {0, 300, 1000, 1700, 2400, 3100, 3500, 3800};
+    static const struct {
+        const char* name;
+        int samples;
+        QStringList layout; // gdal_translate options of both pages
+        int (*level)(int value);
+    } files[] = {
+        {"grey_strips", 1, {}, [](int v) { return static_cast<int>(v * 0.06375); }},
+        {"grey_tiles", 1, {"-co", "TILED=YES", "-co", "COMPRESS=DEFLATE"},
+         [](int v) { return static_cast<int>(v * 0.06375); }},
+        {"colour_strips", 3, {}, [](int v) { return static_cast<int>(std::lround(v * 255.0 / 4000)); }},
+        {"colour_tiles", 3, {"-co", "TILED=YES"}, [](int v) { return static_cast<int>(std::lround(v * 255.0 / 4000)); }},
+    };
+    // Far: the half-size second page shrunk; middle: the full page shrunk;
+    // near: the full page one to one.
+    static const struct {
+        const char* name;
+        int directory;
+        QRect dest;
+    } views[] = {
+        {"far", 1, QRect(0, 0, 600, 600)},
+        {"middle", 0, QRect(0, 0, 600, 600)},
+        {"near", 0, QRect(-700, -900, kPicture, kPicture)},
+    };
+    for (const auto& f : files) {
+        const QString ext = f.samples == 3 ? ".ppm" : ".pgm";
+        WriteBands(dir.filePath("full" + ext), kPicture, f.samples, true);
+        WriteBands(dir.filePath("half" + ext), kPicture / 2, f.samples, false);
+        Tool("gdal_translate", QStringList{"-q"} + f.layout + QStringList{dir.filePath("full" + ext), dir.filePath("full.tif")});
+        Tool("gdal_translate", QStringList{"-q"} + f.layout + QStringList{dir.filePath("half" + ext), dir.filePath("half.tif")});
+        const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
+        Tool("tiffcp", {dir.filePath("full.tif"), dir.filePath("half.tif"), QString::fromStdString(tif)});
+        for (const auto& v : views) {
+            const QImage shown = Shown(tif, v.dest, v.directory);
+            const int pageSize = v.directory == 0 ? kPicture : kPicture / 2;
+            for (int band = 0; band < 8; ++band) {
+                // The band's middle column in the device, where it shows.
+                const double middle = (band + 0.5) * pageSize / 8;
+                const int x = v.dest.x() + static_cast<int>(middle * v.dest.width() / pageSize);
+                if (x < 0 || x >= kWidth)
+                    continue;
+                const int expected = f.level(kValues[band]);
+                EXPECT_EQ(shown.pixel(x, kHeight / 2) & 0xFFFFFF, qRgb(expected, expected, expected) & 0xFFFFFF)
+                    << f.name << " " << v.name << " value " << kValues[band];
+            }
+        }
+    }
+}
+
+// Views that move over one picture draw, from the rows earlier views left
+// behind, what the whole picture's stretch draws.
+TEST(ImageWindow, PansAndZoomsDrawAsTheWholePictureStretched)
+{
+    QTemporaryDir dir;
+    WritePpm(dir.filePath("p.ppm"), 41);
+    static const struct {
+        const char* name;
+        QStringList translate;
+    } files[] = {
+        {"rgb_tiles", {"-co", "TILED=YES", "-co", "COMPRESS=DEFLATE"}},
+        {"rgb_strips", {}},
+        {"grey_16_bit_tiles", {"-b", "1", "-ot", "UInt16", "-scale", "0", "255", "0", "4000", "-co", "TILED=YES"}},
+    };
+    // Each view from the one before: right, left past where the first began,
+    // down, up, a zoom in and back out.
+    static const QRect views[] = {
+        QRect(-200, -300, 1000, 1000), QRect(-350, -300, 1000, 1000), QRect(-40, -300, 1000, 1000),
+        QRect(-40, -420, 1000, 1000),  QRect(-40, -100, 1000, 1000),  QRect(-900, -800, 2500, 2500),
+        QRect(-210, -300, 1000, 1000),
+    };
+    for (const auto& f : files) {
+        const std::string tif = dir.filePath(QString(f.name) + ".tif").toStdString();
+        Tool("gdal_translate", QStringList{"-q"} + f.translate + QStringList{dir.filePath("p.ppm"), QString::fromStdString(tif)});
+        for (const QRect& dest : views) {
+            const QRect visible = dest & QRect(0, 0, kWidth, kHeight);
+            EXPECT_TRUE(canvas::ImageWindow::Decode(tif, 0, dest, visible).has_value()) << f.name;
+            EXPECT_LE(Differing(WholeStretch(tif, dest), Shown(tif, dest)), kWidth * kHeight / 1000)
+                << f.name << " " << dest.x() << "," << dest.y() << " " << dest.width();
+        }
+    }
+}
+
 // A page past the last one is left to the whole-picture decoder, which
 // reads the first page for it; the window must not decode another.
 TEST(ImageWindow, PagePastTheLastIsLeftToTheWholeDecoding)
@@ -208,6 +320,23 @@ TEST(ImageWindow, ChangedFileIsDecodedAgain)
         std::filesystem::last_write_time(tif, std::filesystem::file_time_type::clock::now()
                                                   + std::chrono::seconds(seed * 10));
         EXPECT_LE(Differing(Shown(tif, dest), WholeStretch(tif, dest)), kWidth * kHeight / 1000) << seed;
+    }
+}
+
+// A small picture, which is kept decoded whole for the next draws, is
+// decoded anew once the file is written again, even to the same size.
+TEST(ImageWindow, RewrittenSmallPictureIsDecodedAgain)
+{
+    QTemporaryDir dir;
+    const std::string tif = dir.filePath("small.tif").toStdString();
+    const QRect dest(10, 20, 500, 400);
+    for (const unsigned seed : {5u, 6u}) {
+        WritePpm(dir.filePath("p.ppm"), seed);
+        const QString fresh = dir.filePath(QString("fresh%1.tif").arg(seed));
+        Tool("gdal_translate", {"-q", "-outsize", "300", "200", dir.filePath("p.ppm"), fresh});
+        QFile::remove(QString::fromStdString(tif));
+        ASSERT_TRUE(QFile::copy(fresh, QString::fromStdString(tif)));
+        EXPECT_EQ(Differing(Shown(tif, dest), Shown(fresh.toStdString(), dest)), 0) << seed;
     }
 }
 

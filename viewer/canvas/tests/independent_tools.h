@@ -65,17 +65,35 @@ inline bool Cs2cs(const std::string& from, const std::string& to, double x, doub
     return true;
 }
 
+// geod -I on the named ellipsoid: forward azimuth (-180 to 180), back
+// azimuth and distance in metres.
+inline bool GeodInverse(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2,
+                        std::vector<double>* numbers)
+{
+    return RunTool("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
+                   QString("%1 %2 %3 %4\n").arg(lat1, 0, 'f', 10).arg(lon1, 0, 'f', 10).arg(lat2, 0, 'f', 10)
+                       .arg(lon2, 0, 'f', 10),
+                   numbers)
+        && numbers->size() >= 3;
+}
+
 // Geodesic distance in metres through geod -I on the named ellipsoid.
 inline bool GeodDistance(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2, double* d)
 {
     std::vector<double> numbers;
-    if (!RunTool("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
-                 QString("%1 %2 %3 %4\n").arg(lat1, 0, 'f', 10).arg(lon1, 0, 'f', 10).arg(lat2, 0, 'f', 10)
-                     .arg(lon2, 0, 'f', 10),
-                 &numbers)
-        || numbers.size() < 3)
+    if (!GeodInverse(ellipsoid, lat1, lon1, lat2, lon2, &numbers))
         return false;
     *d = numbers[2];
+    return true;
+}
+
+// The forward azimuth in degrees (-180 to 180) through geod -I.
+inline bool GeodAzimuth(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2, double* azimuth)
+{
+    std::vector<double> numbers;
+    if (!GeodInverse(ellipsoid, lat1, lon1, lat2, lon2, &numbers))
+        return false;
+    *azimuth = numbers[0];
     return true;
 }
 

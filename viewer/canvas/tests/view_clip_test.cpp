@@ -179,20 +179,74 @@ TEST(ViewClip, LinesDrawTheSamePixelsClippedAndWhole)
     lines.push_back(QPolygon({QPoint(-5000, -3000), QPoint(6000, 4000)}));
     lines.push_back(QPolygon({QPoint(-300000, 117), QPoint(400000, 131), QPoint(400000, 5000)}));
     lines.push_back(QPolygon({QPoint(10, -100), QPoint(10, 400), QPoint(300, 400), QPoint(300, -50)}));
-    const QPen pens[] = {Pen(1), Pen(2), Pen(5), Pen(1, Qt::DashLine), Pen(4, Qt::DashDotLine)};
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        for (const QPen& pen : pens) {
-            const QImage whole = Render([&](QPainter& p) {
-                p.setPen(pen);
-                p.drawPolyline(lines[k]);
-            });
-            const QImage clipped = Render([&](QPainter& p) {
-                p.setPen(pen);
-                DrawPolylineClipped(p, lines[k]);
-            });
-            std::string first;
-            EXPECT_EQ(DifferingPixels(whole, clipped, &first), 0)
-                << "line " << k << " pen " << pen.style() << "/" << pen.width() << " first at " << first;
+    // A line that leaves the view and comes back many times, round each
+    // of its sides: the pattern must go on across every gap as before.
+    QPolygon zigzag;
+    for (int i = 0; i < 60; ++i) {
+        const int side = i % 4;
+        zigzag.append(QPoint(20 + 5 * i, 30 + i));
+        zigzag.append(side == 0   ? QPoint(-90 - i, 40 + 2 * i)
+                      : side == 1 ? QPoint(60 + 3 * i, -70 - i)
+                      : side == 2 ? QPoint(kWidth + 40 + i, 100 + i)
+                                  : QPoint(90 + 2 * i, kHeight + 50 + i));
+    }
+    lines.push_back(zigzag);
+    // Lines whose first and last segments lie beyond the view, drawn
+    // towards the left and upwards, where the stroker's caps move the pattern.
+    lines.push_back(QPolygon({QPoint(2000, 50), QPoint(1500, 80), QPoint(-100, 150), QPoint(-900, 170)}));
+    lines.push_back(QPolygon({QPoint(200, 900), QPoint(180, 700), QPoint(120, -60), QPoint(100, -400)}));
+    lines.push_back(QPolygon({QPoint(2000, 50), QPoint(-100, 150), QPoint(-900, 170), QPoint(2000, 50)}));
+    // Closed outlines drawn as lines, crossing the view's edges.
+    for (const RingCase& ring : RingCases())
+        lines.push_back(ring.rings.front());
+
+    // Thin patterns with the caps the styles use, which the stroker puts on
+    // a line's first and last segments.
+    QPen offset = Pen(1, Qt::DashDotDotLine);
+    offset.setDashOffset(7.5);
+    offset.setCapStyle(Qt::RoundCap);
+    QPen cosmetic = Pen(0, Qt::DashLine);
+    cosmetic.setCosmetic(true);
+    cosmetic.setCapStyle(Qt::SquareCap);
+    const QPen pens[] = {Pen(1), Pen(2), Pen(5), Pen(1, Qt::DashLine), Pen(4, Qt::DashDotLine), offset, cosmetic};
+    static const struct {
+        const char* name;
+        bool antialiased;
+        QRect clip; // of the painter, none when null
+        double scale;
+    } painters[] = {
+        {"plain", false, QRect(), 1.0},
+        {"antialiased", true, QRect(), 1.0},
+        {"clipped inside the device", false, QRect(60, 40, 150, 120), 1.0},
+        {"scaled", false, QRect(), 0.5},
+    };
+    for (const auto& state : painters) {
+        const auto prepare = [&](QPainter& p, const QPen& pen) {
+            p.setRenderHint(QPainter::Antialiasing, state.antialiased);
+            if (!state.clip.isNull())
+                p.setClipRect(state.clip);
+            p.scale(state.scale, state.scale);
+            p.setPen(pen);
+        };
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            for (const QPen& pen : pens) {
+                // Antialiased, two runs that cross blend their edge twice;
+                // the map layers draw without it. The patterns are the case.
+                if (state.antialiased && pen.style() == Qt::SolidLine)
+                    continue;
+                const QImage whole = Render([&](QPainter& p) {
+                    prepare(p, pen);
+                    p.drawPolyline(lines[k]);
+                });
+                const QImage clipped = Render([&](QPainter& p) {
+                    prepare(p, pen);
+                    DrawPolylineClipped(p, lines[k]);
+                });
+                std::string first;
+                EXPECT_EQ(DifferingPixels(whole, clipped, &first), 0)
+                    << state.name << ": line " << k << " pen " << pen.style() << "/" << pen.width() << " first at "
+                    << first;
+            }
         }
     }
 }

@@ -54,6 +54,8 @@ TEST(CrsLists, EntriesContainingAFilterInFileOrder)
          {"6677 JGD2011 / Japan Plane Rectangular CS IX", "6668 JGD2011"}},
         {"crlf_lines_read_as_text", "Tokyo", {"30169 Tokyo / Japan Plane Rectangular CS IX"}},
         {"case_sensitive", "tokyo", {}},
+        {"a_code_finds_its_entry", "30169", {"30169 Tokyo / Japan Plane Rectangular CS IX"}},
+        {"part_of_a_code_finds_nothing", "3016", {}},
         {"plane_rectangular", "Japan Plane Rectangular CS IX",
          {"6677 JGD2011 / Japan Plane Rectangular CS IX", "30169 Tokyo / Japan Plane Rectangular CS IX"}},
     };

@@ -158,8 +158,8 @@ TEST_F(DlgListTest, SearchFindsNamesCaseSensitivelyAndHintsAtCountryNames)
         platform::testing::ScriptedMessageBoxes boxes{IDOK};
         Search(dialog, "Japan");
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, "GCS String Input Exmple: WGS 84, JGD2011, Bejing...");
-        EXPECT_EQ(boxes.Calls()[0].caption, "GCS String Input");
+        EXPECT_EQ(boxes.Calls()[0].text, "測地系の名前を入力ください。例: WGS 84, JGD2011, 北京54...");
+        EXPECT_EQ(boxes.Calls()[0].caption, "測地系の検索");
         EXPECT_EQ(Entries(dialog), before);
     }
 
@@ -172,6 +172,7 @@ TEST_F(DlgListTest, SearchFindsNamesCaseSensitivelyAndHintsAtCountryNames)
     Search(dialog, "tokyo");
     EXPECT_TRUE(Entries(dialog).empty());
 
+
     // Nothing selected: OK leaves the dialog open.
     dialog.Button(IDOK)->click();
     EXPECT_TRUE(dialog.isVisible());
@@ -179,6 +180,11 @@ TEST_F(DlgListTest, SearchFindsNamesCaseSensitivelyAndHintsAtCountryNames)
 
     Search(dialog, "");
     EXPECT_TRUE(Entries(dialog).empty());
+
+    // A code finds its system, as users know NAD27 by 4267.
+    Search(dialog, "4267");
+    ASSERT_FALSE(Entries(dialog).empty());
+    EXPECT_EQ(QString::fromStdString(Entries(dialog).front()).section(' ', 0, 0), "4267");
 }
 
 TEST_F(DlgListTest, OkTakesTheSelectedEntryAndItsProj4AsListed)
@@ -207,7 +213,7 @@ TEST_F(DlgListTest, DoubleClickShowsTheProj4AndDetailsTheDescription)
         platform::testing::ScriptedMessageBoxes boxes{IDOK};
         emit list->itemDoubleClicked(list->currentItem());
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].caption, "Selected Proj4 String");
+        EXPECT_EQ(boxes.Calls()[0].caption, "選択した座標系のPROJ定義");
         EXPECT_EQ(boxes.Calls()[0].text.toStdString(), "6677 / " + dialog.SelectedProj4 + "\n");
         EXPECT_TRUE(dialog.isVisible());
     }

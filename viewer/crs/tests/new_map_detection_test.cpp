@@ -231,7 +231,7 @@ TEST_F(NewMapDetection, EcwAndMrSidAreRefusedJpeg2000IsRead)
         NewMapFileFacts facts;
         CandidateBox box;
         const std::string message = DetectBaseFile(path, &facts, &box);
-        EXPECT_TRUE(message.starts_with(path + " ファイル開くのに失敗。Error = ")) << message;
+        EXPECT_TRUE(message.starts_with(path + " ファイル開くのに失敗。エラー = ")) << message;
         EXPECT_EQ(facts.BaseFileType, kBaseFileNone) << name;
         EXPECT_EQ(facts.BaseFilePath, "") << name;
         EXPECT_EQ(CheckNewMap(facts).message, "ファイル名がありません。\nShape/TIF/ECW/MrSidのファイル名はありません。")

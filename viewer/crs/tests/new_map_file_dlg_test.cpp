@@ -94,7 +94,7 @@ TEST_F(NewMapFileDlgTest, NoProjectionAsksBeforeGoingOnInPlainCoordinates)
     platform::testing::ScriptedMessageBoxes boxes{IDYES};
     dialog.Button(IDOK)->click();
     EXPECT_EQ(dialog.result(), IDOK);
-    EXPECT_EQ(dialog.Facts.UpPlus, 0);
+    EXPECT_EQ(dialog.Facts.UpPlus, 1) << "plain coordinates still grow northwards";
     EXPECT_EQ(dialog.Facts.CoordinateSystem().ProjModel, -1);
 }
 

@@ -42,6 +42,12 @@ TEST_F(ScaleBarTest, LabelsAreWholeMultiplesOfOneCentimetreInTheBarUnit)
         {"five_tics", 25000, 9001, 5, {"0", "250", "500", "750", "1000", "1250 m"}, 0},
         {"unknown_unit_is_metres_and_0", 25000, 4242, 2, {"0", "250", "500 0"}, 0},
         {"feet_shorter_than_a_metre_keep_their_unit", 25000, 9003, 2, {"0", "820", "1640 ft"}, 0},
+        {"1_to_29_counts_in_centimetres", 29, 9001, 3, {"0", "29", "58", "87 cm"}, 0},
+        {"1_to_49_still_in_centimetres", 49, 9001, 2, {"0", "49", "98 cm"}, 0},
+        {"1_to_50_rounds_to_one_metre", 50, 9001, 2, {"0", "1", "2 m"}, 0},
+        {"1_to_0.3_in_millimetres", 0.3, 9001, 2, {"0", "3", "6 mm"}, 0},
+        {"1_to_0.02_in_decimals_of_a_millimetre", 0.02, 9001, 2, {"0", "0.20", "0.40 mm"}, 0},
+        {"kilometres_at_1_to_10_in_centimetres", 10, 9036, 2, {"0", "10", "20 cm"}, 0},
     };
     for (const auto& c : cases) {
         CWScaleBar bar;
@@ -57,6 +63,21 @@ TEST_F(ScaleBarTest, LabelsAreWholeMultiplesOfOneCentimetreInTheBarUnit)
             EXPECT_EQ(layout.labels[1].x, 267 + 38) << c.name;
             EXPECT_EQ(layout.labels.back().x, c.lastX) << c.name;
             EXPECT_EQ(layout.labels.back().y, 247 + 5 + 1) << c.name << ": one pixel under the bar";
+        }
+    }
+}
+
+TEST_F(ScaleBarTest, TicksNeverAllReadZeroAtAnyZoom)
+{
+    for (double scale = 100000; scale > 1e-6; scale /= 1.7) {
+        for (int unit : {9001, 9036, 9003, 0}) {
+            CWScaleBar bar;
+            bar.SetBarUnit(unit);
+            bar.SetScale(scale);
+            const CWScaleBar::Layout layout = bar.ComputeLayout(kArea, 96, 96);
+            ASSERT_GE(layout.labels.size(), 2u);
+            const std::string& last = layout.labels.back().text;
+            EXPECT_GT(std::stod(last), 0.0) << "1:" << scale << " unit " << unit << ": " << last;
         }
     }
 }

@@ -107,7 +107,7 @@ TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemDrawsInItsOwnUnits)
     static const struct {
         const char* name;
         int upPlus;
-    } cases[] = {{"y down, as the question leaves it", 0}, {"y up", 1}};
+    } cases[] = {{"y down, as older work files keep it", 0}, {"y up", 1}};
     for (const auto& c : cases) {
         NewMapFileFacts facts;
         CandidateBox box;
@@ -221,6 +221,128 @@ TEST_F(BuiltLayersTest, LayersAddedToAMapWithoutACoordinateSystemDrawInItsUnitsT
     ASSERT_TRUE(Legend().OnCmdMsg(62017));
     ASSERT_EQ(Legend().topLevelItemCount(), 1);
     EXPECT_DOUBLE_EQ(CLegendView::LayerOf(Legend().topLevelItem(0))->MinScale, 1.0);
+}
+
+// The bounding box of the pixels of one colour.
+QRect BoxOf(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The bounding box of the pixels that differ from the background.
+QRect DrawnBox(const QImage& image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (background & 0xffffff))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The mean row of the drawn pixels: where most of a shape's weight lies.
+double MeanDrawnRow(const QImage& image, QRgb background)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (background & 0xffffff)) {
+                sum += y;
+                ++count;
+            }
+    return count ? sum / count : -1;
+}
+
+// gdal_rasterize of a vector file over a world rectangle at the pane's size,
+// read back as an image whose burned pixels are white on black.
+QImage Rasterized(const QTemporaryDir& dir, const std::string& vector, double left, double top, double right,
+                  double bottom, QSize size)
+{
+    const QString tif = dir.filePath("rasterized.tif");
+    const QString png = dir.filePath("rasterized.png");
+    QFile::remove(tif);
+    QFile::remove(png);
+    QProcess gdal;
+    gdal.start("gdal_rasterize",
+               {"-q", "-burn", "255", "-ot", "Byte", "-init", "0", "-te", QString::number(left, 'f', 9),
+                QString::number(bottom, 'f', 9), QString::number(right, 'f', 9), QString::number(top, 'f', 9),
+                "-ts", QString::number(size.width()), QString::number(size.height()), QString::fromStdString(vector),
+                tif});
+    EXPECT_TRUE(gdal.waitForFinished(30000) && gdal.exitCode() == 0)
+        << "gdal_rasterize (gdal-bin) is needed: " << gdal.readAllStandardError().toStdString();
+    gdal.start("gdal_translate", {"-q", "-of", "PNG", tif, png});
+    EXPECT_TRUE(gdal.waitForFinished(30000) && gdal.exitCode() == 0) << gdal.readAllStandardError().toStdString();
+    return QImage(png);
+}
+
+TEST_F(BuiltLayersTest, AMapWithoutACoordinateSystemIsNorthUpAsARasterOfItsFileAndImagesAgree)
+{
+    // A triangle pointing north, whose weight lies in its southern half.
+    const std::string base = workspacetest::MakeShape(
+        m_dir, "triangle", R"({"type":"LineString","coordinates":[[139.1,35.1],[139.9,35.1],[139.5,35.9],[139.1,35.1]]})");
+    // The ground of the image below, as an outline for the rasterizer.
+    const std::string ground = workspacetest::MakeShape(
+        m_dir, "ground", R"({"type":"Polygon","coordinates":[[[139.2,35.6],[139.4,35.6],[139.4,35.8],[139.2,35.8],[139.2,35.6]]]})");
+    const QString ppm = Path("red.ppm");
+    QByteArray red;
+    for (int i = 0; i < 16; ++i)
+        red += QByteArray("\xff\x00\x00", 3);
+    ASSERT_TRUE(WriteBytes(ppm, QByteArray("P6\n4 4\n255\n") + red));
+    const QString photo = Path("photo.tif");
+    QProcess gdal;
+    gdal.start("gdal_translate", {"-q", "-a_ullr", "139.2", "35.8", "139.4", "35.6", ppm, photo});
+    ASSERT_TRUE(gdal.waitForFinished(30000) && gdal.exitCode() == 0)
+        << "gdal_translate (gdal-bin) is needed: " << gdal.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(base.substr(0, base.size() - 3) + "prj")));
+
+    NewMapFileFacts facts;
+    CandidateBox box;
+    DetectBaseFile(base, &facts, &box);
+    ASSERT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::AskNoProjection);
+    ASSERT_EQ(facts.UpPlus, 1) << "the new-map question keeps the data north up";
+    platform::testing::ScriptedMessageBoxes boxes;
+    m_frame->ApplyNewMap(facts);
+    // Only the data on the pane: the decorations would weigh on its rows.
+    View().ShowCompass = false;
+    View().ShowScaleBar = false;
+    View().RedrawNow();
+    const QRgb background = ColorFromRef(View().BKGroundColor).rgb();
+    double left = 0, top = 0, right = 0, bottom = 0;
+    View().GetWorldRect(&left, &top, &right, &bottom);
+    ASSERT_GT(top, bottom) << "north at the top of the pane";
+    const QImage drawn = View().BackBuffer();
+    const QImage expected = Rasterized(m_dir, base, left, top, right, bottom, drawn.size());
+    ASSERT_FALSE(expected.isNull());
+    const double drawnRow = MeanDrawnRow(drawn, background);
+    const double expectedRow = MeanDrawnRow(expected, qRgb(0, 0, 0));
+    EXPECT_NEAR(drawnRow, expectedRow, 3) << "the triangle's weight lies as the rasterizer puts it";
+    // The triangle narrows to the north: its sides stand closer at the top.
+    const QRect top10 = DrawnBox(drawn.copy(0, 0, drawn.width(), 10), background);
+    const QRect bottom10 = DrawnBox(drawn.copy(0, drawn.height() - 10, drawn.width(), 10), background);
+    EXPECT_LT(top10.width(), bottom10.width()) << "the apex is at the top";
+
+    // An image added later lies on its ground as the rasterizer puts it.
+    {
+        PickerAnswer picker(photo.toStdString());
+        ASSERT_TRUE(Legend().OnCmdMsg(62017));
+    }
+    View().RedrawNow();
+    View().GetWorldRect(&left, &top, &right, &bottom);
+    const QRect image = BoxOf(View().BackBuffer(), qRgb(255, 0, 0));
+    const QRect footprint = BoxOf(Rasterized(m_dir, ground, left, top, right, bottom, drawn.size()), qRgb(255, 255, 255));
+    ASSERT_FALSE(image.isEmpty()) << "the image draws";
+    ASSERT_FALSE(footprint.isEmpty());
+    EXPECT_NEAR(image.top(), footprint.top(), 2);
+    EXPECT_NEAR(image.bottom(), footprint.bottom(), 2);
+    EXPECT_NEAR(image.left(), footprint.left(), 2);
+    EXPECT_NEAR(image.right(), footprint.right(), 2);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
 }
 
 } // namespace

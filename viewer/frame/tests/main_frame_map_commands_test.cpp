@@ -273,7 +273,7 @@ TEST_F(MapCommandsTest, NewMapOnATiffWithoutCoordinateSystem)
     EXPECT_DOUBLE_EQ(layer->MinObjectSize, 0.01);
     EXPECT_DOUBLE_EQ(View().PixesPerUnitX, 0.5);
     EXPECT_DOUBLE_EQ(View().PixesPerUnitY, 0.25);
-    EXPECT_EQ(View().Proj4, "+proj=utm +zone=54") << "without a system the definition is not taken";
+    EXPECT_EQ(View().Proj4, "") << "without a system neither its text nor the previous map's is kept";
     EXPECT_EQ(View().RedrawAll, 1);
 }
 

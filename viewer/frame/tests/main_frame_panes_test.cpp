@@ -51,8 +51,9 @@ const std::vector<StateRow>& PartStates()
          {57601, 62017, 62018, 62085, 62121, 62126, 62036, 62035, 62019, 62020, 62021, 62162, 62113, 62123},
          true,
          false},
-        {"new_sketch", {62089, 62156, 62145, 62146, 62090, 62153, 62154, 62091, 62159}, false, false},
-        {"view", {57634, 33770, 33771, 33772, 33773, 33774, 33775, 33776, 33777, 33778, 62171}, false, false},
+        // The map's tools stay offered while a layer is being picked.
+        {"new_sketch", {62089, 62156, 62145, 62146, 62090, 62153, 62154, 62091, 62159}, true, false},
+        {"view", {57634, 33770, 33771, 33772, 33773, 33774, 33775, 33776, 33777, 33778, 62171}, true, false},
         {"object_select_without_editable_layer", {62032}, false, true},
         {"legend_items", {62134, 62029}, true, false},
         {"map_items", {62025, 62026, 62184}, false, false},
@@ -112,7 +113,6 @@ TEST_F(PaneStatesTest, RangeSelectionCommandsComeBackWithTheMapView)
         const char* name;
         QWidget* pane;
     } before[] = {
-        {"legend", frame.Legend()},
         {"table", frame.Table()->GetGridCtrl()},
     };
     // 選択実行, 選択範囲確認/変更 and 選択範囲画像保存, which needs the first.
@@ -131,6 +131,22 @@ TEST_F(PaneStatesTest, RangeSelectionCommandsComeBackWithTheMapView)
     }
     frame.RunFrameCommand(33778);
     EXPECT_EQ(frame.View()->AreaSelectOn, 1) << "the range selection runs again";
+}
+
+TEST_F(PaneStatesTest, AfterALegendClickTheMapToolsAreChosenWithoutAClickInTheMap)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::mouseClick(frame.Legend()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.Legend()->hasFocus());
+    for (UINT id : {33771u, 33773u, 62090u, 62145u, 33778u})
+        EXPECT_TRUE(frame.CommandEnabled(id)) << id;
+    frame.RunFrameCommand(62090);
+    EXPECT_EQ(frame.View()->MouseMode, MouseTool::Polyline) << "chosen from the legend's side";
+    EXPECT_EQ(frame.View()->TrackPointCount(), 0);
 }
 
 TEST_F(PaneStatesTest, ObjectSelectionFollowsTheCurrentLayersEditableFlag)
@@ -160,8 +176,8 @@ TEST_F(PaneStatesTest, PointOrLineQuestionIsAskedWithItsTexts)
             dialog->Button(CCMsgSelectDlg::kSecondButtonId)->click();
         }
     });
-    const int answer = frame.ChoosePointOrLine({"GPX読み込み選択", "GPX読み込み点/線形式の選択", "GPX Point",
-                                                "GPX Polyline", "キャンセル"});
+    const int answer = frame.ChoosePointOrLine({"GPX読み込み選択", "GPX読み込み点/線形式の選択", "GPX点",
+                                                "GPX線", "キャンセル"});
     EXPECT_EQ(answer, 2);
     EXPECT_EQ(caption, "GPX読み込み選択");
 }

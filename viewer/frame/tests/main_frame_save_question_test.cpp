@@ -6,7 +6,12 @@
 #include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/layers/defined_layer_chooser.h"
 
+#include "viewer/crs/new_map_detection.h"
 #include "viewer/shape/registry/shape_layers.h"
+#include "viewer/sketch/sketch_list.h"
+#include "viewer/sketch/sketch_objects.h"
+
+#include "platform/testing/shape_fixtures.h"
 
 #include "platform/file_dialog.h"
 #include "platform/testing/test_hooks.h"
@@ -229,6 +234,75 @@ TEST_F(SaveQuestionTest, ChangesThatCountAndTheSaveThatEndsThem)
     EXPECT_TRUE(picker.requests[0].promptOverwrite);
     EXPECT_TRUE(QFileInfo::exists(chosen));
     EXPECT_EQ(m_frame->MapPath(), chosen);
+}
+
+TEST_F(SaveQuestionTest, SketchesDrawnAreAChangeAndAreKeptWithTheMap)
+{
+    const QString map = PlaceRoundTripMap("maps");
+    ASSERT_TRUE(m_frame->ReadWorkFile(map));
+    QTest::qWait(100);
+    ASSERT_FALSE(m_frame->MapChanged());
+    // A rectangle drawn with the rectangle tool, by two clicks on the map.
+    ASSERT_TRUE(m_frame->Commands().Execute(62145));
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(220, 180));
+    ASSERT_EQ(View().Sketches.ObjectCount(), 1);
+    EXPECT_TRUE(m_frame->MapChanged()) << "an unsaved sketch";
+    {
+        platform::testing::ScriptedMessageBoxes boxes {IDYES};
+        EXPECT_TRUE(m_frame->close());
+        EXPECT_EQ(boxes.Texts(), QStringList {kQuestion});
+    }
+    EXPECT_TRUE(ReadBytes(map).contains("<Objects>")) << "the sketch is saved with the map";
+
+    // Read again, the map brings its sketch back, unchanged, in place of what
+    // was drawn.
+    View().Sketches.DeleteAll();
+    AddSketchPoint(&View(), 139.0, 35.0);
+    ASSERT_TRUE(m_frame->ReadWorkFile(map));
+    ASSERT_EQ(View().Sketches.ObjectCount(), 1);
+    const auto* rectangle = dynamic_cast<const VertexShape*>(View().Sketches.At(0));
+    ASSERT_NE(rectangle, nullptr);
+    EXPECT_EQ(rectangle->Vertices.size(), 5u);
+    EXPECT_FALSE(m_frame->MapChanged()) << "as read";
+
+    // Emptying the sketches is a change too; a map without sketches leaves
+    // those drawn before it.
+    ASSERT_TRUE(m_frame->Commands().Execute(62123));
+    EXPECT_TRUE(m_frame->MapChanged());
+    const QString plain = PlaceRoundTripMap("plain");
+    AddSketchPoint(&View(), 139.0, 35.0);
+    ASSERT_TRUE(m_frame->ReadWorkFile(plain));
+    EXPECT_EQ(View().Sketches.ObjectCount(), 1);
+    EXPECT_FALSE(ReadBytes(plain).contains("<Objects>"));
+}
+
+TEST_F(SaveQuestionTest, ANewMapNeverSavedAsksOnClose)
+{
+    NewMapFileFacts facts;
+    facts.BaseFileType = kBaseFileShape;
+    facts.ProjModel = 2;
+    facts.EPSG = 6668;
+    facts.WorldLeft = 139;
+    facts.WorldRight = 140;
+    facts.WorldTop = 36;
+    facts.WorldBottom = 35;
+    RegisterShapeLayers(m_factory);
+    const std::string shp = workspacetest::MakeShape(m_dir, "offices", R"({"type":"Point","coordinates":[139.69,35.69]})");
+    facts.BaseFilePath = shp;
+    {
+        platform::testing::ScriptedMessageBoxes boxes;
+        m_frame->ApplyNewMap(facts);
+        ASSERT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();
+    }
+    ASSERT_EQ(Legend().topLevelItemCount(), 1);
+    EXPECT_TRUE(m_frame->MapChanged()) << "built but never saved";
+    platform::testing::ScriptedMessageBoxes boxes {IDCANCEL};
+    EXPECT_FALSE(m_frame->close());
+    EXPECT_EQ(boxes.Texts(), QStringList {QStringLiteral("「無題」への変更を保存しますか？")});
+    const QString saved = Path("new.xml");
+    ASSERT_TRUE(m_frame->WriteWorkFile(saved));
+    EXPECT_FALSE(m_frame->MapChanged()) << "saved";
 }
 
 TEST_F(SaveQuestionTest, WorkFilePickersStartInTheFolderLastUsed)

@@ -3,6 +3,7 @@
 // arrives, before or after the change of state. The test starts a virtual X
 // server with openbox on a display of its own and runs itself there.
 #include "viewer/frame/main_frame.h"
+#include "platform/testing/missing_checker.h"
 #include "viewer/frame/zq_view_app.h"
 
 #include "platform/folders.h"
@@ -151,7 +152,7 @@ TEST(FrameUnderWindowManager, MaximiseRestoreAndFullScreenDrawTheWholeMapPane)
     }
     for (const char* tool : {"xvfb-run", "Xvfb", "xauth", "openbox"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+            CHARTWISE_MISSING_CHECKER(std::string(tool) + " is not installed (scripts/setup.sh installs it)");
     }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -181,9 +182,9 @@ TEST(FrameUnderWindowManager, MaximiseRestoreAndFullScreenDrawTheWholeMapPane)
             break;
     }
     if (output.contains("Xvfb failed to start"))
-        GTEST_SKIP() << "no X server can run here: " << output.toStdString();
+        CHARTWISE_MISSING_CHECKER("no X server can run here: " + output.toStdString());
     if (run.exitCode() == kSkip)
-        GTEST_SKIP() << "openbox cannot run here";
+        CHARTWISE_MISSING_CHECKER("openbox cannot run here: " + output.toStdString());
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

@@ -158,13 +158,13 @@ TEST_F(UpdateCheckTest, FailuresAreReported)
         ArchiveServer server("", 10, 10);
         platform::testing::ScriptedMessageBoxes boxes;
         CheckForUpdate(server.Url(), 0, nullptr);
-        EXPECT_EQ(boxes.Texts(), QStringList({"Curl File Time 取得できません、ファイルがありません。"}));
+        EXPECT_EQ(boxes.Texts(), QStringList({"ファイルの更新日時を取得できません、ファイルがありません。"}));
     }
     {
         platform::testing::ScriptedMessageBoxes boxes;
         CheckForUpdate("http://127.0.0.1:1/download/ChartwiseSetup.zip", 0, nullptr);
         ASSERT_EQ(boxes.Texts().size(), 1);
-        EXPECT_TRUE(boxes.Texts()[0].startsWith("Curlダウンロード実行エラー: 7"));
+        EXPECT_TRUE(boxes.Texts()[0].startsWith("ダウンロード実行エラー: 7"));
     }
     {
         platform::testing::ScriptedMessageBoxes boxes;

@@ -32,7 +32,7 @@ TEST_F(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
 
     const std::string source = dir.path().toStdString() + "/walk.gpx";
     WriteFile(source, ReadFile(DataPath("tracks.gpx")));
-    PressInNextDialog(QStringLiteral("GPX Polyline"));
+    PressInNextDialog(QStringLiteral("GPX線"));
     auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->LayerAlias, "walk");
@@ -122,7 +122,7 @@ TEST_F(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
 
     const std::string source = dir.path().toStdString() + "/walk.gpx";
     WriteFile(source, ReadFile(DataPath("tracks.gpx")));
-    PressInNextDialog(QStringLiteral("GPX Point"));
+    PressInNextDialog(QStringLiteral("GPX点"));
     auto* points = dynamic_cast<CGpxPoint*>(frame.Legend()->CreateLayerFromFile(source));
     ASSERT_NE(points, nullptr);
     ASSERT_GT(points->Points.size(), 3u);

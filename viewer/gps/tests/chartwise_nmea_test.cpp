@@ -43,7 +43,7 @@ TEST_F(ChartwiseNmea, LogAddedAsTrackOverTheSampleMap)
     }
     const std::string source = dir.path().toStdString() + "/walk.log";
     WriteFile(source, TrackLog(walk));
-    PressInNextDialog(QStringLiteral("NMEA Polyline"));
+    PressInNextDialog(QStringLiteral("NMEA線"));
     auto* layer = dynamic_cast<CNMEAPolyline*>(frame.Legend()->CreateLayerFromFile(source));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->LayerAlias, "walk");
@@ -65,7 +65,7 @@ TEST_F(ChartwiseNmea, LogAddedAsTrackOverTheSampleMap)
     EXPECT_EQ(table->GetGridCtrl()->GetRowCount(), 2);
 
     const int before = LayerCount(*frame.Legend());
-    PressInNextDialog(QStringLiteral("NMEA Point"));
+    PressInNextDialog(QStringLiteral("NMEA点"));
     EXPECT_EQ(frame.Legend()->CreateLayerFromFile(dir.path().toStdString() + "/missing.log"), nullptr);
     EXPECT_EQ(LayerCount(*frame.Legend()), before);
 }

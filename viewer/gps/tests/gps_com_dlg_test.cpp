@@ -145,7 +145,7 @@ TEST(CGPSComDlg, PortThatCannotOpenSaysSo)
     layer.PortNumber = 17;
     WhenShown([&](CGPSComDlg& dialog) {
         dialog.Button(CGPSComDlg::kTestStartId)->click();
-        EXPECT_EQ(dialog.MultiLineEdit(CGPSComDlg::kResultId)->toPlainText(), "Can't Open Port!");
+        EXPECT_EQ(dialog.MultiLineEdit(CGPSComDlg::kResultId)->toPlainText(), "ポートを開けません。");
         dialog.Button(CGPSComDlg::kTestStopId)->click();
         EXPECT_FALSE(dialog.TestRunning());
         dialog.Button(IDCANCEL)->click();

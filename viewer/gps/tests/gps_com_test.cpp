@@ -276,7 +276,7 @@ TEST_F(ReceiveInChartwise, MissingDeviceSaysSoAndTheCommandWorksAgain)
         ASSERT_TRUE(frame->Commands().Execute(62118));
         ASSERT_TRUE(WaitFor([&] { return !layer->IsReceiving(); }));
         ASSERT_EQ(boxes.Texts().size(), static_cast<size_t>(attempt));
-        EXPECT_EQ(boxes.Texts().back(), "Can't Open Port!");
+        EXPECT_EQ(boxes.Texts().back(), "ポートを開けません。");
     }
 
     // A conversion that cannot write says so in the status bar.

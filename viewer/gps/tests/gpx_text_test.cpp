@@ -98,6 +98,22 @@ TEST(GpxText, LabelsTextsAndDrawnValues)
     EXPECT_EQ(f.layer.ListFieldNames(), (std::vector<std::string>{"経度", "緯度", "標高", "時間"}));
 }
 
+// A name of megabytes is kept whole but drawn, measured and hit as its
+// start, marked as cut.
+TEST(GpxText, ANameOfMegabytesIsDrawnAsItsStart)
+{
+    const std::string name = std::string(255, 'a') + "𠮷" + std::string(4 << 20, 'b');
+    Fixture f(std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t">
+<wpt lat="37.000000" lon="141.500000"><name>)") + name + "</name></wpt>\n</gpx>");
+    ASSERT_EQ(f.layer.Points.size(), 1u);
+    EXPECT_EQ(f.layer.Points[0].text, name);
+    f.layer.FieldNo = 3;
+    const QString drawn = f.layer.DrawnText(f.layer.Points[0]);
+    EXPECT_EQ(drawn, QString(255, 'a') + "…") << "no half of a surrogate pair";
+    EXPECT_LT(f.layer.TextBox(&f.view, f.layer.Points[0]).width(), 100000);
+}
+
 TEST(GpxText, SaveWithoutEditsKeepsWhatWasReadAndAddedLabelsAreNamed)
 {
     Fixture f(kMixed);

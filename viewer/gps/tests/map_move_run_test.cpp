@@ -1,6 +1,7 @@
 // Movie runs on a map view offscreen: the screen playback, the MP4 movie
 // through ffmpeg (checked with ffprobe), and the encoder's failures.
 #include "viewer/gps/gps_layers.h"
+#include "platform/testing/missing_checker.h"
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/view/tests/map_view_fixtures.h"
@@ -124,7 +125,7 @@ TEST_F(MapMoveRun, ScreenRunEndsWithTheMarkerOnTheLastPoint)
 TEST_F(MapMoveRun, Mp4RunWritesTheMovieAndOpensOnlyIt)
 {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe"))
-        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        CHARTWISE_MISSING_CHECKER("ffmpeg and ffprobe are needed");
     const QString photoCopy = platform::DocumentsFolder() + "/Chartwise/PhotoCopy";
     ASSERT_TRUE(QDir().mkpath(photoCopy));
     const QString kept = photoCopy + "/keep.txt";

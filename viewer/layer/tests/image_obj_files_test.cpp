@@ -102,7 +102,7 @@ TEST_F(ImageFilesTest, AnEcwFileThatCannotBeOpenedIsReported)
     EXPECT_FALSE(CImageObj::GetImageFileSize(Path("地図.ecw"), &width, &height, &bands));
     ASSERT_EQ(boxes.Texts().size(), 1);
     const QString text = boxes.Texts()[0];
-    EXPECT_TRUE(text.startsWith(dir_.filePath("地図.ecw") + " ファイル開くのに失敗。\n Error = ")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(dir_.filePath("地図.ecw") + " ファイル開くのに失敗。\n エラー = ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("\n 漢字ディレクトリ/漢字ファイル名も失敗の原因になります。\n"));
 }
 

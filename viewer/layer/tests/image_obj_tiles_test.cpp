@@ -450,10 +450,15 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
             EXPECT_EQ(TilePixel(0, 0), 0xFFFFFFu) << "drawn as missing";
             EXPECT_TRUE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty());
             if (run == 0) {
-                EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(url)))
+                EXPECT_TRUE(bar.currentMessage().contains(QString::fromStdString(url)))
                     << bar.currentMessage().toStdString();
-                EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "))
+                EXPECT_TRUE(bar.currentMessage().contains("タイルの取得に失敗。"))
                     << bar.currentMessage().toStdString();
+                // The reason in Japanese, not the transfer library's English.
+                const QString told = bar.currentMessage().section("タイルの取得に失敗。", 1);
+                const QString reason = told.left(told.size() - QString::fromStdString(url).size() - 2);
+                EXPECT_FALSE(reason.isEmpty());
+                EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]{3}"))) << reason.toStdString();
             } else {
                 EXPECT_TRUE(bar.currentMessage().isEmpty()) << "named once";
             }
@@ -633,9 +638,9 @@ TEST_F(BackgroundTileTest, FailedTilesAreNamedOnceAndNotFetchedAtEveryRedraw)
     GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
     layer.Draw(&canvas_);
     EXPECT_TRUE(WaitIdle(4000));
-    EXPECT_TRUE(bar.currentMessage().startsWith(QString::fromStdString(server.Url("/1/0.png"))))
+    EXPECT_TRUE(bar.currentMessage().endsWith(QString::fromStdString(server.Url("/1/0.png"))))
         << bar.currentMessage().toStdString();
-    EXPECT_TRUE(bar.currentMessage().contains(" タイルの取得に失敗。Error = "));
+    EXPECT_TRUE(bar.currentMessage().contains("タイルの取得に失敗。"));
     bar.clearMessage();
     for (int redraw = 0; redraw < 3; ++redraw) {
         QTest::qWait(2 * TileFetcher::kRedrawDelay.count());

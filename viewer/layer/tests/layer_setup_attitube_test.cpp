@@ -55,9 +55,9 @@ TEST(CLayerSetupAttitube, LimitGroupFollowsTheLayerNumber)
         {"text_on_points", 104, 101, {false, true, false, false, "オブジェクト最小：", "データー四角範囲", true, "ファイル名："}},
         {"point_layer", 101, 0, {false, true, false, false, "オブジェクト最小：", "データー四角範囲", true, "ファイル名："}},
         {"classified_point_layer", 201, 0, {false, true, false, false, "オブジェクト最小：", "データー四角範囲", true, "ファイル名："}},
-        {"tiff_layer", 211, 0, {true, true, false, false, "描画制限スケール：", "Meter", true, "ファイルパス："}},
-        {"background_layer", 30, 0, {true, true, false, false, "描画制限スケール：", "Meter", true, "ファイルパス："}},
-        {"gps_layer", 152, 0, {true, true, false, false, "描画制限スケール：", "Meter", true, "ファイルパス："}},
+        {"tiff_layer", 211, 0, {true, true, false, false, "描画制限スケール：", "メートル", true, "ファイルパス："}},
+        {"background_layer", 30, 0, {true, true, false, false, "描画制限スケール：", "メートル", true, "ファイルパス："}},
+        {"gps_layer", 152, 0, {true, true, false, false, "描画制限スケール：", "メートル", true, "ファイルパス："}},
     };
     for (const auto& c : cases) {
         CLayerSetupAttitube dialog;

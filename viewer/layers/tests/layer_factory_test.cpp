@@ -177,13 +177,13 @@ TEST(FileLayerCodeFor, LastThreeCharactersWithoutCase)
     FileLayerCodeFor("/gps/walk.gpx", choose);
     EXPECT_EQ(question.title, QStringLiteral("GPX読み込み選択"));
     EXPECT_EQ(question.prompt, QStringLiteral("GPX読み込み点/線形式の選択"));
-    EXPECT_EQ(question.first, QStringLiteral("GPX Point"));
-    EXPECT_EQ(question.second, QStringLiteral("GPX Polyline"));
+    EXPECT_EQ(question.first, QStringLiteral("GPX点"));
+    EXPECT_EQ(question.second, QStringLiteral("GPX線"));
     EXPECT_EQ(question.cancel, QStringLiteral("キャンセル"));
     FileLayerCodeFor("/gps/car.log", choose);
     EXPECT_EQ(question.title, QStringLiteral("NMEA読み込み選択"));
-    EXPECT_EQ(question.first, QStringLiteral("NMEA Point"));
-    EXPECT_EQ(question.second, QStringLiteral("NMEA Polyline"));
+    EXPECT_EQ(question.first, QStringLiteral("NMEA点"));
+    EXPECT_EQ(question.second, QStringLiteral("NMEA線"));
 }
 
 } // namespace

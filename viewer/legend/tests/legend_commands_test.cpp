@@ -176,7 +176,7 @@ TEST_F(LegendCommandTest, MeshLayersTakeLevelRootAndSetName)
     EXPECT_EQ(legend_->topLevelItem(0)->text(0), "data");
     EXPECT_EQ(host_.redraws, 1);
     EXPECT_EQ(host_.activations, 1);
-    EXPECT_EQ(host_.filters.back(), "Shape File (*.shp)|*.shp|TIF File (*.tif)|*.tif|ECW File (*.ecw)|*.ecw||");
+    EXPECT_EQ(host_.filters.back(), "Shapeファイル (*.shp)|*.shp|TIFファイル (*.tif)|*.tif|ECWファイル (*.ecw)|*.ecw||");
 
     // A line Shape set of the third level.
     const std::string folder = Folder("lines/5339/533900");
@@ -281,7 +281,7 @@ TEST_F(LegendCommandTest, MovieAndSerialGpsLayers)
     Run(62121, "broken.gpx");
     EXPECT_EQ(legend_->topLevelItemCount(), 0);
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_EQ(boxes.Texts()[0], "MOVEが作成できません。Shape/GPXファイルタイプ/点数の確認が必要です。");
+    EXPECT_EQ(boxes.Texts()[0], "動画レイヤーが作成できません。Shape/GPXファイルタイプ/点数の確認が必要です。");
     Run(62121, "route.gpx");
     ASSERT_EQ(legend_->topLevelItemCount(), 1);
     EXPECT_EQ(Layer(0)->LayerAlias, "route");
@@ -402,7 +402,8 @@ TEST_F(LegendCommandTest, LegendMenuStatesFollowTheEditableFlag)
     legend_->OnActivateView(true);
     EXPECT_TRUE(host_.states.IsGreyed(62032));
     EXPECT_FALSE(host_.states.IsGreyed(62017));
-    EXPECT_TRUE(host_.states.IsGreyed(62089));
+    EXPECT_FALSE(host_.states.IsGreyed(62089)) << "the map's tools stay offered";
+    EXPECT_TRUE(host_.states.IsGreyed(62025)) << "the map's own settings do not";
     layer->Editing = 1;
     legend_->OnActivateView(false);
     EXPECT_FALSE(host_.states.IsGreyed(62032));

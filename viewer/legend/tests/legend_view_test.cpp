@@ -105,7 +105,7 @@ TEST_F(LegendTest, DraggingAnItemOntoItsOwnChildIsRefused)
     Drag(CentreOf(0), legend_->visualItemRect(child).center());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text,
-              QStringLiteral("invalid drag & drop : destination can't be a child of source (infinite loop)"));
+              QStringLiteral("レイヤーをその子の位置へは移動できません。"));
     EXPECT_EQ(boxes.Calls()[0].caption, QStringLiteral("cancelled"));
     EXPECT_EQ(boxes.Calls()[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(Aliases(), (Names{"a", "b"}));

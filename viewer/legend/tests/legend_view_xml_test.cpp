@@ -141,8 +141,9 @@ TEST_F(LayersSectionTest, LayersThatDidNotOpenAreSavedAsTheyWereRead)
         std::string expected = flat(in[i]);
         if (alias == "無い")
             expected.replace(expected.find("View=1"), 6, "View=0");
-        if (alias != "写真")
+        if (alias != "写真") {
             EXPECT_EQ(flat(out[i]), expected) << alias;
+        }
     }
 }
 

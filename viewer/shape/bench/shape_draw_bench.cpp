@@ -5,7 +5,8 @@
 //   shape_draw_bench lines SHP OUT.shp        writes its outlines as lines
 //   shape_draw_bench STYLE SHP WIDTH HEIGHT LEFT BOTTOM RIGHT TOP [PNG]
 //     STYLE: draw (filled polygons), classified (polygons filled by the
-//     field "c" in five classes), dashed or railway (lines)
+//     field "c" in five classes), dashed or railway (lines), markers (a
+//     point layer's circles)
 //   shape_draw_bench points OUT.shp COUNT [SEED]  writes COUNT points over Japan
 //   shape_draw_bench open SHP                 opens it as a point layer
 //                                             (building its index), prints ms
@@ -222,7 +223,7 @@ int main(int argc, char** argv)
         return MakeLines(argv[2], argv[3]);
     const std::string kind = argc > 1 ? argv[1] : "";
     if ((argc != 9 && argc != 10)
-        || (kind != "draw" && kind != "classified" && kind != "dashed" && kind != "railway"))
+        || (kind != "draw" && kind != "classified" && kind != "dashed" && kind != "railway" && kind != "markers"))
         return 2;
     BenchView view(std::atoi(argv[3]), std::atoi(argv[4]));
     view.SetWorldRect(std::atof(argv[5]), std::atof(argv[8]), std::atof(argv[7]), std::atof(argv[6]));
@@ -260,6 +261,21 @@ int main(int argc, char** argv)
             classified->BrushColorFix = 0;
         }
         layer = std::move(polygons);
+    } else if (kind == "markers") {
+        // Red circles of radius 5 with a black outline one pixel wide
+        // (scripts/peer_render.py draws the same).
+        auto points = std::make_unique<CShpPoint>();
+        if (!points->Open(argv[2]))
+            return 1;
+        points->Symbol.PointType = 1;
+        points->Symbol.MarkerPointID = 0;
+        points->Symbol.MakerSize = 5;
+        points->Style.PenStyle = 0;
+        points->Style.PenWidth = 1;
+        points->Style.PenColor = RGB(0, 0, 0);
+        points->Style.Brush.lbStyle = BS_SOLID;
+        points->Style.Brush.lbColor = RGB(255, 0, 0);
+        layer = std::move(points);
     } else {
         auto lines = std::make_unique<CShpPolyline>();
         if (!lines->Open(argv[2]))

@@ -285,6 +285,33 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
     }
 }
 
+// An index of several megabytes is checked in blocks: one that is whole is
+// kept, one cut in its last node is rebuilt.
+TEST(CShpFile, LargeIndexIsCheckedAcrossItsReadBlocks)
+{
+    QTemporaryDir dir;
+    const std::string shp = MakePointShape(dir.filePath("p.shp"), GridPoints(300, 200));
+    const std::string qix = Qix(shp);
+    {
+        CShpFile first;
+        ASSERT_EQ(first.OpenShape(shp, "rb"), TRUE);
+    }
+    ASSERT_GT(fs::file_size(qix), 3u << 20) << "the index spans several blocks";
+    const auto written = fs::last_write_time(qix);
+    {
+        CShpFile again;
+        ASSERT_EQ(again.OpenShape(shp, "rb"), TRUE);
+        EXPECT_TRUE(again.HasIndex());
+        EXPECT_EQ(fs::last_write_time(qix), written) << "a current index is kept";
+    }
+    const auto whole = fs::file_size(qix);
+    fs::resize_file(qix, whole - 2);
+    CShpFile cut;
+    ASSERT_EQ(cut.OpenShape(shp, "rb"), TRUE);
+    EXPECT_TRUE(cut.HasIndex());
+    EXPECT_EQ(fs::file_size(qix), whole) << "the cut index is written anew";
+}
+
 TEST(CShpFile, IndexThatCannotBeWrittenLeavesEveryRecordAsCandidate)
 {
     QTemporaryDir dir;

@@ -193,11 +193,11 @@ TEST(CShpPointDraw, StripSetUpFailuresAreReportedAndDrawNothing)
         const char* stripBytes; // null: the program's strip
         QStringList messages; // the loader's, then the set-up's
     } cases[] = {
-        {"cell past the strip", 90, nullptr, {"CreateDIBBuff is Error"}},
-        {"negative cell", -1, nullptr, {"CreateDIBBuff is Error"}},
-        {"no strip file", 0, "", {"hRes is NULL", "CreateDIBBuff is Error"}},
+        {"cell past the strip", 90, nullptr, {"描画用の画像領域を作れません。"}},
+        {"negative cell", -1, nullptr, {"描画用の画像領域を作れません。"}},
+        {"no strip file", 0, "", {"描画用の図柄を読めません。", "描画用の画像領域を作れません。"}},
         {"strip file that is no bitmap", 0, "BM not a bitmap at all, just some bytes of text",
-         {"hData is NULL", "CreateDIBBuff is Error"}},
+         {"描画用の図柄のデータがありません。", "描画用の画像領域を作れません。"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir program;
@@ -216,7 +216,7 @@ TEST(CShpPointDraw, StripSetUpFailuresAreReportedAndDrawNothing)
         platform::SetProgramFolderOverride(QStringLiteral(CHARTWISE_PROGRAM_DIR));
         EXPECT_EQ(boxes.Texts(), c.messages) << c.name;
         for (const auto& call : boxes.Calls())
-            EXPECT_EQ(call.caption, "ErrorMesage") << c.name;
+            EXPECT_EQ(call.caption, "エラーメセージ") << c.name;
         EXPECT_EQ(image.pixelColor(100, 100).rgb() & 0xFFFFFF, kWhite) << c.name;
     }
 }
@@ -305,6 +305,70 @@ TEST(CShpPointDraw, MarkerShapesFollowTheirOutlines)
     QImage image(10, 10, QImage::Format_RGB32);
     DeviceContext dc(&image);
     EXPECT_EQ(CShpPoint::DrawMarker(&dc, 8, 5, 5, 3), FALSE);
+}
+
+// The device points of a layer in the order it draws them.
+class OrderedPoints : public CShpPoint {
+public:
+    using CShpPoint::DevicePointsInView;
+};
+
+// Many circles come from one drawn marker copied to each point: the same
+// pixels as drawing each, for overlapping markers, markers cut by every
+// edge of the device, wide and hollow outlines and hatched fills.
+TEST(CShpPointDraw, CircleMarkersDrawTheSamePixelsAsDrawnOneByOne)
+{
+    static const struct {
+        const char* name;
+        int size;
+        int penWidth;
+        int penStyle;
+        UINT brushStyle;
+    } cases[] = {
+        {"small", 2, 1, 0, BS_SOLID},  {"default", 5, 1, 0, BS_SOLID},   {"wide pen", 9, 4, 0, BS_SOLID},
+        {"hollow", 7, 1, 0, BS_HOLLOW}, {"hatched", 8, 1, 0, BS_HATCHED}, {"dashed outline", 12, 1, 1, BS_SOLID},
+        {"no outline", 6, 1, 5, BS_SOLID},
+    };
+    std::vector<std::vector<std::pair<double, double>>> records;
+    for (int i = 0; i < 400; ++i)
+        records.push_back({{-15.0 + (i * 37) % 231, -15.0 + (i * 53) % 229}});
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        PointCanvas view;
+        ShowWorld(view, false);
+        OrderedPoints layer;
+        ASSERT_EQ(layer.Open(MakeShape(dir.filePath("p"), SHPT_POINT, records)), TRUE);
+        layer.Symbol.PointType = 1;
+        layer.Symbol.MarkerPointID = 0;
+        layer.Symbol.MakerSize = c.size;
+        layer.Style.PenWidth = c.penWidth;
+        layer.Style.PenStyle = c.penStyle;
+        layer.Style.PenColor = RGB(200, 0, 0);
+        layer.Style.Brush.lbStyle = c.brushStyle;
+        layer.Style.Brush.lbHatch = 2;
+        layer.Style.Brush.lbColor = RGB(0, 90, 200);
+        ASSERT_EQ(layer.Draw(&view), 1) << c.name;
+        view.GetBackBufferDC()->EndPainting();
+        const QImage stamped = view.BackBuffer().convertToFormat(QImage::Format_RGB32);
+
+        // Each marker drawn on its own, with the pen and brush of the layer.
+        QImage single(200, 200, QImage::Format_RGB32);
+        single.fill(Qt::white);
+        DeviceContext dc(&single);
+        const std::vector<POINT> points = layer.DevicePointsInView(true);
+        ASSERT_GT(points.size(), 300u) << c.name;
+        layer.OutputDC = &dc;
+        layer.BeginPointDraw();
+        for (const POINT& point : points)
+            CShpPoint::DrawMarker(&dc, 0, point.x, point.y, c.size);
+        layer.EndPointDraw();
+        dc.EndPainting();
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                differing += stamped.pixel(x, y) != single.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 TEST(CShpPointDraw, GlyphCellStaysCentredOnThePointAtAnyAngle)

@@ -207,9 +207,10 @@ std::vector<double> RangeBounds(double minimum, double maximum, int n, int decim
     std::vector<double> bounds;
     if (n < 1)
         return bounds;
-    // The top is raised by half a unit so that the maximum falls inside the
-    // last half-open range.
-    const double top = maximum + 0.5;
+    // The top is raised by half a unit of the field's last decimal so that the
+    // maximum falls inside the last half-open range; a whole half would swamp
+    // the span of a field of small decimals and leave the upper classes empty.
+    const double top = maximum + 0.5 * std::pow(10.0, -std::max(decimals, 0));
     const double width = (top - minimum) / n;
     bounds.push_back(RoundedBound(minimum, decimals, -1));
     for (int i = 1; i < n; ++i)

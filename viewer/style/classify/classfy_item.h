@@ -80,7 +80,8 @@ int FindTextClass(const std::vector<ClassfyItem>& items, std::string_view value)
 int FindNumberClass(const std::vector<ClassfyItem>& items, double value);
 int FindRangeClass(const std::vector<ClassfyItem>& items, double value);
 
-// The bounds of n equal ranges from minimum to maximum + 0.5 as the list
+// The bounds of n equal ranges from minimum to maximum plus half a unit of
+// the last decimal (0.5 for whole numbers, 0.0005 for three decimals) as the list
 // shows them with `decimals` places (the field's own): the first rounded
 // down, the last rounded up, so that the rounded ranges still hold every
 // value. n + 1 bounds.

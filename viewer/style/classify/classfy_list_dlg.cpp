@@ -112,6 +112,15 @@ bool CClassfyListDlg::OnInitDialog()
     InitSymbolControls();
     InitClassColours();
     ShowStoredClasses();
+    // A layer not yet classified shows the classes of the field the list
+    // offers, not an empty list under a chosen field.
+    // The count of values is no class count for a later switch to ranges.
+    if (ClassItems.empty() && FieldsListed > 0 && !FieldName.empty()) {
+        if (DrawType == 1)
+            ClassifyByRanges();
+        else
+            ClassifyByValues();
+    }
     SelectClassRow(0);
     ShowDlgItem(m_ids.editor, false);
     ShowCountControls();

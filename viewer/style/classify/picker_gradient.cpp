@@ -94,7 +94,7 @@ void CPickerGradient::DrawCell(CellDrawInfo& info)
     else if (index == CustomRamp)
         Bar.DrawRanges(info.dc, rect, FALSE);
     if (index == CustomRamp)
-        DrawHaloText(info.dc, info.rect, QStringLiteral("Custom"));
+        DrawHaloText(info.dc, info.rect, QStringLiteral("カスタム"));
 }
 
 int CPickerGradient::ApplyRamp()

@@ -25,9 +25,9 @@ constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::Static, "大さ/色数：", 170, 56, 52, 8},
     {IDC_ICON_SIZE, ControlKind::ComboBox, "", 224, 54, 70, 80, style::DropDownList},
     {IDC_ICON_SIZE_FIX, ControlKind::CheckBox, "大さ色数固定：", 298, 56, 62, 10},
-    {IDC_STATIC, ControlKind::Static, "位置OffsetX：", 170, 74, 52, 8},
+    {IDC_STATIC, ControlKind::Static, "位置オフセットX：", 170, 74, 52, 8},
     {IDC_ICON_OFFSET_X, ControlKind::Edit, "", 224, 72, 40, 12},
-    {IDC_STATIC, ControlKind::Static, "位置OffsetY：", 170, 90, 52, 8},
+    {IDC_STATIC, ControlKind::Static, "位置オフセットY：", 170, 90, 52, 8},
     {IDC_ICON_OFFSET_Y, ControlKind::Edit, "", 224, 88, 40, 12},
 
     {IDC_CLASS_LIST, ControlKind::Custom, "", 7, 110, 356, 130},

@@ -93,7 +93,7 @@ bool PolygonAttibuteDlg::OnInitDialog()
     QComboBox* names = ComboBox(IDC_PGON_NAME_LIST);
     names->clear();
     for (int i = 1; i <= FillCount; ++i)
-        platform::AddString(names, QStringLiteral("FillID%1").arg(i));
+        platform::AddString(names, QStringLiteral("塗りつぶし%1").arg(i));
     names->setCurrentIndex(BrushStyle);
 
     QList<QPixmap> pictures;

@@ -119,7 +119,7 @@ QImage FillPatternCell(int cell, COLORREF brushColor, COLORREF bkColor, int bkMo
 {
     const QImage& strip = FillPatternStrip();
     if (strip.isNull()) {
-        ReportStyleDrawFailure(QStringLiteral("hRes is NULL"), QStringLiteral("ErrorMesage"));
+        ReportStyleDrawFailure(QStringLiteral("描画用の図柄を読めません。"), QStringLiteral("エラーメセージ"));
         return {};
     }
     QImage block = ExtractPatternCell(strip, cell);

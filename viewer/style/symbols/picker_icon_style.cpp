@@ -167,7 +167,7 @@ void CPickerIconStyle::FillSizeList(QComboBox* combo, int index) const
         return;
     combo->clear();
     if (m_mode == 3) {
-        combo->addItem(QStringLiteral("16x16 24bits"));
+        combo->addItem(QStringLiteral("16x16 24ビット"));
     } else if (m_mode == 4 && index >= 0 && index < static_cast<int>(m_groups.size())) {
         const auto& images = m_groups[index]->Images;
         for (std::size_t i = 0; i < images.size(); ++i)

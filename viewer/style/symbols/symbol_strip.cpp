@@ -43,7 +43,7 @@ QImage SymbolStripCell(int cell, COLORREF front, COLORREF back)
 {
     const QImage& strip = SymbolStrip();
     if (strip.isNull()) {
-        ReportStyleDrawFailure(QStringLiteral("hRes is NULL"), QStringLiteral("ErrorMesage"));
+        ReportStyleDrawFailure(QStringLiteral("描画用の図柄を読めません。"), QStringLiteral("エラーメセージ"));
         return {};
     }
     if (cell < 0 || cell >= kSymbolStripCells || (cell + 1) * 16 > strip.width() || strip.height() < 16)

@@ -378,7 +378,7 @@ TEST_F(GridViewTest, PreviewTakesTheMainWindowsPlaceOnce)
         ASSERT_TRUE(table->PreviewRunning()) << c.name;
         CPrintPreviewFrame* preview = table->Preview();
         EXPECT_TRUE(mainWindow.isHidden()) << c.name << ": the preview stands in for the main window";
-        EXPECT_EQ(preview->windowTitle(), "Print Preview");
+        EXPECT_EQ(preview->windowTitle(), "印刷プレビュー");
         EXPECT_EQ(preview->geometry().size(), mainWindow.frameGeometry().size()) << c.name;
         EXPECT_GE(preview->Preview()->pageCount(), 2) << c.name << ": the table's pages";
         EXPECT_EQ(preview->Button(58116)->text(), QString::fromUtf8("印刷(&P)"));

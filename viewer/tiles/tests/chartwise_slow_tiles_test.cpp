@@ -237,7 +237,7 @@ TEST_F(SlowTilesTest, TheWindowAnswersWhileTilesTrickleIn)
             popup->close();
 
         EXPECT_TRUE(QTest::qWaitFor([] { return Busy() == 0; }, static_cast<int>(background.limit.count()) + 4000));
-        EXPECT_TRUE(View()->ProgStatusBar->currentMessage().contains(" タイルの取得に失敗。Error = "))
+        EXPECT_TRUE(View()->ProgStatusBar->currentMessage().contains("タイルの取得に失敗。"))
             << View()->ProgStatusBar->currentMessage().toStdString();
         frame_.reset();
     }

@@ -1,4 +1,5 @@
 #include "viewer/tiles/china_offsets.h"
+#include "platform/testing/missing_checker.h"
 
 #include "viewer/datasets/tests/npm_checker.h"
 
@@ -76,7 +77,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable("node").isEmpty() || QStandardPaths::findExecutable("npm").isEmpty())
-            GTEST_SKIP() << "Node.js with npm is not installed; the checks against gcoord and coordtransform need it";
+            CHARTWISE_MISSING_CHECKER("Node.js with npm is not installed; the checks against gcoord and coordtransform need it");
         QString error;
         ASSERT_TRUE(npmchecker::Ensure("gcoord", "1.0.8", &error)) << error.toStdString();
         ASSERT_TRUE(npmchecker::Ensure("coordtransform", "2.1.2", &error)) << error.toStdString();

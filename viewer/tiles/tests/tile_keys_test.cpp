@@ -1,4 +1,5 @@
 #include "viewer/tiles/tile_keys.h"
+#include "platform/testing/missing_checker.h"
 
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/services/bing_tile_layer.h"
@@ -104,7 +105,7 @@ protected:
     {
         TileTest::SetUp();
         if (QStandardPaths::findExecutable("node").isEmpty() || QStandardPaths::findExecutable("npm").isEmpty())
-            GTEST_SKIP() << "Node.js with npm is not installed; the check against @mapbox/tilebelt needs it";
+            CHARTWISE_MISSING_CHECKER("Node.js with npm is not installed; the check against @mapbox/tilebelt needs it");
         QString error;
         ASSERT_TRUE(npmchecker::Ensure("@mapbox/tilebelt", "1.0.1", &error)) << error.toStdString();
     }

@@ -151,6 +151,30 @@ TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
     EXPECT_EQ(darkIn(margin + 2, h * 3 / 4, w / 4, h - margin - 2), 0) << "nothing else in the lower left";
 }
 
+TEST_F(MapPrintTest, APageSmallerThanTheViewFitsTheWholeView)
+{
+    mapviewtest::BoxLayer* box = AddBox(9000, 5500, 11000, 4500, QColor(120, 120, 120));
+    // A wide window: 40 cm of screen across, on a portrait page 19 cm wide.
+    view_.ScreenPixelsPerCm = view_.ViewWidth / 40.0;
+    ShowScale(500);
+    double l = 0, t = 0, r = 0, b = 0;
+    view_.GetWorldRect(&l, &t, &r, &b);
+    const QString pdf = dir_.filePath("portrait-fit.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setResolution(300);
+    ASSERT_TRUE(view_.PrintMap(&printer));
+    ASSERT_EQ(box->drawings.size(), 1u);
+    const mapviewtest::Drawing& printed = box->drawings.front();
+    EXPECT_NEAR(printed.right - printed.left, r - l, (r - l) * 0.01) << "the view's whole width is on the page";
+    EXPECT_GE(printed.top - printed.bottom, (t - b) * 0.99) << "and its whole height";
+    EXPECT_NEAR((printed.left + printed.right) / 2, 10000, 1e-6);
+}
+
 // Without a printer the command asks for a PDF file, writes the page on the
 // paper of the work file and says where it went; the frame has all its edges.
 TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)

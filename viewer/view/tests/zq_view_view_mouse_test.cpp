@@ -240,16 +240,21 @@ std::pair<double, double> LonLatByCs2cs(double x, double y)
     return {parts.value(0).toDouble(), parts.value(1).toDouble()};
 }
 
-double GeodDistance(std::pair<double, double> a, std::pair<double, double> b)
+// geod -I between two (lon, lat) points: forward azimuth, back azimuth, metres.
+QStringList GeodInverse(std::pair<double, double> a, std::pair<double, double> b)
 {
     QProcess geod;
-    geod.start("geod", {"-I", "+ellps=GRS80", "-f", "%.4f"});
+    geod.start("geod", {"-I", "+ellps=GRS80", "-f", "%.6f"});
     geod.waitForStarted();
     geod.write(QString::asprintf("%.10f %.10f %.10f %.10f\n", a.second, a.first, b.second, b.first).toLatin1());
     geod.closeWriteChannel();
     EXPECT_TRUE(geod.waitForFinished(10000)) << "geod (proj-bin) must be installed";
-    const QStringList parts = QString(geod.readAllStandardOutput()).simplified().split(' ');
-    return parts.value(2).toDouble();
+    return QString(geod.readAllStandardOutput()).simplified().split(' ');
+}
+
+double GeodDistance(std::pair<double, double> a, std::pair<double, double> b)
+{
+    return GeodInverse(a, b).value(2).toDouble();
 }
 
 TEST_F(MouseToolTest, PolylineMeasuresLikeGeodOnAPlaneRectangularMap)
@@ -274,6 +279,77 @@ TEST_F(MouseToolTest, PolylineMeasuresLikeGeodOnAPlaneRectangularMap)
     EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), 3);
     EXPECT_EQ(static_cast<VertexShape*>(view_.Sketches.At(0))->VertexCount(), 2);
     EXPECT_EQ(view_.TrackPointCount(), 0);
+}
+
+TEST_F(MouseToolTest, TheAzimuthIsTheGeodesicOne)
+{
+    // Longitude and latitude on GRS80, around Luxembourg and Echternach.
+    view_.ProjModel = 2;
+    view_.Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
+    view_.Radius = 6378137.0;
+    view_.Factor = 298.257222101;
+    view_.SetWorldRect(6.0, 49.9, 6.4, 49.6);
+    static const struct {
+        const char* name;
+        std::pair<double, double> from, to;
+    } cases[] = {
+        {"Luxembourg to Echternach", {6.129213, 49.613626}, {6.350222, 49.779336}},
+        {"north-west", {6.35, 49.65}, {6.05, 49.85}},
+        {"south-east", {6.05, 49.85}, {6.35, 49.62}},
+    };
+    for (const auto& c : cases) {
+        view_.TrackPoints.clear();
+        Command(62090);
+        for (const auto& [lon, lat] : {c.from, c.to}) {
+            int x = 0;
+            int y = 0;
+            view_.WorldToDevice(lon, lat, &x, &y);
+            Click({x, y});
+        }
+        ASSERT_EQ(view_.TrackPointCount(), 2) << c.name;
+        const std::pair<double, double> from {view_.TrackPoints[0].x, view_.TrackPoints[0].y};
+        const std::pair<double, double> to {view_.TrackPoints[1].x, view_.TrackPoints[1].y};
+        const QStringList geod = GeodInverse(from, to);
+        ASSERT_GE(geod.size(), 3) << c.name;
+        double expected = geod[0].toDouble();
+        if (expected < 0)
+            expected += 360;
+        double total = 0;
+        double last = 0;
+        double azimuth = 0;
+        view_.MeasureTrackLength(&total, &last, &azimuth);
+        EXPECT_NEAR(azimuth, expected, 0.1) << c.name;
+        const QRegularExpressionMatch shown = QRegularExpression("方位角:(\\d+),").match(Pane(0));
+        ASSERT_TRUE(shown.hasMatch()) << Pane(0).toStdString();
+        EXPECT_EQ(shown.captured(1).toInt(), static_cast<int>(std::lround(expected))) << c.name;
+    }
+}
+
+TEST_F(MouseToolTest, ANewToolStartsAnEmptyTrack)
+{
+    PlaneRectangular();
+    static const struct {
+        const char* name;
+        UINT first;
+        UINT next;
+    } cases[] = {
+        {"polyline, then polygon", 62090, 62091},
+        {"polygon, then polyline", 62091, 62090},
+        {"two-point line, then polyline", 62156, 62090},
+    };
+    for (const auto& c : cases) {
+        Command(c.first);
+        Click({50, 50});
+        if (c.first != 62156)
+            Click({150, 50});
+        Command(c.next);
+        EXPECT_EQ(view_.TrackPointCount(), 0) << c.name;
+        EXPECT_EQ(view_.Tracking, 0) << c.name;
+        Click({100, 150});
+        EXPECT_EQ(Pane(0), "点数:1") << c.name << ": only the new tool's point";
+        Command(c.first); // leave the new tool's point behind as well
+    }
+    EXPECT_EQ(view_.Sketches.ObjectCount(), 0) << "an unfinished figure is dropped, not made";
 }
 
 TEST_F(MouseToolTest, DegenerateFiguresMakeNothingButClearThePoints)

@@ -254,6 +254,44 @@ TEST_F(MapViewTest, EmptyLegendStillDrawsCompassAndScaleBar)
     EXPECT_EQ(view_.BackBuffer().pixel(365, 48), qRgb(255, 255, 255)) << "overlays stay off the back buffer";
 }
 
+// A layer that asks for its pass outside the paint the first time it is
+// painted, as a new classified layer does for its field question.
+class AskingLayer : public DrawingLayer {
+public:
+    using DrawingLayer::DrawingLayer;
+    int Draw(CDrawCtrl* view) override
+    {
+        if (!asked && view->IsPainting()) {
+            asked = true;
+            view->RequestDrawOutsidePaint();
+            return 0;
+        }
+        return DrawingLayer::Draw(view);
+    }
+    bool asked = false;
+};
+
+TEST_F(MapViewTest, ThePassOutsideAPaintLeavesCompassAndScaleBarOnTheWindow)
+{
+    view_.OnInitialUpdate();
+    view_.ShowCompass = true;
+    view_.ShowScaleBar = true;
+    view_.ScaleBar.SetBarUnit(9001);
+    ShowScale(250.0001);
+    auto layer = std::make_unique<AskingLayer>("classes", &log_, 1, QColor(200, 200, 0), QRect(20, 20, 100, 80));
+    AskingLayer* asking = layer.get();
+    host_.legend.InsertLayerAtTop(std::move(layer));
+    view_.show();
+    view_.RedrawAll = 1;
+    view_.Invalidate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking->asked && log_.size() >= 1; }, 3000));
+    QTest::qWait(100);
+    const QImage shown = view_.WindowImage();
+    EXPECT_EQ(shown.pixel(60, 60), qRgb(200, 200, 0)) << "the layer drew in the pass";
+    EXPECT_EQ(shown.pixel(365, 48), qRgb(0, 0, 0)) << "compass arrowhead, top right";
+    EXPECT_EQ(shown.pixel(280, 249), qRgb(0, 0, 255)) << "scale bar, bottom right";
+}
+
 TEST_F(MapViewTest, RepaintsCopyTheBufferAndOnlyAFullRedrawCallsLayers)
 {
     Add("layer", 1, Qt::green, QRect(10, 10, 50, 50));

@@ -401,3 +401,56 @@ TEST(DatumFileJobs, TextJobEqualsTheGoldenFile)
 }
 
 } // namespace
+
+namespace {
+
+// Points outside the grid that Datumhop shifts by the three parameters, and
+// text lines without a point, are counted and named at the end; Quakeshift
+// leaves such points unshifted by design and counts only the lines.
+TEST(DatumFileJobs, FallbackPointsAndLinesWithoutAPointAreCountedAndSaid)
+{
+    QTemporaryDir dir;
+    GridTable grid(dir);
+    const std::string shape = MakeShape(dir, "roads");
+    const std::string text = dir.filePath("points.txt").toStdString();
+    conversion_test::WriteBytes(text, "# comment\r\n360613.59,1400516.28,in\r\n340000.00,1350000.00,out\r\n\r\n"
+                                      "no point here\r\n12,3\r\n");
+    static const struct {
+        const char* name;
+        bool quakeshift;
+        JobKind kind;
+        long points, fallback, withoutPoint;
+    } cases[] = {
+        {"datumhop shape", false, JobKind::Shape, 7, 2, 0},
+        {"datumhop text", false, JobKind::Text, 2, 1, 2},
+        {"quakeshift shape", true, JobKind::Shape, 7, 0, 0},
+        {"quakeshift text", true, JobKind::Text, 2, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatumFileJob job;
+        job.variant = c.quakeshift ? &datumtools::QuakeshiftVariant() : &datumtools::DatumhopVariant();
+        job.mode = FileConversionMode::LatLonToLatLon;
+        job.kind = c.kind;
+        job.source = c.kind == JobKind::Shape ? shape : text;
+        job.target = dir.filePath(c.kind == JobKind::Shape ? "out.shp" : "out.txt").toStdString();
+        RecordingReporter reporter;
+        conversion::PointTextCounts counts;
+        ASSERT_EQ(datumtools::RunDatumFileJob(job, reporter, &counts), 1);
+        EXPECT_EQ(counts.points, c.points);
+        EXPECT_EQ(counts.fallback, c.fallback);
+        EXPECT_EQ(counts.withoutPoint, c.withoutPoint);
+        const QString end = datumtools::DatumJobEndText(counts);
+        EXPECT_EQ(end == "変換が終了しました。", c.fallback == 0 && c.withoutPoint == 0) << end.toStdString();
+        if (c.fallback > 0) {
+            EXPECT_TRUE(end.startsWith("変換を終えましたが")) << end.toStdString();
+            EXPECT_TRUE(end.contains(QString("%1 点のうち %2 点").arg(c.points).arg(c.fallback))) << end.toStdString();
+            EXPECT_TRUE(end.contains("3パラメーター")) << end.toStdString();
+        }
+        if (c.withoutPoint > 0) {
+            EXPECT_TRUE(end.contains(QString("位置の読めない %1 行").arg(c.withoutPoint))) << end.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -397,8 +397,10 @@ TEST(ReprojectorShapeJob, UnreadableShapeFailsAndKeepsTheOldTarget)
         EXPECT_EQ(reprojection::ConvertShapeFile(Job("4612 JGD2000", "4612 JGD2000", source, target), reporter), 0)
             << c.name;
         ASSERT_EQ(reporter.messages.size(), 1) << c.name;
-        EXPECT_TRUE(reporter.messages[0].startsWith("Shape Object Error No 1\n「" + QString::fromStdString(source) + "」の"))
+        // The Japanese refusal alone, with the record it met first.
+        EXPECT_TRUE(reporter.messages[0].startsWith("「" + QString::fromStdString(source) + "」の"))
             << reporter.messages[0].toStdString();
+        EXPECT_TRUE(reporter.messages[0].contains("最初の読めないレコードは 2 番")) << reporter.messages[0].toStdString();
         EXPECT_TRUE(reporter.messages[0].contains(QString::fromUtf8(c.named))) << reporter.messages[0].toStdString();
         for (const char* ending : {"shp", "shx", "dbf"})
             EXPECT_EQ(ReadBytes(Path(dir, QString("old.") + ending)), std::string("old ") + ending) << c.name;

@@ -1,4 +1,5 @@
 #include "viewer/shape/labels/shp_text.h"
+#include "platform/testing/missing_checker.h"
 
 #include "platform/testing/test_hooks.h"
 #include "platform/text_codec.h"
@@ -485,7 +486,7 @@ TEST(CShpText, SampleLabelsPicture)
     // haloed, as a picture to look at.
     const std::string path = CHARTWISE_PROGRAM_DIR "/sample/prefectural_offices.shp";
     if (!QFile::exists(QString::fromStdString(path)))
-        GTEST_SKIP() << "the sample map is not built";
+        CHARTWISE_MISSING_CHECKER("the sample map is not built");
     QTemporaryDir dir;
     for (const char* ext : {"shp", "shx", "dbf"})
         QFile::copy(QString::fromStdString(path).replace(".shp", QString(".") + ext), dir.filePath(QString("o.") + ext));

@@ -126,10 +126,10 @@ TEST(ClassfyItem, RangeBoundsAsShownHoldEveryValue)
         std::vector<double> bounds;
     } cases[] = {
         {"0..9 in 5 whole ranges up to 9.5", 0, 9, 5, 0, {0, 2, 4, 6, 8, 10}},
-        {"0..9 with one decimal", 0, 9, 5, 1, {0, 1.9, 3.8, 5.7, 7.6, 9.5}},
+        {"0..9 with one decimal up to 9.05", 0, 9, 5, 1, {0, 1.8, 3.6, 5.4, 7.2, 9.1}},
         {"top rounded up, not down", 0.04, 9.46, 2, 0, {0, 5, 10}},
-        {"small real span", 0.1, 0.3, 2, 2, {0.1, 0.45, 0.8}},
-        {"areas of three decimals", 0.042, 0.241, 5, 3, {0.042, 0.182, 0.322, 0.461, 0.601, 0.741}},
+        {"small real span up to 0.305", 0.1, 0.3, 2, 2, {0.1, 0.2, 0.31}},
+        {"areas of three decimals up to 0.2415", 0.042, 0.241, 5, 3, {0.042, 0.082, 0.122, 0.162, 0.202, 0.242}},
         {"empty table", 0, 0, 3, 0, {0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
@@ -141,7 +141,7 @@ TEST(ClassfyItem, RangeBoundsAsShownHoldEveryValue)
         EXPECT_GE(RangeIndex(bounds, c.maximum), 0) << c.name << ": the maximum has a class";
     }
     const std::vector<double> bounds = RangeBounds(0, 9, 5, 1);
-    EXPECT_EQ(RangeIndex(bounds, 1.9), 1) << "an inner bound starts the next class";
+    EXPECT_EQ(RangeIndex(bounds, 1.8), 1) << "an inner bound starts the next class";
 }
 
 TEST(ClassfyItem, TextClassesSortByCp932BytesAndNamesKeepElevenBytes)

@@ -113,7 +113,8 @@ TEST(ClassfySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
         const char* field;
         int n;
         int decimals;
-    } rangeCases[] = {{"o'k", 5, 0}, {"o'k", 3, 1}, {"r", 4, 2}, {"r", 5, 0}};
+        bool everyClassHeld; // an even spread with the field's own decimals
+    } rangeCases[] = {{"o'k", 5, 0, true}, {"o'k", 3, 1, true}, {"r", 4, 2, false}, {"r", 5, 2, true}, {"r", 5, 0, false}};
     for (const auto& c : rangeCases) {
         double minimum = 0;
         double maximum = 0;
@@ -132,6 +133,9 @@ TEST(ClassfySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
                                                   .arg(bounds[j + 1], 0, 'g', 17));
             ASSERT_EQ(expected.size(), 1u);
             EXPECT_EQ(counts[j], expected[0].at("c").toInt()) << c.field << " class " << j;
+            if (c.everyClassHeld) {
+                EXPECT_GT(counts[j], 0) << c.field << " " << c.n << " class " << j << " is empty";
+            }
             total += counts[j];
         }
         EXPECT_EQ(total, 40) << c.field << " " << c.n << ": every record has a class";

@@ -189,11 +189,25 @@ std::string MakeAreaTable(const QTemporaryDir& dir, const std::vector<QString>& 
 
 } // namespace
 
+TEST(CPolygonClassfyDlg, ANewClassificationOpensWithTheClassesOfTheShownField)
+{
+    QTemporaryDir dir;
+    CPolygonClassfyDlg dialog;
+    dialog.FileName = MakeTable(dir, {3, 1, 3, 2});
+    RunDialog(dialog, [&] {
+        EXPECT_FALSE(dialog.GetDlgItemText(IDC_PGCF_FIELD).isEmpty()) << "a field is shown";
+        ASSERT_EQ(Rows(dialog), 3) << "its values are listed at once";
+        EXPECT_EQ(dialog.CellText(0, 1), "v1");
+        EXPECT_EQ(dialog.CellText(2, 2), "2") << "two records of v3";
+    });
+}
+
 TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
 {
     // 86 areas from 0.042 and 14 from 0.182 up to 0.241. Five ranges from
-    // the minimum to the maximum + 0.5 are 0.1398 wide: 0.042, 0.182, 0.322,
-    // 0.461, 0.601 and 0.741 with the field's three decimals.
+    // the minimum to the maximum + 0.0005 (half the last decimal) are 0.0399
+    // wide: 0.042, 0.082, 0.122, 0.162, 0.202 and 0.242 with the field's three
+    // decimals, and every range holds some.
     std::vector<QString> areas;
     for (int i = 0; i < 86; ++i)
         areas.push_back(QString::number(0.042 + i * 0.001, 'f', 3));
@@ -211,8 +225,8 @@ TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
             const char* low;
             const char* high;
             int count;
-        } rows[] = {{"0.042", "0.182", 86}, {"0.182", "0.322", 14}, {"0.322", "0.461", 0},
-                    {"0.461", "0.601", 0},  {"0.601", "0.741", 0}};
+        } rows[] = {{"0.042", "0.082", 40}, {"0.082", "0.122", 40}, {"0.122", "0.162", 6},
+                    {"0.162", "0.202", 5},  {"0.202", "0.242", 9}};
         for (int row = 0; row < 5; ++row) {
             EXPECT_EQ(dialog.CellText(row, 1), rows[row].low) << "row " << row;
             EXPECT_EQ(dialog.CellText(row, 2), rows[row].high) << "row " << row;
@@ -224,6 +238,6 @@ TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
     EXPECT_EQ(dialog.FieldDecimal, 3) << "taken from the field";
     ASSERT_EQ(dialog.ClassItems.size(), 5u);
     EXPECT_EQ(dialog.ClassItems[0].Text, "%0.3f");
-    EXPECT_DOUBLE_EQ(dialog.ClassItems[1].Low, 0.182);
-    EXPECT_EQ(dialog.ClassItems[1].Count, 14);
+    EXPECT_DOUBLE_EQ(dialog.ClassItems[1].Low, 0.082);
+    EXPECT_EQ(dialog.ClassItems[1].Count, 40);
 }

@@ -51,7 +51,7 @@ TEST(PolygonAttibuteDlg, DefaultStyleOpensHollow)
 {
     auto dialog = OpenDialog(PolygonLayerStyle());
     EXPECT_EQ(dialog->ComboBox(IDC_PGON_NAME_LIST)->currentIndex(), 1);
-    EXPECT_EQ(dialog->GetDlgItemText(IDC_PGON_NAME_LIST), QStringLiteral("FillID2"));
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_PGON_NAME_LIST), QStringLiteral("塗りつぶし2"));
     EXPECT_EQ(dialog->ComboBox(IDC_PGON_NAME_LIST)->count(), 44);
     EXPECT_EQ(FillList(*dialog)->count(), 44);
     EXPECT_EQ(dialog->IsDlgButtonChecked(IDC_PGON_TRANSPARENT), platform::BST_CHECKED);

@@ -72,8 +72,8 @@ TEST(FillPatternStrip, MissingStripIsReportedOnceAfterPainting)
     EXPECT_EQ(At(drawn, 10, 10), 0x00FF00u) << "drawn with the brush the painter held";
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, QStringLiteral("hRes is NULL"));
-    EXPECT_EQ(boxes.Calls()[0].caption, QStringLiteral("ErrorMesage"));
+    EXPECT_EQ(boxes.Calls()[0].text, QStringLiteral("描画用の図柄を読めません。"));
+    EXPECT_EQ(boxes.Calls()[0].caption, QStringLiteral("エラーメセージ"));
 
     image_probe::Draw(20, 20, [](QPainter& p) { CPickerFillStyle::DrawFill(&p, 0, 0, 20, 20, 9); });
     QCoreApplication::processEvents();

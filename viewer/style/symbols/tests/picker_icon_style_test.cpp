@@ -162,7 +162,7 @@ TEST(CPickerIconStyle, SymbolsAreDrawnCentred)
     picker.SetMode(3);
     picker.FillSizeList(&sizes, 0);
     ASSERT_EQ(sizes.count(), 1);
-    EXPECT_EQ(sizes.itemText(0), QStringLiteral("16x16 24bits"));
+    EXPECT_EQ(sizes.itemText(0), QStringLiteral("16x16 24ビット"));
     picker.SetMode(4);
     picker.FillSizeList(&sizes, 0);
     ASSERT_EQ(sizes.count(), 1);

@@ -1,0 +1,354 @@
+// Every tool's job over what users meet most: a disk that fills while the
+// output is written (a file-size limit stands in for it), an output folder
+// that takes no file, and a source that holds nothing to convert. No run may
+// end with its tool's success text; what it shows names the output or the
+// source, and for a write that failed the cause; and no source file changes.
+
+#include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
+#include "tools/common/shape_files.h"
+#include "tools/data/gml_harvest_job.h"
+#include "tools/data/merge_job.h"
+#include "tools/geometry/geofilter_query.h"
+#include "tools/geometry/measurer_job.h"
+#include "tools/geometry/overlay_job.h"
+#include "tools/raster/contour_job.h"
+#include "tools/raster/overview_job.h"
+#include "tools/geometry/tests/overlay_fixtures.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using overlayfixture::RecordingReporter;
+using overlayfixture::RunTool;
+
+enum class Condition { DiskFull, ReadOnlyOutput, NothingToConvert };
+
+const char* NameOf(Condition condition)
+{
+    switch (condition) {
+    case Condition::DiskFull: return "disk full";
+    case Condition::ReadOnlyOutput: return "read-only output folder";
+    case Condition::NothingToConvert: return "nothing to convert";
+    }
+    return "";
+}
+
+// The sources in src/, the outputs in out/, the archives' work folder.
+struct Folders {
+    QTemporaryDir tmp;
+    QString src = tmp.filePath("src");
+    QString out = tmp.filePath("out");
+    std::string work = tmp.filePath("work").toStdString();
+    Folders()
+    {
+        QDir().mkpath(src);
+        QDir().mkpath(out);
+    }
+    std::string Src(const QString& name) const { return (src + "/" + name).toStdString(); }
+    std::string Out(const QString& name) const { return (out + "/" + name).toStdString(); }
+};
+
+// Everything the run showed, its closing text last.
+struct Shown {
+    QString text;
+    QString closing;
+};
+
+QString Messages(const RecordingReporter& reporter)
+{
+    return reporter.AllMessages();
+}
+
+void Write(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path;
+    file.write(bytes);
+}
+
+void Zip(const std::string& zip, const std::vector<std::pair<QString, QString>>& entries)
+{
+    shapefixture::ZipEntries(QString::fromStdString(zip), entries);
+}
+
+// 300 small squares and a polygon over all of them, with their indexes.
+void OverlayPair(const Folders& f)
+{
+    overlayfixture::ManySquares(QDir(f.src), "a");
+    overlayfixture::WritePolygons(QDir(f.src), "b", {{overlayfixture::Square(-1, -1, 70)}}, {"cover"});
+    ASSERT_TRUE(toolcommon::BuildQixIndex(f.Src("a.shp")) && toolcommon::BuildQixIndex(f.Src("b.shp")));
+}
+
+// A source set that is no Shape file at all.
+void EmptyShapeSet(const Folders& f)
+{
+    for (const char* ext : {"shp", "shx", "dbf"})
+        Write(f.Src(QString("a.") + ext), {});
+    overlayfixture::WritePolygons(QDir(f.src), "b", {{overlayfixture::Square(-1, -1, 70)}}, {"cover"});
+}
+
+// A 200 x 150 dome of elevations in JGD2011, as an SRTM archive.
+void DemArchive(const Folders& f, const QString& zip)
+{
+    GDALAllRegister();
+    const std::string tif = f.tmp.filePath("N35E139.tif").toStdString();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), 200, 150, 1, GDT_Int16, nullptr);
+    std::vector<std::int16_t> cells(200 * 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            cells[y * 200 + x] = static_cast<std::int16_t>(300 - std::hypot(x - 100.0, y - 75.0) * 3.1);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 200, 150, cells.data(), 200, 150, GDT_Int16, 0, 0), CE_None);
+    double gt[6] = {139.0, 0.001, 0, 36.0, 0, -0.001};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetProjection(ds, "EPSG:6668");
+    GDALClose(ds);
+    Zip(f.Src(zip), {{"N35E139.tif", QString::fromStdString(tif)}});
+}
+
+void ReadmeArchive(const Folders& f, const QString& zip)
+{
+    const std::string readme = f.tmp.filePath("readme.txt").toStdString();
+    Write(readme, "no data here");
+    Zip(f.Src(zip), {{"readme.txt", QString::fromStdString(readme)}});
+}
+
+// One contour of many points: its .shp holds more than its GML.
+void LongContourArchive(const Folders& f, const QString& zip)
+{
+    QByteArray gml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                     "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D\">\n"
+                     "<Cntr gml:id=\"C1\">\n<fid>fgoid:10-C1</fid>\n<type>等高線</type>\n<orgGILvl>25000</orgGILvl>\n"
+                     "<alti>100</alti>\n<loc>\n<gml:Curve gml:id=\"C1-g\" srsName=\"fguuid:jgd2011.bl\">\n"
+                     "<gml:segments>\n<gml:LineStringSegment>\n<gml:posList>\n";
+    for (int i = 0; i < 20000; ++i)
+        gml += i % 2 ? "35.1 139.1\n" : "35.0 139.0\n";
+    gml += "</gml:posList>\n</gml:LineStringSegment>\n</gml:segments>\n</gml:Curve>\n</loc>\n</Cntr>\n</Dataset>\n";
+    const std::string file = f.tmp.filePath("cntr.xml").toStdString();
+    Write(file, gml);
+    Zip(f.Src(zip), {{"FG-GML-533945-Cntr-20190101-0001.xml", QString::fromStdString(file)}});
+}
+
+// A tiled 2048 x 2048 image, whose levels pass 64 kB.
+void LargeImage(const Folders& f)
+{
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), f.Src("big.tif").c_str(), 2048, 2048, 1, GDT_Byte,
+                                 const_cast<char**>(options));
+    std::vector<std::uint8_t> row(2048);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    for (int y = 0; y < 2048; ++y) {
+        for (int x = 0; x < 2048; ++x)
+            row[x] = static_cast<std::uint8_t>((x * 7 + y * 3) % 256);
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, y, 2048, 1, row.data(), 2048, 1, GDT_Byte, 0, 0), CE_None);
+    }
+    GDALClose(ds);
+}
+
+struct Tool {
+    const char* name;
+    std::function<void(const Folders&, Condition)> prepare;
+    std::function<Shown(const Folders&)> run;
+    std::uint64_t limit;   // where the output no longer fits, and every unpacked source does
+    QString output;        // the path a failed write names, below the folders' root
+    QString source;        // what the run names when it finds nothing to convert
+    QString success;       // the tool's success text
+    bool outputInSources = false; // the output folder is the source folder
+    // Whether its writes are checked with the cause named. Gmlharvest's
+    // converter does not yet check its writes: its disk-full cell is not
+    // run, and its read-only cell is held to everything but the cause.
+    bool writesChecked = true;
+    // Whether a source that is no Shape set is named. Measurer's "計算エラー。"
+    // does not name it yet; the rest of its cell holds.
+    bool namesEmptySource = true;
+};
+
+const Tool kTools[] = {
+    {"Intersector",
+     [](const Folders& f, Condition c) { c == Condition::NothingToConvert ? EmptyShapeSet(f) : OverlayPair(f); },
+     [](const Folders& f) {
+         geometry::OverlayJob job;
+         job.overlayMethod = geometry::kMethodIntersect;
+         job.targetPath = f.Src("a.shp");
+         job.overlayPath = f.Src("b.shp");
+         job.resultPath = f.Out("c.shp");
+         RecordingReporter reporter;
+         const geometry::OverlayOutcome outcome = geometry::RunOverlayJob(job, reporter, {});
+         const QString closing = geometry::OverlayEndMessage(outcome, reporter.state.load());
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     8 * 1024, "out/c.shp", "src/a.shp", "変換が終わりました"},
+    {"Geofilter",
+     [](const Folders& f, Condition c) { c == Condition::NothingToConvert ? EmptyShapeSet(f) : OverlayPair(f); },
+     [](const Folders& f) {
+         geometry::GeofilterJob job;
+         job.areaPath = f.Src("a.shp");
+         job.searchPath = f.Src("b.shp");
+         job.resultPath = f.Out("c.shp");
+         job.areaIsFolder = 0;
+         job.searchIsFolder = 0;
+         job.testIntersects = true;
+         RecordingReporter reporter;
+         const int result = geometry::RunGeofilterJob(job, reporter, {});
+         // The dialog's closing texts by the job's result.
+         const QString closing = result == 1   ? QStringLiteral("変換が成功しました")
+             : result == 2                     ? QStringLiteral("変換を終えましたが、元ファイルの読めないレコードを書き出していません。")
+                                               : QStringLiteral("処理を中止しました");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     8 * 1024, "out/c.shp", "src/a.shp", "変換が成功しました"},
+    {"Measurer",
+     [](const Folders& f, Condition c) { c == Condition::NothingToConvert ? EmptyShapeSet(f) : OverlayPair(f); },
+     [](const Folders& f) {
+         const geometry::MeasureJob job{{{1, f.src.toStdString(), "a.shp"}}, f.out.toStdString()};
+         RecordingReporter reporter;
+         const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+         const QString closing = geometry::MeasureEndMessage(outcome.result, outcome);
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。", false, true, false},
+    {"Isoliner",
+     [](const Folders& f, Condition c) {
+         c == Condition::NothingToConvert ? ReadmeArchive(f, "N35E139.zip") : DemArchive(f, "N35E139.zip");
+     },
+     [](const Folders& f) {
+         raster::ContourJobSettings s;
+         s.sourceKind = raster::kContourSrtm;
+         s.outputFolder = f.out.toStdString();
+         s.workFolder = f.work;
+         s.jobFiles = {{1, f.src.toStdString(), "N35E139.zip"}};
+         RecordingReporter reporter;
+         const int result = raster::RunContourJob(s, reporter);
+         const QString closing = raster::ContourEndMessage(
+             result, result == raster::kContourJobFailed ? toolcommon::kRunStateFailed : reporter.state.load());
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     70 * 1024, "out/N35E139.shp", "N35E139.zip", "変換が終了しました。"},
+    {"Levelbuilder (.ovr)",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert)
+             Write(f.Src("big.tif"), "not an image");
+         else
+             LargeImage(f);
+     },
+     [](const Folders& f) {
+         raster::OverviewJobSettings s;
+         s.mode = raster::kOverviewsExternal;
+         s.jobFiles = {{1, f.src.toStdString(), "big.tif"}};
+         RecordingReporter reporter;
+         const int result = raster::RunOverviewJob(s, reporter);
+         const QString closing = result ? QStringLiteral("変換が終了しました。") : QStringLiteral("処理エラー、継続処理ができません。");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     64 * 1024, "src/big.tif.ovr", "src/big.tif", "変換が終了しました。", true},
+    {"Gmlharvest",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert)
+             ReadmeArchive(f, "FG-GML-533945-ALL-20190101.zip");
+         else
+             LongContourArchive(f, "FG-GML-533945-ALL-20190101.zip");
+     },
+     [](const Folders& f) {
+         gmlharvest::GmlHarvestJob job;
+         job.outputFolder = f.out.toStdString();
+         job.workParent = f.work;
+         QDir().mkpath(QString::fromStdString(f.work));
+         job.runList = {{0, f.src.toStdString(), "FG-GML-533945-ALL-20190101.zip"}};
+         RecordingReporter reporter;
+         const gmlharvest::GmlHarvestOutcome outcome = gmlharvest::RunGmlHarvestJob(job, reporter);
+         const QString closing = QString::fromStdString(gmlharvest::GmlHarvestEndMessage(outcome));
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     280 * 1024, "out/Cntr/5339/533945.shp", "FG-GML-533945-ALL-20190101.zip", "変換が終了しました。", false, false},
+    {"Mergeling",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert) {
+             for (const char* name : {"p1.shp", "p2.shp"})
+                 Write(f.Src(name), {});
+             return;
+         }
+         shapefixture::MakePoints(f.Src("p1.shp"), 10, 0);
+         shapefixture::MakePoints(f.Src("p2.shp"), 2000, 100);
+     },
+     [](const Folders& f) {
+         datatools::MergeJob job;
+         job.fileNameMode = datatools::FileNameMode::None;
+         job.sourceFolder = f.src.toStdString();
+         job.destination = f.Out("merged.shp");
+         job.workParent = f.work;
+         job.jobs = {{1, job.sourceFolder, "p1.shp"}, {1, job.sourceFolder, "p2.shp"}};
+         RecordingReporter reporter;
+         const datatools::MergeOutcome outcome = datatools::RunMergeJob(job, reporter);
+         const QString closing = QString::fromStdString(datatools::MergeEndMessage(outcome));
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     4096, "out/merged.shp", "src/p1.shp", "変換が終了しました。"},
+};
+
+// Checksums of the files below the folder, by path.
+std::map<QString, QByteArray> Checksums(const QString& folder)
+{
+    std::map<QString, QByteArray> sums;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sums[path] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5);
+    }
+    return sums;
+}
+
+TEST(ToolOutcomes, NoToolEndsWithItsSuccessTextOverAFullDiskAReadOnlyFolderOrNothingToConvert)
+{
+    for (const Tool& tool : kTools) {
+        for (const Condition condition : {Condition::DiskFull, Condition::ReadOnlyOutput, Condition::NothingToConvert}) {
+            const std::string where = std::string(tool.name) + " / " + NameOf(condition);
+            if (condition == Condition::DiskFull && !tool.writesChecked)
+                continue;
+            Folders f;
+            tool.prepare(f, condition);
+            const std::map<QString, QByteArray> before = Checksums(f.src);
+            ASSERT_FALSE(before.empty()) << where;
+            Shown shown;
+            if (condition == Condition::DiskFull) {
+                ASSERT_TRUE(platform::testing::WithFileSizeLimit(tool.limit, [&] { shown = tool.run(f); })) << where;
+            } else if (condition == Condition::ReadOnlyOutput) {
+                const platform::testing::UnwritablePath readOnly(tool.outputInSources ? f.src : f.out);
+                ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+                shown = tool.run(f);
+            } else {
+                shown = tool.run(f);
+            }
+            const std::string text = shown.text.toStdString();
+            EXPECT_NE(shown.closing, tool.success) << where << ":\n" << text;
+            if (condition == Condition::NothingToConvert) {
+                if (tool.namesEmptySource) {
+                    EXPECT_TRUE(shown.text.contains(tool.source)) << where << ": the source is named:\n" << text;
+                }
+            } else {
+                EXPECT_TRUE(shown.text.contains(f.tmp.filePath(tool.output)) || shown.text.contains(f.out))
+                    << where << ": the output is named:\n" << text;
+                if (tool.writesChecked) {
+                    EXPECT_TRUE(shown.text.contains("原因:")) << where << ": the cause is named:\n" << text;
+                }
+                EXPECT_FALSE(QFileInfo::exists(f.tmp.filePath(tool.output))) << where << ": a short output stays";
+            }
+            std::map<QString, QByteArray> after = Checksums(f.src);
+            for (const auto& [path, sum] : before)
+                EXPECT_EQ(after[path], sum) << where << ": " << path.toStdString() << " changed";
+        }
+    }
+}
+
+} // namespace
