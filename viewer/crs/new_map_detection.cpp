@@ -394,22 +394,22 @@ std::vector<std::string> NewMapInfoLines(NewMapFileFacts* facts, CandidateBox* b
     const bool tiffOrEcw = f.BaseFileType == kBaseFileTiff || f.BaseFileType == kBaseFileEcw;
     switch (f.BaseFileType) {
     case kBaseFileShape:
-        lines.push_back(f.ShapeKind == 1   ? "Shape Type : Point\n"
-                        : f.ShapeKind == 2 ? "Shape Type : Polyline\n"
-                        : f.ShapeKind == 3 ? "Shape Type : Polygon\n"
+        lines.push_back(f.ShapeKind == 1   ? "図形の種類 : ポイント\n"
+                        : f.ShapeKind == 2 ? "図形の種類 : ポリライン\n"
+                        : f.ShapeKind == 3 ? "図形の種類 : ポリゴン\n"
                                            : "");
-        lines.push_back(FormatText("Feature Count : %d\n", f.FeatureCount));
-        lines.push_back(FormatText("Field Count : %d\n", f.ShapeFieldCount));
+        lines.push_back(FormatText("図形数 : %d\n", f.FeatureCount));
+        lines.push_back(FormatText("属性項目数 : %d\n", f.ShapeFieldCount));
         break;
     case kBaseFileTiff:
-        lines.push_back(FormatText("Page Number : %d\n", f.PageCount));
+        lines.push_back(FormatText("ページ数 : %d\n", f.PageCount));
         lines.insert(lines.end(), f.PageLines.begin(), f.PageLines.end());
         lines.push_back("圧縮情報:\r\n");
-        lines.push_back(FormatText("Compress : %s\n", GetCompressionName(f.Compression).c_str()));
+        lines.push_back(FormatText("圧縮方式 : %s\n", GetCompressionName(f.Compression).c_str()));
         break;
     case kBaseFileEcw:
     case kBaseFileMrSid:
-        lines.push_back(FormatText("Width : %6.0f   Height : %6.0f\n", f.PixelWidth, f.PixelHeight));
+        lines.push_back(FormatText("幅 : %6.0f   高さ : %6.0f\n", f.PixelWidth, f.PixelHeight));
         break;
     default:
         break;
@@ -418,23 +418,23 @@ std::vector<std::string> NewMapInfoLines(NewMapFileFacts* facts, CandidateBox* b
     lines.push_back("\r\n");
     lines.push_back("位置情報:\r\n");
     if (f.ProjModel == 1) {
-        lines.push_back(FormatText("World Left : %3.0f World Right : %3.0f\n", f.WorldLeft, f.WorldRight));
-        lines.push_back(FormatText("World Top : %3.0f World Bottom : %3.0f\n", f.WorldTop, f.WorldBottom));
+        lines.push_back(FormatText("左端 : %3.0f 右端 : %3.0f\n", f.WorldLeft, f.WorldRight));
+        lines.push_back(FormatText("上端 : %3.0f 下端 : %3.0f\n", f.WorldTop, f.WorldBottom));
         if (tiffOrEcw)
             lines.push_back(
-                FormatText("PixesPerUnitX : %3.2f PixesPerUnitY : %3.2f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
+                FormatText("単位あたり画素数 X : %3.2f Y : %3.2f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
     } else if (f.ProjModel == 2) {
-        lines.push_back(FormatText("World Left : %3.7f World Right : %3.7f\n", f.WorldLeft, f.WorldRight));
-        lines.push_back(FormatText("World Top : %3.7f World Bottom : %3.7f\n", f.WorldTop, f.WorldBottom));
+        lines.push_back(FormatText("左端 : %3.7f 右端 : %3.7f\n", f.WorldLeft, f.WorldRight));
+        lines.push_back(FormatText("上端 : %3.7f 下端 : %3.7f\n", f.WorldTop, f.WorldBottom));
         if (tiffOrEcw)
             lines.push_back(
-                FormatText("PixesPerUnitX : %5.6f PixesPerUnitY : %5.6f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
+                FormatText("単位あたり画素数 X : %5.6f Y : %5.6f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
     } else {
-        lines.push_back(FormatText("Image Left : %3.0f Image Right : %3.0f\n", f.WorldLeft, f.WorldRight));
-        lines.push_back(FormatText("Image Top : %3.0f Image Bottom : %3.0f\n", f.WorldTop, f.WorldBottom));
+        lines.push_back(FormatText("画像左端 : %3.0f 画像右端 : %3.0f\n", f.WorldLeft, f.WorldRight));
+        lines.push_back(FormatText("画像上端 : %3.0f 画像下端 : %3.0f\n", f.WorldTop, f.WorldBottom));
         if (tiffOrEcw)
             lines.push_back(
-                FormatText("PixesPerUnitX : %3.2f PixesPerUnitY : %3.2f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
+                FormatText("単位あたり画素数 X : %3.2f Y : %3.2f\n", f.PixelsPerUnitX, f.PixelsPerUnitY));
     }
 
     lines.push_back("\r\n");
@@ -442,17 +442,17 @@ std::vector<std::string> NewMapInfoLines(NewMapFileFacts* facts, CandidateBox* b
     if (f.Factor == 0.0)
         f.Factor = 1.0;
     if (f.EPSG > 0)
-        lines.push_back(FormatText("EPSG Code: %d\n", f.EPSG));
+        lines.push_back(FormatText("EPSGコード : %d\n", f.EPSG));
     if (f.ProjModel == 1)
-        lines.push_back(f.EPSG < 1 ? std::string("Project Name: Unkonwn\n")
-                                   : FormatText("Project Name: %s\n", f.ProjName.c_str()));
+        lines.push_back(f.EPSG < 1 ? std::string("投影法 : 不明\n")
+                                   : FormatText("投影法 : %s\n", f.ProjName.c_str()));
     if (f.GcsCode > 0)
-        lines.push_back(FormatText("GCS : %d  %s\n", f.GcsCode, f.GcsName.c_str()));
+        lines.push_back(FormatText("地理座標系 : %d  %s\n", f.GcsCode, f.GcsName.c_str()));
     if (f.DatumCode > 0) {
-        lines.push_back(FormatText("Datum : %d  %s\n", f.DatumCode, f.DatumName.c_str()));
-        lines.push_back(FormatText("Radius a: %8.2f\n", f.Radius));
-        lines.push_back(FormatText("Radius b: %8.2f\n", f.SemiMinor));
-        lines.push_back(FormatText("Factor : %13.10f\n", f.Factor));
+        lines.push_back(FormatText("測地系 : %d  %s\n", f.DatumCode, f.DatumName.c_str()));
+        lines.push_back(FormatText("長半径 a : %8.2f\n", f.Radius));
+        lines.push_back(FormatText("短半径 b : %8.2f\n", f.SemiMinor));
+        lines.push_back(FormatText("扁平率の逆数 : %13.10f\n", f.Factor));
     }
     if (f.EPSG > 0 || f.GcsCode > 0) {
         const std::string& name = f.ProjModel == 1 ? f.ProjName

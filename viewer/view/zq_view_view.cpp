@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -221,8 +223,14 @@ void CZqViewView::UpdateStatusTexts()
         ProgressBar->setValue(0);
         ProgStatusBar->SetPaneText(0, QString());
     }
-    if (ProgStatusBar && Scale > 0)
-        SetPane(ID_INDICATOR_SCALE, QString::number(static_cast<int>(Scale * 100)));
+    // 0 and -1 mean there was no device to measure on: the pane keeps the
+    // last scale. An extent beyond measure (a refused or damaged work file)
+    // has no scale at all, and its value must not wrap into a negative one.
+    if (ProgStatusBar && (Scale > 0 || std::isnan(Scale))) {
+        const double denominator = Scale * 100;
+        const bool sound = denominator >= 1 && denominator <= std::numeric_limits<int>::max();
+        SetPane(ID_INDICATOR_SCALE, sound ? QString::number(static_cast<int>(denominator)) : QString());
+    }
 }
 
 void CZqViewView::RedrawNow(int)

@@ -89,11 +89,10 @@ TEST_F(NewMapDetection, ShapeFileWithPrjOfAnEpsgSystem)
 
     const std::vector<std::string> lines = NewMapInfoLines(&facts, &box);
     EXPECT_EQ(lines.front(), "ファイル情報:\r\n");
-    for (const char* line : {"Shape Type : Point\n", "Feature Count : 2\n", "Field Count : 2\n",
-                             "World Left : -1000 World Right : 3500\n", "EPSG Code: 6677\n",
-                             "Project Name: JGD2011 / Japan Plane Rectangular CS IX\n", "GCS : 6668  JGD2011\n",
-                             "Datum : 1128  Japanese Geodetic Datum 2011\n", "Radius a: 6378137.00\n",
-                             "Radius b: 6356752.31\n", "Factor : 298.2572221010\n"})
+    for (const char* line : {"図形の種類 : ポイント\n", "図形数 : 2\n", "属性項目数 : 2\n", "左端 : -1000 右端 : 3500\n",
+                             "EPSGコード : 6677\n", "投影法 : JGD2011 / Japan Plane Rectangular CS IX\n",
+                             "地理座標系 : 6668  JGD2011\n", "測地系 : 1128  Japanese Geodetic Datum 2011\n",
+                             "長半径 a : 6378137.00\n", "短半径 b : 6356752.31\n", "扁平率の逆数 : 298.2572221010\n"})
         EXPECT_TRUE(HasLine(lines, line)) << line;
     EXPECT_EQ(box.text, "6677 JGD2011 / Japan Plane Rectangular CS IX\n");
     EXPECT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::Accept);
@@ -255,7 +254,7 @@ TEST_F(NewMapDetection, EcwAndMrSidAreRefusedJpeg2000IsRead)
     // Its system is picked by the user.
     EXPECT_EQ(facts.EPSG, -1);
     EXPECT_EQ(CheckNewMap(facts).verdict, NewMapVerdict::AskNoProjection);
-    EXPECT_TRUE(HasLine(NewMapInfoLines(&facts, &box), "Width :     40   Height :     20\n"));
+    EXPECT_TRUE(HasLine(NewMapInfoLines(&facts, &box), "幅 :     40   高さ :     20\n"));
 }
 
 TEST_F(NewMapDetection, PickedAndCandidateSystemsCompleteTheirNames)

@@ -66,7 +66,7 @@ TEST_F(NewMapFileDlgTest, ChosenShapeFileShowsItsFactsAndPasses)
     const QListWidget* info = dialog.ListBox(CNewMapFileDlg::kInfoListId);
     ASSERT_GT(info->count(), 3);
     EXPECT_EQ(info->item(0)->text(), "ファイル情報:");
-    EXPECT_EQ(info->item(1)->text(), "Shape Type : Point");
+    EXPECT_EQ(info->item(1)->text(), "図形の種類 : ポイント");
     EXPECT_EQ(dialog.ComboBox(CNewMapFileDlg::kCandidatesId)->currentText(),
               "6677 JGD2011 / Japan Plane Rectangular CS IX");
     EXPECT_EQ(dialog.GetDlgItemText(CNewMapFileDlg::kProj4Id).toStdString(), dialog.Facts.Proj4);

@@ -2,8 +2,10 @@
 
 #include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/frame/zq_view_app.h"
+#include "viewer/panes/prog_status_bar.h"
 #include "viewer/table/grid_view.h"
 
+#include "platform/message_box.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QAction>
@@ -213,6 +215,52 @@ TEST_F(WorkFileTest, UndeclaredCp932IsReadAndOtherBytesRefused)
     EXPECT_EQ(Aliases(), kRoundTripLayers) << "the map shown stays";
     EXPECT_EQ(m_frame->MapPath(), cp932);
     EXPECT_EQ(Sha256(random), before);
+}
+
+// A refused file whose map section ends after an extent beyond measure
+// leaves the view without a scale; the scale pane shows none rather than a
+// wrapped value, both while the read's box is open and after it.
+TEST_F(WorkFileTest, TheScalePaneNeverShowsAnImpossibleScale)
+{
+    const QString map = PlaceRoundTripMap("maps");
+    ASSERT_TRUE(m_frame->ReadWorkFile(map));
+    const auto pane = [&] {
+        View().repaint();
+        QApplication::processEvents();
+        return m_frame->StatusBar()->GetPaneText(m_frame->StatusBar()->CommandToIndex(ID_INDICATOR_SCALE));
+    };
+    const QString good = pane();
+    ASSERT_GT(good.toInt(), 0) << good.toStdString();
+
+    const QString head = "<ChartwiseWorkFile><Version>" + QString::fromStdString(GetProgramVersion())
+        + "</Version><Map><ViewLeft>0</ViewLeft><ViewTop>0</ViewTop>";
+    const struct {
+        const char* name;
+        QString map;
+    } cases[] = {
+        {"infinite_scale", "<ViewRight>800</ViewRight><ViewBottom>600</ViewBottom><WorldLeft>0</WorldLeft>"
+                           "<WorldTop>1e300</WorldTop><WorldRight>1e300</WorldRight>"},
+        {"scale_not_a_number", "<ViewRight>800</ViewRight><ViewBottom>600</ViewBottom><WorldLeft>-1e308</WorldLeft>"
+                               "<WorldTop>1</WorldTop><WorldRight>1e308</WorldRight>"},
+        {"no_view_width", "<ViewRight>0</ViewRight><ViewBottom>0</ViewBottom>"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_frame->ReadWorkFile(map)) << c.name;
+        ASSERT_EQ(pane(), good) << c.name;
+        const QString path = Path(QString("maps/%1.xml").arg(c.name));
+        ASSERT_TRUE(WriteBytes(path, (head + c.map + "</Map></ChartwiseWorkFile>").toUtf8()));
+        QStringList shown;
+        const platform::MessageBoxHook previous = platform::SetMessageBoxHook([&](const platform::MessageBoxCall&) {
+            shown << pane();
+            return IDOK;
+        });
+        EXPECT_FALSE(m_frame->ReadWorkFile(path)) << c.name;
+        shown << pane();
+        platform::SetMessageBoxHook(previous);
+        ASSERT_GE(shown.size(), 2) << c.name << ": the read's box was shown";
+        for (const QString& text : shown)
+            EXPECT_TRUE(text.isEmpty() || text == good) << c.name << ": " << text.toStdString();
+    }
 }
 
 TEST_F(WorkFileTest, AReadEndedEarlyLeavesNoFileForSaveToOverwrite)
