@@ -77,58 +77,88 @@ private:
     std::size_t length_ = 0;
 };
 
-// The shape count of a .qix, -1 when it is not one that can be searched.
-// shapelib writes a 16-byte header ("SQT", the byte order: 1 little, 2 big
-// endian, version 1, three reserved bytes, the shape count and the depth),
-// then the nodes: each a subtree size, a box, a shape count, the shapes'
-// record numbers and a subnode count (0 to 4), the subnodes following it.
-// The tree is walked too: searching allocates each node's shapes as its
-// count says, so a count the bytes left cannot hold, a tree deeper than any
-// that is written or a file that ends inside a node would ask for gigabytes.
-long long SearchableIndexShapeCount(const std::string& qixPath)
+// Whether a .qix can be searched for the records of a Shape file holding
+// `records` of them. shapelib writes a 16-byte header ("SQT", the byte
+// order: 1 little, 2 big endian, version 1, three reserved bytes, the shape
+// count and the depth), then the nodes: each the byte size of its subtree
+// below it, a box, a shape count, the shapes' record numbers and a subnode
+// count (0 to 4), the subnodes following it.
+// Searching trusts every part of it: it allocates each node's shapes as its
+// count says, seeks past a node it misses by the node's subtree size, gives
+// back the record numbers as they stand and gives up on a tree deeper than
+// 33 levels. So one forward pass checks that the counts fit the bytes left,
+// that each subtree ends where its size says, and that every number is a
+// record of the file exactly once (a bit per record): an index of a million
+// copies of record 0 would draw one feature, a size pointing off the file
+// none.
+bool IndexFitsRecords(const std::string& qixPath, int records)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return -1;
-    const long end = std::ftell(file.get());
+    if (!file || records < 0 || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long long end = std::ftell(file.get());
     if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return -1;
+        return false;
     ForwardReader reader(file.get());
-    const unsigned char* read = reader.Take(16);
-    if (!read)
-        return -1;
-    unsigned char header[16];
-    std::memcpy(header, read, sizeof header);
-    if (std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
-        return -1;
+    const unsigned char* header = reader.Take(16);
+    if (!header || std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
+        return false;
     const bool little = header[3] == 1;
-    constexpr std::size_t kDeepest = 64; // shapelib writes at most 24 levels
-    std::vector<std::int32_t> pending{1}; // nodes still to read at each level
-    long at = 16;
-    while (!pending.empty()) {
-        if (pending.back() == 0) {
-            pending.pop_back();
+    if (IndexNumber(header + 8, little) != records)
+        return false;
+    constexpr std::size_t kDeepest = 33; // shapelib's search refuses more; it writes at most 24
+    constexpr std::int32_t kIdsPerTake = 1 << 16;
+    struct Level {
+        std::int32_t pending; // nodes still to read at this level
+        long long end;        // where the last of them must end, -1 for the root's level
+    };
+    std::vector<Level> levels{{1, -1}};
+    std::vector<bool> indexed(static_cast<std::size_t>(records));
+    long long unindexed = records;
+    long long at = 16;
+    while (!levels.empty()) {
+        if (levels.back().pending == 0) {
+            if (levels.back().end >= 0 && at != levels.back().end)
+                return false;
+            levels.pop_back();
             continue;
         }
-        --pending.back();
+        --levels.back().pending;
         const unsigned char* node = end - at < 44 ? nullptr : reader.Take(40);
         if (!node)
-            return -1;
+            return false;
+        const long long below = static_cast<std::uint32_t>(IndexNumber(node, little));
         const std::int32_t shapes = IndexNumber(node + 36, little);
-        if (shapes < 0 || shapes > (end - at - 44) / 4)
-            return -1;
-        at += 40 + 4L * shapes;
-        const unsigned char* count = reader.Skip(4LL * shapes) ? reader.Take(4) : nullptr;
+        if (shapes < 0 || shapes > (end - at - 44) / 4 || shapes > unindexed)
+            return false;
+        at += 40 + 4LL * shapes;
+        unindexed -= shapes;
+        for (std::int32_t done = 0; done < shapes;) {
+            const std::int32_t take = std::min(shapes - done, kIdsPerTake);
+            const unsigned char* ids = reader.Take(4 * static_cast<std::size_t>(take));
+            if (!ids)
+                return false;
+            for (std::int32_t i = 0; i < take; ++i) {
+                const std::int32_t id = IndexNumber(ids + 4 * i, little);
+                if (id < 0 || id >= records || indexed[static_cast<std::size_t>(id)])
+                    return false;
+                indexed[static_cast<std::size_t>(id)] = true;
+            }
+            done += take;
+        }
+        const unsigned char* count = reader.Take(4);
         if (!count)
-            return -1;
+            return false;
         at += 4;
         const std::int32_t subnodes = IndexNumber(count, little);
-        if (subnodes < 0 || subnodes > 4 || (subnodes > 0 && pending.size() >= kDeepest))
-            return -1;
+        if (subnodes < 0 || subnodes > 4 || below > end - at || (subnodes == 0 && below != 0)
+            || (subnodes > 0 && levels.size() >= kDeepest))
+            return false;
         if (subnodes > 0)
-            pending.push_back(subnodes);
+            levels.push_back({subnodes, at + below});
     }
-    return IndexNumber(header + 8, little);
+    // Both writers count the records they place: one left out would never be found.
+    return unindexed == 0;
 }
 
 } // namespace
@@ -210,7 +240,7 @@ bool CShpFile::IndexIsCurrent(const std::string& qixPath, const std::string& shp
         if (error || qixTime < shpTime)
             return false;
     }
-    return SearchableIndexShapeCount(qixPath) == ShapeCount;
+    return IndexFitsRecords(qixPath, ShapeCount);
 }
 
 bool CShpFile::WriteIndex(const std::string& qixPath)
