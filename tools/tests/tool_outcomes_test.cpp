@@ -165,12 +165,10 @@ struct Tool {
     QString source;        // what the run names when it finds nothing to convert
     QString success;       // the tool's success text
     bool outputInSources = false; // the output folder is the source folder
-    // Whether its writes are checked with the cause named. Gmlharvest's
-    // converter does not yet check its writes: its disk-full cell is not
-    // run, and its read-only cell is held to everything but the cause.
+    // Whether its writes are checked with the cause named; where false, the
+    // disk-full cell is not run and the read-only cell holds all but the cause.
     bool writesChecked = true;
-    // Whether a source that is no Shape set is named. Measurer's "計算エラー。"
-    // does not name it yet; the rest of its cell holds.
+    // Whether a source with nothing to convert is named.
     bool namesEmptySource = true;
 };
 
@@ -217,7 +215,7 @@ const Tool kTools[] = {
          const QString closing = geometry::MeasureEndMessage(outcome.result, outcome);
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
-     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。", false, true, false},
+     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。"},
     {"Isoliner",
      [](const Folders& f, Condition c) {
          c == Condition::NothingToConvert ? ReadmeArchive(f, "N35E139.zip") : DemArchive(f, "N35E139.zip");
@@ -270,7 +268,7 @@ const Tool kTools[] = {
          const QString closing = QString::fromStdString(gmlharvest::GmlHarvestEndMessage(outcome));
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
-     280 * 1024, "out/Cntr/5339/533945.shp", "FG-GML-533945-ALL-20190101.zip", "変換が終了しました。", false, false},
+     280 * 1024, "out/Cntr/5339/533945.shp", "FG-GML-533945-ALL-20190101.zip", "変換が終了しました。"},
     {"Mergeling",
      [](const Folders& f, Condition c) {
          if (c == Condition::NothingToConvert) {
