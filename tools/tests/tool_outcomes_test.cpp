@@ -9,6 +9,8 @@
 #include "tools/common/shape_files.h"
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
+#include "tools/data/pointforge_csv.h"
+#include "tools/data/routecast_gpx.h"
 #include "tools/geometry/geofilter_query.h"
 #include "tools/geometry/measurer_job.h"
 #include "tools/geometry/overlay_job.h"
@@ -156,6 +158,33 @@ void LargeImage(const Folders& f)
     GDALClose(ds);
 }
 
+// 3000 points with an id, as decimal degrees.
+void PointTable(const Folders& f)
+{
+    QByteArray csv = "id,lon,lat\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QByteArray::number(i) + ',' + QByteArray::number(139 + i * 1e-4, 'f', 6) + ','
+            + QByteArray::number(35 + i * 1e-4, 'f', 6) + '\n';
+    Write(f.Src("pts.csv"), csv);
+}
+
+// One track of 3000 points, or with `tracks` false a file of waypoints only.
+void GpxFile(const Folders& f, bool tracks)
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    if (tracks) {
+        gpx += "<trk><name>walk</name><trkseg>\n";
+        for (int i = 0; i < 3000; ++i)
+            gpx += "<trkpt lat=\"" + QByteArray::number(35 + i * 1e-5, 'f', 6) + "\" lon=\""
+                + QByteArray::number(139 + i * 1e-5, 'f', 6) + "\"><ele>10</ele></trkpt>\n";
+        gpx += "</trkseg></trk>\n";
+    } else {
+        gpx += "<wpt lat=\"35\" lon=\"139\"><name>a</name></wpt>\n";
+    }
+    Write(f.Src("walk.gpx"), gpx + "</gpx>\n");
+}
+
 struct Tool {
     const char* name;
     std::function<void(const Folders&, Condition)> prepare;
@@ -292,6 +321,36 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      4096, "out/merged.shp", "src/p1.shp", "変換が終了しました。"},
+    {"Pointforge (CSV)",
+     [](const Folders& f, Condition c) {
+         // Nothing to convert: a folder without a CSV file.
+         c == Condition::NothingToConvert ? Write(f.Src("readme.txt"), "no table here") : PointTable(f);
+     },
+     [](const Folders& f) {
+         pointforge::CsvToShapeRequest request;
+         const bool file = QFileInfo::exists(QString::fromStdString(f.Src("pts.csv")));
+         request.inputPath = file ? f.Src("pts.csv") : f.src.toStdString();
+         request.outputPath = file ? f.Out("pts.shp") : f.out.toStdString();
+         request.form = pointforge::CoordForm::Decimal;
+         request.xIndex = 1;
+         request.yIndex = 2;
+         request.fields = {{true, "id", "Integer", "10"}, {true, "lon", "Double", "30"}, {true, "lat", "Double", "30"}};
+         RecordingReporter reporter;
+         const bool done = pointforge::ConvertCsvToShape(request, reporter);
+         const QString closing = done ? QString(pointforge::kCompletedText)
+             : reporter.messages.empty() ? QString()
+                                         : reporter.messages.back().first;
+         return Shown{Messages(reporter), closing};
+     },
+     16 * 1024, "out/pts.shp", "src", pointforge::kCompletedText},
+    {"Routecast",
+     [](const Folders& f, Condition c) { GpxFile(f, c != Condition::NothingToConvert); },
+     [](const Folders& f) {
+         const routecast::Outcome outcome = routecast::RunConversion(f.Src("walk.gpx"), f.Out("walk.shp"));
+         const QString closing = QString::fromStdString(routecast::OutcomeMessage(outcome));
+         return Shown{closing, closing};
+     },
+     16 * 1024, "out/walk.shp", "src/walk.gpx", QString::fromStdString(routecast::OutcomeMessage({}))},
 };
 
 // Checksums of the files below the folder, by path.
