@@ -7,6 +7,9 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/shape_files.h"
+#include "tools/conversion/datumtools/datum_file_jobs.h"
+#include "tools/conversion/grid_shift.h"
+#include "tools/conversion/tests/test_support.h"
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
 #include "tools/data/pointforge_csv.h"
@@ -185,6 +188,40 @@ void GpxFile(const Folders& f, bool tracks)
     Write(f.Src("walk.gpx"), gpx + "</gpx>\n");
 }
 
+// A Shape job of a datum tool: 2000 points near 36°N 140°E, or a set that
+// is no Shape file at all.
+void DatumShapes(const Folders& f, Condition c)
+{
+    if (c == Condition::NothingToConvert) {
+        for (const char* ext : {"shp", "shx", "dbf"})
+            Write(f.Src(QString("a.") + ext), {});
+        return;
+    }
+    shapefixture::MakePoints(f.Src("a.shp"), 2000, 0);
+}
+
+Shown RunDatumShapes(const Folders& f, const datumtools::DatumToolVariant& variant)
+{
+    // A grid of the tool's table while the job runs.
+    const std::string grid = f.tmp.filePath("grid.par").toStdString();
+    conversion_test::WriteBytes(grid, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
+    conversion::ClearGridParameters();
+    EXPECT_EQ(conversion::ReadGridParameterFile(grid), 4);
+    datumtools::DatumFileJob job;
+    job.variant = &variant;
+    job.kind = datumtools::JobKind::Shape;
+    job.source = f.Src("a.shp");
+    job.target = f.Out("a1.shp");
+    RecordingReporter reporter;
+    conversion::PointTextCounts counts;
+    const int result = datumtools::RunDatumFileJob(job, reporter, &counts);
+    conversion::ClearGridParameters();
+    const QString closing = result ? datumtools::DatumJobEndText(counts)
+        : reporter.messages.empty()  ? QString()
+                                     : reporter.messages.back().first;
+    return Shown{Messages(reporter), closing};
+}
+
 struct Tool {
     const char* name;
     std::function<void(const Folders&, Condition)> prepare;
@@ -351,6 +388,11 @@ const Tool kTools[] = {
          return Shown{closing, closing};
      },
      16 * 1024, "out/walk.shp", "src/walk.gpx", QString::fromStdString(routecast::OutcomeMessage({}))},
+    {"Datumhop (Shape)", DatumShapes, [](const Folders& f) { return RunDatumShapes(f, datumtools::DatumhopVariant()); },
+     16 * 1024, "out/a1.shp", "src/a.shp", "変換が終了しました。"},
+    {"Quakeshift (Shape)", DatumShapes,
+     [](const Folders& f) { return RunDatumShapes(f, datumtools::QuakeshiftVariant()); }, 16 * 1024, "out/a1.shp",
+     "src/a.shp", "変換が終了しました。"},
 };
 
 // Checksums of the files below the folder, by path.
