@@ -9,6 +9,7 @@
 #include "tools/common/shape_files.h"
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 #include "tools/conversion/grid_shift.h"
+#include "tools/conversion/reprojection/reprojector_jobs.h"
 #include "tools/conversion/tests/test_support.h"
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
@@ -393,6 +394,21 @@ const Tool kTools[] = {
     {"Quakeshift (Shape)", DatumShapes,
      [](const Folders& f) { return RunDatumShapes(f, datumtools::QuakeshiftVariant()); }, 16 * 1024, "out/a1.shp",
      "src/a.shp", "変換が終了しました。"},
+    {"Reprojector (Shape)", DatumShapes,
+     [](const Folders& f) {
+         reprojection::ReprojectJob job;
+         job.systems = reprojection::ReadCoordinateSystems(
+             "4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", "",
+             "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs");
+         job.source = f.Src("a.shp");
+         job.target = f.Out("a1.shp");
+         RecordingReporter reporter;
+         // The dialog's closing texts by the job's result.
+         const QString closing = reprojection::RunFileJob(job, reporter) ? QStringLiteral("変換がおわりました")
+                                                                        : QStringLiteral("処理エラー、継続処理ができません。");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     16 * 1024, "out/a1.shp", "src/a.shp", "変換がおわりました"},
 };
 
 // Checksums of the files below the folder, by path.
