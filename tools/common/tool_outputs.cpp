@@ -84,6 +84,8 @@ QString WriteFailureCause(const std::string& path)
         return QStringLiteral("原因: 読み取り専用のドライブです。");
     if (::access(where.c_str(), W_OK) != 0 || (fs::exists(path, error) && ::access(path.c_str(), W_OK) != 0))
         return QStringLiteral("原因: 書き込みが許可されていないフォルダーまたはファイルです。");
+    if (!fs::is_directory(path, error) && !fs::is_directory(fs::path(path).parent_path(), error))
+        return QStringLiteral("原因: 出力先のフォルダーがありません。");
     if (known && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kNearlyFull)
         return QStringLiteral("原因: ディスクの空き容量が足りません。");
     return QStringLiteral("原因: 書き込み中にエラーが発生しました（ファイルの大きさの制限かディスクの障害）。");

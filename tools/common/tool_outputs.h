@@ -36,8 +36,8 @@ QString OutputIsSourceMessage(const std::string& output);
 QString OutputNotWrittenMessage(const std::string& output);
 
 // Why a file could not be written, as far as its folder tells: a read-only
-// drive, a folder or file this user may not write, a full disk, or else a
-// write that failed. Ask before a partial output is removed, as removing it
+// drive, a folder or file this user may not write, a folder that is not
+// there, a full disk, or else a write that failed. Ask before a partial output is removed, as removing it
 // frees the space that shows a full disk.
 QString WriteFailureCause(const std::string& path);
 

@@ -275,14 +275,17 @@ struct Output {
     bool appending = false;
     std::vector<FileBefore> before; // of the set appended to
 
-    // Closes the set; false when any of its writes failed. A failed append
-    // puts the set back as it was, a failed new set is removed.
-    bool Close(const std::string& shapePath)
+    // Closes the set; false when any of its writes failed, with why in
+    // `cause`. A failed append puts the set back as it was, a failed new
+    // set is removed.
+    bool Close(const std::string& shapePath, QString* cause)
     {
         shp.reset();
         dbf.reset();
         if (!check.Failed())
             return true;
+        // Asked first: removing the set frees the space that shows a full disk.
+        *cause = toolcommon::WriteFailureCause(shapePath);
         if (appending) {
             for (const FileBefore& file : before)
                 file.Restore();
@@ -372,8 +375,9 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
         // A half-made set would be refused by every later conversion.
         out->dbf.reset();
         out->shp.reset();
+        const QString cause = toolcommon::WriteFailureCause(shapePath);
         toolcommon::DeleteShapeFileSet(shapePath);
-        *error = QStringLiteral("シェープファイル %1 を作成できません。").arg(Native(shapePath));
+        *error = QStringLiteral("シェープファイル %1 を作成できません。%2").arg(Native(shapePath), cause);
         return false;
     }
     return true;
@@ -621,14 +625,13 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
             if (out.check.Failed())
                 break;
         }
-        if (!out.Close(shapePath)) {
+        QString cause;
+        if (!out.Close(shapePath, &cause)) {
             m_lastError = out.appending
-                              ? QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
-                                               "追記する前の状態に戻しました。")
-                                    .arg(Native(shapePath))
-                              : QStringLiteral("シェープファイル %1 に書き込めません(ディスクの空き不足など)。"
-                                               "書きかけのファイルは削除しました。")
-                                    .arg(Native(shapePath));
+                              ? QStringLiteral("シェープファイル %1 に書き込めません。追記する前の状態に戻しました。%2")
+                                    .arg(Native(shapePath), cause)
+                              : QStringLiteral("シェープファイル %1 に書き込めません。書きかけのファイルは削除しました。%2")
+                                    .arg(Native(shapePath), cause);
             return 0;
         }
         if (!damage.isEmpty() && reader.Cut()) {

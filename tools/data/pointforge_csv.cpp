@@ -324,6 +324,12 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
         jobs.emplace_back(request.inputPath, request.outputPath);
     }
     const int n = static_cast<int>(jobs.size());
+    if (n == 0) {
+        // Nothing written is no success.
+        reporter.Message(QStringLiteral("フォルダーにcsvファイルがありません。\n") + QString::fromStdString(request.inputPath),
+                         QString(), MB_OK);
+        return false;
+    }
     int nullShapes = 0;
     for (int k = 0; k < n; ++k) {
         const auto& [source, target] = jobs[k];

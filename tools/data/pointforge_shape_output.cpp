@@ -34,16 +34,19 @@ bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::strin
     encoding_ = encoding;
     shp_.reset(SHPCreateLL(shapePath.c_str(), shpType, check_.Hooks()));
     if (!shp_) {
-        reporter.Message(QStringLiteral("Shpファイルは作成できません\n") + QString::fromStdString(shapePath), QString(),
-                         MB_OK);
+        reporter.Message(QStringLiteral("Shpファイルは作成できません\n") + QString::fromStdString(shapePath) + '\n'
+                             + toolcommon::WriteFailureCause(shapePath),
+                         QString(), MB_OK);
         return false;
     }
     const std::string table = DbfPathOf(shapePath);
     dbf_.reset(DBFCreateLL(table.c_str(), toolcommon::LanguageDriverOf(encoding), check_.Hooks()));
     if (!dbf_) {
         shp_.reset();
-        reporter.Message(QStringLiteral("DBFファイルは作成できません\n") + QString::fromStdString(table), QString(),
-                         MB_OK);
+        const QString cause = toolcommon::WriteFailureCause(table);
+        toolcommon::DeleteShapeFileSet(shapePath);
+        reporter.Message(QStringLiteral("DBFファイルは作成できません\n") + QString::fromStdString(table) + '\n' + cause,
+                         QString(), MB_OK);
         return false;
     }
     return true;
@@ -54,9 +57,11 @@ bool ShapePairOutput::Finish(toolcommon::JobReporter& reporter)
     shp_.reset();
     dbf_.reset();
     if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::CodePageOf(encoding_))) {
-        // A cut pair would read as a shorter one; better none at all.
+        // A cut pair would read as a shorter one; better none at all. The
+        // message is made first: the removal frees the space that shows a full disk.
+        const QString message = toolcommon::OutputNotWrittenMessage(path_);
         toolcommon::DeleteShapeFileSet(path_);
-        reporter.Message(toolcommon::OutputNotWrittenMessage(path_), QString(), MB_OK);
+        reporter.Message(message, QString(), MB_OK);
         return false;
     }
     toolcommon::BuildQixIndex(path_);

@@ -234,8 +234,10 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     platform::ShpKeeper points(lineTable ? SHPCreateLL(pointPath.c_str(), SHPT_POINT, check.Hooks()) : nullptr);
     platform::DbfKeeper pointTable(
         points ? DBFCreateLL((SetBase(pointPath) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
-    if (!pointTable)
-        return {RunResult::CannotCreate, lineTable ? pointPath : destination};
+    if (!pointTable) {
+        const std::string failed = lineTable ? pointPath : destination;
+        return {RunResult::CannotCreate, failed, toolcommon::WriteFailureCause(failed).toStdString()};
+    }
     LineFields lineFields;
     lineFields.id = DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
     lineFields.track = DBFAddField(lineTable.get(), "track", FTInteger, 10, 0);
@@ -244,8 +246,16 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     // Every track, as other GPX readers list them: a line per segment with
     // its track's number and name, a point per track point.
     const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
-    if (!tracks.missingTag.empty())
+    if (!tracks.missingTag.empty()) {
+        // Empty sets made for it would pass for a conversion.
+        lines.reset();
+        lineTable.reset();
+        points.reset();
+        pointTable.reset();
+        toolcommon::DeleteShapeFileSet(destination);
+        toolcommon::DeleteShapeFileSet(pointPath);
         return {RunResult::MissingTag, tracks.missingTag};
+    }
 
     // The point fields follow the first track point's children.
     int eleField = -1;
@@ -284,8 +294,14 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     const std::string wgs84 = toolcommon::EsriWktOf(4326, {});
     for (const std::string& written : {destination, pointPath}) {
         if (check.Failed() || !toolcommon::WriteCodePageFile(written, toolcommon::kCp932CodePage) ||
-            !toolcommon::WriteProjectionFile(written, wgs84))
-            return {RunResult::CannotCreate, written};
+            !toolcommon::WriteProjectionFile(written, wgs84)) {
+            // A cut set would read as a shorter track; asked before the
+            // removal frees the space that shows a full disk.
+            const std::string cause = toolcommon::WriteFailureCause(written).toStdString();
+            toolcommon::DeleteShapeFileSet(destination);
+            toolcommon::DeleteShapeFileSet(pointPath);
+            return {RunResult::CannotCreate, written, cause};
+        }
     }
     return {};
 }
@@ -339,7 +355,7 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
     }
     out += std::string("</gpx>") + kCrLf;
     if (!WriteAtomically(destination, out))
-        return {RunResult::CannotCreate, destination};
+        return {RunResult::CannotCreate, destination, toolcommon::WriteFailureCause(destination).toStdString()};
     if (sourceRecords.Skipped() > 0)
         return {RunResult::SkippedRecords, sourceRecords.Problem()};
     return {};
@@ -348,15 +364,31 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
 Outcome RunConversion(const std::string& source, const std::string& destination)
 {
     const std::string ending = Ending(source);
+    Outcome outcome = {RunResult::UnknownSource, {}};
     if (ending == "gpx" || ending == "xml")
-        return ConvertGpxToShape(source, destination);
-    if (ending == "shp")
-        return ConvertShapeToGpx(source, destination);
-    return {RunResult::UnknownSource, {}};
+        outcome = ConvertGpxToShape(source, destination);
+    else if (ending == "shp")
+        outcome = ConvertShapeToGpx(source, destination);
+    switch (outcome.result) {
+    case RunResult::SourceNotXml:
+    case RunResult::MissingTag:
+    case RunResult::SourceUnreadable:
+    case RunResult::UnsupportedShape:
+        outcome.source = source;
+        break;
+    default:
+        break;
+    }
+    return outcome;
 }
 
 std::string OutcomeMessage(const Outcome& outcome)
 {
+    if (!outcome.source.empty()) {
+        Outcome bare = outcome;
+        bare.source.clear();
+        return OutcomeMessage(bare) + "\n" + outcome.source;
+    }
     switch (outcome.result) {
     case RunResult::Done:
         return "変換は完了しました";
@@ -365,7 +397,8 @@ std::string OutcomeMessage(const Outcome& outcome)
     case RunResult::MissingTag:
         return outcome.tag + " タグがありません";
     case RunResult::CannotCreate:
-        return "変換先のファイルが作成できません。変換できませんでした" + (outcome.tag.empty() ? "" : "\n" + outcome.tag);
+        return "変換先のファイルが作成できません。変換できませんでした" + (outcome.tag.empty() ? "" : "\n" + outcome.tag)
+            + (outcome.cause.empty() ? "" : "\n" + outcome.cause);
     case RunResult::SourceUnreadable:
         return "変換元のShapeファイルが開けません。変換できませんでした";
     case RunResult::UnsupportedShape:

@@ -24,6 +24,8 @@ enum class RunResult {
 struct Outcome {
     RunResult result = RunResult::Done;
     std::string tag; // MissingTag: the tag; CannotCreate: the file
+    std::string cause; // CannotCreate: why, as WriteFailureCause() tells
+    std::string source; // from RunConversion, where the source is at fault: the source
 };
 
 // D less its last four characters, followed by "Pt.shp".

@@ -7,8 +7,14 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/shape_files.h"
+#include "tools/conversion/datumtools/datum_file_jobs.h"
+#include "tools/conversion/grid_shift.h"
+#include "tools/conversion/reprojection/reprojector_jobs.h"
+#include "tools/conversion/tests/test_support.h"
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
+#include "tools/data/pointforge_csv.h"
+#include "tools/data/routecast_gpx.h"
 #include "tools/geometry/geofilter_query.h"
 #include "tools/geometry/measurer_job.h"
 #include "tools/geometry/overlay_job.h"
@@ -156,6 +162,67 @@ void LargeImage(const Folders& f)
     GDALClose(ds);
 }
 
+// 3000 points with an id, as decimal degrees.
+void PointTable(const Folders& f)
+{
+    QByteArray csv = "id,lon,lat\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QByteArray::number(i) + ',' + QByteArray::number(139 + i * 1e-4, 'f', 6) + ','
+            + QByteArray::number(35 + i * 1e-4, 'f', 6) + '\n';
+    Write(f.Src("pts.csv"), csv);
+}
+
+// One track of 3000 points, or with `tracks` false a file of waypoints only.
+void GpxFile(const Folders& f, bool tracks)
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    if (tracks) {
+        gpx += "<trk><name>walk</name><trkseg>\n";
+        for (int i = 0; i < 3000; ++i)
+            gpx += "<trkpt lat=\"" + QByteArray::number(35 + i * 1e-5, 'f', 6) + "\" lon=\""
+                + QByteArray::number(139 + i * 1e-5, 'f', 6) + "\"><ele>10</ele></trkpt>\n";
+        gpx += "</trkseg></trk>\n";
+    } else {
+        gpx += "<wpt lat=\"35\" lon=\"139\"><name>a</name></wpt>\n";
+    }
+    Write(f.Src("walk.gpx"), gpx + "</gpx>\n");
+}
+
+// A Shape job of a datum tool: 2000 points near 36°N 140°E, or a set that
+// is no Shape file at all.
+void DatumShapes(const Folders& f, Condition c)
+{
+    if (c == Condition::NothingToConvert) {
+        for (const char* ext : {"shp", "shx", "dbf"})
+            Write(f.Src(QString("a.") + ext), {});
+        return;
+    }
+    shapefixture::MakePoints(f.Src("a.shp"), 2000, 0);
+}
+
+Shown RunDatumShapes(const Folders& f, const datumtools::DatumToolVariant& variant)
+{
+    // A grid of the tool's table while the job runs.
+    const std::string grid = f.tmp.filePath("grid.par").toStdString();
+    conversion_test::WriteBytes(grid, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
+    conversion::ClearGridParameters();
+    EXPECT_EQ(conversion::ReadGridParameterFile(grid), 4);
+    datumtools::DatumFileJob job;
+    job.variant = &variant;
+    job.kind = datumtools::JobKind::Shape;
+    job.source = f.Src("a.shp");
+    job.target = f.Out("a1.shp");
+    RecordingReporter reporter;
+    conversion::PointTextCounts counts;
+    const int result = datumtools::RunDatumFileJob(job, reporter, &counts);
+    conversion::ClearGridParameters();
+    const QString closing = result ? datumtools::DatumJobEndText(counts)
+        : reporter.messages.empty()  ? QString()
+                                     : reporter.messages.back().first;
+    return Shown{Messages(reporter), closing};
+}
+
 struct Tool {
     const char* name;
     std::function<void(const Folders&, Condition)> prepare;
@@ -165,12 +232,10 @@ struct Tool {
     QString source;        // what the run names when it finds nothing to convert
     QString success;       // the tool's success text
     bool outputInSources = false; // the output folder is the source folder
-    // Whether its writes are checked with the cause named. Gmlharvest's
-    // converter does not yet check its writes: its disk-full cell is not
-    // run, and its read-only cell is held to everything but the cause.
+    // Whether its writes are checked with the cause named; where false, the
+    // disk-full cell is not run and the read-only cell holds all but the cause.
     bool writesChecked = true;
-    // Whether a source that is no Shape set is named. Measurer's "計算エラー。"
-    // does not name it yet; the rest of its cell holds.
+    // Whether a source with nothing to convert is named.
     bool namesEmptySource = true;
 };
 
@@ -217,7 +282,7 @@ const Tool kTools[] = {
          const QString closing = geometry::MeasureEndMessage(outcome.result, outcome);
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
-     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。", false, true, false},
+     8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。"},
     {"Isoliner",
      [](const Folders& f, Condition c) {
          c == Condition::NothingToConvert ? ReadmeArchive(f, "N35E139.zip") : DemArchive(f, "N35E139.zip");
@@ -270,7 +335,7 @@ const Tool kTools[] = {
          const QString closing = QString::fromStdString(gmlharvest::GmlHarvestEndMessage(outcome));
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
-     280 * 1024, "out/Cntr/5339/533945.shp", "FG-GML-533945-ALL-20190101.zip", "変換が終了しました。", false, false},
+     280 * 1024, "out/Cntr/5339/533945.shp", "FG-GML-533945-ALL-20190101.zip", "変換が終了しました。"},
     {"Mergeling",
      [](const Folders& f, Condition c) {
          if (c == Condition::NothingToConvert) {
@@ -294,6 +359,56 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      4096, "out/merged.shp", "src/p1.shp", "変換が終了しました。"},
+    {"Pointforge (CSV)",
+     [](const Folders& f, Condition c) {
+         // Nothing to convert: a folder without a CSV file.
+         c == Condition::NothingToConvert ? Write(f.Src("readme.txt"), "no table here") : PointTable(f);
+     },
+     [](const Folders& f) {
+         pointforge::CsvToShapeRequest request;
+         const bool file = QFileInfo::exists(QString::fromStdString(f.Src("pts.csv")));
+         request.inputPath = file ? f.Src("pts.csv") : f.src.toStdString();
+         request.outputPath = file ? f.Out("pts.shp") : f.out.toStdString();
+         request.form = pointforge::CoordForm::Decimal;
+         request.xIndex = 1;
+         request.yIndex = 2;
+         request.fields = {{true, "id", "Integer", "10"}, {true, "lon", "Double", "30"}, {true, "lat", "Double", "30"}};
+         RecordingReporter reporter;
+         const bool done = pointforge::ConvertCsvToShape(request, reporter);
+         const QString closing = done ? QString(pointforge::kCompletedText)
+             : reporter.messages.empty() ? QString()
+                                         : reporter.messages.back().first;
+         return Shown{Messages(reporter), closing};
+     },
+     16 * 1024, "out/pts.shp", "src", pointforge::kCompletedText},
+    {"Routecast",
+     [](const Folders& f, Condition c) { GpxFile(f, c != Condition::NothingToConvert); },
+     [](const Folders& f) {
+         const routecast::Outcome outcome = routecast::RunConversion(f.Src("walk.gpx"), f.Out("walk.shp"));
+         const QString closing = QString::fromStdString(routecast::OutcomeMessage(outcome));
+         return Shown{closing, closing};
+     },
+     16 * 1024, "out/walk.shp", "src/walk.gpx", QString::fromStdString(routecast::OutcomeMessage({}))},
+    {"Datumhop (Shape)", DatumShapes, [](const Folders& f) { return RunDatumShapes(f, datumtools::DatumhopVariant()); },
+     16 * 1024, "out/a1.shp", "src/a.shp", "変換が終了しました。"},
+    {"Quakeshift (Shape)", DatumShapes,
+     [](const Folders& f) { return RunDatumShapes(f, datumtools::QuakeshiftVariant()); }, 16 * 1024, "out/a1.shp",
+     "src/a.shp", "変換が終了しました。"},
+    {"Reprojector (Shape)", DatumShapes,
+     [](const Folders& f) {
+         reprojection::ReprojectJob job;
+         job.systems = reprojection::ReadCoordinateSystems(
+             "4612 JGD2000", "2451 JGD2000 / Japan Plane Rectangular CS IX", "",
+             "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs");
+         job.source = f.Src("a.shp");
+         job.target = f.Out("a1.shp");
+         RecordingReporter reporter;
+         // The dialog's closing texts by the job's result.
+         const QString closing = reprojection::RunFileJob(job, reporter) ? QStringLiteral("変換がおわりました")
+                                                                        : QStringLiteral("処理エラー、継続処理ができません。");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     16 * 1024, "out/a1.shp", "src/a.shp", "変換がおわりました"},
 };
 
 // Checksums of the files below the folder, by path.

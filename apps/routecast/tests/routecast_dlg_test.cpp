@@ -99,7 +99,8 @@ TEST(CRoutecastDlg, ReportsFailures)
     EXPECT_EQ(Convert(dlg, dir.filePath("walk.gpx"), dir.filePath("walk.gpx")),
               QStringList{"変換先が変換元と同じファイルです。別の名前を指定してください"});
     EXPECT_EQ(Convert(dlg, dir.filePath("walk.gpx"), dir.filePath("none/w.shp")),
-              QStringList{"変換先のファイルが作成できません。変換できませんでした\n" + dir.filePath("none/w.shp")});
+              QStringList{"変換先のファイルが作成できません。変換できませんでした\n" + dir.filePath("none/w.shp")
+                          + "\n原因: 出力先のフォルダーがありません。"});
     EXPECT_EQ(Convert(dlg, dir.filePath("walk.txt"), dir.filePath("w.shp")).size(), 1);
 }
 

@@ -146,14 +146,15 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter,
     ShapeSetInProgress output(job.target);
     const bool withDbf = LowerTail(job.source) == "shp";
     const auto notWritten = [&] {
-        reporter.Message(QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(job.target),
+        reporter.Message(QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(job.target) + '\n'
+                             + toolcommon::WriteFailureCause(job.target),
                          QStringLiteral("エラーメセージ"), MB_OK);
     };
     if (withDbf) {
         std::error_code ec;
         const std::string table = WithoutLastThree(job.source) + "dbf";
         if (!std::filesystem::is_regular_file(table, ec)) {
-            ShowError(reporter, "変換元のファイルが準備できません");
+            ShowError(reporter, ("変換元のファイルが準備できません\n" + job.source).c_str());
             return 0;
         }
         std::filesystem::copy_file(table, output.Temp("dbf"), std::filesystem::copy_options::overwrite_existing, ec);
@@ -165,7 +166,7 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter,
     reporter.SetText(kCaptionId, QStringLiteral("Shapeファイルの投影変換"));
     platform::ShpKeeper source(SHPOpen(job.source.c_str(), "rb"));
     if (!source) {
-        ShowError(reporter, "変換元のファイルが準備できません");
+        ShowError(reporter, ("変換元のファイルが準備できません\n" + job.source).c_str());
         return 0;
     }
     int count = 0;

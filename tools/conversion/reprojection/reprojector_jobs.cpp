@@ -195,24 +195,27 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     reporter.SetText(textId, QStringLiteral("変換先のShapeファイルコピー中 "));
     ShapeSetInProgress output(target);
     const bool withDbf = IsShapePath(source);
-    const QString notWritten = QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(target);
+    const auto notWritten = [&] {
+        return QStringLiteral("変換先のファイルが作成できません\n") + QString::fromStdString(target) + '\n'
+            + toolcommon::WriteFailureCause(target);
+    };
     if (withDbf) {
         std::error_code ec;
         const std::string table = WithoutLastThree(source) + "dbf";
         if (!fs::is_regular_file(table, ec)) {
-            ShowError(reporter, QStringLiteral("変換元のファイルが準備できません"));
+            ShowError(reporter, QStringLiteral("変換元のファイルが準備できません\n") + QString::fromStdString(source));
             return 0;
         }
         fs::copy_file(table, output.Temp("dbf"), fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            ShowError(reporter, notWritten);
+            ShowError(reporter, notWritten());
             return 0;
         }
     }
     reporter.SetText(kCaptionId, QStringLiteral("Shapeファイルの投影変換"));
     platform::ShpKeeper in(SHPOpen(source.c_str(), "rb"));
     if (!in) {
-        ShowError(reporter, QStringLiteral("変換元のファイルが準備できません"));
+        ShowError(reporter, QStringLiteral("変換元のファイルが準備できません\n") + QString::fromStdString(source));
         return 0;
     }
     int count = 0;
@@ -221,7 +224,7 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     platform::ShapeWriteCheck check;
     platform::ShpKeeper out(SHPCreateLL(output.Temp("shp").c_str(), type, check.Hooks()));
     if (!out) {
-        ShowError(reporter, notWritten);
+        ShowError(reporter, notWritten());
         return 0;
     }
     // The table is copied whole, so a set with records it cannot give is
@@ -254,7 +257,7 @@ int ConvertShape(const std::string& source, const std::string& target, const std
         }
         TransformShapeVertices(shape.get(), transform);
         if (SHPWriteObject(out.get(), -1, shape.get()) < 0) {
-            ShowError(reporter, notWritten);
+            ShowError(reporter, notWritten());
             return 0;
         }
         if (reporter.RunState().load() <= 0)
@@ -269,7 +272,7 @@ int ConvertShape(const std::string& source, const std::string& target, const std
     }
     // The header and the index go out while closing, unchecked by shapelib.
     if (check.Failed() || !output.Commit(withDbf)) {
-        ShowError(reporter, notWritten);
+        ShowError(reporter, notWritten());
         return 0;
     }
     // Other programs read the new set by its own system and the source's text encoding.

@@ -194,7 +194,7 @@ TEST(ConvertGpxToShape, Failures)
         {Request(dir.filePath("notrk.gpx"), dir.filePath("d.shp")), "trk タグがありません", true},
         {Request(dir.filePath("noseg.gpx"), dir.filePath("e.shp")), "trkseg タグがありません", true},
         {Request(dir.filePath("noseg.gpx"), dir.filePath("f.shp"), ShapeKind::Polygon), "出力ファイルタイプは違います", false},
-        {Request(dir.filePath("noseg.gpx"), dir.filePath("nofolder/g.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/g.shp"), false},
+        {Request(dir.filePath("noseg.gpx"), dir.filePath("nofolder/g.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/g.shp") + "\n原因: 出力先のフォルダーがありません。", false},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;

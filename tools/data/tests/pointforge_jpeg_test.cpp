@@ -193,7 +193,7 @@ TEST(ConvertJpegFolderToShape, Failures)
         {{"", dir.filePath("a.shp").toStdString()}, "入力パス/出力ファイル名は設定されません"},
         {{dir.filePath("empty").toStdString(), dir.filePath("b.shp").toStdString()},
          "選択されたフォルターにはJPGファイルがありません"},
-        {{dir.filePath("one").toStdString(), dir.filePath("no/c.shp").toStdString()}, QString("Shpファイルは作成できません\n") + dir.filePath("no/c.shp")},
+        {{dir.filePath("one").toStdString(), dir.filePath("no/c.shp").toStdString()}, QString("Shpファイルは作成できません\n") + dir.filePath("no/c.shp") + "\n原因: 出力先のフォルダーがありません。"},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;

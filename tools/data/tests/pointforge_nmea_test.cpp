@@ -173,7 +173,7 @@ TEST(ConvertNmeaToShape, Failures)
         {Request(dir.filePath("one.log"), dir.filePath("c.shp"), ShapeKind::Polygon), "出力ファイルタイプは違います", -1},
         {Request(dir.filePath("one.log"), dir.filePath("d.shp"), ShapeKind::Polyline),
          "ファイルのデータが少ないため、作成できません。", 0},
-        {Request(dir.filePath("one.log"), dir.filePath("nofolder/e.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/e.shp"), -1},
+        {Request(dir.filePath("one.log"), dir.filePath("nofolder/e.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/e.shp") + "\n原因: 出力先のフォルダーがありません。", -1},
         {Request(dir.filePath("gn.log"), dir.filePath("f.shp")), "Shapeファイルが作成しました。", 1},
         {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "ログに測位できた位置がないため、作成できません。", 0},
     };

@@ -280,7 +280,7 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
         EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 0) << c.name;
         if (c.message) {
             EXPECT_TRUE(std::any_of(reporter.messages.begin(), reporter.messages.end(),
-                                    [&](const QString& m) { return m.endsWith(QString::fromUtf8(c.message)); }))
+                                    [&](const QString& m) { return m.contains(QString::fromUtf8(c.message)); }))
                 << c.name << ": " << reporter.messages.join('|').toStdString();
         }
         EXPECT_EQ(conversion_test::ReadBytes(job.target), "old") << c.name;
