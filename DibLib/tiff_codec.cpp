@@ -34,6 +34,8 @@ double MostExpansion(std::uint16_t compression)
     }
 }
 
+constexpr double kUnboundedCodingExpansion = 4096.0;
+
 // Sparse blocks (no offset, no bytes) are filled without reading; a
 // decoder still allocates each of them whole.
 constexpr std::uint64_t kLargestSparseBlock = 64ull << 20;
@@ -339,9 +341,15 @@ bool TiffBlocksFitTheirBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t* s
         *sparseBytes = 0;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const double most = MostExpansion(compression);
+    // A coding libtiff cannot decode would still have its buffers taken
+    // before the decode fails.
+    if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
+        return false;
+    double most = MostExpansion(compression);
+    // Codings without a bound of their own (JPEG, the fax codings) get a
+    // wide one: no real file comes near it, a hostile one far exceeds it.
     if (most <= 0)
-        return true;
+        most = kUnboundedCodingExpansion;
     const bool tiled = TIFFIsTiled(tif);
     std::uint32_t height = 0;
     std::uint32_t rowsPerStrip = 0;

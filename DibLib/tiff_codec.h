@@ -42,8 +42,9 @@ BYTE DeepGreyLevel(double sample);
 bool TiffColourTable(TIFF* tif, int bps, int photometric, RGBQUAD* table, int entries);
 // Whether every strip or tile of the current directory could decode from
 // the bytes the file (of `fileSize` bytes) holds of it, by the most its
-// compression expands (none, LZW, deflate, PackBits; other codings are not
-// checked); a sparse block (no offset, no bytes) may not exceed 64 MB.
+// compression expands (none, LZW, deflate, PackBits; 4096 times for other
+// codings; false for a coding libtiff cannot decode); a sparse block (no
+// offset, no bytes) may not exceed 64 MB.
 // `sparseBytes`, when given, receives the sum of the sparse blocks.
 bool TiffBlocksFitTheirBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t* sparseBytes = nullptr);
 BOOL WriteTiffDib(const char* path, DibStream* dib, ImageProgressFn progress, std::int32_t user);

@@ -90,14 +90,15 @@ QByteArray ZeroRunGif(int width, int height)
 
 // An uncompressed little-endian TIFF of one strip holding `stored` bytes,
 // declaring width × height pixels of `samples` samples of `bits` bits.
-QByteArray StripTiff(std::uint32_t width, std::uint32_t height, int samples, int bits, int stored)
+QByteArray StripTiff(std::uint32_t width, std::uint32_t height, int samples, int bits, int stored,
+                     std::uint32_t compression = 1)
 {
     const struct {
         int tag;
         int type; // 3 short, 4 long
         std::uint32_t value;
     } entries[] = {
-        {256, 4, width}, {257, 4, height}, {258, 3, static_cast<std::uint32_t>(bits)}, {259, 3, 1}, {262, 3, 1},
+        {256, 4, width}, {257, 4, height}, {258, 3, static_cast<std::uint32_t>(bits)}, {259, 3, compression}, {262, 3, 1},
         {273, 4, 0}, {277, 3, static_cast<std::uint32_t>(samples)}, {278, 4, height},
         {279, 4, static_cast<std::uint32_t>(stored)}, {284, 3, 1},
     };
@@ -210,6 +211,8 @@ std::vector<ClaimCase> ClaimCases()
         {"tiff_of_deep_grey_65280_samples", "deep.tif", StripTiff(1000, 1000, 65280, 16, 16), false},
         {"tiff_holding_its_strip", "strip.tif", StripTiff(40, 30, 1, 8, 40 * 30), true},
         {"tiff_holding_a_few_of_its_bytes", "short.tif", StripTiff(4000, 3000, 1, 8, 40 * 30), false},
+        {"tiff_of_a_coding_without_a_decoder", "unknown.tif", StripTiff(1000, 1000, 65280, 8, 16, 4097), false},
+        {"tiff_jpeg_strip_far_past_its_bytes", "jpeg.tif", StripTiff(1000, 1000, 65280, 8, 16, 7), false},
     };
 }
 

@@ -221,10 +221,10 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
 {
     const std::string pointPath = PointShapePath(destination);
     if (InSet(source, destination) || InSet(source, pointPath))
-        return {RunResult::SameFile, {}};
+        return {RunResult::SameFile, {}, {}, {}};
     CXml document;
     if (!document.Open(source) || document.GetRoot().IsNull())
-        return {RunResult::SourceNotXml, {}};
+        return {RunResult::SourceNotXml, {}, {}, {}};
 
     platform::ShapeWriteCheck check;
     const char* cp932 = toolcommon::kCp932LanguageDriver;
@@ -236,7 +236,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         points ? DBFCreateLL((SetBase(pointPath) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
     if (!pointTable) {
         const std::string failed = lineTable ? pointPath : destination;
-        return {RunResult::CannotCreate, failed, toolcommon::WriteFailureCause(failed).toStdString()};
+        return {RunResult::CannotCreate, failed, toolcommon::WriteFailureCause(failed).toStdString(), {}};
     }
     LineFields lineFields;
     lineFields.id = DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
@@ -254,7 +254,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         pointTable.reset();
         toolcommon::DeleteShapeFileSet(destination);
         toolcommon::DeleteShapeFileSet(pointPath);
-        return {RunResult::MissingTag, tracks.missingTag};
+        return {RunResult::MissingTag, tracks.missingTag, {}, {}};
     }
 
     // The point fields follow the first track point's children.
@@ -300,7 +300,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
             const std::string cause = toolcommon::WriteFailureCause(written).toStdString();
             toolcommon::DeleteShapeFileSet(destination);
             toolcommon::DeleteShapeFileSet(pointPath);
-            return {RunResult::CannotCreate, written, cause};
+            return {RunResult::CannotCreate, written, cause, {}};
         }
     }
     return {};
@@ -309,16 +309,16 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
 Outcome ConvertShapeToGpx(const std::string& source, const std::string& destination)
 {
     if (InSet(destination, source))
-        return {RunResult::SameFile, {}};
+        return {RunResult::SameFile, {}, {}, {}};
     platform::ShpKeeper shp(SHPOpen(source.c_str(), "rb"));
     platform::DbfKeeper table(shp ? DBFOpen(source.c_str(), "rb") : nullptr);
     if (!shp || !table)
-        return {RunResult::SourceUnreadable, {}};
+        return {RunResult::SourceUnreadable, {}, {}, {}};
     int type = 0;
     int records = 0;
     SHPGetInfo(shp.get(), &records, &type, nullptr, nullptr);
     if (type != SHPT_ARC && type != SHPT_POINT)
-        return {RunResult::UnsupportedShape, {}};
+        return {RunResult::UnsupportedShape, {}, {}, {}};
 
     Fields fields;
     for (int i = 0; i < DBFGetFieldCount(table.get()); ++i) {
@@ -355,16 +355,16 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
     }
     out += std::string("</gpx>") + kCrLf;
     if (!WriteAtomically(destination, out))
-        return {RunResult::CannotCreate, destination, toolcommon::WriteFailureCause(destination).toStdString()};
+        return {RunResult::CannotCreate, destination, toolcommon::WriteFailureCause(destination).toStdString(), {}};
     if (sourceRecords.Skipped() > 0)
-        return {RunResult::SkippedRecords, sourceRecords.Problem()};
+        return {RunResult::SkippedRecords, sourceRecords.Problem(), {}, {}};
     return {};
 }
 
 Outcome RunConversion(const std::string& source, const std::string& destination)
 {
     const std::string ending = Ending(source);
-    Outcome outcome = {RunResult::UnknownSource, {}};
+    Outcome outcome = {RunResult::UnknownSource, {}, {}, {}};
     if (ending == "gpx" || ending == "xml")
         outcome = ConvertGpxToShape(source, destination);
     else if (ending == "shp")
