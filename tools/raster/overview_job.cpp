@@ -66,6 +66,24 @@ bool BlocksFitTheirBytes(const std::string& path)
     return fit;
 }
 
+// False when one block of all bands, as GDAL reads it, is far more than the
+// file's bytes could decode to: GDAL opens some files libtiff refuses (and
+// the check above passes), and would take the whole block at once.
+bool BlockFitsTheFile(GDALDatasetH dataset, const std::string& path)
+{
+    const int bands = GDALGetRasterCount(dataset);
+    if (bands < 1)
+        return true;
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    int width = 0;
+    int height = 0;
+    GDALGetBlockSize(band, &width, &height);
+    std::error_code error;
+    const double fileSize = static_cast<double>(std::filesystem::file_size(path, error));
+    const double block = static_cast<double>(bands) * width * height * GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band));
+    return error || block <= std::max(64.0 * 1024 * 1024, 1032.0 * fileSize);
+}
+
 } // namespace
 
 std::vector<int> OverviewFactors(long long width, long long height)
@@ -96,6 +114,13 @@ int BuildOverviews(const std::string& path, int mode, const std::string& resampl
     if (!dataset) {
         reporter.Message(QStringLiteral("画像開くに失敗，ファイルを確認ください！（フォルター名は漢字を使用するかもしれません\n")
                              + QString::fromStdString(path),
+                         {}, MB_OK);
+        return -1;
+    }
+    if (!BlockFitsTheFile(dataset, path)) {
+        GDALClose(dataset);
+        reporter.Message(QStringLiteral("「%1」は壊れています。画像の大きさに対して圧縮データが足りません。")
+                             .arg(QString::fromStdString(path)),
                          {}, MB_OK);
         return -1;
     }

@@ -130,7 +130,11 @@ TEST(BuildOverviews, StripsDeclaringMoreThanTheirBytesHoldAreRefused)
     // 47105 samples a pixel: the decoder would ask for 7 GB.
     const std::string pastTheEnd = dir.filePath("past.tif").toStdString();
     std::filesystem::copy_file(TEST_DATA_DIR "/strip_counts_past_the_file.tif", pastTheEnd);
-    for (const std::string& path : {hostile, pastTheEnd}) {
+    // 517 bytes that libtiff does not open but GDAL does, as 300 x 260
+    // blocks of thousands of 16-bit bands: a 4.6 GB block.
+    const std::string bands = dir.filePath("bands.tif").toStdString();
+    std::filesystem::copy_file(TEST_DATA_DIR "/bands_past_the_file.tif", bands);
+    for (const std::string& path : {hostile, pastTheEnd, bands}) {
         RecordingReporter refused;
         EXPECT_EQ(raster::BuildOverviews(path, raster::kOverviewsExternal, "AVERAGE", refused), -1) << path;
         ASSERT_EQ(refused.messages.size(), 1) << path;
