@@ -1,6 +1,7 @@
 #include "tools/common/checked_shape_set.h"
 
 #include "tools/common/overlay_table.h"
+#include "tools/common/table_text.h"
 
 namespace toolcommon {
 
@@ -23,6 +24,20 @@ bool CheckedShapeSet::Create(const std::string& shapePath, int shapeType, DBFHan
     const std::string table = shapePath.substr(0, shapePath.size() >= 3 ? shapePath.size() - 3 : 0) + "dbf";
     shp_.reset(SHPCreateLL(shapePath.c_str(), shapeType, check_.Hooks()));
     return shp_ && ReopenChecked(table, CloneEmptyTable(like, table, encoding));
+}
+
+bool CheckedShapeSet::CreateCellResult(const std::string& shapePath, int shapeType, DBFHandle like,
+                                       platform::DbfEncoding cellTexts, const std::string& valueField, bool textValue)
+{
+    const platform::DbfEncoding own = platform::DbfTextEncoding(like);
+    if (!Create(shapePath, shapeType, like,
+                !valueField.empty() && own == platform::DbfEncoding::Cp932 ? cellTexts : own))
+        return false;
+    if (!valueField.empty())
+        DBFAddField(Table(),
+                    TableFieldName(platform::DbfEncoding::Utf8, platform::DbfTextEncoding(Table()), valueField).c_str(),
+                    textValue ? FTString : FTInteger, textValue ? 25 : 10, 0);
+    return true;
 }
 
 bool CheckedShapeSet::ReopenChecked(const std::string& table, platform::DbfKeeper clone)

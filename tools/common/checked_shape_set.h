@@ -31,6 +31,12 @@ public:
     // The same with the fields of `like` in a table of `encoding`; the caller
     // writes its texts in that encoding (CopyFieldValue converts).
     bool Create(const std::string& shapePath, int shapeType, DBFHandle like, platform::DbfEncoding encoding);
+    // A new result of a clip by mesh cells: the fields of `like` in its own
+    // encoding, or in `cellTexts` where that is CP932 and a cell's text needs
+    // more, then the cell's value field `valueField` (text of 25 bytes, or an
+    // integer of 10 digits) unless it is empty.
+    bool CreateCellResult(const std::string& shapePath, int shapeType, DBFHandle like, platform::DbfEncoding cellTexts,
+                          const std::string& valueField, bool textValue);
     // An existing set, for appending; false when it does not open.
     bool Open(const std::string& shapePath);
 

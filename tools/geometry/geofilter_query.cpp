@@ -497,16 +497,9 @@ private:
                 RefuseOnce(a + "\n" + out, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(out)));
                 return 1;
             }
-            const platform::DbfEncoding own = platform::DbfTextEncoding(areaTable.get());
-            const bool created = output.Create(out, shapeType, areaTable.get(),
-                                               withValue && own == platform::DbfEncoding::Cp932 ? nameTextEncoding_ : own);
-            if (created && withValue) {
-                DBFAddField(output.Table(),
-                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
-                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
-                                .c_str(),
-                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
-            }
+            const bool created = output.CreateCellResult(out, shapeType, areaTable.get(), nameTextEncoding_,
+                                                         withValue ? job_.fieldName : std::string(),
+                                                         valueType == FTString);
             if (!created) {
                 RefuseOnce(out, QString("%1 を作成できません。\n%2").arg(Q(out), toolcommon::WriteFailureCause(out)));
                 return 1;

@@ -353,16 +353,9 @@ private:
                 RefuseOnce(t + "\n" + o, QString("%1 はこの処理で作成したファイルではないため追加しません。").arg(Q(o)));
                 return kOverlayFailed;
             }
-            const platform::DbfEncoding own = platform::DbfTextEncoding(sourceTable.get());
-            const bool created = output.Create(o, shapeType, sourceTable.get(),
-                                               withValue && own == platform::DbfEncoding::Cp932 ? cellTextEncoding_ : own);
-            if (created && withValue) {
-                DBFAddField(output.Table(),
-                            toolcommon::TableFieldName(platform::DbfEncoding::Utf8,
-                                                       platform::DbfTextEncoding(output.Table()), job_.fieldName)
-                                .c_str(),
-                            valueType == FTString ? FTString : FTInteger, valueType == FTString ? 25 : 10, 0);
-            }
+            const bool created = output.CreateCellResult(o, shapeType, sourceTable.get(), cellTextEncoding_,
+                                                         withValue ? job_.fieldName : std::string(),
+                                                         valueType == FTString);
             if (!created) {
                 RefuseOnce(o, QString("%1 を作成できません。\n%2").arg(Q(o), toolcommon::WriteFailureCause(o)));
                 return kOverlayFailed;
