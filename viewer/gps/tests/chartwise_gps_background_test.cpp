@@ -131,13 +131,13 @@ TEST_F(ChartwiseGpsBackground, PointsFollowTheBackgroundAndEditsAreStoredInWgs84
     const std::string log = dir.path().toStdString() + "/beijing.log";
     WriteFile(log, TrackLog({{39.905, 116.385}, {39.908, 116.390}, {39.912, 116.396}}));
     CLegendView& legend = *window->Legend();
-    PressInNextDialog(QStringLiteral("GPX Point"));
+    PressInNextDialog(QStringLiteral("GPX点"));
     gpxPoints = dynamic_cast<CGpxPoint*>(legend.CreateLayerFromFile(gpx));
-    PressInNextDialog(QStringLiteral("GPX Polyline"));
+    PressInNextDialog(QStringLiteral("GPX線"));
     gpxTrack = dynamic_cast<CGpxPolyline*>(legend.CreateLayerFromFile(gpx));
-    PressInNextDialog(QStringLiteral("NMEA Point"));
+    PressInNextDialog(QStringLiteral("NMEA点"));
     nmeaPoints = dynamic_cast<CNmeaPoint*>(legend.CreateLayerFromFile(log));
-    PressInNextDialog(QStringLiteral("NMEA Polyline"));
+    PressInNextDialog(QStringLiteral("NMEA線"));
     nmeaTrack = dynamic_cast<CNMEAPolyline*>(legend.CreateLayerFromFile(log));
     ASSERT_TRUE(gpxPoints && gpxTrack && nmeaPoints && nmeaTrack);
     ExpectShownIn("WGS84", "read over OpenStreetMap");

@@ -177,7 +177,7 @@ TEST_F(ChartwiseGpx, EditFreeSaveKeepsRecordedElevationsAndTheName)
     const std::string before = RunTool(listing);
     ASSERT_NE(before.find("4.0"), std::string::npos) << before;
 
-    PressInNextDialog(QStringLiteral("GPX Polyline"));
+    PressInNextDialog(QStringLiteral("GPX線"));
     auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
