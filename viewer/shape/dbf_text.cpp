@@ -24,6 +24,9 @@ std::string FormatDbfValue(DBFHandle dbf, int record, int field)
 {
     if (!dbf || record < 0 || record >= DBFGetRecordCount(dbf) || field < 0 || field >= DBFGetFieldCount(dbf))
         return {};
+    // A missing number is no zero, nor the stars it is stored as.
+    if (DBFIsAttributeNULL(dbf, record, field))
+        return {};
     int width = 0;
     int decimals = 0;
     switch (DBFGetFieldInfo(dbf, field, nullptr, &width, &decimals)) {

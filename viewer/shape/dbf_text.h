@@ -31,7 +31,8 @@ DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field);
 // integers "%d", reals "%f" when the field has decimals and as whole
 // numbers ("%.0f") when it has none (such fields are 10 or more digits wide
 // and do not fit 32 bits), logical values as their stored character.
-// Empty for a record or field outside the table.
+// Empty for a NULL value (blanks, or the '*' fill of a number, as ogrinfo
+// reads them) and for a record or field outside the table.
 std::string FormatDbfValue(DBFHandle dbf, int record, int field);
 
 // The type names of the property list: "Character", "Numberic" for both
