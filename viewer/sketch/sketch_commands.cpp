@@ -43,11 +43,6 @@ void SaveSketchFile(SketchCanvas* view, const std::string& path)
         const SketchShapeReport report = WriteSketchShapes(view->Sketches, path, view);
         for (const std::string& set : report.failedSets)
             ReportUnwritten(set);
-        if (report.replacedTexts > 0)
-            platform::AfxMessageBox(
-                QStringLiteral("「%1」%2").arg(FileName(path),
-                                              QStringLiteral("Shapeファイルに書けない文字を「?」に置き換えました。")),
-                MB_ICONWARNING);
     } else if (ending == "gpx") {
         if (!SaveSketchGpxFile(view->Sketches, path, view))
             ReportUnwritten(path);

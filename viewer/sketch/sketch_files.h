@@ -69,7 +69,6 @@ BOOL SaveSketchGpxFile(const SketchList& list, const std::string& path, SketchCa
 
 struct SketchShapeReport {
     std::vector<std::string> failedSets; // the sets that could not be written
-    int replacedTexts = 0;               // texts with characters CP932 cannot hold
 };
 // The sets of the path without its last four characters plus the suffixes.
 SketchShapeReport WriteSketchShapes(const SketchList& list, const std::string& path, SketchCanvas* view);

@@ -1,10 +1,12 @@
 // Sketch objects as Shape sets, one set per kind.
 #include "viewer/sketch/sketch_files.h"
 
+#include "platform/dbf_code_page.h"
 #include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/shape_write_check.h"
-#include "platform/text_codec.h"
+#include "tools/common/table_text.h"
+#include "tools/common/tool_outputs.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
 
@@ -18,9 +20,6 @@
 namespace {
 
 constexpr int kTextWidth = 30;
-// The DBF header's language driver for CP932, so that other readers decode
-// the texts without a companion file.
-constexpr const char* kCp932Driver = "LDID/19";
 
 struct SetKind {
     int type;
@@ -34,49 +33,21 @@ constexpr SetKind kSets[] = {
     {7, "Px", SHPT_POINT},
 };
 
-// The text in CP932, cut to the field on a character boundary. Characters
-// CP932 cannot hold become '?'; *replaced tells.
-std::string FieldText(const std::string& utf8, bool* replaced)
+// The text set is CP932 unless a text holds a character CP932 lacks; then
+// it is UTF-8, so that no text loses a character to the table.
+platform::DbfEncoding TextSetEncoding(const SketchList& list)
 {
-    std::string cp932;
-    const QString text = QString::fromStdString(utf8);
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        std::string bytes;
-        if (!platform::Utf8ToCp932(text.mid(i, length).toStdString(), bytes)) {
-            bytes.assign(1, '?');
-            *replaced = true;
-        }
-        if (cp932.size() + bytes.size() > kTextWidth)
-            break;
-        cp932 += bytes;
-        i += length;
-    }
-    return cp932;
+    std::vector<std::string> texts;
+    for (const auto& object : list.Objects())
+        if (const auto* text = dynamic_cast<const TextRect*>(object.get()))
+            texts.push_back(text->Text);
+    return toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
 }
 
-// CP932 of a DBF field as UTF-8; a byte that is not CP932 becomes U+FFFD
-// instead of losing the whole text.
-std::string TextOfField(const char* value)
+// A UTF-8 text field holds as many characters as the CP932 one.
+int TextFieldWidth(platform::DbfEncoding encoding)
 {
-    if (!value)
-        return {};
-    std::string rest(value);
-    std::string utf8;
-    while (!rest.empty()) {
-        std::string part;
-        platform::CodecError error;
-        if (platform::Cp932ToUtf8(rest, part, &error)) {
-            utf8 += part;
-            break;
-        }
-        std::string good;
-        platform::Cp932ToUtf8(std::string_view(rest).substr(0, error.offset), good);
-        utf8 += good;
-        utf8 += "\xEF\xBF\xBD";
-        rest.erase(0, error.offset + 1);
-    }
-    return utf8;
+    return toolcommon::ConvertedTextWidth(platform::DbfEncoding::Cp932, encoding, kTextWidth);
 }
 
 bool AppendShape(SHPHandle shp, int shapeType, int n, const double* x, const double* y, bool rewind)
@@ -110,20 +81,21 @@ public:
     SketchSetWriter(const SketchSetWriter&) = delete;
     SketchSetWriter& operator=(const SketchSetWriter&) = delete;
 
-    bool Begin(int shapeType, bool withElevation, bool withText)
+    // The table declares its encoding by its language byte and its .cpg.
+    bool Begin(int shapeType, bool withElevation, bool withText, platform::DbfEncoding encoding)
     {
         if (!m_temporary->isValid())
             return false;
         m_base = m_temporary->filePath(QStringLiteral("set")).toStdString();
         shp.reset(SHPCreateLL((m_base + ".shp").c_str(), shapeType, m_check.Hooks()));
-        dbf.reset(DBFCreateLL((m_base + ".dbf").c_str(), kCp932Driver, m_check.Hooks()));
-        if (!shp || !dbf)
+        dbf.reset(DBFCreateLL((m_base + ".dbf").c_str(), toolcommon::LanguageDriverOf(encoding), m_check.Hooks()));
+        if (!shp || !dbf || !toolcommon::WriteCodePageFile(m_base + ".dbf", toolcommon::CodePageOf(encoding)))
             return false;
         numberField = DBFAddField(dbf.get(), "zqNo", FTInteger, 10, 0);
         if (withElevation)
             elevationField = DBFAddField(dbf.get(), "Ele", FTDouble, 8, 2);
         if (withText)
-            textField = DBFAddField(dbf.get(), "zqString", FTString, kTextWidth, 0);
+            textField = DBFAddField(dbf.get(), "zqString", FTString, TextFieldWidth(encoding), 0);
         return numberField >= 0 && (!withElevation || elevationField >= 0) && (!withText || textField >= 0);
     }
 
@@ -139,7 +111,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove(m_targetBase + ".qix", ignored);
         std::vector<std::string> moved;
-        for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
             std::error_code error;
             std::filesystem::rename(m_base + extension, m_targetBase + extension, error);
             if (error) {
@@ -184,8 +156,8 @@ bool TextRect::WriteShapeRecord(SHPHandle shp, DBFHandle dbf, int record, int nu
                                 int textField)
 {
     EnsureElevation();
-    bool replaced = false;
-    const std::string text = FieldText(Text, &replaced);
+    const platform::DbfEncoding encoding = platform::DbfTextEncoding(dbf);
+    const std::string text = toolcommon::TableText(encoding, Text, static_cast<std::size_t>(TextFieldWidth(encoding)));
     return AppendShape(shp, SHPT_POINT, 1, &MinX, &MinY, false)
         && DBFWriteIntegerAttribute(dbf, record, numberField, record + 1)
         && DBFWriteDoubleAttribute(dbf, record, elevationField, Elevation)
@@ -246,12 +218,7 @@ void VertexShape::ReadShapeRecord(const SHPObject& record, double, const std::st
 SketchShapeReport WriteSketchShapes(const SketchList& list, const std::string& path, SketchCanvas* view)
 {
     SketchShapeReport report;
-    for (const auto& object : list.Objects()) {
-        bool replaced = false;
-        if (const auto* text = dynamic_cast<const TextRect*>(object.get()))
-            FieldText(text->Text, &replaced);
-        report.replacedTexts += replaced ? 1 : 0;
-    }
+    const platform::DbfEncoding textEncoding = TextSetEncoding(list);
     const std::string base = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
     for (const SetKind& kind : kSets) {
         bool present = false;
@@ -261,7 +228,8 @@ SketchShapeReport WriteSketchShapes(const SketchList& list, const std::string& p
             continue;
         const std::string setBase = base + kind.suffix;
         SketchSetWriter writer(setBase);
-        bool written = writer.Begin(kind.shapeType, kind.type == 1 || kind.type == 7, kind.type == 7);
+        bool written = writer.Begin(kind.shapeType, kind.type == 1 || kind.type == 7, kind.type == 7,
+                                    kind.type == 7 ? textEncoding : platform::DbfEncoding::Cp932);
         int record = 0;
         for (const auto& object : list.Objects()) {
             if (!written)
@@ -314,8 +282,9 @@ void ReadSketchShapes(SketchList& list, const std::string& path)
             continue;
         const bool inTable = i < records;
         const double value = inTable && elevationField >= 0 ? DBFReadDoubleAttribute(dbf.get(), i, elevationField) : 0;
+        const char* stored = inTable && textField >= 0 ? DBFReadStringAttribute(dbf.get(), i, textField) : nullptr;
         const std::string text =
-            inTable && textField >= 0 ? TextOfField(DBFReadStringAttribute(dbf.get(), i, textField)) : std::string();
+            stored ? platform::DbfDisplayText(platform::DbfTextEncoding(dbf.get()), stored) : std::string();
         std::unique_ptr<ShapeBase> object;
         if (shapeType == SHPT_POINT) {
             if (elevationField >= 0 && textField >= 0)

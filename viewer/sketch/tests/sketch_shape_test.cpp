@@ -146,16 +146,39 @@ TEST_F(SketchShapeTest, TextsAreCutToThirtyBytesOnACharacterBoundary)
         ASSERT_EQ(read.ObjectCount(), 1) << c.name;
         EXPECT_EQ(static_cast<TextRect*>(read.At(0))->Text, c.kept) << c.name;
     }
+}
 
-    Sketches().DeleteAll();
-    AddText(139.5, 35.5, "a😀b", 1);
-    ScriptedMessageBoxes boxes;
-    SaveSketchFile(view_.get(), Path("emoji.shp"));
-    EXPECT_EQ(boxes.Texts(), QStringList {"「emoji.shp」Shapeファイルに書けない文字を「?」に置き換えました。"});
-    SketchList read;
-    ReadSketchShapes(read, Path("emojiPx.shp"));
-    ASSERT_EQ(read.ObjectCount(), 1);
-    EXPECT_EQ(static_cast<TextRect*>(read.At(0))->Text, "a?b");
+TEST_F(SketchShapeTest, ATextCp932CannotHoldMakesTheTextSetUtf8)
+{
+    // Every character is kept; a later save of CP932 texts declares CP932 again.
+    std::string fifteenYoshi;
+    for (int i = 0; i < 15; ++i)
+        fifteenYoshi += "𠮷";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* codePage;
+    } encodings[] = {
+        {"outside_cp932", "a😀b 东京", "UTF-8"},
+        {"fifteen_outside_cp932_fit", fifteenYoshi.substr(0, 11 * 4), "UTF-8"},
+        {"cp932_again", "①髙", "CP932"},
+    };
+    for (const auto& c : encodings) {
+        Sketches().DeleteAll();
+        AddText(139.5, 35.5, c.text, 1);
+        ScriptedMessageBoxes boxes;
+        SaveSketchFile(view_.get(), Path("mixed.shp"));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << c.name << ": " << boxes.Texts().join(' ').toStdString();
+        QFile cpg(dir_.filePath("mixedPx.cpg"));
+        ASSERT_TRUE(cpg.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(cpg.readAll(), QByteArray(c.codePage)) << c.name;
+        EXPECT_TRUE(Ogr("mixedPx.shp", false).contains(QString::fromUtf8("zqString (String) = " + c.text)))
+            << c.name << ": " << Ogr("mixedPx.shp", false).toStdString();
+        SketchList read;
+        ReadSketchShapes(read, Path("mixedPx.shp"));
+        ASSERT_EQ(read.ObjectCount(), 1) << c.name;
+        EXPECT_EQ(static_cast<TextRect*>(read.At(0))->Text, c.text) << c.name;
+    }
 }
 
 TEST_F(SketchShapeTest, FilesOfOtherOriginsAndNames)
