@@ -48,6 +48,15 @@ std::string FormatDbfValue(DBFHandle dbf, int record, int field)
     }
 }
 
+std::string DbfLabelText(DBFHandle dbf, int record, int field)
+{
+    if (!dbf || record < 0 || record >= DBFGetRecordCount(dbf) || field < 0 || field >= DBFGetFieldCount(dbf)
+        || DBFIsAttributeNULL(dbf, record, field))
+        return {};
+    const char* text = DBFReadStringAttribute(dbf, record, field);
+    return text ? DbfDisplayText(dbf, text) : std::string();
+}
+
 const char* DbfTypeText(DBFFieldType type)
 {
     switch (type) {

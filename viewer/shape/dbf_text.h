@@ -35,6 +35,10 @@ DbfFieldFacts GetDbfFieldFacts(DBFHandle dbf, int field);
 // reads them) and for a record or field outside the table.
 std::string FormatDbfValue(DBFHandle dbf, int record, int field);
 
+// The stored text of a cell as the labels show it, numbers as written in
+// the table; empty for a NULL value, as FormatDbfValue.
+std::string DbfLabelText(DBFHandle dbf, int record, int field);
+
 // The type names of the property list: "Character", "Numberic" for both
 // kinds of numbers, "Logical", "Date"; empty for other types.
 const char* DbfTypeText(DBFFieldType type);

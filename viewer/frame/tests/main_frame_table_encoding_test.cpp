@@ -1,7 +1,8 @@
 // What a user reads of a Shape layer whose table is CP932 or UTF-8: the
 // table pane of a real frame, the labels of a text layer with its field
-// list, and the classification dialog's fields and class values, each
-// against what ogrinfo reads of the same files.
+// list, and the classification dialog's fields and class values with the
+// classes the drawing then gives each record, each against what ogrinfo
+// reads of the same files.
 #include "viewer/frame/main_frame.h"
 
 #include "viewer/frame/tests/work_file_fixtures.h"
@@ -10,6 +11,7 @@
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/labels/shp_text.h"
+#include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/style/classify/polygon_classfy_dlg.h"
@@ -17,6 +19,7 @@
 #include "viewer/table/grid_view.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -111,7 +114,17 @@ QStringList ComboItems(QComboBox* combo)
     return items;
 }
 
+// An 800 x 200 view over all the squares.
 class Canvas : public CDrawCtrl {
+public:
+    Canvas()
+    {
+        UpPlus = 1;
+        resize(800, 200);
+        EXPECT_TRUE(CreateBackBuffer(GetBackBufferDC(), RECT {0, 0, 800, 200}));
+        SetWorldRect(138.9, 35.6, 140.9, 34.9);
+    }
+
 protected:
     void OnDraw(DeviceContext*) override {}
 };
@@ -178,10 +191,6 @@ TEST_F(TableEncodingTest, LabelsAndTheirFieldListShowWhatOgrinfoReads)
         EXPECT_EQ(listed, FieldNames(features)) << c.name;
 
         Canvas canvas;
-        canvas.UpPlus = 1;
-        canvas.resize(800, 200);
-        ASSERT_TRUE(canvas.CreateBackBuffer(canvas.GetBackBufferDC(), RECT {0, 0, 800, 200}));
-        canvas.SetWorldRect(138.9, 35.6, 140.9, 34.9);
         for (int field = 0; field < 3; ++field) {
             layer.FieldNo = field;
             canvas.ClearBackBuffer();
@@ -214,16 +223,31 @@ TEST_F(TableEncodingTest, ClassificationDialogShowsWhatOgrinfoReads)
             dialog.FileName = shp;
             QStringList listed;
             std::map<QString, int> shown;
-            classfytest::RunDialog(dialog, [&] {
+            const int answer = classfytest::RunDialog(dialog, [&] {
                 QComboBox* fields = dialog.ComboBox(IDC_PGCF_FIELD);
                 listed = ComboItems(fields);
                 classfytest::Choose(fields, field);
                 for (int row = 0; row < dialog.ClassList()->topLevelItemCount(); ++row)
                     shown[dialog.CellText(row, 1)] += dialog.CellText(row, 2).toInt();
                 Screenshot(dialog, QStringLiteral("classes_%1_%2.png").arg(&c - kCases).arg(field));
+                dialog.Button(IDOK)->click();
             });
             EXPECT_EQ(listed, FieldNames(features)) << c.name;
             EXPECT_EQ(shown, expected) << c.name << ", field " << features[0][field].first.toStdString();
+
+            // Drawn, each record falls into the class of its own value.
+            ASSERT_EQ(answer, IDOK) << c.name;
+            CShpPolygonCF layer;
+            ASSERT_TRUE(layer.Open(shp)) << c.name;
+            layer.Classification.FromDialog(dialog);
+            Canvas canvas;
+            std::vector<int> unclassified;
+            EXPECT_EQ(layer.Classification.AssignFeaturesToClasses(layer, &canvas, &unclassified), 4) << c.name;
+            EXPECT_TRUE(unclassified.empty()) << c.name;
+            for (const ClassfyItem& item : layer.Classification.ClassItems)
+                for (int record : item.Records)
+                    EXPECT_EQ(QString::fromStdString(item.Text), features[record][field].second)
+                        << c.name << ", record " << record;
         }
     }
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());

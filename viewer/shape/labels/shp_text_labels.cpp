@@ -188,11 +188,7 @@ QFont CShpText::DeviceFont(const LabelSettings& settings, int* escapement, LONG*
 
 QString CShpText::LabelText(int record) const
 {
-    if (!DbfHandle || FieldNo < 0 || FieldNo >= DBFGetFieldCount(DbfHandle.get())
-        || DBFIsAttributeNULL(DbfHandle.get(), record, FieldNo))
-        return QString();
-    const char* raw = DBFReadStringAttribute(DbfHandle.get(), record, FieldNo);
-    return QString::fromStdString(DbfDisplayText(DbfHandle.get(), raw ? raw : ""));
+    return QString::fromStdString(DbfLabelText(DbfHandle.get(), record, FieldNo));
 }
 
 BOOL CShpText::RunLabelPass(bool perRecord)

@@ -470,10 +470,7 @@ CTextIndividualFontDlg::CTextIndividualFontDlg(QWidget* parent) : platform::Temp
 
 QString CTextIndividualFontDlg::RecordText(int record, int field) const
 {
-    if (!Data.Table || field < 0 || field >= DBFGetFieldCount(Data.Table))
-        return QString();
-    const char* raw = DBFReadStringAttribute(Data.Table, record, field);
-    return QString::fromStdString(DbfDisplayText(Data.Table, raw ? raw : "")).trimmed();
+    return QString::fromStdString(DbfLabelText(Data.Table, record, field)).trimmed();
 }
 
 bool CTextIndividualFontDlg::OnInitDialog()
