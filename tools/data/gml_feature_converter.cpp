@@ -12,6 +12,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -497,11 +498,19 @@ const std::string& TextOf(const GmlField& field, std::size_t slot, const Feature
 // Whether the set's table can hold every text of the feature.
 bool TextsFit(const GmlMemberInfo& info, const Feature& feature, platform::DbfEncoding encoding)
 {
+    if (encoding == platform::DbfEncoding::Utf8)
+        return true;
     std::string converted;
-    for (std::size_t i = 0; i < info.schema.size(); ++i)
-        if (info.schema[i].type == 'C' && info.schema[i].value != GmlValue::No &&
-            !platform::TextFromUtf8(encoding, TextOf(info.schema[i], i, feature), converted))
+    for (std::size_t i = 0; i < info.schema.size(); ++i) {
+        if (info.schema[i].type != 'C' || info.schema[i].value == GmlValue::No)
+            continue;
+        const std::string& text = TextOf(info.schema[i], i, feature);
+        // Ids and codes are mostly ASCII, which every table holds.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        if (!platform::TextFromUtf8(encoding, text, converted))
             return false;
+    }
     return true;
 }
 

@@ -276,3 +276,38 @@ TEST(TableEncoding, RoutecastKeepsTheTrackNames)
         EXPECT_EQ(Values(shp, "name"), std::multiset<std::string>{row.name});
     }
 }
+
+// And back: the waypoints written from a point set of either encoding carry
+// its names as the table holds them, as ogrinfo reads the GPX.
+TEST(TableEncoding, RoutecastWaypointsCarryTheTableNames)
+{
+    for (const Source& source : kSources) {
+        SCOPED_TRACE(source.name);
+        QTemporaryDir tmp;
+        const std::string shp = tmp.filePath("pts.shp").toStdString();
+        {
+            SHPHandle points = SHPCreate(shp.c_str(), SHPT_POINT);
+            DBFHandle table = DBFCreateEx(shp.c_str(), source.encoding == Encoding::Utf8 ? "UTF-8" : "LDID/19");
+            ASSERT_TRUE(points && table);
+            DBFAddField(table, "name", FTString, 30, 0);
+            for (int r = 0; r < 2; ++r) {
+                const double x = 139.75 + r * 0.01;
+                const double y = 35.68;
+                SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+                SHPWriteObject(points, -1, point);
+                SHPDestroyObject(point);
+                DBFWriteStringAttribute(table, r, 0, encodingfixture::Bytes(source.encoding, source.names[r]).c_str());
+            }
+            SHPClose(points);
+            DBFClose(table);
+        }
+        const std::string gpx = tmp.filePath("pts.gpx").toStdString();
+        const routecast::Outcome outcome = routecast::RunConversion(shp, gpx);
+        ASSERT_EQ(outcome.result, routecast::RunResult::Done) << routecast::OutcomeMessage(outcome);
+        std::multiset<std::string> names;
+        for (const auto& row : OgrRows(gpx))
+            if (row.count("name"))
+                names.insert(row.at("name"));
+        EXPECT_EQ(names, (std::multiset<std::string>(source.names.begin(), source.names.end())));
+    }
+}
