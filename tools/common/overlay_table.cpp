@@ -70,11 +70,13 @@ platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path)
     return CloneEmptyTable(source, path, platform::DbfTextEncoding(source));
 }
 
-platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding)
+platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding,
+                                    SAHooks* hooks)
 {
     if (!source)
         return nullptr;
-    platform::DbfKeeper table(DBFCreateEx(path.c_str(), LanguageDriverOf(encoding)));
+    platform::DbfKeeper table(hooks ? DBFCreateLL(path.c_str(), LanguageDriverOf(encoding), hooks)
+                                    : DBFCreateEx(path.c_str(), LanguageDriverOf(encoding)));
     if (!table || !WriteCodePageFile(path, CodePageOf(encoding)))
         return nullptr;
     const platform::DbfEncoding from = platform::DbfTextEncoding(source);

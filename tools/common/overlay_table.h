@@ -38,9 +38,11 @@ private:
 
 // An empty table at `path` with the schema of `source`, in `encoding`
 // (table_text.h; the source's own by default): names converted and cut on a
-// character boundary, text fields widened where converted texts grow.
+// character boundary, text fields widened where converted texts grow. With
+// `hooks` (a ShapeWriteCheck's) the table's writes are watched.
 platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path);
-platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding);
+platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, platform::DbfEncoding encoding,
+                                    SAHooks* hooks = nullptr);
 
 // Copies one value by the source field's type: strings (converted into the
 // destination's encoding and cut to its width on a character boundary),

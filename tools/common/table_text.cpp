@@ -1,6 +1,7 @@
 #include "tools/common/table_text.h"
 
 #include "platform/shape_index.h"
+#include "platform/shape_write_check.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/tool_outputs.h"
 
@@ -109,6 +110,8 @@ bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
     const std::string temporary = table.substr(0, table.size() - 3) + "reencode.dbf";
     std::error_code error;
     {
+        // A copy cut short by a full disk must never be renamed into place.
+        platform::ShapeWriteCheck check;
         platform::DbfKeeper source(DBFOpen(table.c_str(), "rb"));
         if (!source)
             return false;
@@ -117,7 +120,7 @@ bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
         // A table without fields holds no text; its note alone tells the encoding of what comes.
         if (DBFGetFieldCount(source.get()) == 0)
             return WriteCodePageFile(setPath, CodePageOf(encoding));
-        platform::DbfKeeper copy = CloneEmptyTable(source.get(), temporary, encoding);
+        platform::DbfKeeper copy = CloneEmptyTable(source.get(), temporary, encoding, check.Hooks());
         bool written = copy != nullptr;
         const int records = DBFGetRecordCount(source.get());
         const int fields = DBFGetFieldCount(source.get());
@@ -125,6 +128,7 @@ bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
             for (int f = 0; f < fields; ++f)
                 CopyFieldValue(source.get(), r, f, copy.get(), r, f);
         copy.reset();
+        written = written && !check.Failed();
         if (!written) {
             std::filesystem::remove(temporary, error);
             std::filesystem::remove(temporary.substr(0, temporary.size() - 3) + "cpg", error);

@@ -4,12 +4,15 @@
 #include "platform/shape_index.h"
 #include "platform/shape_write_check.h"
 #include "platform/text_codec.h"
+#include "platform/dbf_code_page.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/data/gml_xml_reader.h"
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -177,9 +180,9 @@ public:
 
     bool Passes(const Feature& feature) const
     {
-        static const std::string hidden = platform::Utf8ToCp932Lenient("非表示");
-        static const std::string shown = platform::Utf8ToCp932Lenient("表示");
-        static const std::string ropeway = platform::Utf8ToCp932Lenient("索道");
+        static const std::string hidden = "非表示";
+        static const std::string shown = "表示";
+        static const std::string ropeway = "索道";
         const std::string empty;
         const std::string& vis = m_vis >= 0 ? feature.values[m_vis].text : empty;
         const bool isRopeway = m_type >= 0 && feature.values[m_type].text == ropeway;
@@ -210,10 +213,8 @@ public:
         FieldValue& value = feature->values[slot];
         switch (m_info.schema[slot].reading) {
         case GmlReading::Copied:
-            value.text = std::move(text);
-            break;
         case GmlReading::Converted:
-            toolcommon::Utf8ToAnsi(text.c_str(), value.text);
+            value.text = std::move(text);
             break;
         case GmlReading::Integer:
             value.number = ReadInteger(text);
@@ -266,35 +267,136 @@ struct FileBefore {
     }
 };
 
+// A file's whole bytes, or that it was not there.
+struct FileCopy {
+    bool existed = false;
+    std::string bytes;
+
+    bool Read(const std::string& file)
+    {
+        std::error_code error;
+        existed = std::filesystem::exists(file, error);
+        if (!existed)
+            return !error;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+
+    bool Restore(const std::string& file) const
+    {
+        std::error_code error;
+        if (!existed)
+            return std::filesystem::remove(file, error) || !error;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return !out.fail();
+    }
+};
+
 struct Output {
     // Declared first, so that it outlives the handles it watches.
     platform::ShapeWriteCheck check;
     platform::ShpKeeper shp;
     platform::DbfKeeper dbf;
+    std::string tablePath;
+    platform::DbfEncoding encoding = platform::DbfEncoding::Cp932;
     std::vector<int> fields; // DBF field index of each schema field
+    std::vector<int> widths; // and its width in the table
     bool appending = false;
     std::vector<FileBefore> before; // of the set appended to
+    // The table and .cpg of the set appended to, kept aside once the table
+    // was re-encoded: a failed append then puts these back.
+    std::string tableKept;
+    FileCopy codePageBefore;
+
+    void ReadWidths()
+    {
+        widths.clear();
+        for (const int field : fields) {
+            int width = 0;
+            DBFGetFieldInfo(dbf.get(), field, nullptr, &width, nullptr);
+            widths.push_back(width);
+        }
+    }
+
+    // Rewrites the table in UTF-8 for a text the CP932 one cannot hold, and
+    // goes on appending to it. False when that could not be done; Close
+    // then undoes the run as for a failed write.
+    bool BecomeUtf8(const std::string& shapePath)
+    {
+        dbf.reset();
+        if (check.Failed())
+            return false;
+        const std::string codePage = platform::ShapeSiblingPath(tablePath, "cpg", platform::SiblingCase::Lower);
+        if (appending) {
+            // The table as it was before this run: the copy less what this
+            // run added, its header and end mark put back.
+            const std::string kept = tablePath + ".kept";
+            std::error_code error;
+            FileBefore original = before[2];
+            original.path = kept;
+            if (!codePageBefore.Read(codePage) ||
+                !std::filesystem::copy_file(tablePath, kept, std::filesystem::copy_options::overwrite_existing,
+                                            error) ||
+                !original.Restore()) {
+                std::filesystem::remove(kept, error);
+                return false;
+            }
+            tableKept = kept;
+        }
+        if (!toolcommon::ReencodeTable(shapePath, platform::DbfEncoding::Utf8))
+            return false;
+        dbf.reset(DBFOpenLL(tablePath.c_str(), "rb+", check.Hooks()));
+        if (!dbf)
+            return false;
+        encoding = platform::DbfEncoding::Utf8;
+        ReadWidths();
+        return true;
+    }
 
     // Closes the set; false when any of its writes failed, with why in
     // `cause`. A failed append puts the set back as it was, a failed new
     // set is removed.
-    bool Close(const std::string& shapePath, QString* cause)
+    bool Close(const std::string& shapePath, bool failed, QString* cause)
     {
         shp.reset();
         dbf.reset();
-        if (!check.Failed())
+        std::error_code error;
+        if (!failed && !check.Failed()) {
+            if (!tableKept.empty())
+                std::filesystem::remove(tableKept, error);
             return true;
+        }
         // Asked first: removing the set frees the space that shows a full disk.
         *cause = toolcommon::WriteFailureCause(shapePath);
         if (appending) {
-            for (const FileBefore& file : before)
-                file.Restore();
+            for (std::size_t f = 0; f < before.size(); ++f)
+                if (f != 2 || tableKept.empty())
+                    before[f].Restore();
+            if (!tableKept.empty()) {
+                std::filesystem::rename(tableKept, tablePath, error);
+                codePageBefore.Restore(platform::ShapeSiblingPath(tablePath, "cpg", platform::SiblingCase::Lower));
+            }
         } else {
             toolcommon::DeleteShapeFileSet(shapePath);
         }
         return false;
     }
 };
+
+// The name a schema field has in a table of `encoding` (cut to ten bytes
+// there), as UTF-8.
+std::string StoredFieldName(const GmlField& field, platform::DbfEncoding encoding)
+{
+    std::string name;
+    platform::DbfTextToUtf8(encoding, toolcommon::TableFieldName(platform::DbfEncoding::Utf8, encoding, field.name),
+                            name);
+    return name;
+}
 
 QString Native(const std::string& path)
 {
@@ -317,7 +419,8 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             *error = QStringLiteral("シェープファイル %1 の属性ファイル(.dbf)がありません。").arg(Native(shapePath));
             return false;
         }
-        out->dbf.reset(DBFOpenLL(tables.front().c_str(), "rb+", &hooks));
+        out->tablePath = tables.front();
+        out->dbf.reset(DBFOpenLL(out->tablePath.c_str(), "rb+", &hooks));
         if (!out->dbf) {
             *error = QStringLiteral("属性ファイル %1 を開けません。").arg(Native(tables.front()));
             return false;
@@ -336,8 +439,9 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             *error = QStringLiteral("属性ファイル %1 のレコード数がシェープ数と一致しません。").arg(Native(tables.front()));
             return false;
         }
+        out->encoding = platform::DbfTextEncoding(out->dbf.get());
         for (const GmlField& field : info.schema) {
-            const int index = DBFGetFieldIndex(out->dbf.get(), platform::Utf8ToCp932Lenient(field.name).c_str());
+            const int index = platform::DbfFieldIndex(out->dbf.get(), StoredFieldName(field, out->encoding));
             if (index < 0) {
                 *error = QStringLiteral("属性ファイル %1 にフィールド「%2」がありません。")
                              .arg(Native(tables.front()), QString::fromUtf8(field.name));
@@ -353,12 +457,14 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
             return false;
         }
         out->before = {shpBefore, shxBefore, dbfBefore};
+        out->ReadWidths();
         return true;
     }
     out->shp.reset(SHPCreateLL(shapePath.c_str(), static_cast<int>(info.kind), &hooks));
-    const std::string tablePath = platform::ShapeSiblingPath(shapePath, "dbf", platform::SiblingCase::Lower);
+    out->tablePath = platform::ShapeSiblingPath(shapePath, "dbf", platform::SiblingCase::Lower);
+    // CP932 until a text comes that it cannot hold.
     if (out->shp)
-        out->dbf.reset(DBFCreateLL(tablePath.c_str(), toolcommon::kCp932LanguageDriver, &hooks));
+        out->dbf.reset(DBFCreateLL(out->tablePath.c_str(), toolcommon::kCp932LanguageDriver, &hooks));
     bool made = out->shp && out->dbf;
     for (const GmlField& field : info.schema) {
         if (!made)
@@ -369,6 +475,7 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
                         field.decimals);
         made = index >= 0;
         out->fields.push_back(index);
+        out->widths.push_back(field.width);
     }
     made = made && toolcommon::WriteCodePageFile(shapePath, toolcommon::kCp932CodePage);
     if (!made) {
@@ -379,6 +486,30 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
         toolcommon::DeleteShapeFileSet(shapePath);
         *error = QStringLiteral("シェープファイル %1 を作成できません。%2").arg(Native(shapePath), cause);
         return false;
+    }
+    return true;
+}
+
+const std::string& TextOf(const GmlField& field, std::size_t slot, const Feature& feature)
+{
+    return field.value == GmlValue::Id ? feature.id : field.value == GmlValue::Fid ? feature.fid : feature.values[slot].text;
+}
+
+// Whether the set's table can hold every text of the feature.
+bool TextsFit(const GmlMemberInfo& info, const Feature& feature, platform::DbfEncoding encoding)
+{
+    if (encoding == platform::DbfEncoding::Utf8)
+        return true;
+    std::string converted;
+    for (std::size_t i = 0; i < info.schema.size(); ++i) {
+        if (info.schema[i].type != 'C' || info.schema[i].value == GmlValue::No)
+            continue;
+        const std::string& text = TextOf(info.schema[i], i, feature);
+        // Ids and codes are mostly ASCII, which every table holds.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        if (!platform::TextFromUtf8(encoding, text, converted))
+            return false;
     }
     return true;
 }
@@ -428,10 +559,9 @@ bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out)
             continue;
         }
         if (field.type == 'C') {
-            const std::string& text = field.value == GmlValue::Id    ? feature.id
-                                      : field.value == GmlValue::Fid ? feature.fid
-                                                                     : feature.values[i].text;
-            DBFWriteStringAttribute(dbf, record, index, toolcommon::Cp932FieldCut(text, field.width).c_str());
+            const std::string text =
+                toolcommon::TableText(out.encoding, TextOf(field, i, feature), static_cast<std::size_t>(out.widths[i]));
+            DBFWriteStringAttribute(dbf, record, index, text.c_str());
         } else if (field.decimals == 0) {
             DBFWriteIntegerAttribute(dbf, record, index, static_cast<int>(feature.values[i].number));
         } else {
@@ -532,7 +662,8 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
             }
         };
         bool reading = true;
-        while (reading && damage.isEmpty()) {
+        bool reencodeFailed = false;
+        while (reading && !reencodeFailed && damage.isEmpty()) {
             switch (reader.Next()) {
             case GmlXmlReader::Token::Start: {
                 const std::string_view name = reader.Name();
@@ -604,6 +735,10 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
                     datePending = -1;
                 if (featureDepth != 0 && depth == featureDepth) {
                     if (scanner.Passes(feature)) {
+                        if (!TextsFit(info, feature, out.encoding) && !out.BecomeUtf8(shapePath)) {
+                            reencodeFailed = true;
+                            break;
+                        }
                         if (!WriteFeature(info, feature, out))
                             throw std::bad_alloc();
                         ++written;
@@ -626,7 +761,7 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
                 break;
         }
         QString cause;
-        if (!out.Close(shapePath, &cause)) {
+        if (!out.Close(shapePath, reencodeFailed, &cause)) {
             m_lastError = out.appending
                               ? QStringLiteral("シェープファイル %1 に書き込めません。追記する前の状態に戻しました。%2")
                                     .arg(Native(shapePath), cause)

@@ -10,6 +10,13 @@
 // already in the set. No .qix and no .prj are written: the harvest job makes
 // both once a zip is done.
 //
+// A new set's table is CP932 (language byte and .cpg) until a text comes
+// that CP932 cannot hold (𠮷): the table is then rewritten as UTF-8, its
+// .cpg "UTF-8" and its text fields widened, and the conversion goes on in
+// it. An existing set is written in its own encoding (its .cpg, else its
+// language byte) and re-encoded the same way; a failed append puts its
+// table and .cpg back as they were.
+//
 // Every Convert... returns 1 when the file was read to its end and 0 when it
 // stopped: the GML file or the output cannot be opened or made, an existing
 // set lacks its .dbf or a field of the member's schema (nothing is written

@@ -61,7 +61,7 @@ enum class GmlValue {
 
 enum class GmlReading {
     Copied,    // ASCII text, as it stands
-    Converted, // UTF-8 text, written in CP932
+    Converted, // UTF-8 text, written in the set's encoding
     Integer,   // leading decimal digits: "01101" gives 1101
     Decimal,
 };
@@ -80,7 +80,7 @@ enum class GmlFilter {
 
 struct GmlField {
     GmlValue value;
-    const char* name; // UTF-8; the DBF holds it in CP932
+    const char* name; // UTF-8; the DBF holds it in its own encoding
     char type;        // 'C' or 'N'
     int width;
     int decimals;

@@ -1,5 +1,7 @@
 #include "tools/data/routecast_gpx.h"
 
+#include "tools/common/table_text.h"
+
 #include "tools/data/gpx_track.h"
 #include "platform/dbf_code_page.h"
 #include "platform/text_codec.h"
@@ -96,7 +98,7 @@ struct LineFields {
 constexpr int kNameWidth = 100;
 
 void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int record,
-                         const LineFields& fields, int track, const std::string& cp932Name)
+                         const LineFields& fields, int track, const std::string& tableName)
 {
     std::vector<double> x, y;
     for (const CXmlNode& point : points) {
@@ -110,7 +112,7 @@ void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlN
     const int row = written >= 0 ? written : record;
     DBFWriteIntegerAttribute(table, row, fields.id, record);
     DBFWriteIntegerAttribute(table, row, fields.track, track);
-    DBFWriteStringAttribute(table, row, fields.name, cp932Name.c_str());
+    DBFWriteStringAttribute(table, row, fields.name, tableName.c_str());
 }
 
 void WriteTrackPointShapes(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int first,
@@ -226,11 +228,20 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     if (!document.Open(source) || document.GetRoot().IsNull())
         return {RunResult::SourceNotXml, {}, {}, {}};
 
+    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
+    // The names' table is CP932 unless a track name cannot be held so.
+    std::vector<std::string> names;
+    for (const gpxtrack::Track& track : tracks.tracks)
+        names.push_back(track.name);
+    const platform::DbfEncoding nameEncoding = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, names);
+    const int nameWidth = toolcommon::ConvertedTextWidth(platform::DbfEncoding::Cp932, nameEncoding, kNameWidth);
+
     platform::ShapeWriteCheck check;
     const char* cp932 = toolcommon::kCp932LanguageDriver;
     platform::ShpKeeper lines(SHPCreateLL(destination.c_str(), SHPT_ARC, check.Hooks()));
-    platform::DbfKeeper lineTable(
-        lines ? DBFCreateLL((SetBase(destination) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
+    platform::DbfKeeper lineTable(lines ? DBFCreateLL((SetBase(destination) + ".dbf").c_str(),
+                                                      toolcommon::LanguageDriverOf(nameEncoding), check.Hooks())
+                                        : nullptr);
     platform::ShpKeeper points(lineTable ? SHPCreateLL(pointPath.c_str(), SHPT_POINT, check.Hooks()) : nullptr);
     platform::DbfKeeper pointTable(
         points ? DBFCreateLL((SetBase(pointPath) + ".dbf").c_str(), cp932, check.Hooks()) : nullptr);
@@ -241,11 +252,10 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     LineFields lineFields;
     lineFields.id = DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
     lineFields.track = DBFAddField(lineTable.get(), "track", FTInteger, 10, 0);
-    lineFields.name = DBFAddField(lineTable.get(), "name", FTString, kNameWidth, 0);
+    lineFields.name = DBFAddField(lineTable.get(), "name", FTString, nameWidth, 0);
 
     // Every track, as other GPX readers list them: a line per segment with
     // its track's number and name, a point per track point.
-    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
     if (!tracks.missingTag.empty()) {
         // Empty sets made for it would pass for a conversion.
         lines.reset();
@@ -278,7 +288,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     int segment = 0;
     for (std::size_t t = 0; t < tracks.tracks.size(); ++t) {
         const gpxtrack::Track& track = tracks.tracks[t];
-        const std::string name = toolcommon::Cp932FieldCut(toolcommon::Utf8ToAnsi(track.name), kNameWidth);
+        const std::string name = toolcommon::TableText(nameEncoding, track.name, static_cast<std::size_t>(nameWidth));
         for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
             WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++, lineFields,
                                 static_cast<int>(t), name);
@@ -293,7 +303,8 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     // GPX positions are WGS 84 longitudes and latitudes.
     const std::string wgs84 = toolcommon::EsriWktOf(4326, {});
     for (const std::string& written : {destination, pointPath}) {
-        if (check.Failed() || !toolcommon::WriteCodePageFile(written, toolcommon::kCp932CodePage) ||
+        const char* codePage = written == destination ? toolcommon::CodePageOf(nameEncoding) : toolcommon::kCp932CodePage;
+        if (check.Failed() || !toolcommon::WriteCodePageFile(written, codePage) ||
             !toolcommon::WriteProjectionFile(written, wgs84)) {
             // A cut set would read as a shorter track; asked before the
             // removal frees the space that shows a full disk.

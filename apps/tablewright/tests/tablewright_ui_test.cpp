@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/dbf_code_page.h"
 #include "tools/data/tablewright_add_data_dlg.h"
 #include "tools/data/tablewright_field_dlg.h"
 
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QWindow>
 #include <QDir>
@@ -464,6 +466,44 @@ TEST(TablewrightSeries, TheDialogCollectsItsControlsAndStaysOpen)
         dialog.EndDialog(IDCANCEL);
     });
     f.frame.Commands().Execute(tablewright::ID_SERIES_DATA);
+}
+
+// A CP932 table's Japanese field names show decoded in the dialog's column
+// lists, and the one chosen there is found when the series is applied.
+TEST(TablewrightSeries, TheDialogListsAndFindsJapaneseFieldNames)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("jp.dbf").toStdString();
+    DBFHandle dbf = DBFCreateEx(path.c_str(), "LDID/19");
+    ASSERT_NE(dbf, nullptr);
+    DBFAddField(dbf, platform::Utf8ToCp932Lenient("名称").c_str(), FTString, 10, 0);
+    DBFAddField(dbf, platform::Utf8ToCp932Lenient("人口").c_str(), FTInteger, 6, 0);
+    for (int r = 0; r < 2; ++r) {
+        DBFWriteStringAttribute(dbf, r, 0, platform::Utf8ToCp932Lenient(r ? "大阪" : "東京").c_str());
+        DBFWriteIntegerAttribute(dbf, r, 1, 5 + 2 * r);
+    }
+    DBFClose(dbf);
+    Frame f;
+    ASSERT_TRUE(f.frame.OpenDbfFile(QString::fromStdString(path)));
+    Select(f.Data(), 1, 2, 2, 2);
+    tablewright::CAddDataDlg& dialog = f.frame.View().AddDataDialog();
+    QStringList listed;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.GetDlgItem(tablewright::IDC_KIND_COLUMN_VALUE)),
+                          Qt::LeftButton);
+        auto* first = qobject_cast<QComboBox*>(dialog.GetDlgItem(tablewright::IDC_FIRST_COLUMN));
+        ASSERT_TRUE(first);
+        for (int i = 0; i < first->count(); ++i)
+            listed << first->itemText(i);
+        first->setCurrentText(QString::fromUtf8("人口"));
+        dialog.SetDlgItemText(tablewright::IDC_VALUE, "1");
+        QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDOK)), Qt::LeftButton);
+        dialog.EndDialog(IDCANCEL);
+    });
+    f.frame.Commands().Execute(tablewright::ID_SERIES_DATA);
+    EXPECT_EQ(listed, (QStringList {QString::fromUtf8("名称"), QString::fromUtf8("人口")}));
+    EXPECT_EQ(f.Column(2), (std::vector<std::string> {"6", "8"}));
+    EXPECT_EQ(f.Column(1), (std::vector<std::string> {"東京", "大阪"}));
 }
 
 TEST(TablewrightFrame, PlacementFromTheProfile)

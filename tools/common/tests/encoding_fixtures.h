@@ -33,11 +33,12 @@ struct TableField {
     int width = 20;
 };
 
-// One square per row, row r at (r * step, 0) with side `size`; each value
-// UTF-8 (an integer field's value as its digits).
+// One square per row, row r at (x0 + r * step, y0) with side `size`; each
+// value UTF-8 (an integer field's value as its digits).
 inline std::string WriteSquares(const QDir& dir, const QString& name, Encoding encoding,
                                 const std::vector<TableField>& fields,
-                                const std::vector<std::vector<std::string>>& rows, double size = 1.0, double step = 2.0)
+                                const std::vector<std::vector<std::string>>& rows, double size = 1.0, double step = 2.0,
+                                double x0 = 0.0, double y0 = 0.0)
 {
     const std::string path = dir.filePath(name + ".shp").toStdString();
     SHPHandle shp = SHPCreate(path.c_str(), SHPT_POLYGON);
@@ -46,9 +47,9 @@ inline std::string WriteSquares(const QDir& dir, const QString& name, Encoding e
     for (const TableField& field : fields)
         DBFAddField(dbf, Bytes(encoding, field.name).c_str(), field.type, field.width, 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const double x = static_cast<double>(r) * step;
+        const double x = x0 + static_cast<double>(r) * step;
         double xs[] = {x, x, x + size, x + size, x};
-        double ys[] = {0, size, size, 0, 0};
+        double ys[] = {y0, y0 + size, y0 + size, y0, y0};
         SHPObject* object = SHPCreateSimpleObject(SHPT_POLYGON, 5, xs, ys, nullptr);
         SHPWriteObject(shp, -1, object);
         SHPDestroyObject(object);

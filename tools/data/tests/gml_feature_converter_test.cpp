@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -723,6 +724,123 @@ TEST(GmlFeatureConverter, AFailedAppendLeavesTheSetAsItWas)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(converter.LastError().contains("削除しました")) << converter.LastError().toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
+}
+
+// AdmArea features named as given, ids `prefix`1, 2, …
+QByteArray AdmAreaGml(const std::vector<QString>& names, const QString& prefix)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                      "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D\">\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QByteArray id = (prefix + QString::number(i + 1)).toUtf8();
+        text += "<AdmArea gml:id=\"" + id + "\"><fid>f-" + id + "</fid><orgGILvl>25000</orgGILvl><vis>表示</vis>"
+                "<type>町丁・字等</type><name>" + names[i].toUtf8() + "</name><admCode>01101</admCode>"
+                "<area><gml:Surface gml:id=\"" + id + "-g\"><gml:patches><gml:PolygonPatch><gml:exterior><gml:Ring>"
+                "<gml:curveMember><gml:Curve gml:id=\"" + id + "-c\"><gml:segments><gml:LineStringSegment><gml:posList>"
+                "35.5 139.25 35.5 139.5 35.75 139.5 35.5 139.25</gml:posList></gml:LineStringSegment></gml:segments>"
+                "</gml:Curve></gml:curveMember></gml:Ring></gml:exterior></gml:PolygonPatch></gml:patches>"
+                "</gml:Surface></area></AdmArea>\n";
+    }
+    return text + "</Dataset>\n";
+}
+
+// The files of a set, by ending.
+std::map<std::string, QByteArray> SetBytes(const std::string& shp)
+{
+    std::map<std::string, QByteArray> bytes;
+    const std::string base = shp.substr(0, shp.size() - 3);
+    for (const char* ending : {"shp", "shx", "dbf", "cpg"})
+        bytes[ending] = ReadBytes(QString::fromStdString(base + ending));
+    return bytes;
+}
+
+// Japanese names, and names CP932 lacks, read back through GDAL (which
+// decodes by the .cpg) as the GML holds them, in a new set and appended to
+// a CP932 or a UTF-8 one. A set turned UTF-8 keeps its earlier records.
+TEST(GmlFeatureConverter, TablesHoldEveryNameOfTheirFiles)
+{
+    const QString yoshino = QString::fromUtf8("𠮷野町") + QString::fromUtf8("野").repeated(20);
+    static const std::vector<std::string> cp932Fields = {"NO", "ID", "FID", "行政コード", "種別", "名称",
+                                                         "元データ", "表示"};
+    // UTF-8 names longer than ten bytes are cut on a character.
+    static const std::vector<std::string> utf8Fields = {"NO", "ID", "FID", "行政コ", "種別", "名称", "元デー", "表示"};
+    const struct {
+        const char* name;
+        std::vector<QString> first;
+        std::vector<QString> appended; // none: no append
+        const char* codePage;
+    } cases[] = {
+        {"CP932 names", {"札幌市中央区", "髙橋町"}, {}, "CP932"},
+        {"a name outside CP932", {"札幌市中央区", yoshino, "东京"}, {}, "UTF-8"},
+        {"CP932 appended to CP932", {"札幌市中央区"}, {"髙橋町"}, "CP932"},
+        {"outside CP932 appended to CP932", {"札幌市中央区", "髙橋町"}, {yoshino}, "UTF-8"},
+        {"CP932 appended to UTF-8", {yoshino}, {"札幌市中央区"}, "UTF-8"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const std::string shp = dir.filePath("AdmArea.shp").toStdString();
+        std::vector<QString> all = row.first;
+        all.insert(all.end(), row.appended.begin(), row.appended.end());
+        int part = 0;
+        for (const auto* names : {&row.first, &row.appended}) {
+            if (names->empty())
+                continue;
+            const QString gml = dir.filePath(QString("part%1.xml").arg(++part));
+            WriteText(gml, AdmAreaGml(*names, QString("P%1-").arg(part)));
+            GmlFeatureConverter converter;
+            ASSERT_EQ(converter.ConvertAdmArea(gml.toStdString(), shp), 1) << converter.LastError().toStdString();
+        }
+        EXPECT_EQ(ReadBytes(QString::fromStdString(shp.substr(0, shp.size() - 3) + "cpg")), row.codePage);
+        EXPECT_EQ(SchemaLines(shp).size(), 8u);
+        const QJsonArray features = GdalFeatures(QString::fromStdString(shp), dir);
+        ASSERT_EQ(features.size(), static_cast<int>(all.size()));
+        const std::vector<std::string>& fields = std::string(row.codePage) == "CP932" ? cp932Fields : utf8Fields;
+        for (int i = 0; i < features.size(); ++i) {
+            const QJsonObject props = features[i]["properties"].toObject();
+            std::vector<std::string> keys;
+            for (const QString& key : props.keys())
+                keys.push_back(key.toStdString());
+            std::vector<std::string> sorted = fields;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(keys, sorted);
+            EXPECT_EQ(props["NO"].toInt(), i + 1);
+            EXPECT_EQ(props["名称"].toString().toStdString(), all[i].toStdString());
+            EXPECT_EQ(props["種別"].toString().toStdString(), "町丁・字等");
+            EXPECT_EQ(props["表示"].toString().toStdString(), "表示");
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath("AdmArea.dbf.kept")));
+    }
+}
+
+// An append that had to turn a CP932 set into UTF-8 and then met a full
+// disk puts the set back as it was, its table and .cpg in CP932 included.
+TEST(GmlFeatureConverter, AFailedAppendUndoesTheReencoding)
+{
+    QTemporaryDir dir;
+    const std::string shp = dir.filePath("AdmArea.shp").toStdString();
+    const QString first = dir.filePath("first.xml");
+    WriteText(first, AdmAreaGml({"札幌市中央区", "髙橋町"}, "F"));
+    ASSERT_EQ(GmlFeatureConverter().ConvertAdmArea(first.toStdString(), shp), 1);
+    const std::map<std::string, QByteArray> before = SetBytes(shp);
+    ASSERT_EQ(before.at("cpg"), "CP932");
+
+    std::vector<QString> names(600, QString::fromUtf8("東京都"));
+    names[0] = QString::fromUtf8("𠮷野町");
+    const QString big = dir.filePath("big.xml");
+    WriteText(big, AdmAreaGml(names, "B"));
+    GmlFeatureConverter converter;
+    int result = -1;
+    const auto limit = static_cast<std::uint64_t>(before.at("shp").size() + 20000);
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(limit, [&] { result = converter.ConvertAdmArea(big.toStdString(), shp); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(converter.LastError().contains("戻しました")) << converter.LastError().toStdString();
+    const std::map<std::string, QByteArray> after = SetBytes(shp);
+    for (const auto& [ending, bytes] : before)
+        EXPECT_EQ(after.at(ending), bytes) << ending;
+    EXPECT_FALSE(QFile::exists(dir.filePath("AdmArea.dbf.kept")));
+    EXPECT_EQ(GdalFeatures(QString::fromStdString(shp), dir).size(), 2);
 }
 
 // A file that is not well-formed XML stops the conversion where it breaks:
