@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
 bench_targets=(imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench
   reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
-  image_view_bench merge_bench pointforge_bench)
+  image_view_bench merge_bench pointforge_bench tif_view_bench)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "bench: $build is not a configured build folder; run scripts/setup.sh first" >&2
   exit 1
@@ -18,8 +18,16 @@ fi
 cmake --build "$build" --target "${bench_targets[@]}" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# GNU time gives the peak memories.
-[ -x /usr/bin/time ] || apt-get install -y -q time >/dev/null 2>&1 || true
+# GNU time gives the peak memories, bc the ratios; python3-gdal holds the
+# peers ogrmerge.py and ogr_layer_algebra.py. setup.sh installs none of
+# them; tools and peers are installed here when missing (never our own build).
+bench_tool() { # command package
+  command -v "$1" >/dev/null 2>&1 || apt-get install -y -q "$2" >/dev/null 2>&1 || true
+}
+bench_tool /usr/bin/time time
+bench_tool bc bc
+bench_tool ogrmerge.py python3-gdal
+bench_tool gdalwarp gdal-bin
 
 seconds() { date +%s.%N; }
 # Runs a command; prints "SECONDS PEAK_KB" of it (its output discarded).
@@ -148,6 +156,37 @@ read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$wo
   "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 \
   -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif")
 duel_row 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1' "$os" "$ok" "$ts" "$tk"
+# Ours shares a tile's rows among four threads: the same tile with four
+# cores a side, the peer's warp on four threads.
+if ((cores >= 9)); then
+  read -r os ok ts tk < <(ours_core=1-4 theirs_core=5-8 duel sheet_clean "$build/tests-bin/sheetwarp_bench" \
+    "$work/KANRI2K.CSV" "$work/sheets" "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q -multi -wo NUM_THREADS=4 \
+    -et 0 -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 \
+    "$work/gcp.tif" "$work/theirs_sheet.tif")
+  duel_row 'sheetwarp 4400x3700 tile, four cores a side, vs gdalwarp -multi -wo NUM_THREADS=4 -et 0' \
+    "$os" "$ok" "$ts" "$tk"
+fi
+# The same sheet into the four 20 km tiles of UTM zone 54 and of plane
+# rectangular zone IX that it meets, 4000 x 4000 pixels of 5 m each, against
+# gdalwarp onto the sheet's projected box at 5 m (exact and default transform).
+for grid in "1 54 3100 UTM54" "2 9 2451 plane-IX"; do
+  read -r kind zone epsg name <<<"$grid"
+  # The box of the frame corners in the grid's easting, northing.
+  read -r xmin ymin xmax ymax < <(printf '35.8333333333 139.75\n35.6666666667 139.75\n35.6666666667 140\n35.8333333333 140\n' |
+    cs2cs -f %.3f EPSG:4612 "EPSG:$epsg" | awk -v swap=$((epsg == 2451)) '{
+      e = swap ? $2 : $1; n = swap ? $1 : $2
+      if (NR == 1 || e < x0) x0 = e; if (NR == 1 || e > x1) x1 = e
+      if (NR == 1 || n < y0) y0 = n; if (NR == 1 || n > y1) y1 = n }
+      END { print x0, y0, x1, y1 }')
+  for et in "-et 0" ""; do
+    # shellcheck disable=SC2086 # the option and its value, or nothing
+    read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" \
+      "$work/tiles" 4000 4000 50 "$kind" "$zone" 8 -- gdalwarp -q $et -r near -order 1 -t_srs "EPSG:$epsg" \
+      -te "$xmin" "$ymin" "$xmax" "$ymax" -tr 5 5 "$work/gcp.tif" "$work/theirs_sheet.tif")
+    duel_row "sheetwarp $name 4 tiles of 4000x4000 vs gdalwarp ${et:-(default transform)} -r near -order 1" \
+      "$os" "$ok" "$ts" "$tk"
+  done
+done
 
 # Shaded relief: a 4000 x 4000 Float32 DEM on JGD2011 to the coloured relief
 # file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF) against
@@ -399,11 +438,6 @@ railway lines central-Tokyo 139.5 35.55 139.9 35.85
 VIEWS
 
 # --- Large Shape sets: peak memory beside time, from GNU time.
-# Peers are installed here when missing (never our own build).
-peer_install() { # command package
-  command -v "$1" >/dev/null 2>&1 || { apt-get install -y -q "$2" >/dev/null 2>&1 || true; }
-}
-peer_install ogrinfo gdal-bin
 
 # The .qix of 1 M points: the index alone against ogrinfo's CREATE SPATIAL
 # INDEX, and the first opening of the layer (which builds it).
@@ -529,7 +563,6 @@ FILES
 # runs three times, alternating, pinned to a core of its own; the best of
 # each figure and the peak memory of the best first draw's run are printed.
 bench_raster() {
-  need tif_view_bench
   local dir="$work/raster" file name left bottom right top run kb
   local ours_first ours_pan ours_repeat ours_kb theirs_first theirs_pan theirs_repeat theirs_kb
   mkdir -p "$dir"
@@ -556,12 +589,12 @@ bench_raster() {
       : >"$dir/ours.txt"
       : >"$dir/theirs.txt"
       for run in 1 2 3; do
-        if QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 1 \
+        if QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c "$ours_core" \
           "$build/tests-bin/tif_view_bench" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
           2>/dev/null </dev/null >"$dir/times.txt"; then
           echo "$(cat "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/ours.txt"
         fi
-        if [ "$peer_ready" = 1 ] && QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c 2 \
+        if [ "$peer_ready" = 1 ] && QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$dir/time.txt" -f '%M' taskset -c "$theirs_core" \
           "$peer_python" "$here/scripts/peer_raster.py" "$dir/$file.tif" 1600 1330 "$left" "$bottom" "$right" "$top" \
           2>/dev/null </dev/null >"$dir/times.txt"; then
           echo "$(tail -1 "$dir/times.txt") $(tail -1 "$dir/time.txt")" >>"$dir/theirs.txt"

@@ -1,8 +1,9 @@
 #pragma once
-// Rows of a picture's work shared among a few threads (at most four, one
-// under 64 rows), which take them in small chunks of eight. The row
-// function must only write its own row; `done(rows finished)` runs on the
-// caller's thread as rows finish, so progress can be shown from it.
+// Rows of a picture's work shared among a few threads (by default as many
+// as the machine has, at most four; one under 64 rows), which take them in
+// small chunks of eight. The row function must only write its own row;
+// `done(rows finished)` runs on the caller's thread as rows finish, so
+// progress can be shown from it.
 
 #include <algorithm>
 #include <atomic>
@@ -13,11 +14,15 @@
 
 namespace toolcommon {
 
-template <typename Row, typename Done>
-void ForEachRow(int rows, Row row, Done done)
+inline int DefaultRowThreads()
 {
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (threads == 1 || rows < 64) {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+template <typename Row, typename Done>
+void ForEachRow(int rows, Row row, Done done, int threads = DefaultRowThreads())
+{
+    if (threads <= 1 || rows < 64) {
         for (int r = 0; r < rows; ++r) {
             row(r);
             done(r + 1);

@@ -366,7 +366,12 @@ platform::projPJ CBaseMap::ThreadProjection() const
 
 void CBaseMap::UnprojectToLonLat(double& x, double& y) const
 {
-    const platform::projLP lp = platform::pj_inv({x, y}, projection_);
+    UnprojectToLonLat(x, y, projection_);
+}
+
+void CBaseMap::UnprojectToLonLat(double& x, double& y, platform::projPJ projection)
+{
+    const platform::projLP lp = platform::pj_inv({x, y}, projection);
     x = lp.u / kDegToRad;
     y = lp.v / kDegToRad;
 }
@@ -472,7 +477,8 @@ void CBaseMap::SamplePixel(const PictureRows& source, const PictureRows& tile, d
 }
 
 void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
-                                     const Bounds& frame, std::vector<double>& lon, std::vector<double>& lat) const
+                                     const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
+                                     std::vector<double>& lat)
 {
     // About a millimetre on the ground: a sheet row is nearly straight in
     // degrees, so most of it is interpolated between few exact points.
@@ -482,7 +488,7 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
     auto exact = [&](int k, double& u, double& v) {
         u = (first + k + originX) * dx;
         v = y;
-        UnprojectToLonLat(u, v);
+        UnprojectToLonLat(u, v, projection);
     };
     conversion::ApproxRow row;
     row.Fill(count, kToleranceDegrees, exact, lon.data(), lat.data());

@@ -15,6 +15,7 @@
 // regard to letter case.
 
 #include "platform/proj_classic.h"
+#include "tools/common/parallel_rows.h"
 #include "platform/tile_path_finder.h"
 #include "platform/win_types.h"
 #include "platform/bitmap_info.h"
@@ -22,6 +23,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -74,6 +76,9 @@ public:
     void SetReporter(toolcommon::JobReporter* reporter) { reporter_ = reporter; }
     // In batch mode (unattended) every error is logged and nothing waits for a click.
     void SetBatchMode(bool batch) { batchMode_ = batch; }
+    // The threads a warp shares its tile rows among; the pixels are the
+    // same for any number.
+    void SetRowThreads(int threads) { rowThreads_ = threads; }
 
     // The whole job; false when it could not start, when the user chose to
     // stop after an error, or on a class check (see each class).
@@ -148,6 +153,7 @@ protected:
     static void ProjectLonLat(double& x, double& y, platform::projPJ projection);
     platform::projPJ ThreadProjection() const;
     void UnprojectToLonLat(double& x, double& y) const;
+    static void UnprojectToLonLat(double& x, double& y, platform::projPJ projection);
     // Opens a projection from a definition, replacing the open one; shows
     // (or, in batch mode, logs) the failure.
     bool OpenProjection(int zone, const std::string& definition);
@@ -173,11 +179,21 @@ protected:
     void SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
                      int column) const;
     // Longitude and latitude of the row of projected points ((first + k +
-    // originX) * dx, y) for k below count: exact wherever they lie within
-    // twice the interpolation bound of the frame's edges, so that the frame
-    // test answers as the exact transform would.
-    void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count, const Bounds& frame,
-                               std::vector<double>& lon, std::vector<double>& lat) const;
+    // originX) * dx, y) for k below count, through the calling thread's
+    // projection handle: exact wherever they lie within twice the
+    // interpolation bound of the frame's edges, so that the frame test
+    // answers as the exact transform would.
+    static void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
+                                      const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
+                                      std::vector<double>& lat);
+    // Runs row(r) for every r below rows on the warp's threads (each call
+    // writes only its own tile row) and moves the step bar as rows finish.
+    template <typename Row>
+    void WarpRows(int rows, Row row, int& shown)
+    {
+        rows = std::max(rows, 0);
+        toolcommon::ForEachRow(rows, row, [&](int done) { StepProgress(done, rows, shown); }, rowThreads_);
+    }
     // Sets the step bar when the percentage grew; false without a reporter.
     bool StepProgress(int done, int total, int& shown);
     void SetGeoreference(DibStream& tile, int crsType, int zone) const;
@@ -206,6 +222,7 @@ protected:
 
     toolcommon::JobReporter* reporter_ = nullptr;
     bool batchMode_ = false;
+    int rowThreads_ = toolcommon::DefaultRowThreads();
     int indexKind_ = 0;
     int scale_ = 25;
     int outputWidth_ = 0, outputHeight_ = 0, bitDepth_ = 8;

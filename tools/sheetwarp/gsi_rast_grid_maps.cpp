@@ -230,10 +230,13 @@ bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bou
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
-    std::vector<double> rowLon, rowLat;
-    for (int i = i0; i < i1; ++i) {
-        UnprojectRowNearFrame(j0, tile_.west / psx, psx, (i + tile_.south / psy) * psy, j1 - j0, frame, rowLon,
-                              rowLat);
+    // Rows are unprojected and sampled on their own, a few at a time on
+    // worker threads, each thread on its own projection handle.
+    const auto warpRow = [&](int r) {
+        const int i = i0 + r;
+        std::vector<double> rowLon, rowLat;
+        UnprojectRowNearFrame(j0, tile_.west / psx, psx, (i + tile_.south / psy) * psy, j1 - j0, frame,
+                              ThreadProjection(), rowLon, rowLat);
         BYTE* out = tileRows.FromBottom(i);
         for (int j = j0; j < j1; ++j) {
             const double lon = rowLon[j - j0];
@@ -244,8 +247,8 @@ bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bou
             affine_.Apply(j, i, sx, sy);
             SamplePixel(sourceRows, tileRows, sx, sy, out, j);
         }
-        StepProgress(i - i0 + 1, i1 - i0, shown);
-    }
+    };
+    WarpRows(i1 - i0, warpRow, shown);
     SetGeoreference(tile, 2, zone_);
     return true;
 }
@@ -316,10 +319,12 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
-    std::vector<double> rowLon, rowLat;
-    for (int j = j0; j < j1; ++j) {
+    // As the plane rectangular rows: each row on its own, threads sharing them.
+    const auto warpRow = [&](int r) {
+        const int j = j0 + r;
         const double y = (j + tile_.south / psy) * psy;
-        UnprojectRowNearFrame(k0, tile_.west / psx, psx, y, k1 - k0, frame, rowLon, rowLat);
+        std::vector<double> rowLon, rowLat;
+        UnprojectRowNearFrame(k0, tile_.west / psx, psx, y, k1 - k0, frame, ThreadProjection(), rowLon, rowLat);
         BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
             const double x = (k + tile_.west / psx) * psx;
@@ -334,8 +339,8 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
             affine_.Apply(x, y, sx, sy);
             SamplePixel(sourceRows, tileRows, sx, sy, out, k);
         }
-        StepProgress(j - j0 + 1, j1 - j0, shown);
-    }
+    };
+    WarpRows(j1 - j0, warpRow, shown);
     SetGeoreference(tile, 3, zone_);
     return true;
 }

@@ -1,7 +1,5 @@
 #include "tools/sheetwarp/gsi_rast_ll_map.h"
 
-#include "tools/common/parallel_rows.h"
-
 #include "tools/conversion/approx_row.h"
 
 #include "DibLib/dib_stream.h"
@@ -191,7 +189,7 @@ bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
             SamplePixel(sourceRows, tileRows, sx, sy, out, k);
         }
     };
-    toolcommon::ForEachRow(std::max(0, j1 - j0), warpRow, [&](int done) { StepProgress(done, j1 - j0, shown); });
+    WarpRows(j1 - j0, warpRow, shown);
     SetGeoreference(tile, 1, 0);
     return true;
 }

@@ -19,7 +19,8 @@ namespace sheetwarp_test {
 
 using conversion_test::RunTool;
 
-// Palette of the sheets: 0 white (outside the frame), then one colour per quadrant.
+// Palette of the sheets: 0 white (outside the frame), then one colour per
+// quadrant; 5 black; from 6 on a ramp for sheets of fine detail.
 struct PaletteColour {
     int r, g, b;
 };
@@ -34,6 +35,7 @@ struct SheetLayout {
     int width = 400, height = 300;
     int left = 50, top = 40, right = 349, bottom = 259;
     int rightMarginIndex = 0; // what the scan shows right of the frame
+    bool ramp = false;        // the frame in diagonal stripes of the ramp instead of quadrants
 };
 
 // An 8-bit palette TIFF: white margins, the frame split into four quadrants.
@@ -48,8 +50,9 @@ inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = S
             for (int x = 0; x < s.width; ++x) {
                 char v = x > s.right ? static_cast<char>(s.rightMarginIndex) : 0;
                 if (x >= s.left && x <= s.right && y >= s.top && y <= s.bottom)
-                    v = static_cast<char>(y < midY ? (x < midX ? kNorthWest : kNorthEast)
-                                                   : (x < midX ? kSouthWest : kSouthEast));
+                    v = static_cast<char>(s.ramp ? 6 + (x + 3 * y) % 250
+                                                 : y < midY ? (x < midX ? kNorthWest : kNorthEast)
+                                                            : (x < midX ? kSouthWest : kSouthEast));
                 out.put(v);
             }
     }
@@ -59,7 +62,9 @@ inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = S
         out << "<VRTDataset rasterXSize=\"" << s.width << "\" rasterYSize=\"" << s.height << "\">\n"
             << "<VRTRasterBand dataType=\"Byte\" band=\"1\"><ColorInterp>Palette</ColorInterp><ColorTable>\n";
         for (int i = 0; i < 256; ++i) {
-            const PaletteColour c = i < 5 ? kPalette[i] : PaletteColour{0, 0, 0};
+            const PaletteColour c = i < 5 ? kPalette[i]
+                : i < 6                   ? PaletteColour{0, 0, 0}
+                                          : PaletteColour{i, 255 - i, i * 7 % 256};
             out << "<Entry c1=\"" << c.r << "\" c2=\"" << c.g << "\" c3=\"" << c.b << "\" c4=\"255\"/>\n";
         }
         out << "</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"0\">" << pgm

@@ -226,6 +226,69 @@ TEST_F(SheetJob, ProjectedTilesHaveTheCodesBoundsAndQuadrants)
     }
 }
 
+// Every file under a folder by its path there, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
+    return files;
+}
+
+TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
+{
+    // Diagonal stripes a pixel wide: a row sampled at another row's
+    // positions, or unprojected through another thread's handle, shows.
+    SheetRecord r = Sheet533946();
+    r.layout = {1200, 900, 100, 80, 1099, 819, 0, true};
+    static const struct {
+        const char* name;
+        int kind; // 0 latitude/longitude, 1 UTM, 2 plane rectangular
+        int zone;
+        int bitDepth;
+        int width, height;
+    } cases[] = {
+        {"latitude_longitude_palette", 0, 0, 8, 600, 400},
+        {"latitude_longitude_rgb", 0, 0, 24, 600, 400},
+        {"utm_palette", 1, 54, 8, 400, 400},
+        {"utm_rgb", 1, 54, 24, 400, 400},
+        {"plane_palette", 2, 9, 8, 400, 400},
+        {"plane_rgb", 2, 9, 24, 400, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> tiles[2];
+        for (const int threads : {1, 4}) {
+            QDir(dir_.filePath("out")).removeRecursively();
+            SheetJobOptions o = Options("KANRI2K.CSV", {r}, {});
+            WriteQuadrantSheet(Path("src/5339/533946.TIF"), r.layout);
+            o.zone = c.zone;
+            o.bitDepth = c.bitDepth;
+            o.outputWidth = c.width;
+            o.outputHeight = c.height;
+            std::unique_ptr<CBaseMap> map;
+            if (c.kind == 1)
+                map = std::make_unique<GsiRastUTMMap>();
+            else if (c.kind == 2)
+                map = std::make_unique<GsiRastS19Map>();
+            else
+                map = std::make_unique<GsiRastLLMap>();
+            RecordingReporter reporter;
+            map->SetReporter(&reporter);
+            map->SetRowThreads(threads);
+            ASSERT_TRUE(map->ConvertSheet(o));
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join('\n').toStdString();
+            tiles[threads == 4] = FilesUnder(Path("out"));
+        }
+        EXPECT_EQ(tiles[0].size(), c.kind == 0 ? 1u : 4u);
+        for (const auto& [path, bytes] : tiles[0]) {
+            ASSERT_TRUE(tiles[1].count(path)) << path;
+            EXPECT_TRUE(tiles[1].at(path) == bytes) << path << " differs on four threads";
+        }
+    }
+}
+
 TEST_F(SheetJob, TileAgreesWithGdalwarpOfTheFrameCorners)
 {
     SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946()}, {"533946"});
