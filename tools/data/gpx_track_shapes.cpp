@@ -1,0 +1,62 @@
+#include "tools/data/gpx_track_shapes.h"
+
+#include "tools/common/shape_files.h"
+
+#include <vector>
+
+namespace gpxtrack {
+
+namespace {
+
+constexpr int kNameWidth = 100;
+
+void WriteLine(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int segment,
+               const LineFields& fields, int track, const std::string& cp932Name)
+{
+    std::vector<double> x, y;
+    for (const CXmlNode& point : points) {
+        x.push_back(Number(point.Attribute("lon")));
+        y.push_back(Number(point.Attribute("lat")));
+    }
+    SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
+    const int written = SHPWriteObject(shp, -1, line);
+    SHPDestroyObject(line);
+    // A record per line keeps the set readable by tools that pair them.
+    const int row = written >= 0 ? written : segment;
+    DBFWriteIntegerAttribute(table, row, fields.id, segment);
+    DBFWriteIntegerAttribute(table, row, fields.track, track);
+    DBFWriteStringAttribute(table, row, fields.name, cp932Name.c_str());
+}
+
+} // namespace
+
+LineFields AddLineFields(DBFHandle table)
+{
+    LineFields fields;
+    fields.id = DBFAddField(table, "ID", FTInteger, 10, 0);
+    fields.track = DBFAddField(table, "track", FTInteger, 10, 0);
+    fields.name = DBFAddField(table, "name", FTString, kNameWidth, 0);
+    return fields;
+}
+
+void WriteTrackLines(SHPHandle shp, DBFHandle table, const Tracks& tracks, const LineFields& fields)
+{
+    int segment = 0;
+    for (std::size_t t = 0; t < tracks.tracks.size(); ++t) {
+        const Track& track = tracks.tracks[t];
+        const std::string name = toolcommon::Cp932FieldCut(toolcommon::Utf8ToAnsi(track.name), kNameWidth);
+        for (const std::vector<CXmlNode>& points : track.segments)
+            WriteLine(shp, table, points, segment++, fields, static_cast<int>(t), name);
+    }
+}
+
+const CXmlNode* FirstTrackPoint(const Tracks& tracks)
+{
+    for (const Track& track : tracks.tracks)
+        for (const std::vector<CXmlNode>& segment : track.segments)
+            if (!segment.empty())
+                return &segment.front();
+    return nullptr;
+}
+
+} // namespace gpxtrack
