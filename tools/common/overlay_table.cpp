@@ -187,8 +187,15 @@ bool OpenQixTree(platform::QixKeeper& tree, const std::string& shapePath)
     if (found.empty())
         return false;
     SAHooks hooks = platform::QuietShapeHooks();
-    tree.reset(SHPOpenDiskTree(platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower).c_str(),
-                               &hooks));
+    const platform::ShpKeeper shape(SHPOpenLL(shapePath.c_str(), "rb", &hooks));
+    if (!shape)
+        return false;
+    int records = 0;
+    SHPGetInfo(shape.get(), &records, nullptr, nullptr, nullptr);
+    // Searching trusts the index whole: a hostile one would find the wrong
+    // records or none, so it is not opened and the caller builds a new one.
+    tree.reset(platform::OpenCheckedShapeIndex(
+        platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower), records));
     return tree != nullptr;
 }
 

@@ -39,7 +39,8 @@ bool CShpFile::OpenQixTree(const std::string& shapePath)
     std::error_code error;
     if (!std::filesystem::is_regular_file(index, error))
         return false;
-    qix = SHPOpenDiskTree(index.c_str(), nullptr);
+    // A hostile index is not used; Open writes a new one over it.
+    qix = platform::OpenCheckedShapeIndex(index, shapeCount);
     return qix != nullptr;
 }
 
