@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -434,6 +435,152 @@ bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::int32_t IndexNumber(const unsigned char* b, bool little)
+{
+    return static_cast<std::int32_t>(little ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                                                  std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24
+                                            : std::uint32_t(b[3]) | std::uint32_t(b[2]) << 8 |
+                                                  std::uint32_t(b[1]) << 16 | std::uint32_t(b[0]) << 24);
+}
+
+// A file read front to back in large blocks: the index check below only
+// ever moves forward, and a seek per node (which drops a stream's buffer)
+// was most of the time a layer took to open.
+class ForwardReader {
+public:
+    explicit ForwardReader(std::FILE* file) : file_(file), block_(1 << 20) {}
+
+    // The next `bytes` bytes (at most the block's size), null at the end.
+    const unsigned char* Take(std::size_t bytes)
+    {
+        if (!Have(bytes))
+            return nullptr;
+        const unsigned char* p = block_.data() + at_;
+        at_ += bytes;
+        return p;
+    }
+
+    bool Skip(long long bytes)
+    {
+        while (bytes > 0) {
+            if (!Have(1))
+                return false;
+            const std::size_t step = static_cast<std::size_t>(std::min<long long>(bytes, length_ - at_));
+            at_ += step;
+            bytes -= static_cast<long long>(step);
+        }
+        return true;
+    }
+
+private:
+    bool Have(std::size_t bytes)
+    {
+        if (length_ - at_ >= bytes)
+            return true;
+        std::memmove(block_.data(), block_.data() + at_, length_ - at_);
+        length_ -= at_;
+        at_ = 0;
+        length_ += std::fread(block_.data() + length_, 1, block_.size() - length_, file_);
+        return length_ >= bytes;
+    }
+
+    std::FILE* file_;
+    std::vector<unsigned char> block_;
+    std::size_t at_ = 0;
+    std::size_t length_ = 0;
+};
+
+} // namespace
+
+// shapelib writes a 16-byte header ("SQT", the byte order: 1 little, 2 big
+// endian, version 1, three reserved bytes, the shape count and the depth),
+// then the nodes: each the byte size of its subtree below it, a box, a shape
+// count, the shapes' record numbers and a subnode count (0 to 4), the
+// subnodes following it. Searching trusts every part of it: it allocates
+// each node's shapes as its count says, seeks past a node it misses by the
+// node's subtree size, gives back the record numbers as they stand and gives
+// up on a tree deeper than 33 levels. An index of a million copies of record
+// 0 would find one feature, a size pointing off the file none.
+bool IndexFitsRecords(const std::string& qixPath, int records)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(qixPath.c_str(), "rb"), &std::fclose);
+    if (!file || records < 0 || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long long end = std::ftell(file.get());
+    if (end < 16 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    ForwardReader reader(file.get());
+    const unsigned char* header = reader.Take(16);
+    if (!header || std::memcmp(header, "SQT", 3) != 0 || (header[3] != 1 && header[3] != 2) || header[4] != 1)
+        return false;
+    const bool little = header[3] == 1;
+    if (IndexNumber(header + 8, little) != records)
+        return false;
+    constexpr std::size_t kDeepest = 33; // shapelib's search refuses more; it writes at most 24
+    constexpr std::int32_t kIdsPerTake = 1 << 16;
+    struct Level {
+        std::int32_t pending; // nodes still to read at this level
+        long long end;        // where the last of them must end, -1 for the root's level
+    };
+    std::vector<Level> levels{{1, -1}};
+    std::vector<bool> indexed(static_cast<std::size_t>(records));
+    long long unindexed = records;
+    long long at = 16;
+    while (!levels.empty()) {
+        if (levels.back().pending == 0) {
+            if (levels.back().end >= 0 && at != levels.back().end)
+                return false;
+            levels.pop_back();
+            continue;
+        }
+        --levels.back().pending;
+        const unsigned char* node = end - at < 44 ? nullptr : reader.Take(40);
+        if (!node)
+            return false;
+        const long long below = static_cast<std::uint32_t>(IndexNumber(node, little));
+        const std::int32_t shapes = IndexNumber(node + 36, little);
+        if (shapes < 0 || shapes > (end - at - 44) / 4 || shapes > unindexed)
+            return false;
+        at += 40 + 4LL * shapes;
+        unindexed -= shapes;
+        for (std::int32_t done = 0; done < shapes;) {
+            const std::int32_t take = std::min(shapes - done, kIdsPerTake);
+            const unsigned char* ids = reader.Take(4 * static_cast<std::size_t>(take));
+            if (!ids)
+                return false;
+            for (std::int32_t i = 0; i < take; ++i) {
+                const std::int32_t id = IndexNumber(ids + 4 * i, little);
+                if (id < 0 || id >= records || indexed[static_cast<std::size_t>(id)])
+                    return false;
+                indexed[static_cast<std::size_t>(id)] = true;
+            }
+            done += take;
+        }
+        const unsigned char* count = reader.Take(4);
+        if (!count)
+            return false;
+        at += 4;
+        const std::int32_t subnodes = IndexNumber(count, little);
+        if (subnodes < 0 || subnodes > 4 || below > end - at || (subnodes == 0 && below != 0)
+            || (subnodes > 0 && levels.size() >= kDeepest))
+            return false;
+        if (subnodes > 0)
+            levels.push_back({subnodes, at + below});
+    }
+    // Both writers count the records they place: one left out would never be found.
+    return unindexed == 0;
+}
+
+SHPTreeDiskHandle OpenCheckedShapeIndex(const std::string& qixPath, int records)
+{
+    if (!IndexFitsRecords(qixPath, records))
+        return nullptr;
+    SAHooks hooks = QuietShapeHooks();
+    return SHPOpenDiskTree(qixPath.c_str(), &hooks);
 }
 
 } // namespace platform

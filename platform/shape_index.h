@@ -48,4 +48,15 @@ SAHooks QuietShapeHooks();
 // False, and nothing new on disk, when the index cannot be written completely.
 bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth = 0);
 
+// Whether the .qix at `qixPath` can be searched for the records of a Shape
+// file holding `records` of them: well formed, every count and subtree size
+// within the file, no deeper than shapelib's search reads, and every record
+// number listed exactly once. One forward pass, a bit per record. An index
+// that fails is to be rebuilt (WriteShapeIndex) or not used: searching it
+// would hand out wrong records or miss features.
+bool IndexFitsRecords(const std::string& qixPath, int records);
+
+// The tree of the .qix when IndexFitsRecords holds for it, else null.
+SHPTreeDiskHandle OpenCheckedShapeIndex(const std::string& qixPath, int records);
+
 } // namespace platform

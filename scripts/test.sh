@@ -43,6 +43,8 @@ asan_suites=(
   "datatools_tests PointforgeDbfDamaged.*"
   "platform_tests RasterRegionReaderTest.Damaged*"
   "shape_tests CShpFile.StaleOrBrokenIndex*:CShpFile.LargeIndex*"
+  "toolgeometry_tests OverlayOperations.HostileIndexes*"
+  "datatools_tests AttrsieveShpFile.*"
   "datatools_tests TablewrightSave.*:PointforgeOutputs.*:RoutecastOutputs.*"
   "platform_tests XmlTest.*"
   "datatools_tests AttrsieveExtract.Endless*"

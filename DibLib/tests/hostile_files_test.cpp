@@ -5,10 +5,8 @@
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/tests/test_support.h"
+#include "platform/testing/max_resident.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace diblib_test;
@@ -232,30 +230,6 @@ TEST(HostileFilesTest, RefusesPicturesTheirDataCannotReach)
     }
 }
 
-// Maximum resident size of one read in a process of its own, as
-// /usr/bin/time -v reports it; -1 when it could not be measured.
-long MaxResidentKilobytes(const std::string& path, int* exitCode, qint64* milliseconds)
-{
-    QProcess time;
-    QElapsedTimer clock;
-    clock.start();
-    time.start("/usr/bin/time", {"-v", READ_PROBE, QString::fromStdString(path)});
-    if (!time.waitForFinished(60000)) {
-        ADD_FAILURE() << "/usr/bin/time (package time) is needed to measure a read";
-        return -1;
-    }
-    *milliseconds = clock.elapsed();
-    const QString report = QString::fromUtf8(time.readAllStandardError());
-    const QRegularExpressionMatch size = QRegularExpression("Maximum resident set size \\(kbytes\\): (\\d+)").match(report);
-    const QRegularExpressionMatch status = QRegularExpression("Exit status: (\\d+)").match(report);
-    if (!size.hasMatch() || !status.hasMatch()) {
-        ADD_FAILURE() << "no measure in: " << report.toStdString();
-        return -1;
-    }
-    *exitCode = status.captured(1).toInt();
-    return size.captured(1).toLong();
-}
-
 TEST(HostileFilesTest, ClaimsTakeNoMemoryWhileBeingRefused)
 {
     TempDir dir;
@@ -264,13 +238,12 @@ TEST(HostileFilesTest, ClaimsTakeNoMemoryWhileBeingRefused)
             continue;
         const std::string path = dir.Path(c.file);
         ASSERT_TRUE(WriteBytes(path, c.data)) << c.name;
-        int exitCode = -1;
-        qint64 milliseconds = 0;
-        const long kilobytes = MaxResidentKilobytes(path, &exitCode, &milliseconds);
-        EXPECT_EQ(exitCode, 1) << c.name << ": the reader must return FALSE";
-        EXPECT_GT(kilobytes, 0) << c.name;
-        EXPECT_LT(kilobytes, 200 * 1024) << c.name;
-        EXPECT_LT(milliseconds, 5000) << c.name;
+        const platform::testing::MeasuredRun run =
+            platform::testing::RunMeasured(READ_PROBE, {QString::fromStdString(path)});
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": the reader must return FALSE";
+        EXPECT_GT(run.kilobytes, 0) << c.name;
+        EXPECT_LT(run.kilobytes, 200 * 1024) << c.name;
+        EXPECT_LT(run.milliseconds, 5000) << c.name;
     }
 }
 

@@ -181,17 +181,39 @@ std::string FieldValueText(DBFHandle table, int field, int record)
     }
 }
 
-bool OpenQixTree(platform::QixKeeper& tree, const std::string& shapePath)
+namespace {
+
+// `checked` false for an index this run has just built: it leaves out the
+// records that do not read, which the check would take for a hostile index.
+bool OpenQixFile(platform::QixKeeper& tree, const std::string& shapePath, bool checked)
 {
     if (tree)
         return true;
     const std::vector<std::string> found = platform::FindShapeSiblings(shapePath, "qix");
     if (found.empty())
         return false;
+    const std::string qix = platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower);
     SAHooks hooks = platform::QuietShapeHooks();
-    tree.reset(SHPOpenDiskTree(platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower).c_str(),
-                               &hooks));
+    if (!checked) {
+        tree.reset(SHPOpenDiskTree(qix.c_str(), &hooks));
+        return tree != nullptr;
+    }
+    const platform::ShpKeeper shape(SHPOpenLL(shapePath.c_str(), "rb", &hooks));
+    if (!shape)
+        return false;
+    int records = 0;
+    SHPGetInfo(shape.get(), &records, nullptr, nullptr, nullptr);
+    // Searching trusts the index whole: a hostile one would find the wrong
+    // records or none, so it is not opened and the caller builds a new one.
+    tree.reset(platform::OpenCheckedShapeIndex(qix, records));
     return tree != nullptr;
+}
+
+} // namespace
+
+bool OpenQixTree(platform::QixKeeper& tree, const std::string& shapePath)
+{
+    return OpenQixFile(tree, shapePath, true);
 }
 
 bool OpenOrBuildQixTree(platform::QixKeeper& tree, const std::string& shapePath)
@@ -199,7 +221,7 @@ bool OpenOrBuildQixTree(platform::QixKeeper& tree, const std::string& shapePath)
     tree.reset();
     if (OpenQixTree(tree, shapePath))
         return true;
-    return BuildQixIndex(shapePath) && OpenQixTree(tree, shapePath);
+    return BuildQixIndex(shapePath) && OpenQixFile(tree, shapePath, false);
 }
 
 std::vector<int> SearchQixTree(SHPTreeDiskHandle tree, double xMin, double yMin, double xMax, double yMax)

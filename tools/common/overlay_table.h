@@ -61,10 +61,12 @@ std::string FieldValueText(DBFHandle table, int field, int record);
 
 // Opens the .qix tree of the Shape file (its sibling in any letter case)
 // into `tree` unless one is open already; whether a tree is open afterwards.
+// An index that does not fit the file's records (platform::IndexFitsRecords)
+// is not opened.
 bool OpenQixTree(platform::QixKeeper& tree, const std::string& shapePath);
 
 // The way every operation gets its tree: closes any open tree, opens the
-// index, and when there is none (or it cannot be read) builds it and tries
+// index, and when there is none (or it cannot be read or trusted) builds it and tries
 // once more. False when no tree could be had.
 bool OpenOrBuildQixTree(platform::QixKeeper& tree, const std::string& shapePath);
 

@@ -39,7 +39,8 @@ bool CShpFile::OpenQixTree(const std::string& shapePath)
     std::error_code error;
     if (!std::filesystem::is_regular_file(index, error))
         return false;
-    qix = SHPOpenDiskTree(index.c_str(), nullptr);
+    // A hostile index is not used; Open writes a new one over it.
+    qix = platform::OpenCheckedShapeIndex(index, shapeCount);
     return qix != nullptr;
 }
 
@@ -51,8 +52,10 @@ bool CShpFile::Open(const std::string& shapePath)
         return false;
     SHPGetInfo(shp, &shapeCount, &shapeType, minBound, maxBound);
     path = shapePath;
+    // The index just written leaves out records that do not read, so it is
+    // opened without the check that would take it for a hostile one.
     if (!OpenQixTree(shapePath) && platform::WriteShapeIndex(shp, SiblingOf(shapePath, "qix"), indexDepth))
-        OpenQixTree(shapePath);
+        qix = SHPOpenDiskTree(SiblingOf(shapePath, "qix").c_str(), nullptr);
     dbf = DBFOpen(SiblingOf(shapePath, "dbf").c_str(), "rb");
     if (!dbf)
         return false;

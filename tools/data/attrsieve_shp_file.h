@@ -1,8 +1,9 @@
 #pragma once
 // The Shape set Attrsieve keeps open on its work copy: read-only handles of
 // the .shp, its table and its quad-tree index, with the header facts. Opening
-// builds a .qix of depth 10 beside the file when there is none (an existing
-// one is used as it is); nothing else is ever written. Not the map layer of
+// builds a .qix of depth 10 beside the file when there is none or the one
+// there does not fit the file's records (platform::IndexFitsRecords);
+// nothing else is ever written. Not the map layer of
 // Chartwise, which has a class of the same name in its own namespace.
 //
 // Open fails (false) on a missing or unreadable .shp, leaving the object

@@ -66,21 +66,6 @@ Track ReadTrack(const CXmlNode& track)
 
 } // namespace
 
-Track ReadLastTrack(const CXmlNode& root)
-{
-    CXmlNode track;
-    for (const CXmlNode& child : root.Children()) {
-        if (NameIs(child, "trk"))
-            track = child;
-    }
-    if (!track) {
-        Track result;
-        result.missingTag = "trk";
-        return result;
-    }
-    return ReadTrack(track);
-}
-
 Tracks ReadAllTracks(const CXmlNode& root)
 {
     Tracks result;

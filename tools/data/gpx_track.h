@@ -20,11 +20,9 @@ struct Track {
     std::string name; // the text of its name child, UTF-8
     // The trkpt children of each trkseg; other children are no points.
     std::vector<std::vector<CXmlNode>> segments;
-    // "trk" or "trkseg" when that tag is missing, else empty.
+    // "trkseg" when the track has none, else empty.
     std::string missingTag;
 };
-
-Track ReadLastTrack(const CXmlNode& root);
 
 struct Tracks {
     // Every trk in document order, those without a trkseg included (with

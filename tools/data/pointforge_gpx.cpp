@@ -1,10 +1,11 @@
 #include "tools/data/pointforge_gpx.h"
 
-#include "tools/data/gpx_track.h"
+#include "tools/data/gpx_track_shapes.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
 #include "platform/gps_time.h"
 #include "platform/handles.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/data/pointforge_shape_output.h"
 
 #include <shapefil.h>
@@ -32,20 +33,21 @@ std::string Format(const char* pattern, int a, int b, int c)
 }
 
 // Fields from the first track point's children, in their order.
-PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Track& track)
+PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Tracks& tracks)
 {
     PointFields fields;
     fields.lon = DBFAddField(dbf, "lon", FTDouble, 11, 3);
     fields.lat = DBFAddField(dbf, "lat", FTDouble, 11, 3);
-    const std::vector<CXmlNode>& first = track.segments.front();
-    if (first.empty())
+    const CXmlNode* first = gpxtrack::FirstTrackPoint(tracks);
+    if (!first)
         return fields;
     // Wide enough for the longest time text, so that none is cut.
     std::size_t longest = 25;
-    for (const std::vector<CXmlNode>& segment : track.segments)
-        for (const CXmlNode& point : segment)
-            longest = std::max(longest, FirstChildNamed(point, "time").Text().size());
-    for (const CXmlNode& child : first.front().Children()) {
+    for (const gpxtrack::Track& track : tracks.tracks)
+        for (const std::vector<CXmlNode>& segment : track.segments)
+            for (const CXmlNode& point : segment)
+                longest = std::max(longest, FirstChildNamed(point, "time").Text().size());
+    for (const CXmlNode& child : first->Children()) {
         if (NameIs(child, "ele") && fields.ele < 0) {
             fields.ele = DBFAddField(dbf, "ele", FTDouble, 11, 3);
         } else if (NameIs(child, "time") && fields.utc < 0) {
@@ -57,19 +59,12 @@ PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Track& track)
     return fields;
 }
 
-void WriteGpxSegment(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& points, bool asPoints,
-                     const PointFields& fields)
+void WriteGpxPoints(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& points, const PointFields& fields)
 {
-    std::vector<double> xs, ys;
     int record = DBFGetRecordCount(dbf);
     for (const CXmlNode& point : points) {
         double x = Number(point.Attribute("lon"));
         double y = Number(point.Attribute("lat"));
-        if (!asPoints) {
-            xs.push_back(x);
-            ys.push_back(y);
-            continue;
-        }
         DBFWriteDoubleAttribute(dbf, record, fields.lon, x);
         DBFWriteDoubleAttribute(dbf, record, fields.lat, y);
         if (fields.ele >= 0)
@@ -86,13 +81,6 @@ void WriteGpxSegment(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& 
         SHPWriteObject(shp, -1, shape);
         SHPDestroyObject(shape);
         ++record;
-    }
-    if (!asPoints) {
-        SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
-        const int written = SHPWriteObject(shp, -1, line);
-        SHPDestroyObject(line);
-        // A record per line keeps the set readable by tools that pair them.
-        DBFWriteIntegerAttribute(dbf, written >= 0 ? written : record, 0, (written >= 0 ? written : record) + 1);
     }
 }
 
@@ -120,7 +108,6 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
         return false;
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
-    toolcommon::DeleteShapeFileSet(request.outputPath);
     if (request.kind != ShapeKind::Point && request.kind != ShapeKind::Polyline) {
         Inform(reporter, "出力ファイルタイプは違います");
         return false;
@@ -130,26 +117,35 @@ bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter
         Inform(reporter, "入力ファイルは開くことができません");
         return false;
     }
+    // Every track, as Routecast reads them. A refused file leaves no empty
+    // set behind and the set it would have replaced in place.
+    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
+    if (!tracks.missingTag.empty()) {
+        Inform(reporter, (tracks.missingTag + " タグがありません").c_str());
+        return false;
+    }
+    toolcommon::DeleteShapeFileSet(request.outputPath);
     const bool asPoints = request.kind == ShapeKind::Point;
+    // A track name CP932 cannot hold makes the lines' table UTF-8.
+    const platform::DbfEncoding encoding =
+        asPoints ? platform::DbfEncoding::Cp932 : gpxtrack::TrackNameEncoding(tracks);
     ShapePairOutput output;
-    if (!output.Create(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC))
+    if (!output.Create(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC, encoding))
         return false;
-    const gpxtrack::Track track = gpxtrack::ReadLastTrack(document.GetRoot());
-    if (!track.missingTag.empty()) {
-        Inform(reporter, (track.missingTag + " タグがありません").c_str());
-        return false;
+    if (asPoints) {
+        const PointFields fields = AddPointFields(output.Dbf(), tracks);
+        for (const gpxtrack::Track& track : tracks.tracks) {
+            for (const std::vector<CXmlNode>& segment : track.segments) {
+                if (reporter.CancelRequested())
+                    return false;
+                WriteGpxPoints(output.Shp(), output.Dbf(), segment, fields);
+            }
+        }
+    } else {
+        gpxtrack::WriteTrackLines(output.Shp(), output.Dbf(), tracks, gpxtrack::AddLineFields(output.Dbf(), encoding));
     }
-    PointFields fields;
-    if (asPoints)
-        fields = AddPointFields(output.Dbf(), track);
-    else
-        DBFAddField(output.Dbf(), "ID", FTInteger, 10, 0);
-    for (const std::vector<CXmlNode>& segment : track.segments) {
-        if (reporter.CancelRequested())
-            return false;
-        WriteGpxSegment(output.Shp(), output.Dbf(), segment, asPoints, fields);
-    }
-    if (!output.Finish(reporter))
+    // GPX positions are WGS 84 longitudes and latitudes.
+    if (!output.Finish(reporter, toolcommon::EsriWktOf(4326, {})))
         return false;
     Inform(reporter, kCompletedText);
     return true;

@@ -1,7 +1,9 @@
 #pragma once
-// Pointforge's GPX source: the last track of a GPX file becomes one point
-// per track point (lon, lat and, where the first point carries them, ele
-// and the UTC and local time) or one polyline per segment.
+// Pointforge's GPX source: every track of a GPX file becomes one point per
+// track point (lon, lat and, where the first point carries them, ele and the
+// UTC and local time) or one polyline per segment with the fields ID, track
+// and name Routecast writes (tools/data/gpx_track_shapes.h); both with a
+// WGS 84 .prj.
 
 #include "tools/data/pointforge_common.h"
 

@@ -126,15 +126,11 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
         return false;
     if (!ConfirmReplace(reporter, request.outputPath))
         return false;
-    toolcommon::DeleteShapeFileSet(request.outputPath);
     if (request.kind != ShapeKind::Point && request.kind != ShapeKind::Polyline) {
         Inform(reporter, "出力ファイルタイプは違います");
         return false;
     }
     const bool points = request.kind == ShapeKind::Point;
-    ShapePairOutput output;
-    if (!output.Create(reporter, request.outputPath, points ? SHPT_POINT : SHPT_ARC))
-        return false;
     const std::uintmax_t size = std::filesystem::file_size(request.inputPath, error);
     std::vector<Fix> fixes;
     if (!ReadFixes(in, error ? 0 : size, reporter, fixes)) {
@@ -142,19 +138,25 @@ bool ConvertNmeaToShape(const NmeaToShapeRequest& request, toolcommon::JobReport
             Inform(reporter, kLogUnreadableText);
         return false;
     }
-    if (points) {
+    // Refused before the output is touched: a log that gives nothing leaves
+    // no empty set, and the set it would have replaced stays.
+    if (points && fixes.empty()) {
         // A log of a receiver that never had a fix holds no position.
-        if (fixes.empty()) {
-            Inform(reporter, kNoFixText);
-            return false;
-        }
+        Inform(reporter, kNoFixText);
+        return false;
+    }
+    if (!points && fixes.size() <= 1) {
+        Inform(reporter, kTooFewText);
+        return false;
+    }
+    toolcommon::DeleteShapeFileSet(request.outputPath);
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, points ? SHPT_POINT : SHPT_ARC))
+        return false;
+    if (points) {
         WritePoints(output.Shp(), output.Dbf(), fixes);
     } else {
         const int no = DBFAddField(output.Dbf(), "no", FTInteger, 10, 0);
-        if (fixes.size() <= 1) {
-            Inform(reporter, kTooFewText);
-            return false;
-        }
         std::vector<double> xs, ys;
         for (const Fix& fix : fixes) {
             xs.push_back(fix.lon);

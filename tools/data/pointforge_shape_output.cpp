@@ -52,11 +52,12 @@ bool ShapePairOutput::Create(toolcommon::JobReporter& reporter, const std::strin
     return true;
 }
 
-bool ShapePairOutput::Finish(toolcommon::JobReporter& reporter)
+bool ShapePairOutput::Finish(toolcommon::JobReporter& reporter, const std::string& projectionWkt)
 {
     shp_.reset();
     dbf_.reset();
-    if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::CodePageOf(encoding_))) {
+    if (check_.Failed() || !toolcommon::WriteCodePageFile(path_, toolcommon::CodePageOf(encoding_)) ||
+        (!projectionWkt.empty() && !toolcommon::WriteProjectionFile(path_, projectionWkt))) {
         // A cut pair would read as a shorter one; better none at all. The
         // message is made first: the removal frees the space that shows a full disk.
         const QString message = toolcommon::OutputNotWrittenMessage(path_);

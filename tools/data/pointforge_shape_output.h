@@ -34,10 +34,11 @@ public:
                 platform::TextEncoding encoding = platform::TextEncoding::Cp932);
     SHPHandle Shp() const { return shp_.get(); }
     DBFHandle Dbf() const { return dbf_.get(); }
-    // Closes both files, then writes the .cpg and builds the spatial index,
-    // which reads the closed files. False, after the message naming the
-    // output, when any write or close of the pair failed (a full disk).
-    bool Finish(toolcommon::JobReporter& reporter);
+    // Closes both files, then writes the .cpg (and the .prj of
+    // `projectionWkt` when given) and builds the spatial index, which reads
+    // the closed files. False, after the message naming the output, when any
+    // write or close of the pair failed (a full disk); the pair is removed.
+    bool Finish(toolcommon::JobReporter& reporter, const std::string& projectionWkt = {});
 
 private:
     platform::ShapeWriteCheck check_;

@@ -2,7 +2,7 @@
 
 #include "tools/common/table_text.h"
 
-#include "tools/data/gpx_track.h"
+#include "tools/data/gpx_track_shapes.h"
 #include "platform/dbf_code_page.h"
 #include "platform/text_codec.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
@@ -89,31 +89,6 @@ struct Fields {
     int time = -1;
     int name = -1;
 };
-
-struct LineFields {
-    int id = -1;
-    int track = -1;
-    int name = -1;
-};
-constexpr int kNameWidth = 100;
-
-void WriteTrackLineShape(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int record,
-                         const LineFields& fields, int track, const std::string& tableName)
-{
-    std::vector<double> x, y;
-    for (const CXmlNode& point : points) {
-        x.push_back(Number(point.Attribute("lon")));
-        y.push_back(Number(point.Attribute("lat")));
-    }
-    SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
-    const int written = SHPWriteObject(shp, -1, line);
-    SHPDestroyObject(line);
-    // A record per line keeps the set readable by tools that pair them.
-    const int row = written >= 0 ? written : record;
-    DBFWriteIntegerAttribute(table, row, fields.id, record);
-    DBFWriteIntegerAttribute(table, row, fields.track, track);
-    DBFWriteStringAttribute(table, row, fields.name, tableName.c_str());
-}
 
 void WriteTrackPointShapes(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int first,
                            int eleField, int timeField)
@@ -229,12 +204,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         return {RunResult::SourceNotXml, {}, {}, {}};
 
     const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
-    // The names' table is CP932 unless a track name cannot be held so.
-    std::vector<std::string> names;
-    for (const gpxtrack::Track& track : tracks.tracks)
-        names.push_back(track.name);
-    const platform::DbfEncoding nameEncoding = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, names);
-    const int nameWidth = toolcommon::ConvertedTextWidth(platform::DbfEncoding::Cp932, nameEncoding, kNameWidth);
+    const platform::DbfEncoding nameEncoding = gpxtrack::TrackNameEncoding(tracks);
 
     platform::ShapeWriteCheck check;
     const char* cp932 = toolcommon::kCp932LanguageDriver;
@@ -249,10 +219,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         const std::string failed = lineTable ? pointPath : destination;
         return {RunResult::CannotCreate, failed, toolcommon::WriteFailureCause(failed).toStdString(), {}};
     }
-    LineFields lineFields;
-    lineFields.id = DBFAddField(lineTable.get(), "ID", FTInteger, 10, 0);
-    lineFields.track = DBFAddField(lineTable.get(), "track", FTInteger, 10, 0);
-    lineFields.name = DBFAddField(lineTable.get(), "name", FTString, nameWidth, 0);
+    const gpxtrack::LineFields lineFields = gpxtrack::AddLineFields(lineTable.get(), nameEncoding);
 
     // Every track, as other GPX readers list them: a line per segment with
     // its track's number and name, a point per track point.
@@ -270,12 +237,7 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     // The point fields follow the first track point's children.
     int eleField = -1;
     int timeField = -1;
-    const CXmlNode* firstPoint = nullptr;
-    for (const gpxtrack::Track& track : tracks.tracks)
-        for (const std::vector<CXmlNode>& segment : track.segments)
-            if (!firstPoint && !segment.empty())
-                firstPoint = &segment.front();
-    if (firstPoint) {
+    if (const CXmlNode* firstPoint = gpxtrack::FirstTrackPoint(tracks)) {
         for (const CXmlNode& child : firstPoint->Children()) {
             if (NameIs(child, "ele") && eleField < 0)
                 eleField = DBFAddField(pointTable.get(), "ele", FTDouble, 11, 3);
@@ -284,14 +246,10 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         }
     }
 
+    gpxtrack::WriteTrackLines(lines.get(), lineTable.get(), tracks, lineFields);
     int counter = 0;
-    int segment = 0;
-    for (std::size_t t = 0; t < tracks.tracks.size(); ++t) {
-        const gpxtrack::Track& track = tracks.tracks[t];
-        const std::string name = toolcommon::TableText(nameEncoding, track.name, static_cast<std::size_t>(nameWidth));
+    for (const gpxtrack::Track& track : tracks.tracks) {
         for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
-            WriteTrackLineShape(lines.get(), lineTable.get(), segmentPoints, segment++, lineFields,
-                                static_cast<int>(t), name);
             WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
             counter += static_cast<int>(segmentPoints.size());
         }

@@ -384,20 +384,25 @@ GpxReadStatus ReadGpxFile(const std::string& path, GpxFileData* data)
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return GpxReadStatus::Unreadable;
-    const QByteArray bytes = file.readAll();
-    return ReadGpxText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), data)
-        ? GpxReadStatus::Read
-        : GpxReadStatus::Unreadable;
+    // Read straight into the text that is kept: a file of one huge name
+    // would otherwise be held three times over while it is parsed.
+    std::string bytes;
+    char block[1 << 16];
+    for (qint64 got; (got = file.read(block, sizeof block)) > 0;)
+        bytes.append(block, static_cast<std::size_t>(got));
+    return ReadGpxText(std::move(bytes), data) ? GpxReadStatus::Read : GpxReadStatus::Unreadable;
 }
 
-bool ReadGpxText(const std::string& text, GpxFileData* data)
+bool ReadGpxText(std::string text, GpxFileData* data)
 {
     *data = GpxFileData{};
-    CXml document;
-    if (!document.LoadText(text) || document.GetRoot().IsNull())
-        return false;
-    ReadDocument(document, data);
-    data->source = std::string(text);
+    {
+        CXml document;
+        if (!document.LoadText(text) || document.GetRoot().IsNull())
+            return false;
+        ReadDocument(document, data);
+    }
+    data->source = std::move(text);
     return true;
 }
 

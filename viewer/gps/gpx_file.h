@@ -71,6 +71,10 @@ struct GpxFileData {
     {
         return entry.IsWaypoint() ? waypoints[entry.point] : tracks[entry.track].segments[entry.segment][entry.point];
     }
+    GpxFilePoint& PointAt(const GpxFileEntry& entry)
+    {
+        return entry.IsWaypoint() ? waypoints[entry.point] : tracks[entry.track].segments[entry.segment][entry.point];
+    }
 };
 
 enum class GpxReadStatus {
@@ -84,7 +88,7 @@ bool HasGpxExtension(const std::string& path);
 
 GpxReadStatus ReadGpxFile(const std::string& path, GpxFileData* data);
 // The same on text in memory (the fuzz target and tests).
-bool ReadGpxText(const std::string& text, GpxFileData* data);
+bool ReadGpxText(std::string text, GpxFileData* data);
 
 // The file name without folder and extension.
 std::string GpxFileTitle(const std::string& path);

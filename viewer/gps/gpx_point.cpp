@@ -64,7 +64,7 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
         TrackSegments.push_back(static_cast<int>(track.segments.size()));
     }
     for (const GpxFileEntry& entry : data.order) {
-        const GpxFilePoint& filePoint = data.PointAt(entry);
+        GpxFilePoint& filePoint = data.PointAt(entry);
         GpxPointRecord point;
         point.lat = filePoint.lat;
         point.lon = filePoint.lon;
@@ -72,10 +72,11 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
         point.track = entry.track;
         point.segment = entry.segment;
         point.fileTime = filePoint.time;
-        point.name = filePoint.name;
+        // Moved, not copied: a name can be megabytes.
+        point.name = std::move(filePoint.name);
         point.source = filePoint.source;
-        if (entry.IsWaypoint() && !filePoint.name.empty())
-            point.text = filePoint.name;
+        if (entry.IsWaypoint() && !point.name.empty())
+            point.text = point.name;
         else
             point.text = filePoint.time.empty() ? noTimeText : GpxTimeToLocalText(filePoint.time);
         WidenLonLat(point.lon, point.lat);

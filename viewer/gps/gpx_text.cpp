@@ -16,7 +16,13 @@ namespace {
 QString ShownText(const std::string& text)
 {
     constexpr qsizetype kLongestLabel = 256;
-    QString shown = QString::fromStdString(text);
+    // Only the start is decoded: three bytes give at least one UTF-16 unit,
+    // so this many bytes always hold more than the label shows.
+    constexpr std::size_t kBytesDecoded = 4 * (kLongestLabel + 1);
+    std::size_t bytes = std::min(text.size(), kBytesDecoded);
+    while (bytes < text.size() && bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes; // not inside a character
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes));
     if (shown.size() <= kLongestLabel)
         return shown;
     shown.truncate(shown.at(kLongestLabel - 1).isHighSurrogate() ? kLongestLabel - 1 : kLongestLabel);

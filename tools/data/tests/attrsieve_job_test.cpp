@@ -1,6 +1,8 @@
 #include "tools/data/attrsieve_job.h"
 
 #include "platform/ado_database.h"
+#include "platform/shape_index.h"
+#include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
@@ -227,6 +229,24 @@ TEST(AttrsieveWorkCopy, IsKeyedByRecordNumberAndIndexedAtDepthTen)
     EXPECT_EQ(DBFGetFieldCount(table), key + 1);
     EXPECT_EQ(DBFReadIntegerAttribute(table, 7, key), 7);
     DBFClose(table);
+}
+
+// A hostile index beside the Shape file is written anew rather than searched.
+TEST(AttrsieveShpFile, AHostileIndexIsRebuilt)
+{
+    for (const handindex::HostileTree& hostile : handindex::HostileTreesOf30()) {
+        QTemporaryDir dir;
+        const std::string shp = dir.filePath("p.shp").toStdString();
+        shapefixture::MakePoints(shp, 30);
+        QFile qix(dir.filePath("p.qix"));
+        ASSERT_TRUE(qix.open(QIODevice::WriteOnly));
+        qix.write(handindex::HandIndex(30, hostile.tree));
+        qix.close();
+        attrsieve::CShpFile file;
+        ASSERT_TRUE(file.Open(shp)) << hostile.name;
+        EXPECT_NE(file.qix, nullptr) << hostile.name;
+        EXPECT_TRUE(platform::IndexFitsRecords(dir.filePath("p.qix").toStdString(), 30)) << hostile.name;
+    }
 }
 
 TEST(AttrsieveWorkCopy, ASourceInsideTheWorkFolderIsRefusedUntouched)

@@ -1,5 +1,6 @@
 #include "tools/data/pointforge_gpx.h"
 
+#include "tools/data/tests/gpx_track_checks.h"
 #include "tools/data/tests/pointforge_gps_support.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
@@ -22,7 +23,8 @@ using pointforge::testing::ScopedTimeZone;
 
 namespace {
 
-// Two tracks, only the second counts; its segments hold 2, 3 and 4 points.
+// Two tracks: the first of one point, the second of segments of 2, 3 and 4
+// points.
 // Times in Z, with a fraction and with offsets; one point has no ele.
 const char kTwoTracks[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1">
@@ -75,7 +77,7 @@ std::pair<std::string, std::string> LocalOfOgrTime(const QString& text)
 
 } // namespace
 
-TEST(ConvertGpxToShape, PointsOfTheLastTrackAsOgrinfoReadsThem)
+TEST(ConvertGpxToShape, PointsOfEveryTrackAsOgrinfoReadsThem)
 {
     ScopedTimeZone tz("Asia/Tokyo");
     QTemporaryDir dir;
@@ -91,7 +93,7 @@ TEST(ConvertGpxToShape, PointsOfTheLastTrackAsOgrinfoReadsThem)
     EXPECT_EQ(set.fieldTypes[3], "C29") << "wide enough for the longest time text";
 
     QString error;
-    const QString out = RunTool("ogrinfo", {"-al", "-q", "-where", "track_fid=1", gpx, "track_points"}, &error);
+    const QString out = RunTool("ogrinfo", {"-al", "-q", gpx, "track_points"}, &error);
     ASSERT_FALSE(out.isEmpty()) << error.toStdString();
     QStringList points, eles, times;
     for (const QString& block : out.split("OGRFeature", Qt::SkipEmptyParts)) {
@@ -107,10 +109,10 @@ TEST(ConvertGpxToShape, PointsOfTheLastTrackAsOgrinfoReadsThem)
         const auto t = time.match(block);
         times << (t.hasMatch() ? t.captured(1).trimmed() : "");
     }
-    ASSERT_EQ(points.size(), 9);
-    ASSERT_EQ(set.shapes.size(), 9u);
-    ASSERT_EQ(set.records.size(), 9u);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(points.size(), 10);
+    ASSERT_EQ(set.shapes.size(), 10u);
+    ASSERT_EQ(set.records.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
         const QStringList xy = points[i].split(' ');
         EXPECT_DOUBLE_EQ(set.shapes[i][0].first, xy[0].toDouble()) << i;
         EXPECT_DOUBLE_EQ(set.shapes[i][0].second, xy[1].toDouble()) << i;
@@ -120,12 +122,12 @@ TEST(ConvertGpxToShape, PointsOfTheLastTrackAsOgrinfoReadsThem)
         EXPECT_EQ(set.records[i][5], time) << i << " " << times[i].toStdString();
     }
     // The table keeps 3 decimals, the geometry all of them; the time its text.
-    EXPECT_EQ(set.records[0][0], "139.767");
-    EXPECT_EQ(set.records[0][3], "2012-08-15T14:59:30.5Z");
-    EXPECT_EQ(set.records[0][5], "23-59-30");
-    EXPECT_EQ(set.records[3][4], "2012-08-16");
-    EXPECT_EQ(set.records[3][5], "08-30-00");
-    EXPECT_EQ(set.records[3][2], "0.000");
+    EXPECT_EQ(set.records[1][0], "139.767");
+    EXPECT_EQ(set.records[1][3], "2012-08-15T14:59:30.5Z");
+    EXPECT_EQ(set.records[1][5], "23-59-30");
+    EXPECT_EQ(set.records[4][4], "2012-08-16");
+    EXPECT_EQ(set.records[4][5], "08-30-00");
+    EXPECT_EQ(set.records[4][2], "0.000");
 }
 
 TEST(ConvertGpxToShape, FieldsFollowTheFirstPoint)
@@ -155,7 +157,7 @@ TEST(ConvertGpxToShape, FieldsFollowTheFirstPoint)
     }
 }
 
-TEST(ConvertGpxToShape, OnePolylineWithItsRecordPerSegment)
+TEST(ConvertGpxToShape, OnePolylineWithItsRecordPerSegmentOfEveryTrack)
 {
     QTemporaryDir dir;
     const QString gpx = dir.filePath("in.gpx");
@@ -164,17 +166,52 @@ TEST(ConvertGpxToShape, OnePolylineWithItsRecordPerSegment)
     ASSERT_TRUE(pointforge::ConvertGpxToShape(Request(gpx, dir.filePath("lines.shp"), ShapeKind::Polyline), reporter));
     const auto set = ReadShapeSet(dir.filePath("lines.shp"));
     EXPECT_EQ(set.type, SHPT_ARC);
-    ASSERT_EQ(set.shapes.size(), 3u);
-    EXPECT_EQ(set.shapes[0].size(), 2u);
-    EXPECT_EQ(set.shapes[1].size(), 3u);
-    EXPECT_EQ(set.shapes[2].size(), 4u);
-    EXPECT_DOUBLE_EQ(set.shapes[0][0].first, 139.7666667);
+    ASSERT_EQ(set.shapes.size(), 4u);
+    EXPECT_EQ(set.shapes[0].size(), 1u);
+    EXPECT_EQ(set.shapes[1].size(), 2u);
+    EXPECT_EQ(set.shapes[2].size(), 3u);
+    EXPECT_EQ(set.shapes[3].size(), 4u);
+    EXPECT_DOUBLE_EQ(set.shapes[1][0].first, 139.7666667);
     QString error;
     const QString dump = RunTool("dbfdump", {dir.filePath("lines.dbf")}, &error);
     QStringList rows;
     for (const QString& line : dump.split('\n', Qt::SkipEmptyParts))
-        rows << line.trimmed();
-    EXPECT_EQ(rows, (QStringList{"ID", "1", "2", "3"})) << error.toStdString();
+        rows << line.simplified();
+    EXPECT_EQ(rows, (QStringList{"ID track name", "0 0 first", "1 1 second", "2 1 second", "3 1 second"}))
+        << error.toStdString();
+}
+
+// Many tracks and segments: the lines are GDAL's tracks layer, the points
+// its track_points layer, both sets with a WGS 84 .prj.
+TEST(ConvertGpxToShape, EveryTrackAsGdalListsThem)
+{
+    QTemporaryDir dir;
+    const QString gpx = dir.filePath("many.gpx");
+    Write(gpx, pointforge::testing::ManyTracksGpx());
+    RecordingReporter reporter;
+    ASSERT_TRUE(pointforge::ConvertGpxToShape(Request(gpx, dir.filePath("lines.shp"), ShapeKind::Polyline), reporter));
+    pointforge::testing::ExpectLinesAreGdalsTracks(gpx, dir.filePath("lines.shp"), dir.filePath("lines.dbf"), "lines");
+    ASSERT_TRUE(pointforge::ConvertGpxToShape(Request(gpx, dir.filePath("pts.shp")), reporter));
+
+    QString error;
+    const QString out = RunTool("ogrinfo", {"-al", "-q", gpx, "track_points"}, &error);
+    static const QRegularExpression point(R"(POINT \(([-\d.]+) ([-\d.]+)\))");
+    std::vector<std::pair<double, double>> theirs;
+    for (auto m = point.globalMatch(out); m.hasNext();) {
+        const auto p = m.next();
+        theirs.emplace_back(p.captured(1).toDouble(), p.captured(2).toDouble());
+    }
+    ASSERT_EQ(theirs.size(), static_cast<std::size_t>(pointforge::testing::kManyTracksPoints)) << error.toStdString();
+    const auto set = ReadShapeSet(dir.filePath("pts.shp"));
+    ASSERT_EQ(set.shapes.size(), theirs.size());
+    for (std::size_t i = 0; i < theirs.size(); ++i) {
+        EXPECT_DOUBLE_EQ(set.shapes[i][0].first, theirs[i].first) << i;
+        EXPECT_DOUBLE_EQ(set.shapes[i][0].second, theirs[i].second) << i;
+    }
+    for (const char* made : {"lines.shp", "pts.shp"}) {
+        const QString info = RunTool("ogrinfo", {"-so", "-al", dir.filePath(made)});
+        EXPECT_TRUE(info.contains("WGS 84")) << made << ": " << info.toStdString();
+    }
 }
 
 TEST(ConvertGpxToShape, Failures)
@@ -183,6 +220,7 @@ TEST(ConvertGpxToShape, Failures)
     Write(dir.filePath("broken.gpx"), "<gpx><trk>");
     Write(dir.filePath("notrk.gpx"), "<gpx><rte><rtept lat=\"1\" lon=\"2\"/></rte></gpx>");
     Write(dir.filePath("noseg.gpx"), "<gpx><trk><name>a</name></trk></gpx>");
+    Write(dir.filePath("ok.gpx"), kTwoTracks);
     const struct {
         GpxToShapeRequest request;
         QString message;
@@ -191,16 +229,25 @@ TEST(ConvertGpxToShape, Failures)
         {Request("", dir.filePath("a.shp")), "入力/出力ファイル名は設定されません", false},
         {Request(dir.filePath("broken.gpx"), dir.filePath("b.shp")), "入力ファイルは開くことができません", false},
         {Request(dir.filePath("missing.gpx"), dir.filePath("c.shp")), "入力ファイルは開くことができません", false},
-        {Request(dir.filePath("notrk.gpx"), dir.filePath("d.shp")), "trk タグがありません", true},
-        {Request(dir.filePath("noseg.gpx"), dir.filePath("e.shp")), "trkseg タグがありません", true},
+        {Request(dir.filePath("notrk.gpx"), dir.filePath("d.shp")), "trk タグがありません", false},
+        {Request(dir.filePath("noseg.gpx"), dir.filePath("e.shp")), "trkseg タグがありません", false},
         {Request(dir.filePath("noseg.gpx"), dir.filePath("f.shp"), ShapeKind::Polygon), "出力ファイルタイプは違います", false},
-        {Request(dir.filePath("noseg.gpx"), dir.filePath("nofolder/g.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/g.shp") + "\n原因: 出力先のフォルダーがありません。", false},
+        {Request(dir.filePath("ok.gpx"), dir.filePath("nofolder/g.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/g.shp") + "\n原因: 出力先のフォルダーがありません。", false},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;
         EXPECT_FALSE(pointforge::ConvertGpxToShape(c.request, reporter));
         EXPECT_EQ(reporter.messages, QStringList{c.message}) << c.request.outputPath;
         EXPECT_EQ(QFile::exists(QString::fromStdString(c.request.outputPath)), c.created) << c.request.outputPath;
+    }
+    // A refusal after the question to replace leaves the earlier set whole.
+    RecordingReporter first;
+    ASSERT_TRUE(pointforge::ConvertGpxToShape(Request(dir.filePath("ok.gpx"), dir.filePath("kept.shp")), first));
+    for (const char* refused : {"notrk.gpx", "noseg.gpx", "broken.gpx"}) {
+        RecordingReporter reporter;
+        EXPECT_FALSE(pointforge::ConvertGpxToShape(Request(dir.filePath(refused), dir.filePath("kept.shp")), reporter));
+        EXPECT_EQ(reporter.messages.value(0), "Shapeファイルがあります、削除しますか") << refused;
+        EXPECT_EQ(ReadShapeSet(dir.filePath("kept.shp")).records.size(), 10u) << refused;
     }
 }
 

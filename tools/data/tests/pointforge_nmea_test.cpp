@@ -1,5 +1,7 @@
 #include "tools/data/pointforge_nmea.h"
 
+#include "tools/common/shape_files.h"
+
 #include "tools/data/tests/pointforge_gps_support.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
@@ -172,10 +174,10 @@ TEST(ConvertNmeaToShape, Failures)
         {Request(dir.filePath("missing.log"), dir.filePath("b.shp")), "入力ファイルは開くことができません", -1},
         {Request(dir.filePath("one.log"), dir.filePath("c.shp"), ShapeKind::Polygon), "出力ファイルタイプは違います", -1},
         {Request(dir.filePath("one.log"), dir.filePath("d.shp"), ShapeKind::Polyline),
-         "ファイルのデータが少ないため、作成できません。", 0},
+         "ファイルのデータが少ないため、作成できません。", -1},
         {Request(dir.filePath("one.log"), dir.filePath("nofolder/e.shp")), QString("Shpファイルは作成できません\n") + dir.filePath("nofolder/e.shp") + "\n原因: 出力先のフォルダーがありません。", -1},
         {Request(dir.filePath("gn.log"), dir.filePath("f.shp")), "Shapeファイルが作成しました。", 1},
-        {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "ログに測位できた位置がないため、作成できません。", 0},
+        {Request(dir.filePath("junk.log"), dir.filePath("g.shp")), "ログに測位できた位置がないため、作成できません。", -1},
     };
     for (const auto& c : cases) {
         RecordingReporter reporter;
@@ -186,6 +188,16 @@ TEST(ConvertNmeaToShape, Failures)
         if (c.points >= 0) {
             EXPECT_EQ(ReadShapeSet(shp).shapes.size(), static_cast<std::size_t>(c.points)) << c.request.outputPath;
         }
+    }
+    // A refusal after the question to replace leaves the earlier set whole.
+    const struct {
+        const char* log;
+        ShapeKind kind;
+    } refusals[] = {{"junk.log", ShapeKind::Point}, {"one.log", ShapeKind::Polyline}, {"missing.log", ShapeKind::Point}};
+    for (const auto& r : refusals) {
+        RecordingReporter reporter;
+        EXPECT_FALSE(pointforge::ConvertNmeaToShape(Request(dir.filePath(r.log), dir.filePath("f.shp"), r.kind), reporter));
+        EXPECT_EQ(ReadShapeSet(dir.filePath("f.shp")).shapes.size(), 1u) << r.log;
     }
 }
 
@@ -201,6 +213,7 @@ TEST(ConvertNmeaToShape, DamagedLogs)
         if (size % 2 == 1 && size > 10)
             damaged[size / 2] = static_cast<char>(damaged[size / 2] ^ 0x5A);
         Write(log, damaged);
+        toolcommon::DeleteShapeFileSet(shp.toStdString());
         RecordingReporter reporter;
         const bool made = pointforge::ConvertNmeaToShape(Request(log, shp), reporter);
         const auto set = ReadShapeSet(shp);

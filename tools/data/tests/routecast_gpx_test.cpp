@@ -3,6 +3,7 @@
 #include "platform/text_codec.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
+#include "tools/data/tests/gpx_track_checks.h"
 #include "tools/data/tests/pointforge_reporter.h"
 
 #include <QDir>
@@ -145,82 +146,19 @@ TEST(RoutecastGpxToShape, OneLineWithARecordPerSegment)
     EXPECT_EQ(rows, (QStringList{"ID track name", "0 0 first", "1 1 second", "2 1 second", "3 1 second"}));
 }
 
-// ogrinfo's features of a layer: the name field and the lines of each
-// geometry as lists of "x y" texts.
-struct OgrTrack {
-    QString name;
-    std::vector<QStringList> lines;
-};
-
-std::vector<OgrTrack> OgrTracks(const QStringList& arguments)
-{
-    const QString out = RunTool("ogrinfo", arguments);
-    std::vector<OgrTrack> tracks;
-    const QRegularExpression nameField(R"(^\s+name \(String\) = (.*)$)");
-    const QRegularExpression lines(R"(^\s+(MULTI)?LINESTRING \((.*)\)$)");
-    for (const QString& line : out.split('\n')) {
-        if (line.startsWith("OGRFeature("))
-            tracks.emplace_back();
-        if (tracks.empty())
-            continue;
-        if (const auto m = nameField.match(line); m.hasMatch())
-            tracks.back().name = m.captured(1);
-        if (const auto m = lines.match(line); m.hasMatch()) {
-            QString body = m.captured(2);
-            if (!m.captured(1).isEmpty())
-                body = body.mid(1, body.size() - 2); // "(…),(…)" less the outer pair
-            for (const QString& part : body.split("),("))
-                tracks.back().lines.push_back(part.split(','));
-        }
-    }
-    return tracks;
-}
-
 // 39 tracks, the last three of two segments, names with markup and
 // Japanese: every one is written, as GDAL's tracks layer lists them.
 TEST(RoutecastGpxToShape, EveryTrackAsGdalListsThem)
 {
     QTemporaryDir dir;
-    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"t\" "
-                      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-    for (int t = 0; t < 39; ++t) {
-        gpx += "<trk><name>" + (t % 2 ? "道 " + std::to_string(t) : "A&amp;B " + std::to_string(t)) + "</name>";
-        for (int s = 0; s < (t >= 36 ? 2 : 1); ++s) {
-            gpx += "<trkseg>";
-            for (int p = 0; p < 3; ++p)
-                gpx += "<trkpt lat=\"" + std::to_string(35 + t * 0.01 + p * 0.001) + "\" lon=\"" +
-                       std::to_string(139 + s * 0.1 + p * 0.002) + "\"><ele>" + std::to_string(p) + "</ele></trkpt>";
-            gpx += "</trkseg>";
-        }
-        gpx += "</trk>\n";
-    }
-    gpx += "</gpx>\n";
-    Write(dir.filePath("many.gpx"), gpx);
+    Write(dir.filePath("many.gpx"), pointforge::testing::ManyTracksGpx());
     ASSERT_EQ(routecast::ConvertGpxToShape(S(dir.filePath("many.gpx")), S(dir.filePath("many.shp"))).result,
               RunResult::Done);
-
-    const auto theirs = OgrTracks({"-q", dir.filePath("many.gpx"), "tracks"});
-    ASSERT_EQ(theirs.size(), 39u);
-    const auto ours = OgrTracks({"-q", "--config", "SHAPE_ENCODING", "CP932", dir.filePath("many.shp"), "many"});
-    ASSERT_EQ(ours.size(), 42u); // a record per segment
-    // Our segments, put back together by their track number.
-    const QString dump = RunTool("dbfdump", {dir.filePath("many.dbf")});
-    std::vector<OgrTrack> joined(39);
-    const QStringList rows = dump.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), 43);
-    for (int r = 0; r < 42; ++r) {
-        const int track = rows[r + 1].simplified().section(' ', 1, 1).toInt();
-        ASSERT_LT(track, 39);
-        joined[track].name = ours[r].name;
-        for (const QStringList& line : ours[r].lines)
-            joined[track].lines.push_back(line);
-    }
-    for (int t = 0; t < 39; ++t) {
-        EXPECT_EQ(joined[t].name.toStdString(), theirs[t].name.toStdString()) << t;
-        EXPECT_EQ(joined[t].lines, theirs[t].lines) << t;
-    }
+    pointforge::testing::ExpectLinesAreGdalsTracks(dir.filePath("many.gpx"), dir.filePath("many.shp"),
+                                                   dir.filePath("many.dbf"), "many");
     // Every point, and a WGS 84 .prj beside both sets.
-    EXPECT_EQ(OgrPoints({"-al", "-q", dir.filePath("manyPt.shp")}).size(), 39u * 3 + 3 * 3);
+    EXPECT_EQ(OgrPoints({"-al", "-q", dir.filePath("manyPt.shp")}).size(),
+              static_cast<std::size_t>(pointforge::testing::kManyTracksPoints));
     for (const char* set : {"many.shp", "manyPt.shp"}) {
         const QString info = RunTool("ogrinfo", {"-so", "-al", dir.filePath(set)});
         EXPECT_TRUE(info.contains("WGS 84")) << set << ": " << info.toStdString();

@@ -1,5 +1,7 @@
 #include "tools/geometry/overlay_engine.h"
 
+#include "platform/shape_index.h"
+#include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/overlay_table.h"
@@ -173,6 +175,68 @@ TEST(OverlayOperations, IntersectOfPointsKeepsThoseInsidePolygons)
     EXPECT_EQ(NameCodePairs(c), (QStringList{"in1/7", "in2/7"}));
     EXPECT_EQ(reporter.texts[geometry::kOperationLineId],
               QString(" %1 1/1 100% 作成...").arg(QString::fromStdString(c)));
+}
+
+// Each record of a result as "x y|values…", sorted.
+QStringList ResultRows(const std::string& shp)
+{
+    QStringList rows;
+    SHPHandle shape = SHPOpen(shp.c_str(), "rb");
+    DBFHandle table = DBFOpen(shp.c_str(), "rb");
+    for (int r = 0; shape && table && r < DBFGetRecordCount(table); ++r) {
+        SHPObject* object = SHPReadObject(shape, r);
+        QString row = object && object->nVertices > 0
+                          ? QString("%1 %2").arg(object->padfX[0]).arg(object->padfY[0])
+                          : QString("-");
+        SHPDestroyObject(object);
+        for (int f = 0; f < DBFGetFieldCount(table); ++f)
+            row += "|" + QString(DBFReadStringAttribute(table, r, f)).trimmed();
+        rows << row;
+    }
+    if (shape)
+        SHPClose(shape);
+    if (table)
+        DBFClose(table);
+    rows.sort();
+    return rows;
+}
+
+// Hostile indexes beside both sources, well formed but with record numbers,
+// sizes or a depth a search would trust, give the result of a run that
+// builds its own index; the index used is then one that fits.
+TEST(OverlayOperations, HostileIndexesGiveTheResultOfNoIndex)
+{
+    for (const Operation& op : {kOperations[0], kOperations[1]}) {
+        const auto run = [&op](const QDir& d, const handindex::HandNode* tree) {
+            // 30 points on a diagonal, each inside the small square of its own number.
+            const std::string a = d.filePath("a.shp").toStdString();
+            const std::string b = d.filePath("b.shp").toStdString();
+            shapefixture::MakePoints(a, 30, 1.0);
+            shapefixture::MakePoints(b, 30, 0.75, {}, SHPT_POLYGON);
+            if (tree) {
+                for (const char* qix : {"a.qix", "b.qix"}) {
+                    QFile file(d.filePath(qix));
+                    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write(handindex::HandIndex(30, *tree));
+                }
+            }
+            RecordingReporter reporter;
+            geometry::OverlayEngine engine(reporter);
+            const std::string c = d.filePath("c.shp").toStdString();
+            EXPECT_EQ((engine.*op.run)(a, b, c), geometry::kOverlayDone) << reporter.AllMessages().toStdString();
+            const std::string used = d.filePath(op.run == &geometry::OverlayEngine::IntersectShapes ? "a.qix" : "b.qix")
+                                         .toStdString();
+            EXPECT_TRUE(platform::IndexFitsRecords(used, 30));
+            return ResultRows(c);
+        };
+        QTemporaryDir plain;
+        const QStringList expected = run(QDir(plain.path()), nullptr);
+        ASSERT_EQ(expected.size(), op.run == &geometry::OverlayEngine::IntersectShapes ? 30 : 0) << op.name << " " << expected.join(";").toStdString();
+        for (const handindex::HostileTree& hostile : handindex::HostileTreesOf30()) {
+            QTemporaryDir dir;
+            EXPECT_EQ(run(QDir(dir.path()), &hostile.tree), expected) << op.name << " " << hostile.name;
+        }
+    }
 }
 
 TEST(Merge, SchemaOfBothFilesAndAnIndex)

@@ -1,10 +1,13 @@
 #include "viewer/gps/gpx_text.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/shape/tests/layer_test_view.h"
+#include "platform/testing/max_resident.h"
 
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace gpstest;
 using shapetest::TestView;
@@ -112,6 +115,39 @@ TEST(GpxText, ANameOfMegabytesIsDrawnAsItsStart)
     const QString drawn = f.layer.DrawnText(f.layer.Points[0]);
     EXPECT_EQ(drawn, QString(255, 'a') + "…") << "no half of a surrogate pair";
     EXPECT_LT(f.layer.TextBox(&f.view, f.layer.Points[0]).width(), 100000);
+}
+
+// A waypoint name of 50 MB (and a track beside it) opens and draws in each
+// GPX layer kind within 300 MB and 5 s, in a process of its own.
+TEST(GpxLayers, AFiftyMegabyteNameOpensAndDrawsInBoundedMemory)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/huge.gpx";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t">
+<wpt lat="37.000000" lon="141.500000"><name>)";
+        const std::string piece = "駅&amp;" + std::string(1 << 20, 'n');
+        for (int i = 0; i < 50; ++i)
+            out << piece;
+        out << R"(</name></wpt>
+<wpt lat="36.000000" lon="140.500000"><name>short</name></wpt>
+<trk><name>t</name><trkseg><trkpt lat="36.0" lon="140.0"/><trkpt lat="36.5" lon="140.5"/></trkseg></trk>
+</gpx>
+)";
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 50u << 20);
+    for (const char* kind : {"point", "line", "text"}) {
+        const platform::testing::MeasuredRun run
+            = platform::testing::RunMeasured(GPX_OPEN_PROBE, {kind, QString::fromStdString(path)});
+        EXPECT_EQ(run.exitCode, 0) << kind;
+        EXPECT_EQ(run.output.trimmed(), "drawn") << kind;
+        EXPECT_GT(run.kilobytes, 0) << kind;
+        EXPECT_LT(run.kilobytes, 300 * 1024) << kind;
+        EXPECT_LT(run.milliseconds, 5000) << kind;
+    }
 }
 
 TEST(GpxText, SaveWithoutEditsKeepsWhatWasReadAndAddedLabelsAreNamed)

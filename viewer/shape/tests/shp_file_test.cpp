@@ -4,6 +4,7 @@
 #include "platform/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shape_test_tools.h"
+#include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDialog>
@@ -198,85 +199,17 @@ TEST(CShpFile, WrittenIndexAnswersAsShapelibsTreeDump)
     }
 }
 
-// A node of a hand-made index; `below` replaces the size of its subtree
-// that its subnodes' bytes give.
-struct HandNode {
-    std::vector<int> ids;
-    std::vector<HandNode> subnodes;
-    std::optional<std::uint32_t> below;
-};
-
-void AppendIndexInt(QByteArray& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>(value >> 8 * i & 0xff);
-}
-
-QByteArray HandNodeBytes(const HandNode& node)
-{
-    QByteArray subtree;
-    for (const HandNode& subnode : node.subnodes)
-        subtree += HandNodeBytes(subnode);
-    QByteArray bytes;
-    AppendIndexInt(bytes, node.below.value_or(static_cast<std::uint32_t>(subtree.size())));
-    for (const double edge : {-10.0, -10.0, 100.0, 100.0}) // every box holds the whole grid
-        bytes.append(reinterpret_cast<const char*>(&edge), sizeof edge);
-    AppendIndexInt(bytes, static_cast<std::uint32_t>(node.ids.size()));
-    for (const int id : node.ids)
-        AppendIndexInt(bytes, static_cast<std::uint32_t>(id));
-    AppendIndexInt(bytes, static_cast<std::uint32_t>(node.subnodes.size()));
-    return bytes + subtree;
-}
-
-// A little-endian index of `records` shapes with that tree.
-QByteArray HandIndex(int records, const HandNode& root)
-{
-    QByteArray bytes("SQT\x01\x01\0\0\0", 8);
-    AppendIndexInt(bytes, static_cast<std::uint32_t>(records));
-    AppendIndexInt(bytes, 4);
-    return bytes + HandNodeBytes(root);
-}
-
-std::vector<int> IdRange(int first, int last)
-{
-    std::vector<int> ids;
-    for (int id = first; id <= last; ++id)
-        ids.push_back(id);
-    return ids;
-}
-
-// Records 0 to 28 in the root and 29 in a node `level` levels below it.
-HandNode ChainTo(int level)
-{
-    HandNode node{{29}, {}, {}};
-    for (int i = 1; i < level; ++i)
-        node = HandNode{{}, {node}, {}};
-    return HandNode{IdRange(0, 28), {node}, {}};
-}
-
 TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
 {
     enum class Damage { None, Older, OtherCount, Garbage, Truncated, NodeShapes, NodeSubnodes, NodeCut, HandMade };
-    const HandNode twoLeaves{IdRange(0, 14), {{IdRange(15, 22), {}, {}}, {IdRange(23, 29), {}, {}}}, {}};
-    HandNode rootSizeShort = twoLeaves;
-    rootSizeShort.below = 2 * 44 + 4 * 15 - 44;
-    HandNode leafWithASize = twoLeaves;
-    leafWithASize.subnodes[0].below = 44 + 4 * 7;
-    HandNode sizePastTheEnd = twoLeaves;
-    sizePastTheEnd.below = 0xFFFFFF00u;
-    const auto rootHolding = [](std::vector<int> ids) { return HandNode{std::move(ids), {}, {}}; };
-    std::vector<int> twice = IdRange(0, 28);
-    twice.push_back(0);
-    std::vector<int> pastTheLast = IdRange(0, 28);
-    pastTheLast.push_back(30);
-    std::vector<int> negative = IdRange(0, 28);
-    negative.push_back(-1);
-    const struct {
+    using namespace handindex;
+    struct Case {
         const char* name;
         Damage damage;
         bool rewritten;
         HandNode tree; // of Damage::HandMade
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"current_kept", Damage::None, false, {}},
         {"older_than_shp", Damage::Older, true, {}},
         {"other_shape_count", Damage::OtherCount, true, {}},
@@ -289,18 +222,11 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
         {"last_node_cut_short", Damage::NodeCut, true, {}},
         // Indexes whose bytes all hold together: the record numbers come back
         // from a search as they stand and its seeks go by the subtree sizes.
-        {"hand_made_kept", Damage::HandMade, false, twoLeaves},
-        {"a_million_copies_of_record_0", Damage::HandMade, true, rootHolding(std::vector<int>(1000000, 0))},
-        {"a_record_twice", Damage::HandMade, true, rootHolding(twice)},
-        {"a_record_past_the_last", Damage::HandMade, true, rootHolding(pastTheLast)},
-        {"a_negative_record", Damage::HandMade, true, rootHolding(negative)},
-        {"a_record_left_out", Damage::HandMade, true, rootHolding(IdRange(0, 28))},
-        {"subtree_size_past_the_end", Damage::HandMade, true, sizePastTheEnd},
-        {"subtree_size_short_of_its_subnodes", Damage::HandMade, true, rootSizeShort},
-        {"leaf_with_a_subtree_size", Damage::HandMade, true, leafWithASize},
+        {"hand_made_kept", Damage::HandMade, false, TwoLeavesOf30()},
         {"deepest_node_searching_reads_kept", Damage::HandMade, false, ChainTo(32)},
-        {"node_deeper_than_searching_reads", Damage::HandMade, true, ChainTo(33)},
     };
+    for (HostileTree& hostile : HostileTreesOf30())
+        cases.push_back({hostile.name, Damage::HandMade, true, std::move(hostile.tree)});
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const std::string shp = MakePointShape(dir.filePath("p.shp"), GridPoints(6, 5));
