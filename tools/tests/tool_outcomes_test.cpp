@@ -24,6 +24,7 @@
 #include "tools/geometry/overlay_job.h"
 #include "tools/raster/colorize_raster.h"
 #include "tools/raster/contour_job.h"
+#include "tools/raster/dem_sources.h"
 #include "tools/raster/land_use_converter.h"
 #include "tools/raster/overview_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
@@ -562,6 +563,36 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      16 * 1024, "out/dem.tif", "src/dem.tif", "変換が終了しました。"},
+    {"Reliefmaker (SRTM)",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert) {
+             ReadmeArchive(f, "srtm_42_04.zip");
+             return;
+         }
+         const std::string tif = f.tmp.filePath("srtm_42_04.tif").toStdString();
+         DemTif(tif);
+         Zip(f.Src("srtm_42_04.zip"), {{"srtm_42_04.tif", QString::fromStdString(tif)}});
+     },
+     [](const Folders& f) {
+         raster::ColorClassTable classes;
+         for (const raster::ColorClass& c : {raster::ColorClass{300, 255, 0, 0}, raster::ColorClass{100, 0, 255, 0},
+                                             raster::ColorClass{0, 0, 0, 255}})
+             classes.push_back(std::make_unique<raster::ColorClass>(c));
+         QDir().mkpath(QString::fromStdString(f.work));
+         raster::ReliefJobSettings settings;
+         settings.entries = {f.Src("srtm_42_04.zip")};
+         settings.outputFolder = f.out;
+         settings.workParent = f.work;
+         settings.webMercator = 0;
+         settings.colorClasses = &classes;
+         RecordingReporter reporter;
+         const raster::ReliefJobOutcome outcome = raster::RunSrtmJob(settings, reporter);
+         // The progress dialog's state: a job that returned 0 failed.
+         const int state = outcome.result ? reporter.state.load() : toolcommon::kRunStateFailed;
+         const QString closing = raster::ReliefEndMessage(state, outcome.skippedEntries);
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     72 * 1024, "out/42_04.tif", "srtm_42_04.zip", "変換が終了しました。"},
     {"Tintbox (palettes)",
      [](const Folders& f, Condition c) {
          if (c == Condition::NothingToConvert) {
