@@ -29,6 +29,8 @@
 #include "tools/raster/overview_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 #include "tools/raster/tests/land_use_fixtures.h"
+#include "tools/sheetwarp/sheet_job_runner.h"
+#include "tools/sheetwarp/tests/sheet_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -593,6 +595,35 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      72 * 1024, "out/42_04.tif", "srtm_42_04.zip", "変換が終了しました。"},
+    {"Sheetwarp",
+     [](const Folders& f, Condition c) {
+         // One map sheet of mesh 533946 in its list; with nothing to convert, the list holds no sheet.
+         const sheetwarp_test::SheetRecord sheet{"533946", "東京", 139.75, 35 + 50 / 60.0, 140.0, 35 + 40 / 60.0, {}, {}};
+         sheetwarp_test::WriteList(f.Src("KANRI2K.CSV"), c == Condition::NothingToConvert
+                                                             ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{sheetwarp_test::RecordLine(sheet)});
+         QDir().mkpath(f.src + "/5339");
+         sheetwarp_test::WriteQuadrantSheet(f.Src("5339/533946.TIF"));
+     },
+     [](const Folders& f) {
+         sheetwarp::SheetJobSettings settings;
+         settings.options.sheetListFile = f.Src("KANRI2K.CSV");
+         settings.options.sourceFolder = f.src.toStdString();
+         settings.options.outputFolder = f.out.toStdString();
+         settings.options.outputWidth = 300;
+         settings.options.outputHeight = 200;
+         settings.options.scale = 50;
+         settings.options.indexFile = "KANRI2K.CSV";
+         settings.projectionKind = sheetwarp::kProjectionLatLong;
+         RecordingReporter reporter;
+         const sheetwarp::SheetJobOutcome outcome = sheetwarp::RunSheetJob(settings, reporter);
+         // The dialog's closing texts by the outcome.
+         const QString closing = outcome == sheetwarp::SheetJobOutcome::Finished    ? QStringLiteral("変換が終了しました")
+                                 : outcome == sheetwarp::SheetJobOutcome::Cancelled ? QStringLiteral("ユーザーがキャンセルしました")
+                                                                                    : QStringLiteral("変換エラーが発生しました");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     1024, "out/5339/533946.tif", "src/KANRI2K.CSV", "変換が終了しました"},
     {"Tintbox (palettes)",
      [](const Folders& f, Condition c) {
          if (c == Condition::NothingToConvert) {
