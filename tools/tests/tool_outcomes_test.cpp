@@ -41,7 +41,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -165,6 +164,16 @@ void PaletteImage(const Folders& f)
     Write(f.Src("land.pal"), land_use_test::RampPalette());
 }
 
+// Red above 300 m, green above 100 m, blue above 0 m.
+raster::ColorClassTable ThreeClasses()
+{
+    raster::ColorClassTable classes;
+    for (const raster::ColorClass& c : {raster::ColorClass{300, 255, 0, 0}, raster::ColorClass{100, 0, 255, 0},
+                                        raster::ColorClass{0, 0, 0, 255}})
+        classes.push_back(std::make_unique<raster::ColorClass>(c));
+    return classes;
+}
+
 // A table of 100 records: a name and a number.
 void SmallTable(const Folders& f)
 {
@@ -179,19 +188,31 @@ void SmallTable(const Folders& f)
     DBFClose(dbf);
 }
 
-// Tablewright's table of src/t.dbf with 3000 records typed in, or the
-// message that it does not open.
-std::optional<tablewright::TableData> GrownTable(const Folders& f, Shown& refused)
+// Tablewright's source: a small table, or a file that is none.
+void TableSource(const Folders& f, Condition c)
+{
+    c == Condition::NothingToConvert ? Write(f.Src("t.dbf"), "not a table") : SmallTable(f);
+}
+
+// Tablewright opens src/t.dbf, the user types in 3000 records and saves
+// over it or as out/t.dbf; what the view then says.
+Shown SaveTable(const Folders& f, bool overwrite)
 {
     tablewright::TableData table;
     if (!tablewright::LoadDbfTable(f.Src("t.dbf"), table)) {
         const QString text = tablewright::OpenFailureMessage(f.Src("t.dbf"));
-        refused = Shown{text, text};
-        return std::nullopt;
+        return Shown{text, text};
     }
     for (int i = 0; i < 3000; ++i)
         table.records.push_back({"typed", std::to_string(i)});
-    return table;
+    const std::string path = overwrite ? f.Src("t.dbf") : f.Out("t.dbf");
+    const tablewright::SaveResult result = overwrite ? tablewright::SaveDbfTableOverwrite(path, table)
+        : tablewright::WriteDbfTable(path, table)    ? tablewright::SaveResult::Saved
+                                                     : tablewright::SaveResult::WriteFailed;
+    const QString closing = result != tablewright::SaveResult::Saved ? tablewright::SaveFailureMessage(result, path)
+        : overwrite                                                   ? QString::fromUtf8(tablewright::kSaved)
+                                                                      : QString::fromUtf8(tablewright::kSavedAs);
+    return Shown{closing, closing};
 }
 
 // Attrsieve as its dialog runs it: the keyed work copy, then a statement
@@ -511,46 +532,16 @@ const Tool kTools[] = {
      16 * 1024, "out/a1.shp", "src/a.shp", "変換がおわりました"},
     {"Attrsieve", DatumShapes, RunAttrsieve, 128 * 1024, "out/aEx.shp", "src/a.dbf",
      "抽出処理が終わり、ファイルへ書き込みました。"},
-    {"Tablewright (Save As)",
-     [](const Folders& f, Condition c) {
-         c == Condition::NothingToConvert ? Write(f.Src("t.dbf"), "not a table") : SmallTable(f);
-     },
-     [](const Folders& f) {
-         Shown refused;
-         const std::optional<tablewright::TableData> table = GrownTable(f, refused);
-         if (!table)
-             return refused;
-         const QString closing = tablewright::WriteDbfTable(f.Out("t.dbf"), *table)
-             ? QString::fromUtf8(tablewright::kSavedAs)
-             : tablewright::SaveFailureMessage(tablewright::SaveResult::WriteFailed, f.Out("t.dbf"));
-         return Shown{closing, closing};
-     },
-     32 * 1024, "out/t.dbf", "src/t.dbf", QString::fromUtf8(tablewright::kSavedAs)},
-    {"Tablewright (Save)",
-     [](const Folders& f, Condition c) {
-         c == Condition::NothingToConvert ? Write(f.Src("t.dbf"), "not a table") : SmallTable(f);
-     },
-     [](const Folders& f) {
-         Shown refused;
-         const std::optional<tablewright::TableData> table = GrownTable(f, refused);
-         if (!table)
-             return refused;
-         const tablewright::SaveResult result = tablewright::SaveDbfTableOverwrite(f.Src("t.dbf"), *table);
-         const QString closing = result == tablewright::SaveResult::Saved
-             ? QString::fromUtf8(tablewright::kSaved)
-             : tablewright::SaveFailureMessage(result, f.Src("t.dbf"));
-         return Shown{closing, closing};
-     },
-     32 * 1024, "src/t.dbf", "src/t.dbf", QString::fromUtf8(tablewright::kSaved), true, "src/t.old"},
+    {"Tablewright (Save As)", TableSource, [](const Folders& f) { return SaveTable(f, false); }, 32 * 1024,
+     "out/t.dbf", "src/t.dbf", QString::fromUtf8(tablewright::kSavedAs)},
+    {"Tablewright (Save)", TableSource, [](const Folders& f) { return SaveTable(f, true); }, 32 * 1024, "src/t.dbf",
+     "src/t.dbf", QString::fromUtf8(tablewright::kSaved), true, "src/t.old"},
     {"Hueramp",
      [](const Folders& f, Condition c) {
          c == Condition::NothingToConvert ? Write(f.Src("dem.tif"), "not an image") : DemTif(f.Src("dem.tif"));
      },
      [](const Folders& f) {
-         raster::ColorClassTable classes;
-         for (const raster::ColorClass& c : {raster::ColorClass{300, 255, 0, 0}, raster::ColorClass{100, 0, 255, 0},
-                                             raster::ColorClass{0, 0, 0, 255}})
-             classes.push_back(std::make_unique<raster::ColorClass>(c));
+         const raster::ColorClassTable classes = ThreeClasses();
          RecordingReporter reporter;
          raster::ColorizeContext context;
          context.classes = &classes;
@@ -576,10 +567,7 @@ const Tool kTools[] = {
          Zip(f.Src("srtm_42_04.zip"), {{"srtm_42_04.tif", QString::fromStdString(tif)}});
      },
      [](const Folders& f) {
-         raster::ColorClassTable classes;
-         for (const raster::ColorClass& c : {raster::ColorClass{300, 255, 0, 0}, raster::ColorClass{100, 0, 255, 0},
-                                             raster::ColorClass{0, 0, 0, 255}})
-             classes.push_back(std::make_unique<raster::ColorClass>(c));
+         const raster::ColorClassTable classes = ThreeClasses();
          QDir().mkpath(QString::fromStdString(f.work));
          raster::ReliefJobSettings settings;
          settings.entries = {f.Src("srtm_42_04.zip")};

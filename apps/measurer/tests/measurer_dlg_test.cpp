@@ -38,6 +38,16 @@ public:
     Dialog() { OnInitDialog(); }
 };
 
+// Every Shape file below root/src chosen, to be measured into root/out.
+void ChooseAll(Dialog& dlg, const fs::path& root)
+{
+    dlg.SetDlgItemText(measurer::IDC_OUTPUT_FOLDER, QString::fromStdString((root / "out").string()));
+    dlg.FileLists().Clear();
+    dlg.ScanSourceFolder((root / "src").string(), "shp");
+    dlg.FileLists().ShowScanResult();
+    dlg.Button(measurer::IDC_ADD_ALL)->click();
+}
+
 QStringList Lines(const QListWidget* list)
 {
     QStringList lines;
@@ -207,11 +217,7 @@ TEST(CMeasurerDlg, AnOutputFolderThatTakesNoListIsNamedWithTheCause)
     MakeTree(root / "src");
     fs::create_directories(root / "out");
     Dialog dlg;
-    dlg.SetDlgItemText(measurer::IDC_OUTPUT_FOLDER, QString::fromStdString((root / "out").string()));
-    dlg.FileLists().Clear();
-    dlg.ScanSourceFolder((root / "src").string(), "shp");
-    dlg.FileLists().ShowScanResult();
-    dlg.Button(measurer::IDC_ADD_ALL)->click();
+    ChooseAll(dlg, root);
     const platform::testing::UnwritablePath readOnly(QString::fromStdString((root / "out").string()));
     ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
     platform::testing::ScriptedMessageBoxes boxes;
@@ -281,11 +287,7 @@ TEST(MeasurerProgram, CancelDuringTheLastFile)
     WriteShape(root / "src/a.shp", SHPT_POLYGON, kSquare);
     WriteShape(root / "src/p.shp", SHPT_POINT, {{139.7, 35.6}});
     Dialog dlg;
-    dlg.SetDlgItemText(measurer::IDC_OUTPUT_FOLDER, QString::fromStdString((root / "out").string()));
-    dlg.FileLists().Clear();
-    dlg.ScanSourceFolder((root / "src").string(), "shp");
-    dlg.FileLists().ShowScanResult();
-    dlg.Button(measurer::IDC_ADD_ALL)->click();
+    ChooseAll(dlg, root);
 
     // Cancel once the point file's lookup has reached the server.
     QTimer poll;
