@@ -84,13 +84,11 @@ void TellUnwritten(toolcommon::JobReporter& reporter, const char* text, const st
     Tell(reporter, QString::fromUtf8(text) + "\n" + QString::fromStdString(path) + "\n"
                        + toolcommon::WriteFailureCause(path));
     std::error_code error;
-    if (path.size() > 3 && path.compare(path.size() - 3, 3, "dbf") == 0) {
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, "dbf") == 0)
         fs::remove(PathOf(path), error);
-        fs::remove(PathOf(BaseOf(path) + "cpg"), error);
-    } else {
+    else
         toolcommon::DeleteShapeFileSet(path);
-        fs::remove(PathOf(BaseOf(path) + "cpg"), error);
-    }
+    fs::remove(PathOf(BaseOf(path) + "cpg"), error);
 }
 
 std::string FieldNameText(const std::string& name, platform::DbfEncoding encoding)
