@@ -4,6 +4,7 @@
 #include "platform/ado_database.h"
 #include "platform/file_dialog.h"
 #include "platform/dbf_code_page.h"
+#include "tools/common/message_box_reporter.h"
 #include "tools/common/tool_files.h"
 
 #include <QComboBox>
@@ -107,7 +108,8 @@ void CAttrsieveDlg::CloseWork()
     if (database_)
         database_->Close();
     workShape_.Close();
-    DeleteWorkFiles(workPath_);
+    toolcommon::MessageBoxReporter reporter(this);
+    DeleteWorkFiles(workPath_, reporter);
 }
 
 void CAttrsieveDlg::PickSource(const std::string& path)
@@ -117,7 +119,8 @@ void CAttrsieveDlg::PickSource(const std::string& path)
         workFolder_ = MakePrivateWorkFolder();
     sourcePath_ = path;
     SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
-    workPath_ = PrepareWorkCopy(sourcePath_, workFolder_);
+    toolcommon::MessageBoxReporter reporter(this);
+    workPath_ = PrepareWorkCopy(sourcePath_, workFolder_, reporter);
     resultPath_ = ProposedResultPath(sourcePath_);
     SetDlgItemText(IDC_RESULT, QString::fromStdString(resultPath_));
     workShape_.Open(workPath_);
@@ -190,7 +193,8 @@ SqlExtractOutcome CAttrsieveDlg::RunSqlExtract()
     request.resultPath = resultPath_;
     StatementProgress progress(this);
     request.watch = &progress;
-    return attrsieve::RunSqlExtract(request);
+    toolcommon::MessageBoxReporter reporter(this);
+    return attrsieve::RunSqlExtract(request, reporter);
 }
 
 void CAttrsieveDlg::OnOK()

@@ -5,12 +5,13 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "tools/common/browse_for_folder.h"
+#include "tools/common/gsi_code.h"
+#include "tools/common/tool_outputs.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -130,16 +131,9 @@ void CMeasurerDlg::OnOK()
 
     // Written before the question, so it stays when the user declines.
     const std::string listPath = (fs::path(output) / "meshucode.txt").string();
-    {
-        std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
-        for (const toolcommon::GsiCode& entry : chosen)
-            list << entry.name << "\r\n"; // as the file system spells it, as Gmlharvest's list
-        list.flush();
-        if (!list) {
-            platform::MessageBox(QStringLiteral("変換先ディレクトリを作成できません。/変換先ディレクトリ書き込み禁止。"),
-                                 kSettingError, MB_OK, this);
-            return;
-        }
+    if (!toolcommon::WriteNameList(listPath, chosen)) {
+        platform::MessageBox(toolcommon::OutputNotWrittenMessage(listPath), kSettingError, MB_OK, this);
+        return;
     }
 
     const QString question = QStringLiteral("選択したファイル数:%1個、その中に重複ファイル:%2個、実際変換ファイル数:%3個。\n")

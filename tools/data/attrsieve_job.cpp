@@ -1,5 +1,6 @@
 #include "tools/data/attrsieve_job.h"
 
+#include "platform/shape_write_check.h" // before the handles: the BOOL constants first
 #include "platform/ado_database.h"
 #include "platform/ado_recordset.h"
 #include "platform/folders.h"
@@ -8,6 +9,8 @@
 #include "platform/dbf_code_page.h"
 #include "platform/shape_index.h"
 #include "platform/text_codec.h"
+#include "tools/common/checked_shape_set.h"
+#include "tools/common/job_reporter.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/source_records.h"
 #include "tools/common/shape_files.h"
@@ -31,15 +34,14 @@ namespace attrsieve {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("エラーメセージ");
-void Tell(const char* text)
+void Tell(toolcommon::JobReporter& reporter, const QString& text)
 {
-    platform::AfxMessageBox(QString::fromUtf8(text));
+    reporter.Message(text, {}, MB_OK);
 }
 
-// A result that cannot be made or written, named.
-void TellUnwritten(const char* text, const std::string& path)
+void Tell(toolcommon::JobReporter& reporter, const char* text)
 {
-    platform::AfxMessageBox(QString::fromUtf8(text) + "\n" + QString::fromStdString(path));
+    Tell(reporter, QString::fromUtf8(text));
 }
 
 fs::path PathOf(const std::string& text)
@@ -72,6 +74,21 @@ bool SameSet(const std::string& a, const std::string& b)
         && !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(BaseOf(a) + "shp"),
                                            toolcommon::ShapeSetFiles(BaseOf(b) + "shp"))
                 .empty();
+}
+
+// A result that cannot be made or written, named with the cause; what was
+// written of it is removed after the cause is known (the space it takes
+// is what tells a full disk).
+void TellUnwritten(toolcommon::JobReporter& reporter, const char* text, const std::string& path)
+{
+    Tell(reporter, QString::fromUtf8(text) + "\n" + QString::fromStdString(path) + "\n"
+                       + toolcommon::WriteFailureCause(path));
+    std::error_code error;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, "dbf") == 0)
+        fs::remove(PathOf(path), error);
+    else
+        toolcommon::DeleteShapeFileSet(path);
+    fs::remove(PathOf(BaseOf(path) + "cpg"), error);
 }
 
 std::string FieldNameText(const std::string& name, platform::DbfEncoding encoding)
@@ -227,19 +244,21 @@ std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>
     return report;
 }
 
-SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath, DBFHandle source)
+SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& resultPath, DBFHandle source,
+                              toolcommon::JobReporter& reporter)
 {
     toolcommon::MakeOutputFolder(resultPath);
     const std::string tablePath = BaseOf(resultPath) + "dbf";
     if (!RemoveIfPresent(tablePath)) {
-        Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
+        Tell(reporter, "既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
     std::vector<ColumnField> columns = DescribeColumns(rows, false);
     const platform::DbfEncoding encoding = ResultEncoding(rows, columns, source);
-    platform::DbfKeeper table(DBFCreateEx(tablePath.c_str(), toolcommon::LanguageDriverOf(encoding)));
+    platform::ShapeWriteCheck check;
+    platform::DbfKeeper table(DBFCreateLL(tablePath.c_str(), toolcommon::LanguageDriverOf(encoding), check.Hooks()));
     if (!table) {
-        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
+        TellUnwritten(reporter, "結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     for (ColumnField& column : columns) {
@@ -255,13 +274,13 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
             if (column.field >= 0)
                 written = WriteCell(rows, column, table.get(), record, encoding) && written;
     table.reset();
-    if (!written || !toolcommon::WriteCodePageFile(tablePath, toolcommon::CodePageOf(encoding))) {
-        TellUnwritten("結果ファイル作成できません。ファイル書き込みできません。", tablePath);
+    if (!written || check.Failed() || !toolcommon::WriteCodePageFile(tablePath, toolcommon::CodePageOf(encoding))) {
+        TellUnwritten(reporter, "結果ファイル作成できません。ファイル書き込みできません。", tablePath);
         return SqlExtractOutcome::Refused;
     }
     QString report = QString::fromStdString(Report(rows, columns));
     report.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    platform::AfxMessageBox(report);
+    Tell(reporter, report);
     return SqlExtractOutcome::TableOutput;
 }
 
@@ -275,25 +294,27 @@ int KeyValue(platform::CADORecordset& rows, int keyColumn)
     return key;
 }
 
-SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, const SqlExtractRequest& request)
+SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, const SqlExtractRequest& request,
+                              toolcommon::JobReporter& reporter)
 {
     const std::string& resultPath = request.resultPath;
     toolcommon::MakeOutputFolder(resultPath);
-    if (!ConfirmReplaceResult(resultPath, request.sourcePath, request.work->path)) {
-        Tell("既存結果ファイル削除できません。ファイル書き込みできません。");
+    if (!ConfirmReplaceResult(resultPath, request.sourcePath, request.work->path, reporter)) {
+        Tell(reporter, "既存結果ファイル削除できません。ファイル書き込みできません。");
         return SqlExtractOutcome::Refused;
     }
     const std::string base = BaseOf(resultPath);
     DBFHandle work = request.work->dbf;
     std::vector<ColumnField> columns = DescribeColumns(rows, true);
     const platform::DbfEncoding encoding = ResultEncoding(rows, columns, work);
-    platform::ShpKeeper shapes(SHPCreate((base + "shp").c_str(), request.work->shapeType));
-    platform::DbfKeeper table(shapes ? DBFCreateEx((base + "dbf").c_str(), toolcommon::LanguageDriverOf(encoding))
-                                     : nullptr);
-    if (!shapes || !table) {
-        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
+    toolcommon::CheckedShapeSet output;
+    if (!output.Create(base + "shp", request.work->shapeType, nullptr, toolcommon::LanguageDriverOf(encoding))) {
+        output.Close();
+        TellUnwritten(reporter, "新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
+    SHPHandle shapes = output.Shape();
+    DBFHandle table = output.Table();
     const platform::DbfEncoding workEncoding = platform::DbfTextEncoding(work);
     for (ColumnField& column : columns) {
         for (int f = 0; work && f < DBFGetFieldCount(work); ++f) {
@@ -308,13 +329,13 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
             column.copiedFrom = f;
             if (DBFGetFieldInfo(work, f, nullptr, nullptr, nullptr) == FTString)
                 width = toolcommon::ConvertedTextWidth(workEncoding, encoding, width);
-            column.field = DBFAddNativeFieldType(table.get(),
+            column.field = DBFAddNativeFieldType(table,
                                                  toolcommon::TableFieldName(workEncoding, encoding, name).c_str(),
                                                  DBFGetNativeFieldType(work, f), width, decimals);
             break;
         }
         if (column.copiedFrom < 0 && column.type != FTInvalid)
-            column.field = DBFAddField(table.get(), FieldNameText(column.info.Name, encoding).c_str(), column.type,
+            column.field = DBFAddField(table, FieldNameText(column.info.Name, encoding).c_str(), column.type,
                                        column.width, column.decimals);
     }
 
@@ -335,26 +356,28 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         platform::ShpObjectKeeper shape = sourceShapes.Read(key);
         if (!shape)
             continue;
-        written = SHPWriteObject(shapes.get(), -1, shape.get()) >= 0 && written;
+        written = SHPWriteObject(shapes, -1, shape.get()) >= 0 && written;
         for (const ColumnField& column : columns) {
             if (column.field < 0)
                 continue;
             if (column.copiedFrom >= 0)
-                toolcommon::CopyFieldValue(work, key, column.copiedFrom, table.get(), record, column.field);
+                toolcommon::CopyFieldValue(work, key, column.copiedFrom, table, record, column.field);
             else
-                written = WriteCell(rows, column, table.get(), record, encoding) && written;
+                written = WriteCell(rows, column, table, record, encoding) && written;
         }
         ++record;
+        if (output.Failed())
+            break;
     }
-    shapes.reset();
-    table.reset();
+    written = output.Close() && written;
     // The selection lies where its source lies.
     std::error_code error;
     const std::string sourcePrj = BaseOf(request.sourcePath) + "prj";
-    if (fs::exists(PathOf(sourcePrj), error))
-        fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error);
+    if (written && fs::exists(PathOf(sourcePrj), error))
+        written = fs::copy_file(PathOf(sourcePrj), PathOf(base + "prj"), fs::copy_options::overwrite_existing, error)
+            && !error;
     if (!written || !toolcommon::WriteCodePageFile(base + "shp", toolcommon::CodePageOf(encoding))) {
-        TellUnwritten("新規Shapeファイル作成できません。", base + "shp");
+        TellUnwritten(reporter, "新規Shapeファイル作成できません。", base + "shp");
         return SqlExtractOutcome::Refused;
     }
     QString done = sourceShapes.Skipped() > 0
@@ -362,7 +385,7 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         : QStringLiteral("抽出処理が終わり、ファイルへ書き込みました。");
     if (skipped > 0)
         done += QStringLiteral("\ngsidの値が図形を指さない%1行は書き込みませんでした。").arg(skipped);
-    platform::AfxMessageBox(done);
+    Tell(reporter, done);
     return SqlExtractOutcome::ShapeOutput;
 }
 
@@ -425,14 +448,14 @@ std::string MakePrivateWorkFolder()
     return pattern;
 }
 
-void CopyShapeFiles(const std::string& source, const std::string& workPath)
+void CopyShapeFiles(const std::string& source, const std::string& workPath, toolcommon::JobReporter& reporter)
 {
     for (const char* extension : {"shp", "dbf", "shx"}) {
         std::error_code error;
         fs::copy_file(PathOf(BaseOf(source) + extension), PathOf(BaseOf(workPath) + extension),
                       fs::copy_options::overwrite_existing, error);
         if (error)
-            platform::MessageBox(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption);
+            reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
     }
     // Without its encoding note the copy's texts would read in another code page.
     std::error_code error;
@@ -441,7 +464,8 @@ void CopyShapeFiles(const std::string& source, const std::string& workPath)
         fs::copy_file(PathOf(cpg), PathOf(BaseOf(workPath) + "cpg"), fs::copy_options::overwrite_existing, error);
 }
 
-std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder)
+std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder,
+                            toolcommon::JobReporter& reporter)
 {
     if (source.empty() || !Exists(source))
         return {};
@@ -449,7 +473,7 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
     std::error_code error;
     if (fs::equivalent(PathOf(source).parent_path().empty() ? fs::path(".") : PathOf(source).parent_path(),
                        folder, error)) {
-        Tell("作業フォルダーの中のファイルは元Shapeファイルにできません。別のファイルを選んでください。");
+        Tell(reporter, "作業フォルダーの中のファイルは元Shapeファイルにできません。別のファイルを選んでください。");
         return {};
     }
     // The key field added to the copy rewrites every record the header
@@ -461,15 +485,15 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         platform::DbfKeeper table(Exists(BaseOf(source) + "dbf") ? DBFOpenLL((BaseOf(source) + "dbf").c_str(), "rb", &hooks)
                                                                  : nullptr);
         if (!table) {
-            platform::AfxMessageBox(QStringLiteral("「%1」の属性ファイル(.dbf)がないか開けないため、抽出できません。")
-                                        .arg(QString::fromStdString(BaseOf(source) + "dbf")));
+            Tell(reporter, QStringLiteral("「%1」の属性ファイル(.dbf)がないか開けないため、抽出できません。")
+                               .arg(QString::fromStdString(BaseOf(source) + "dbf")));
             return {};
         }
         toolcommon::SourceRecords records(source, shapes.get(), table.get());
         for (int record = 0; record < records.Count(); ++record)
             records.TableHolds(record);
         if (records.Unreadable() > 0) {
-            platform::AfxMessageBox(
+            Tell(reporter,
                 QStringLiteral("「%1」の属性ファイル(.dbf)は %2 件のレコードのうち %3 件が欠けているため、抽出できません。")
                     .arg(QString::fromStdString(BaseOf(source) + "dbf"))
                     .arg(records.Count())
@@ -478,7 +502,7 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         }
     }
     const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
-    CopyShapeFiles(source, workPath);
+    CopyShapeFiles(source, workPath, reporter);
 
     platform::DbfKeeper table(DBFOpen((BaseOf(workPath) + "dbf").c_str(), "rb+"));
     if (!table)
@@ -498,12 +522,12 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
     return workPath;
 }
 
-void DeleteWorkFiles(const std::string& workPath)
+void DeleteWorkFiles(const std::string& workPath, toolcommon::JobReporter& reporter)
 {
     if (workPath.empty())
         return;
     if (!RemoveIfPresent(workPath))
-        platform::MessageBox(QStringLiteral("ワークファイルが削除きません"), kErrorCaption);
+        reporter.Message(QStringLiteral("ワークファイルが削除きません"), kErrorCaption, MB_OK);
     for (const char* extension : {"dbf", "shx", "qix", "cpg"})
         RemoveIfPresent(BaseOf(workPath) + extension);
 }
@@ -514,27 +538,28 @@ std::string ProposedResultPath(const std::string& source)
     return (path.parent_path() / (path.stem().string() + "Ex.shp")).string();
 }
 
-bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sourcePath, const std::string& workPath)
+bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sourcePath, const std::string& workPath,
+                          toolcommon::JobReporter& reporter)
 {
     if (resultPath.empty())
         return true;
     if (SameSet(resultPath, sourcePath) || SameSet(resultPath, workPath)) {
-        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
+        Tell(reporter, "結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
         return false;
     }
     const std::string base = BaseOf(resultPath);
     if (Exists(base + "shp")) {
-        if (platform::MessageBox(QStringLiteral("既存結果ファイルがあります、削除しますか"),
-                                 QStringLiteral("問い合わせメセージ"), MB_OKCANCEL)
+        if (reporter.Message(QStringLiteral("既存結果ファイルがあります、削除しますか"),
+                             QStringLiteral("問い合わせメセージ"), MB_OKCANCEL)
             != IDOK)
             return false;
         if (!RemoveIfPresent(base + "shp")) {
-            platform::MessageBox(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption);
+            reporter.Message(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption, MB_OK);
             return false;
         }
     }
     if (!RemoveIfPresent(base + "dbf")) {
-        platform::MessageBox(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption);
+        reporter.Message(QStringLiteral("抽出結果ファイルが削除きません"), kErrorCaption, MB_OK);
         return false;
     }
     for (const char* extension : {"shx", "qix", "prj"})
@@ -542,38 +567,38 @@ bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sour
     return true;
 }
 
-SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
+SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::JobReporter& reporter)
 {
     if (request.sourcePath.empty()) {
-        Tell("ファイルが選択されません、継続処理できません。");
+        Tell(reporter, "ファイルが選択されません、継続処理できません。");
         return SqlExtractOutcome::Refused;
     }
     if (!request.database) {
-        Tell("ADODBが空になります、継続処理できません。");
+        Tell(reporter, "ADODBが空になります、継続処理できません。");
         return SqlExtractOutcome::Refused;
     }
     if (QString::fromStdString(request.sql).size() < 10) {
-        Tell("SQL文字列が正しくありません、継続処理できません。");
+        Tell(reporter, "SQL文字列が正しくありません、継続処理できません。");
         return SqlExtractOutcome::Refused;
     }
     // The table output replaces the .dbf of the result's name: the source's
     // own table must never be that one.
     if (SameSet(request.resultPath, request.sourcePath)
         || (request.work && SameSet(request.resultPath, request.work->path))) {
-        Tell("結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
+        Tell(reporter, "結果保存ファイルが元Shapeファイルと同じです。別のファイル名を指定してください。");
         return SqlExtractOutcome::Refused;
     }
     platform::CADORecordset rows(request.database);
     if (!rows.OpenReadOnlyQuery(request.sql, request.watch, request.memoryLimit)) {
         switch (rows.GetStopReason()) {
         case platform::CADORecordset::StopReason::Requested:
-            Tell("SQL式の実行を中止しました。結果は保存していません。");
+            Tell(reporter, "SQL式の実行を中止しました。結果は保存していません。");
             break;
         case platform::CADORecordset::StopReason::MemoryLimit:
-            Tell("SQL式の実行に必要なメモリが上限を超えたため中止しました。結果は保存していません。");
+            Tell(reporter, "SQL式の実行に必要なメモリが上限を超えたため中止しました。結果は保存していません。");
             break;
         case platform::CADORecordset::StopReason::None:
-            Tell("SQL式或いはDBFファイルエラーがあります、継続処理できません。");
+            Tell(reporter, "SQL式或いはDBFファイルエラーがあります、継続処理できません。");
             break;
         }
         return SqlExtractOutcome::Refused;
@@ -590,8 +615,8 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request)
             keyColumn = c;
     }
     if (keyColumn < 0 || !request.work || !request.work->shp)
-        return TableOutput(rows, request.resultPath, request.work->dbf);
-    return ShapeOutput(rows, keyColumn, request);
+        return TableOutput(rows, request.resultPath, request.work ? request.work->dbf : nullptr, reporter);
+    return ShapeOutput(rows, keyColumn, request, reporter);
 }
 
 } // namespace attrsieve

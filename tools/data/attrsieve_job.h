@@ -4,8 +4,9 @@
 // of the user's statement, which writes either the selected features as a new
 // Shape set or a table of figures with its report.
 //
-// Every report is a message box with the Japanese text of the program (the
-// program's title as caption unless another is named). Names of tables and
+// Every report is a message through the run's JobReporter with the Japanese
+// text of the program (no caption, the program's title, unless another is
+// named); the one question is the overwrite of an existing result. Names of tables and
 // fields go into statements as quoted identifiers only, and the user's
 // statement runs read-only (one SELECT), so nothing can write through it.
 
@@ -14,6 +15,9 @@
 
 #include <string>
 
+namespace toolcommon {
+class JobReporter;
+}
 
 namespace attrsieve {
 
@@ -45,7 +49,7 @@ std::string MakePrivateWorkFolder();
 // encoding) onto `workPath`'s, replacing what is there; a failed copy of one
 // of the three is reported ("変換元のファイルが準備できません") and the next is
 // still tried.
-void CopyShapeFiles(const std::string& source, const std::string& workPath);
+void CopyShapeFiles(const std::string& source, const std::string& workPath, toolcommon::JobReporter& reporter);
 
 // The work copy of `source` in `workFolder`: "<folder>/<source name>.shp",
 // its table keyed by "gsID" (integer, width 20, added at the end when the
@@ -54,11 +58,12 @@ void CopyShapeFiles(const std::string& source, const std::string& workPath);
 // has no readable .dbf or one holding fewer records than its shapes (the
 // last three refused with a message naming the file, before anything is
 // copied).
-std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder);
+std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder,
+                            toolcommon::JobReporter& reporter);
 
 // Deletes the work .shp (reporting "ワークファイルが削除きません" on failure),
 // then its .dbf, .shx, .qix and .cpg where present.
-void DeleteWorkFiles(const std::string& workPath);
+void DeleteWorkFiles(const std::string& workPath, toolcommon::JobReporter& reporter);
 
 // The proposed result: the source's folder, its name followed by "Ex.shp".
 std::string ProposedResultPath(const std::string& source);
@@ -68,7 +73,7 @@ std::string ProposedResultPath(const std::string& source);
 // deletion fails. A result that is the source or the work copy itself is
 // refused before anything is asked or deleted.
 bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sourcePath,
-                          const std::string& workPath);
+                          const std::string& workPath, toolcommon::JobReporter& reporter);
 
 struct SqlExtractRequest {
     std::string sourcePath;                   // edit 1002
@@ -87,9 +92,9 @@ enum class SqlExtractOutcome {
     TableOutput, // the figures were written and reported
 };
 
-// Runs the statement and writes its rows; every outcome has been shown to
-// the user when this returns. A statement stopped by the watch or by the
-// memory limit writes nothing.
-SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request);
+// Runs the statement and writes its rows; every outcome has been reported
+// when this returns. A statement stopped by the watch or by the memory limit
+// writes nothing.
+SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::JobReporter& reporter);
 
 } // namespace attrsieve

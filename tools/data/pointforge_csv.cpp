@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -236,6 +237,11 @@ void WriteShape(SHPHandle shp, int type, const std::vector<double>& xs, const st
 
 enum class FileResult { Done, Unreadable, Stopped };
 
+void TellUnreadable(toolcommon::JobReporter& reporter, const CsvFile& file)
+{
+    reporter.Message(file.UnreadableMessage(), QString(), MB_OK);
+}
+
 FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string& itemSeparators,
                             const std::string& source, const std::string& target,
                             toolcommon::JobReporter& reporter, int& nullShapes)
@@ -245,8 +251,10 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
     CsvFile file(source, itemSeparators);
     std::string line;
     // The first record is the header.
-    if (!file.Open() || (!file.Next(line) && file.Failed()))
+    if (!file.Open() || (!file.Next(line) && file.Failed())) {
+        TellUnreadable(reporter, file);
         return FileResult::Unreadable;
+    }
     // The table is written in the encoding the file was read in.
     ShapePairOutput output;
     if (!output.Create(reporter, target, SHPT_POINT, file.Encoding()))
@@ -281,6 +289,7 @@ FileResult ConvertPointFile(const CsvToShapeRequest& request, const std::string&
     if (file.Failed()) {
         output.Finish(reporter);
         toolcommon::DeleteShapeFileSet(target);
+        TellUnreadable(reporter, file);
         return FileResult::Unreadable;
     }
     if (!output.Finish(reporter))
@@ -341,10 +350,8 @@ bool ConvertPoints(const CsvToShapeRequest& request, const std::string& itemSepa
             toolcommon::MakeOutputFolder(target);
         }
         const FileResult result = ConvertPointFile(request, itemSeparators, source, target, reporter, nullShapes);
-        if (result == FileResult::Unreadable) {
-            Inform(reporter, kCsvUnreadableText);
+        if (result == FileResult::Unreadable)
             return false;
-        }
         if (result == FileResult::Stopped)
             return false;
     }
@@ -363,7 +370,7 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
     progress.Reset();
     CsvFile file(request.inputPath, itemSeparators);
     if (!file.Open()) {
-        Inform(reporter, kCsvUnreadableText);
+        TellUnreadable(reporter, file);
         return false;
     }
     const int type = request.kind == ShapeKind::Polygon ? SHPT_POLYGON : SHPT_ARC;
@@ -417,7 +424,7 @@ bool ConvertGroups(const CsvToShapeRequest& request, const std::string& itemSepa
     if (file.Failed()) {
         output.Finish(reporter);
         toolcommon::DeleteShapeFileSet(request.outputPath);
-        Inform(reporter, kCsvUnreadableText);
+        TellUnreadable(reporter, file);
         return false;
     }
     if (!output.Finish(reporter))
@@ -498,13 +505,31 @@ std::vector<std::string> SplitCsvRecords(std::string_view text, std::string_view
 }
 
 CsvFile::CsvFile(const std::string& path, std::string separators)
-    : file_(path, std::ios::binary), reader_(file_, std::move(separators))
+    : file_(path, std::ios::binary), reader_(file_, std::move(separators)), path_(path)
 {
+    openError_ = file_.is_open() ? 0 : errno;
     const platform::DetectedTextEncoding detected = platform::DetectFileTextEncoding(path);
     encoding_ = detected.encoding;
     std::error_code error;
     size_ = std::filesystem::file_size(path, error);
     open_ = file_.is_open() && detected.readable && !error;
+}
+
+QString CsvFile::UnreadableMessage() const
+{
+    QString text = QString::fromUtf8(kCsvUnreadableText) + '\n' + QString::fromStdString(path_);
+    std::error_code error;
+    if (std::filesystem::is_directory(path_, error))
+        return text + QStringLiteral("\n原因: ファイルではなくフォルダーです。");
+    if (openError_ == ENOENT || openError_ == ENOTDIR)
+        return text + QStringLiteral("\n原因: ファイルがありません。");
+    if (openError_ == EACCES || openError_ == EPERM)
+        return text + QStringLiteral("\n原因: 読み取りが許可されていないファイルです。");
+    if (openError_ != 0)
+        return text + QStringLiteral("\n原因: ファイルを開けません。");
+    if (!open_ || file_.bad())
+        return text + QStringLiteral("\n原因: 読み込み中にエラーが発生しました。");
+    return text;
 }
 
 bool CsvFile::Next(std::string& record)

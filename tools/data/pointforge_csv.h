@@ -19,6 +19,8 @@
 
 #include "platform/text_codec.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -65,6 +67,9 @@ public:
     bool Next(std::string& record);
     // Whether reading stopped for an error rather than the file's end.
     bool Failed() const { return !open_ || file_.bad(); }
+    // "csvファイルが読めません。" with the file and, where the system told
+    // it, the cause; for a file that did not open or stopped reading.
+    QString UnreadableMessage() const;
     // The part of the file read so far, 0 to 1.
     double Fraction() const;
 
@@ -72,7 +77,9 @@ private:
     std::ifstream file_;
     CsvRecordReader reader_;
     platform::TextEncoding encoding_ = platform::TextEncoding::Cp932;
+    std::string path_;
     std::uintmax_t size_ = 0;
+    int openError_ = 0; // errno of a failed open
     bool open_ = false;
 };
 

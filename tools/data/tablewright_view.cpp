@@ -3,6 +3,7 @@
 #include "platform/file_dialog.h"
 #include "platform/grid_ctrl.h"
 #include "platform/message_box.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/data/tablewright_add_data_dlg.h"
 #include "tools/data/tablewright_field_dlg.h"
 
@@ -96,13 +97,33 @@ bool CTablewrightView::AskAboutEdits()
     return true;
 }
 
+QString OpenFailureMessage(const std::string& path)
+{
+    return QString::fromUtf8(kOpenFailed) + '\n' + QString::fromStdString(path);
+}
+
+QString SaveFailureMessage(SaveResult result, const std::string& path)
+{
+    switch (result) {
+    case SaveResult::BackupFailed:
+        return QString::fromUtf8(kBackupFailed) + '\n' + QString::fromStdString(path) + '\n'
+            + toolcommon::WriteFailureCause(BackupPathOf(path));
+    case SaveResult::WriteFailed:
+        return QString::fromUtf8(kWriteFailed) + '\n' + QString::fromStdString(path) + '\n'
+            + toolcommon::WriteFailureCause(path);
+    case SaveResult::Saved:
+        break;
+    }
+    return {};
+}
+
 bool CTablewrightView::OpenDbfFile(const QString& path)
 {
     AskAboutEdits();
     m_strPath = path;
     TableData table;
     if (!LoadDbfTable(path.toStdString(), table)) {
-        platform::MessageBox(QString::fromUtf8(kOpenFailed), {}, MB_OK, this);
+        platform::MessageBox(OpenFailureMessage(path.toStdString()), {}, MB_OK, this);
         return false;
     }
     LoadGrids(table);
@@ -228,15 +249,11 @@ void CTablewrightView::OnFileSave()
     const TableData table = CollectTable();
     if (!RefuseNumbersThatDoNotFit(table))
         return;
-    switch (SaveDbfTableOverwrite(m_strPath.toStdString(), table)) {
-    case SaveResult::BackupFailed:
-        platform::MessageBox(QString::fromUtf8(kBackupFailed), QString::fromUtf8(kErrorCaption), MB_OK, this);
+    const SaveResult result = SaveDbfTableOverwrite(m_strPath.toStdString(), table);
+    if (result != SaveResult::Saved) {
+        platform::MessageBox(SaveFailureMessage(result, m_strPath.toStdString()), QString::fromUtf8(kErrorCaption),
+                             MB_OK, this);
         return;
-    case SaveResult::WriteFailed:
-        platform::MessageBox(QString::fromUtf8(kWriteFailed), QString::fromUtf8(kErrorCaption), MB_OK, this);
-        return;
-    case SaveResult::Saved:
-        break;
     }
     m_bModified = false;
     platform::MessageBox(QString::fromUtf8(kSaved), {}, MB_OK, this);
@@ -256,7 +273,8 @@ void CTablewrightView::OnFileSaveAs()
     if (!path)
         return;
     if (!WriteDbfTable(path->toStdString(), table)) {
-        platform::MessageBox(QString::fromUtf8(kWriteFailed), QString::fromUtf8(kErrorCaption), MB_OK, this);
+        platform::MessageBox(SaveFailureMessage(SaveResult::WriteFailed, path->toStdString()),
+                             QString::fromUtf8(kErrorCaption), MB_OK, this);
         return;
     }
     m_bModified = false;

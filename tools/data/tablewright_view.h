@@ -51,6 +51,14 @@ inline constexpr const char* kSaveQuestion =
 inline constexpr const char* kSaveCaption = "ファイル保存";
 inline constexpr const char* kDbfFilter = "DBFファイル(*.dbf)|*.dbf|全てのファイル(*.*)|*.*||";
 
+// What the user is told when `path` does not open as a table: kOpenFailed
+// and the file.
+QString OpenFailureMessage(const std::string& path);
+// What the user is told when saving to `path` failed: kBackupFailed or
+// kWriteFailed, the file, and why the backup or the file could not be
+// written. Empty for a save that succeeded.
+QString SaveFailureMessage(SaveResult result, const std::string& path);
+
 class CTablewrightView : public QWidget {
 public:
     CTablewrightView(const ViewTemplates& templates, ViewHost& host, QWidget* parent = nullptr);

@@ -459,7 +459,8 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
     const std::uint32_t cellsWide = tileWidth / 4;
     const std::uint32_t cellsHigh = tileLength / 4;
     if (!SetColourImageTags(o, outWidth, outHeight, 8, nullptr, "Hueramp 1.0.0", "Quillmere Works"))
-        return Fail(error, QStringLiteral("出力ファイルを作成できません。") + "\n" + outputPath);
+        return Fail(error, QStringLiteral("出力ファイルを作成できません。") + "\n" + outputPath + "\n"
+                               + toolcommon::WriteFailureCause(QFile::encodeName(outputPath).toStdString()));
     TIFFSetField(o, TIFFTAG_TILEWIDTH, cellsWide);
     TIFFSetField(o, TIFFTAG_TILELENGTH, cellsHigh);
     const tmsize_t inSize = TIFFTileSize(in);
@@ -510,7 +511,8 @@ bool ColorizeContext::WriteReduced(TIFF* in, TIFF* o, const QString& outputPath,
                 outBuf[cell * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
             }
             if (TIFFWriteTile(o, outBuf.data(), x / 4, y / 4, 0, 0) < 0)
-                return Fail(error, QStringLiteral("出力ファイルを書き込めません。") + "\n" + outputPath);
+                return Fail(error, QStringLiteral("出力ファイルを書き込めません。") + "\n" + outputPath + "\n"
+                                       + toolcommon::WriteFailureCause(QFile::encodeName(outputPath).toStdString()));
         }
         progress.Report(++tileRow);
     }
@@ -559,10 +561,10 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
     if (!in)
-        return Fail(error, QStringLiteral("変換元ファイルを開けません。"));
+        return Fail(error, QStringLiteral("変換元ファイルを開けません。\n") + sourcePath);
     platform::GtifKeeper inGtif(GTIFNew(in.get()));
     if (!inGtif)
-        return Fail(error, QStringLiteral("変換元ファイルのGeoTIFF情報を読めません。"));
+        return Fail(error, QStringLiteral("変換元ファイルのGeoTIFF情報を読めません。\n") + sourcePath);
 
     // The chosen kind must match the file, or the buffers would be sized for
     // the other sample width.

@@ -216,6 +216,8 @@ ReliefJobOutcome RunArchiveJob(const ReliefJobSettings& settings, toolcommon::Jo
                                                .arg(QString::fromStdString(archive))
                                                .arg(damagedCountsThisEntry ? i : i - 1)
                                                .arg(n));
+            reporter.Message(QStringLiteral("「%1」は壊れたzipファイルのため、変換しません。").arg(QString::fromStdString(archive)),
+                             QString::fromUtf8(kErrorCaption), MB_OK);
             outcome.result = 0;
             continue;
         }
@@ -225,8 +227,15 @@ ReliefJobOutcome RunArchiveJob(const ReliefJobSettings& settings, toolcommon::Jo
         const QString name = QString::fromStdString(toolcommon::FileNameWithExtension(archive.c_str()));
         reporter.SetText(kLowerTextId, QStringLiteral("変換状況: %1/%2 %3 解凍中...").arg(count).arg(count).arg(name));
         reporter.SetPos(kLowerBarId, 100);
+        const int convertedBefore = outcome.converted;
         const bool stop = step(builder, i, n, archive, extraction, work.Path(), outcome);
         toolcommon::ClearFolder(work.Path());
+        // An archive that gave nothing is named, and the run does not end as done.
+        if (!stop && outcome.converted == convertedBefore) {
+            reporter.Message(QStringLiteral("「%1」には変換できるファイルがありません。").arg(QString::fromStdString(archive)),
+                             QString::fromUtf8(kErrorCaption), MB_OK);
+            outcome.result = 0;
+        }
         if (stop)
             break;
     }
@@ -256,6 +265,7 @@ ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::Job
             reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1/%2 %3 変換中...").arg(i).arg(n).arg(FileNameOf(file)));
             reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(i, n));
             outcome.result = BuildReliefFromGml(builder, Decoded(file), settings.demFolder, settings.outputFolder);
+            outcome.converted += outcome.result ? 1 : 0;
             std::remove(file.c_str());
             if (!outcome.result || reporter.CancelRequested())
                 return true;
@@ -285,6 +295,7 @@ ReliefJobOutcome RunSrtmJob(const ReliefJobSettings& settings, toolcommon::JobRe
             if (demPath.isEmpty() && outputPath.isEmpty())
                 continue;
             outcome.result = BuildReliefFromTif(builder, Decoded(file), outputPath, QString(), settings.demFolder, demPath);
+            outcome.converted += outcome.result ? 1 : 0;
             std::remove(file.c_str());
             if (!outcome.result || reporter.CancelRequested())
                 return true;
@@ -343,6 +354,7 @@ ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobRe
             if (demPath.isEmpty() && outputPath.isEmpty())
                 continue;
             outcome.result = BuildReliefFromTif(builder, Decoded(file), outputPath, Decoded(mask), demFolder, demPath);
+            outcome.converted += outcome.result ? 1 : 0;
             std::remove(file.c_str());
             if (!outcome.result || reporter.CancelRequested())
                 return true;

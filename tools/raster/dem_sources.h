@@ -102,11 +102,13 @@ struct ReliefJobSettings {
 struct ReliefJobOutcome {
     int result = 0;          // nonzero: the last file converted
     int skippedEntries = 0;  // zip entries refused (unsafe names, links) or unreadable
+    int converted = 0;       // files converted
 };
 
 // Every archive's entries are unpacked into a private folder of this run
 // and every XML file among them converted. Stops at the first failing file
-// or on cancel; a damaged archive is reported and skipped.
+// or on cancel; a damaged archive, or one that gives nothing to convert, is
+// named and skipped, and the run then ends without its success.
 ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
 
 // SRTM archives: every GeoTIFF converted to key.tif (the last 5 characters

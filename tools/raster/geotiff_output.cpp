@@ -1,5 +1,7 @@
 #include "tools/raster/geotiff_output.h"
 
+#include "tools/common/tool_outputs.h"
+
 #include <QFile>
 
 #include <xtiffio.h>
@@ -12,12 +14,14 @@ bool GeoTiffOutput::Create(const QString& path, QString* error)
     tiff_.reset(XTIFFOpen(QFile::encodeName(path).constData(), "w"));
     if (!tiff_) {
         if (error)
-            *error = QStringLiteral("出力ファイルを作成できません。\n") + path;
+            *error = QStringLiteral("出力ファイルを作成できません。\n") + path + '\n'
+                + toolcommon::WriteFailureCause(QFile::encodeName(path).toStdString());
         return false;
     }
     gtif_.reset(GTIFNew(tiff_.get()));
     if (!gtif_)
-        return Abandon(error, QStringLiteral("出力ファイルを作成できません。\n") + path);
+        return Abandon(error, QStringLiteral("出力ファイルを作成できません。\n") + path + '\n'
+                                  + toolcommon::WriteFailureCause(QFile::encodeName(path).toStdString()));
     return true;
 }
 
@@ -31,7 +35,9 @@ bool GeoTiffOutput::Finish(QString* error)
 
 bool GeoTiffOutput::AbandonUnwritten(QString* error)
 {
-    return Abandon(error, QStringLiteral("出力ファイルを書き込めません。\n") + path_);
+    // The cause is asked before Abandon removes the file, whose size shows a full disk.
+    return Abandon(error, QStringLiteral("出力ファイルを書き込めません。\n") + path_ + '\n'
+                              + toolcommon::WriteFailureCause(QFile::encodeName(path_).toStdString()));
 }
 
 bool GeoTiffOutput::Abandon(QString* error, const QString& text)

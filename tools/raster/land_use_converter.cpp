@@ -299,10 +299,10 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
 
     platform::TiffKeeper in(XTIFFOpen(QFile::encodeName(sourcePath).constData(), "r"));
     if (!in)
-        return Fail(error, QStringLiteral("変換元ファイルを開けません。"));
+        return Fail(error, QStringLiteral("変換元ファイルを開けません。\n") + sourcePath);
     platform::GtifKeeper inGtif(GTIFNew(in.get()));
     if (!inGtif)
-        return Fail(error, QStringLiteral("変換元ファイルのGeoTIFF情報を読めません。"));
+        return Fail(error, QStringLiteral("変換元ファイルのGeoTIFF情報を読めません。\n") + sourcePath);
     std::uint32_t imageWidth = 0, imageHeight = 0, rowsPerStrip = 0;
     std::uint16_t bits = 0, spp = 1;
     TIFFGetField(in.get(), TIFFTAG_IMAGEWIDTH, &imageWidth);

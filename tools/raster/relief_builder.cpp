@@ -1,5 +1,7 @@
 #include "tools/raster/relief_builder.h"
 
+#include "tools/common/tool_outputs.h"
+
 #include "platform/message_box.h"
 #include "tools/common/job_reporter.h"
 // after the two above: the TIFF headers define TRUE and FALSE as macros
@@ -341,6 +343,14 @@ int ReliefBuilder::Fail(const QString& text)
     return 0;
 }
 
+int ReliefBuilder::FailWrite(const QString& text, const QString& path)
+{
+    // The cause first: the part written is what shows a full disk.
+    const QString shown = text + '\n' + path + '\n' + toolcommon::WriteFailureCause(QFile::encodeName(path).toStdString());
+    QFile::remove(path);
+    return Fail(shown);
+}
+
 std::size_t ReliefBuilder::Cells() const
 {
     return tile.width > 0 && tile.height > 0 ? static_cast<std::size_t>(tile.width) * tile.height : 0;
@@ -611,7 +621,7 @@ int ReliefBuilder::ReliefOutput(const std::vector<Cell>& grid, const QString& pa
 {
     const QString writeFailure = QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。");
     if (Streamed())
-        return StreamRelief(grid, path) ? 1 : Fail(writeFailure);
+        return StreamRelief(grid, path) ? 1 : FailWrite(writeFailure, path);
     return WriteRelief(path, writeFailure);
 }
 
@@ -631,7 +641,7 @@ int ReliefBuilder::WriteRelief(const QString& path, const QString& writeFailure)
     if (ecwOutput == 0) {
         if (webMercator != 0 && webMercator != 1)
             return 1;
-        return WriteRgbGeoTiff(path, *image) ? 1 : Fail(writeFailure);
+        return WriteRgbGeoTiff(path, *image) ? 1 : FailWrite(writeFailure, path);
     }
     if (ecwOutput != 1)
         return 1;
@@ -658,7 +668,7 @@ int ReliefBuilder::FinishGmlTile(const QString& xmlPath, const QString& demFolde
         if (!MakeFolderOf(*demPath))
             return Fail(QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
         if (!WriteFloatDem(*demPath))
-            return Fail(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+            return FailWrite(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"), *demPath);
     }
     if (outputFolder.isEmpty())
         return 1;
@@ -679,7 +689,7 @@ int ReliefBuilder::FinishTifTile(const QString& demFolder, const QString& demPat
         if (!QDir().mkpath(demFolder))
             return Fail(QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
         if (!WriteShortDem(demPath))
-            return Fail(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+            return FailWrite(QStringLiteral("DEMを作成できません。CreateFlaot失敗。"), demPath);
     }
     if (outputPath.isEmpty())
         return 1;
@@ -704,8 +714,9 @@ int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, cons
             return Fail(mem ? QStringLiteral("DEM保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。")
                             : QStringLiteral("DEM変換ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
         if (!WriteFloatDem(*demPath))
-            return Fail(mem ? QStringLiteral("DEMファイルを保存できません。CreateFlaot失敗。")
-                            : QStringLiteral("DEMを作成できません。CreateFlaot失敗。"));
+            return FailWrite(mem ? QStringLiteral("DEMファイルを保存できません。CreateFlaot失敗。")
+                                 : QStringLiteral("DEMを作成できません。CreateFlaot失敗。"),
+                             *demPath);
     }
     // The CD relief is always the plain geographic file: made as it is
     // written, a band of rows at a time.
@@ -721,8 +732,9 @@ int ReliefBuilder::FinishCdTile(CdSource source, const QString& sourcePath, cons
     if (!MakeFolderOf(*reliefPath))
         return Fail(QStringLiteral("保存ディレクトリを作成できません。MakeSureDirectoryPathExists失敗。"));
     if (!StreamRelief(floatGrid, *reliefPath))
-        return Fail(mem ? QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。")
-                        : QStringLiteral("陰影段彩図を保存できません。CreateFlaot失敗。"));
+        return FailWrite(mem ? QStringLiteral("陰影段彩図を保存できません。CreateRGB失敗。")
+                             : QStringLiteral("陰影段彩図を保存できません。CreateFlaot失敗。"),
+                         *reliefPath);
     return 1;
 }
 

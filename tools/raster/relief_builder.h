@@ -105,6 +105,9 @@ public:
 
     // Shows `text` as the pipeline's failure; returns 0.
     int Fail(const QString& text);
+    // The same for an output that could not be written: the file and the
+    // cause follow the text, and what was written of the file is removed.
+    int FailWrite(const QString& text, const QString& path);
 
 private:
     template <typename Cell>

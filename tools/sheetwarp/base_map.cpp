@@ -661,7 +661,7 @@ bool CBaseMap::ConvertOneSheet()
         if (!WarpSheet(source, tile)) {
             message = Format(43, src.constData(), dst.constData());
         } else if (!SaveImage(tile, tileImagePath_)) {
-            message = Format(44, dst.constData());
+            message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
         } else {
             int count = 0;
             for (int part = 1; part <= 9; ++part)
@@ -675,14 +675,17 @@ bool CBaseMap::ConvertOneSheet()
                 if (!ComputeSheetFrame(part))
                     continue;
                 stepLabel_ = Format(45, progressLabel_.toUtf8().constData(), number, count, tileCode_.c_str());
-                if (WarpMarginPart(source, tile, part))
-                    SaveImage(tile, tileImagePath_);
+                if (WarpMarginPart(source, tile, part) && !SaveImage(tile, tileImagePath_)) {
+                    message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
+                    break;
+                }
             }
         }
     }
     if (message.isEmpty())
         return true;
 
+    ++failedSheets_;
     WriteLog(message);
     if (batchMode_ || !reporter_)
         return true;
@@ -726,6 +729,7 @@ bool CBaseMap::CountListLines()
 
 bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
 {
+    matchTotal_ = matchIndex_ = 0;
     if (o.sheetListFile.empty() || !std::filesystem::exists(o.sheetListFile))
         return false;
     sheetListFile_ = o.sheetListFile;
@@ -772,7 +776,7 @@ bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
         return false;
     listLineCount_ = static_cast<int>(lines.size());
     if (!CountListLines())
-        return false;
+        return true;
     listLineCount_ = matchTotal_ = matchIndex_ = 0;
 
     auto tilesOf = [&](const std::string& group) {

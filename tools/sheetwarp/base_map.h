@@ -81,7 +81,9 @@ public:
     void SetRowThreads(int threads) { rowThreads_ = threads; }
 
     // The whole job; false when it could not start, when the user chose to
-    // stop after an error, or on a class check (see each class).
+    // stop after an error, or on a class check (see each class). A list
+    // that holds no sheet, or none that meets an output tile, converts
+    // nothing and leaves MatchTotal() at 0.
     virtual bool ConvertSheet(const SheetJobOptions& options);
 
     // --- the output grid, overridden by each class
@@ -106,6 +108,9 @@ public:
 
     // --- state after a job, for callers and tests
     int MatchTotal() const { return matchTotal_; }
+    // Sheets of every job of this object that failed (logged, or told and
+    // gone past): a run with any did not do all it was asked.
+    int FailedSheets() const { return failedSheets_; }
     int MatchIndex() const { return matchIndex_; }
     int IndexKind() const { return indexKind_; }
     const Bounds& TileBounds() const { return tile_; }
@@ -233,6 +238,7 @@ protected:
     std::string sourceImagePath_, tileImagePath_;
     QString progressLabel_, stepLabel_;
     int listLineCount_ = 0, matchTotal_ = 0, matchIndex_ = 0;
+    int failedSheets_ = 0;
 
 private:
     bool ParseRecord(int base, int flagColumn, int nameColumn, bool nameTable);

@@ -27,6 +27,8 @@ constexpr TextPair kTexts[] = {
     {47, "Search output file...", "変換先のファイルを検索中..."},
     {48, "Search output area...", "変換先の範囲検索中..."},
     {52, "Error Message", "エラーメセージ"},
+    {53, "%1 holds no sheet of the source folder %2 within the output area",
+     "%1には変換元フォルダー「%2」の図葉で変換先の範囲に入るものがありません。"},
 };
 
 std::atomic<int>& Language()

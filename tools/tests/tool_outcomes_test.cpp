@@ -11,16 +11,26 @@
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 #include "tools/conversion/tests/test_support.h"
+#include "platform/ado_database.h"
+#include "tools/data/attrsieve_job.h"
 #include "tools/data/gml_harvest_job.h"
 #include "tools/data/merge_job.h"
 #include "tools/data/pointforge_csv.h"
 #include "tools/data/routecast_gpx.h"
+#include "tools/data/tablewright_table.h"
+#include "tools/data/tablewright_view.h"
 #include "tools/geometry/geofilter_query.h"
 #include "tools/geometry/measurer_job.h"
 #include "tools/geometry/overlay_job.h"
+#include "tools/raster/colorize_raster.h"
 #include "tools/raster/contour_job.h"
+#include "tools/raster/dem_sources.h"
+#include "tools/raster/land_use_converter.h"
 #include "tools/raster/overview_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
+#include "tools/raster/tests/land_use_fixtures.h"
+#include "tools/sheetwarp/sheet_job_runner.h"
+#include "tools/sheetwarp/tests/sheet_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -103,11 +113,10 @@ void EmptyShapeSet(const Folders& f)
     overlayfixture::WritePolygons(QDir(f.src), "b", {{overlayfixture::Square(-1, -1, 70)}}, {"cover"});
 }
 
-// A 200 x 150 dome of elevations in JGD2011, as an SRTM archive.
-void DemArchive(const Folders& f, const QString& zip)
+// A 200 x 150 dome of elevations in JGD2011 (Int16 GeoTIFF).
+void DemTif(const std::string& tif)
 {
     GDALAllRegister();
-    const std::string tif = f.tmp.filePath("N35E139.tif").toStdString();
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), 200, 150, 1, GDT_Int16, nullptr);
     std::vector<std::int16_t> cells(200 * 150);
     for (int y = 0; y < 150; ++y)
@@ -119,7 +128,116 @@ void DemArchive(const Folders& f, const QString& zip)
     GDALSetGeoTransform(ds, gt);
     GDALSetProjection(ds, "EPSG:6668");
     GDALClose(ds);
+}
+
+// The dome as an SRTM archive.
+void DemArchive(const Folders& f, const QString& zip)
+{
+    const std::string tif = f.tmp.filePath("N35E139.tif").toStdString();
+    DemTif(tif);
     Zip(f.Src(zip), {{"N35E139.tif", QString::fromStdString(tif)}});
+}
+
+// A 512 x 512 palette TIFF of 16 colours, and a palette file beside it.
+void PaletteImage(const Folders& f)
+{
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), f.Src("land.tif").c_str(), 512, 512, 1, GDT_Byte, nullptr);
+    GDALColorTableH colours = GDALCreateColorTable(GPI_RGB);
+    for (int k = 0; k < 16; ++k) {
+        const GDALColorEntry entry{static_cast<short>(k * 16), 0, 0, 255};
+        GDALSetColorEntry(colours, k, &entry);
+    }
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterColorTable(band, colours);
+    GDALDestroyColorTable(colours);
+    std::vector<std::uint8_t> row(512);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x)
+            row[x] = static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, y, 512, 1, row.data(), 512, 1, GDT_Byte, 0, 0), CE_None);
+    }
+    double gt[6] = {139.0, 0.001, 0, 36.0, 0, -0.001};
+    GDALSetGeoTransform(ds, gt);
+    GDALSetProjection(ds, "EPSG:6668");
+    GDALClose(ds);
+    Write(f.Src("land.pal"), land_use_test::RampPalette());
+}
+
+// Red above 300 m, green above 100 m, blue above 0 m.
+raster::ColorClassTable ThreeClasses()
+{
+    raster::ColorClassTable classes;
+    for (const raster::ColorClass& c : {raster::ColorClass{300, 255, 0, 0}, raster::ColorClass{100, 0, 255, 0},
+                                        raster::ColorClass{0, 0, 0, 255}})
+        classes.push_back(std::make_unique<raster::ColorClass>(c));
+    return classes;
+}
+
+// A table of 100 records: a name and a number.
+void SmallTable(const Folders& f)
+{
+    DBFHandle dbf = DBFCreate(f.Src("t.dbf").c_str());
+    ASSERT_NE(dbf, nullptr);
+    DBFAddField(dbf, "NAME", FTString, 20, 0);
+    DBFAddField(dbf, "VAL", FTInteger, 10, 0);
+    for (int i = 0; i < 100; ++i) {
+        DBFWriteStringAttribute(dbf, i, 0, "row");
+        DBFWriteIntegerAttribute(dbf, i, 1, i);
+    }
+    DBFClose(dbf);
+}
+
+// Tablewright's source: a small table, or a file that is none.
+void TableSource(const Folders& f, Condition c)
+{
+    c == Condition::NothingToConvert ? Write(f.Src("t.dbf"), "not a table") : SmallTable(f);
+}
+
+// Tablewright opens src/t.dbf, the user types in 3000 records and saves
+// over it or as out/t.dbf; what the view then says.
+Shown SaveTable(const Folders& f, bool overwrite)
+{
+    tablewright::TableData table;
+    if (!tablewright::LoadDbfTable(f.Src("t.dbf"), table)) {
+        const QString text = tablewright::OpenFailureMessage(f.Src("t.dbf"));
+        return Shown{text, text};
+    }
+    for (int i = 0; i < 3000; ++i)
+        table.records.push_back({"typed", std::to_string(i)});
+    const std::string path = overwrite ? f.Src("t.dbf") : f.Out("t.dbf");
+    const tablewright::SaveResult result = overwrite ? tablewright::SaveDbfTableOverwrite(path, table)
+        : tablewright::WriteDbfTable(path, table)    ? tablewright::SaveResult::Saved
+                                                     : tablewright::SaveResult::WriteFailed;
+    const QString closing = result != tablewright::SaveResult::Saved ? tablewright::SaveFailureMessage(result, path)
+        : overwrite                                                   ? QString::fromUtf8(tablewright::kSaved)
+                                                                      : QString::fromUtf8(tablewright::kSavedAs);
+    return Shown{closing, closing};
+}
+
+// Attrsieve as its dialog runs it: the keyed work copy, then a statement
+// selecting every feature with a wide text of its own.
+Shown RunAttrsieve(const Folders& f)
+{
+    QDir().mkpath(QString::fromStdString(f.work));
+    RecordingReporter reporter;
+    const std::string work = attrsieve::PrepareWorkCopy(f.Src("a.shp"), f.work, reporter);
+    if (!work.empty()) {
+        attrsieve::CShpFile shape;
+        EXPECT_TRUE(shape.Open(work));
+        platform::CADODatabase database;
+        database.SetConnectionString("Provider = VFPOLEDB; Data Source = " + f.work + "/");
+        EXPECT_TRUE(database.Open());
+        attrsieve::SqlExtractRequest request;
+        request.sourcePath = f.Src("a.shp");
+        request.database = &database;
+        request.work = &shape;
+        request.sql = "SELECT *, printf('%.200c', 'x') AS pad FROM \"a\"";
+        request.resultPath = f.Out("aEx.shp");
+        attrsieve::RunSqlExtract(request, reporter);
+    }
+    const QString closing = reporter.messages.empty() ? QString() : reporter.messages.back().first;
+    return Shown{Messages(reporter), closing};
 }
 
 void ReadmeArchive(const Folders& f, const QString& zip)
@@ -232,6 +350,9 @@ struct Tool {
     QString source;        // what the run names when it finds nothing to convert
     QString success;       // the tool's success text
     bool outputInSources = false; // the output folder is the source folder
+    // The output replaces the source, which must stay whole; a failed run
+    // may leave only this file (below the folders' root) beside it.
+    QString outputIsSourceKeeping = {};
     // Whether its writes are checked with the cause named; where false, the
     // disk-full cell is not run and the read-only cell holds all but the cause.
     bool writesChecked = true;
@@ -409,6 +530,110 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      16 * 1024, "out/a1.shp", "src/a.shp", "変換がおわりました"},
+    {"Attrsieve", DatumShapes, RunAttrsieve, 128 * 1024, "out/aEx.shp", "src/a.dbf",
+     "抽出処理が終わり、ファイルへ書き込みました。"},
+    {"Tablewright (Save As)", TableSource, [](const Folders& f) { return SaveTable(f, false); }, 32 * 1024,
+     "out/t.dbf", "src/t.dbf", QString::fromUtf8(tablewright::kSavedAs)},
+    {"Tablewright (Save)", TableSource, [](const Folders& f) { return SaveTable(f, true); }, 32 * 1024, "src/t.dbf",
+     "src/t.dbf", QString::fromUtf8(tablewright::kSaved), true, "src/t.old"},
+    {"Hueramp",
+     [](const Folders& f, Condition c) {
+         c == Condition::NothingToConvert ? Write(f.Src("dem.tif"), "not an image") : DemTif(f.Src("dem.tif"));
+     },
+     [](const Folders& f) {
+         const raster::ColorClassTable classes = ThreeClasses();
+         RecordingReporter reporter;
+         raster::ColorizeContext context;
+         context.classes = &classes;
+         context.reporter = &reporter;
+         QString error;
+         const int result = context.ColorizeRaster(raster::kOutputRgb, raster::kInputInt16,
+                                                   QString::fromStdString(f.Src("dem.tif")),
+                                                   QString::fromStdString(f.Out("dem.tif")), &error);
+         // The dialog's closing texts by the job's result.
+         const QString closing = result ? QStringLiteral("変換が終了しました。")
+                                        : QStringLiteral("処理エラー、継続処理ができません。\n") + error;
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     16 * 1024, "out/dem.tif", "src/dem.tif", "変換が終了しました。"},
+    {"Reliefmaker (SRTM)",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert) {
+             ReadmeArchive(f, "srtm_42_04.zip");
+             return;
+         }
+         const std::string tif = f.tmp.filePath("srtm_42_04.tif").toStdString();
+         DemTif(tif);
+         Zip(f.Src("srtm_42_04.zip"), {{"srtm_42_04.tif", QString::fromStdString(tif)}});
+     },
+     [](const Folders& f) {
+         const raster::ColorClassTable classes = ThreeClasses();
+         QDir().mkpath(QString::fromStdString(f.work));
+         raster::ReliefJobSettings settings;
+         settings.entries = {f.Src("srtm_42_04.zip")};
+         settings.outputFolder = f.out;
+         settings.workParent = f.work;
+         settings.webMercator = 0;
+         settings.colorClasses = &classes;
+         RecordingReporter reporter;
+         const raster::ReliefJobOutcome outcome = raster::RunSrtmJob(settings, reporter);
+         // The progress dialog's state: a job that returned 0 failed.
+         const int state = outcome.result ? reporter.state.load() : toolcommon::kRunStateFailed;
+         const QString closing = raster::ReliefEndMessage(state, outcome.skippedEntries);
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     72 * 1024, "out/42_04.tif", "srtm_42_04.zip", "変換が終了しました。"},
+    {"Sheetwarp",
+     [](const Folders& f, Condition c) {
+         // One map sheet of mesh 533946 in its list; with nothing to convert, the list holds no sheet.
+         const sheetwarp_test::SheetRecord sheet{"533946", "東京", 139.75, 35 + 50 / 60.0, 140.0, 35 + 40 / 60.0, {}, {}};
+         sheetwarp_test::WriteList(f.Src("KANRI2K.CSV"), c == Condition::NothingToConvert
+                                                             ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{sheetwarp_test::RecordLine(sheet)});
+         QDir().mkpath(f.src + "/5339");
+         sheetwarp_test::WriteQuadrantSheet(f.Src("5339/533946.TIF"));
+     },
+     [](const Folders& f) {
+         sheetwarp::SheetJobSettings settings;
+         settings.options.sheetListFile = f.Src("KANRI2K.CSV");
+         settings.options.sourceFolder = f.src.toStdString();
+         settings.options.outputFolder = f.out.toStdString();
+         settings.options.outputWidth = 300;
+         settings.options.outputHeight = 200;
+         settings.options.scale = 50;
+         settings.options.indexFile = "KANRI2K.CSV";
+         settings.projectionKind = sheetwarp::kProjectionLatLong;
+         RecordingReporter reporter;
+         const sheetwarp::SheetJobOutcome outcome = sheetwarp::RunSheetJob(settings, reporter);
+         // The dialog's closing texts by the outcome.
+         const QString closing = outcome == sheetwarp::SheetJobOutcome::Finished    ? QStringLiteral("変換が終了しました")
+                                 : outcome == sheetwarp::SheetJobOutcome::Cancelled ? QStringLiteral("ユーザーがキャンセルしました")
+                                                                                    : QStringLiteral("変換エラーが発生しました");
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     1024, "out/5339/533946.tif", "src/KANRI2K.CSV", "変換が終了しました"},
+    {"Tintbox (palettes)",
+     [](const Folders& f, Condition c) {
+         if (c == Condition::NothingToConvert) {
+             Write(f.Src("land.tif"), "not an image");
+             Write(f.Src("land.pal"), land_use_test::RampPalette());
+             return;
+         }
+         PaletteImage(f);
+     },
+     [](const Folders& f) {
+         raster::LandUseConverter converter;
+         QString error;
+         bool done = converter.ReadJascPalette(QString::fromStdString(f.Src("land.pal")), &error);
+         done = done
+             && converter.ReplacePalette(QString::fromStdString(f.Src("land.tif")),
+                                         QString::fromStdString(f.Out("land.tif")), &error);
+         // The dialog's closing texts, each failed file after them.
+         const QString closing = done ? QStringLiteral("変換が終了しました。")
+                                      : QStringLiteral("処理エラー、継続処理ができません。\nland.tif: ") + error;
+         return Shown{closing, closing};
+     },
+     16 * 1024, "out/land.tif", "src/land.tif", "変換が終了しました。"},
 };
 
 // Checksums of the files below the folder, by path.
@@ -436,6 +661,8 @@ TEST(ToolOutcomes, NoToolEndsWithItsSuccessTextOverAFullDiskAReadOnlyFolderOrNot
             const std::map<QString, QByteArray> before = Checksums(f.src);
             ASSERT_FALSE(before.empty()) << where;
             Shown shown;
+            // Every job tells what happens through its reporter, never in a box of its own.
+            const platform::testing::ScriptedMessageBoxes boxes;
             if (condition == Condition::DiskFull) {
                 ASSERT_TRUE(platform::testing::WithFileSizeLimit(tool.limit, [&] { shown = tool.run(f); })) << where;
             } else if (condition == Condition::ReadOnlyOutput) {
@@ -445,6 +672,7 @@ TEST(ToolOutcomes, NoToolEndsWithItsSuccessTextOverAFullDiskAReadOnlyFolderOrNot
             } else {
                 shown = tool.run(f);
             }
+            EXPECT_EQ(boxes.Texts(), QStringList()) << where;
             const std::string text = shown.text.toStdString();
             EXPECT_NE(shown.closing, tool.success) << where << ":\n" << text;
             if (condition == Condition::NothingToConvert) {
@@ -457,7 +685,16 @@ TEST(ToolOutcomes, NoToolEndsWithItsSuccessTextOverAFullDiskAReadOnlyFolderOrNot
                 if (tool.writesChecked) {
                     EXPECT_TRUE(shown.text.contains("原因:")) << where << ": the cause is named:\n" << text;
                 }
-                EXPECT_FALSE(QFileInfo::exists(f.tmp.filePath(tool.output))) << where << ": a short output stays";
+                if (tool.outputIsSourceKeeping.isEmpty()) {
+                    EXPECT_FALSE(QFileInfo::exists(f.tmp.filePath(tool.output))) << where << ": a short output stays";
+                }
+            }
+            if (!tool.outputIsSourceKeeping.isEmpty()) {
+                for (QDirIterator it(f.src, QDir::Files); it.hasNext();) {
+                    const QString path = it.next();
+                    EXPECT_TRUE(before.count(path) || path == f.tmp.filePath(tool.outputIsSourceKeeping))
+                        << where << ": " << path.toStdString() << " left beside the source";
+                }
             }
             std::map<QString, QByteArray> after = Checksums(f.src);
             for (const auto& [path, sum] : before)

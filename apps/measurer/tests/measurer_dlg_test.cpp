@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/common/tool_app.h"
 #include "viewer/datasets/elevation_settings.h"
 
@@ -36,6 +37,16 @@ class Dialog : public CMeasurerDlg {
 public:
     Dialog() { OnInitDialog(); }
 };
+
+// Every Shape file below root/src chosen, to be measured into root/out.
+void ChooseAll(Dialog& dlg, const fs::path& root)
+{
+    dlg.SetDlgItemText(measurer::IDC_OUTPUT_FOLDER, QString::fromStdString((root / "out").string()));
+    dlg.FileLists().Clear();
+    dlg.ScanSourceFolder((root / "src").string(), "shp");
+    dlg.FileLists().ShowScanResult();
+    dlg.Button(measurer::IDC_ADD_ALL)->click();
+}
 
 QStringList Lines(const QListWidget* list)
 {
@@ -198,6 +209,27 @@ TEST(CMeasurerDlg, DecliningKeepsTheListFileAndTheLists)
     EXPECT_EQ(dlg.result(), 0) << "the dialog stays open";
 }
 
+// A folder that takes no list is named with the cause, and nothing runs.
+TEST(CMeasurerDlg, AnOutputFolderThatTakesNoListIsNamedWithTheCause)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    MakeTree(root / "src");
+    fs::create_directories(root / "out");
+    Dialog dlg;
+    ChooseAll(dlg, root);
+    const platform::testing::UnwritablePath readOnly(QString::fromStdString((root / "out").string()));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg.Button(IDOK)->click();
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    const QString shown = boxes.Texts()[0];
+    EXPECT_TRUE(shown.contains(QString::fromStdString((root / "out/meshucode.txt").string()))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("原因:")) << shown.toStdString();
+    EXPECT_FALSE(fs::exists(root / "out/a.shp"));
+    EXPECT_EQ(dlg.result(), 0) << "the dialog stays open";
+}
+
 // The program as a user starts it: the start folder holds the tree, the
 // user moves everything over and runs.
 TEST(MeasurerProgram, RunsEndToEnd)
@@ -255,11 +287,7 @@ TEST(MeasurerProgram, CancelDuringTheLastFile)
     WriteShape(root / "src/a.shp", SHPT_POLYGON, kSquare);
     WriteShape(root / "src/p.shp", SHPT_POINT, {{139.7, 35.6}});
     Dialog dlg;
-    dlg.SetDlgItemText(measurer::IDC_OUTPUT_FOLDER, QString::fromStdString((root / "out").string()));
-    dlg.FileLists().Clear();
-    dlg.ScanSourceFolder((root / "src").string(), "shp");
-    dlg.FileLists().ShowScanResult();
-    dlg.Button(measurer::IDC_ADD_ALL)->click();
+    ChooseAll(dlg, root);
 
     // Cancel once the point file's lookup has reached the server.
     QTimer poll;

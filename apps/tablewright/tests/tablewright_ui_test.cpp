@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/dbf_code_page.h"
+#include "platform/testing/unwritable_path.h"
 #include "tools/data/tablewright_add_data_dlg.h"
 #include "tools/data/tablewright_field_dlg.h"
 
@@ -135,7 +136,7 @@ TEST(TablewrightView, OpensATableIntoBothGrids)
     // A failed open keeps the table shown.
     ScriptedMessageBoxes boxes;
     EXPECT_FALSE(f.frame.OpenDbfFile(dir.filePath("missing.dbf")));
-    EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kOpenFailed});
+    EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8(tablewright::kOpenFailed) + "\n" + dir.filePath("missing.dbf")});
     EXPECT_EQ(f.Data().GetItemText(1, 3), "1.50");
 }
 
@@ -185,6 +186,26 @@ TEST(TablewrightView, SaveAsWritesTheGridsAndKeepsTheTitle)
     EXPECT_EQ(f.frame.RecentFiles().File(0), copy);
 }
 
+TEST(TablewrightView, SaveAsIntoAFolderThatTakesNoFileNamesTheFileAndTheCause)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTable(dir);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    const QString copy = dir.filePath("ro/copy.dbf");
+    Frame f;
+    ASSERT_TRUE(f.frame.OpenDbfFile(path));
+    const platform::testing::UnwritablePath readOnly(dir.filePath("ro"));
+    ASSERT_TRUE(readOnly.Ok()) << readOnly.Error();
+    auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) { return std::optional(copy); });
+    ScriptedMessageBoxes boxes;
+    f.frame.Commands().Execute(tablewright::ID_FILE_SAVE_AS);
+    platform::SetFileDialogHook(previous);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8(tablewright::kWriteFailed) + "\n" + copy + "\n原因:"))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
 TEST(TablewrightView, OverwriteSaveReportsABlockedBackup)
 {
     QTemporaryDir dir;
@@ -198,7 +219,8 @@ TEST(TablewrightView, OverwriteSaveReportsABlockedBackup)
         ScriptedMessageBoxes boxes;
         f.frame.Commands().Execute(tablewright::ID_FILE_SAVE);
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].text, tablewright::kBackupFailed);
+        EXPECT_TRUE(boxes.Calls()[0].text.startsWith(QString::fromUtf8(tablewright::kBackupFailed) + "\n" + path + "\n原因:"))
+            << boxes.Calls()[0].text.toStdString();
         EXPECT_EQ(boxes.Calls()[0].caption, tablewright::kErrorCaption);
     }
     EXPECT_EQ(Bytes(path), before);
@@ -221,7 +243,9 @@ TEST(TablewrightView, ASaveThatFillsTheDiskSaysSoAndKeepsTheTable)
     ScriptedMessageBoxes boxes;
     ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(before.size()) + 2,
                                                      [&] { f.frame.Commands().Execute(tablewright::ID_FILE_SAVE); }));
-    EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kWriteFailed});
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8(tablewright::kWriteFailed) + "\n" + path + "\n原因:"))
+        << boxes.Texts()[0].toStdString();
     EXPECT_EQ(Bytes(path), before);
 }
 

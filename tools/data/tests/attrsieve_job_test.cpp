@@ -6,6 +6,7 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
+#include "tools/common/message_box_reporter.h"
 #include "tools/common/tests/shape_fixtures.h"
 
 #include <QCryptographicHash>
@@ -29,6 +30,14 @@
 #include <vector>
 
 namespace {
+
+// The job's messages as the dialog shows them: message boxes, which the
+// tests' scripted boxes answer and record.
+toolcommon::JobReporter& Boxes()
+{
+    static toolcommon::MessageBoxReporter reporter;
+    return reporter;
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -116,7 +125,7 @@ struct Session {
         source = MakeTown(data.path(), name, encoding);
         if (damage)
             damage(source);
-        work = attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString());
+        work = attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString(), Boxes());
         EXPECT_FALSE(work.empty());
         EXPECT_TRUE(shape.Open(work));
         table = name.toStdString();
@@ -132,7 +141,7 @@ struct Session {
         request.work = &shape;
         request.sql = sql;
         request.resultPath = result;
-        return attrsieve::RunSqlExtract(request);
+        return attrsieve::RunSqlExtract(request, Boxes());
     }
 };
 
@@ -223,7 +232,7 @@ TEST(AttrsieveWorkCopy, IsKeyedByRecordNumberAndIndexedAtDepthTen)
     for (int r = 0; r < 10; ++r)
         DBFWriteIntegerAttribute(keyed, r, key, 99);
     DBFClose(keyed);
-    const std::string rekeyed = attrsieve::PrepareWorkCopy(session.work, again.path().toStdString());
+    const std::string rekeyed = attrsieve::PrepareWorkCopy(session.work, again.path().toStdString(), Boxes());
     table = DBFOpen(again.filePath("town.dbf").toLocal8Bit().constData(), "rb");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(DBFGetFieldCount(table), key + 1);
@@ -254,7 +263,7 @@ TEST(AttrsieveWorkCopy, ASourceInsideTheWorkFolderIsRefusedUntouched)
     Session session;
     platform::testing::ScriptedMessageBoxes boxes;
     const QByteArray before = Digest(session.workFolder.filePath("town.dbf"));
-    EXPECT_TRUE(attrsieve::PrepareWorkCopy(session.work, session.workFolder.path().toStdString()).empty());
+    EXPECT_TRUE(attrsieve::PrepareWorkCopy(session.work, session.workFolder.path().toStdString(), Boxes()).empty());
     EXPECT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(Digest(session.workFolder.filePath("town.dbf")), before);
 }
@@ -438,7 +447,7 @@ TEST(AttrsieveExtract, EndlessStatementsEndOnCancelOrAtTheMemoryLimitAndWriteNot
         request.watch = row.message == kCancelled ? &cancel : nullptr;
         request.memoryLimit = 64 << 20;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(attrsieve::RunSqlExtract(request), attrsieve::SqlExtractOutcome::Refused);
+        EXPECT_EQ(attrsieve::RunSqlExtract(request, Boxes()), attrsieve::SqlExtractOutcome::Refused);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8(row.message)});
         EXPECT_EQ(QDir(session.data.path()).entryList(QDir::Files), before);
@@ -475,7 +484,7 @@ TEST(AttrsieveExtract, ChecksComeBeforeTheStatement)
         request.work = &session.shape;
         request.sql = row.sql;
         request.resultPath = row.result;
-        EXPECT_EQ(attrsieve::RunSqlExtract(request), attrsieve::SqlExtractOutcome::Refused) << row.name;
+        EXPECT_EQ(attrsieve::RunSqlExtract(request, Boxes()), attrsieve::SqlExtractOutcome::Refused) << row.name;
         EXPECT_EQ(boxes.Texts(), QStringList {row.message}) << row.name;
     }
     EXPECT_EQ(Digest(session.data.filePath("town.dbf")), before);
@@ -528,7 +537,7 @@ TEST(AttrsieveExtract, TableCutOrMissingIsRefusedBeforeTheCopy)
         c.damage(source);
         const QByteArray before = Digest(QString::fromStdString(source));
         platform::testing::ScriptedMessageBoxes boxes;
-        EXPECT_TRUE(attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString()).empty());
+        EXPECT_TRUE(attrsieve::PrepareWorkCopy(source, workFolder.path().toStdString(), Boxes()).empty());
         ASSERT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
         const QString shown = boxes.Texts().front();
         EXPECT_TRUE(shown.contains(QString::fromStdString(source.substr(0, source.size() - 3) + "dbf")))

@@ -361,6 +361,22 @@ TEST(ConvertCsvToShape, RefusalsWriteNothing)
     EXPECT_EQ(old.readAll(), "old");
 }
 
+// A source that does not read is named, with why.
+TEST(ConvertCsvToShape, ASourceThatDoesNotReadIsNamedWithTheCause)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("g.csv"));
+    pointforge::CsvToShapeRequest request;
+    request.inputPath = dir.filePath("g.csv").toStdString();
+    request.outputPath = dir.filePath("g.shp").toStdString();
+    request.kind = pointforge::ShapeKind::Polygon;
+    RecordingReporter reporter;
+    EXPECT_FALSE(pointforge::ConvertCsvToShape(request, reporter));
+    EXPECT_EQ(reporter.messages, QStringList{QString::fromUtf8(pointforge::kCsvUnreadableText) + "\n"
+                                             + dir.filePath("g.csv") + "\n原因: ファイルではなくフォルダーです。"});
+    EXPECT_FALSE(QFile::exists(dir.filePath("g.shp")));
+}
+
 // Damaged sources: the converter reads them to the end without reading
 // outside its buffers (run under the address sanitizer).
 TEST(ConvertCsvToShape, DamagedSourcesAreReadSafely)

@@ -225,8 +225,10 @@ TEST(RunGsiDemJob, DamagedArchiveIsSkippedAndFailingTileStops)
     for (const auto& [id, text] : reporter.texts)
         damagedShown |= id == raster::kUpperTextId && text.contains(QStringLiteral("は破損し、変換しません。0/2"));
     EXPECT_TRUE(damagedShown);
-    ASSERT_EQ(reporter.messages.size(), 1);
-    EXPECT_EQ(reporter.messages[0], QStringLiteral("メッシュコードから保存ファイル名を作成できません。"));
+    // The damaged archive is named, the failing tile's message follows.
+    ASSERT_EQ(reporter.messages.size(), 2);
+    EXPECT_EQ(reporter.messages[0], QStringLiteral("「%1」は壊れたzipファイルのため、変換しません。").arg(QString::fromStdString(damaged)));
+    EXPECT_EQ(reporter.messages[1], QStringLiteral("メッシュコードから保存ファイル名を作成できません。"));
     EXPECT_FALSE(QDir(root + "/out").exists());
     EXPECT_TRUE(QDir(root + "/work").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 

@@ -3,6 +3,7 @@
 // points that cs2cs places; per-sheet errors, batch mode and the run state.
 #include "tools/sheetwarp/gsi_rast_grid_maps.h"
 #include "tools/sheetwarp/gsi_rast_ll_map.h"
+#include "tools/sheetwarp/sheet_job_runner.h"
 #include "tools/sheetwarp/sheet_texts.h"
 
 #include "platform/button_ids.h"
@@ -510,6 +511,37 @@ TEST_F(SheetJob, OtherBitDepthsAreRefused)
     const std::string log = Log("out/5339");
     EXPECT_NE(log.find("Can't read input image file "), std::string::npos) << log;
     EXPECT_NE(log.find("533944.tif width or height is not same as exit file"), std::string::npos) << log;
+}
+
+// A run that logged a sheet it could not convert, or that met no sheet at
+// all, does not finish as done.
+TEST_F(SheetJob, ARunWithAFailedSheetOrNoSheetIsNotFinished)
+{
+    SheetRecord missing = Sheet533946();
+    missing.number = "533947";
+    static const struct {
+        const char* name;
+        std::vector<SheetRecord> records;
+        bool batch;
+        size_t messages;
+    } cases[] = {
+        {"an image missing, batch", {missing}, true, 0},
+        {"no sheet in the list", {}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetJobSettings settings;
+        settings.options = Options("KANRI2K.CSV", c.records, {"533946"});
+        settings.batchMode = c.batch;
+        settings.projectionKind = kProjectionLatLong;
+        RecordingReporter reporter;
+        EXPECT_EQ(RunSheetJob(settings, reporter), SheetJobOutcome::Failed);
+        ASSERT_EQ(static_cast<size_t>(reporter.messages.size()), c.messages);
+        if (c.messages > 0) {
+            EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString(settings.options.sheetListFile)))
+                << reporter.messages[0].toStdString();
+        }
+    }
 }
 
 } // namespace
