@@ -9,6 +9,9 @@
 // fail (a zip archive being written) release by discarding; committing is a
 // separate, checked step.
 
+// Before GDAL's headers, which define TRUE and FALSE as macros.
+#include "platform/win_types.h"
+
 #include <memory>
 #include <type_traits>
 
@@ -117,5 +120,13 @@ inline bool CommitZip(ZipKeeper& archive)
 #include <geotiff.h>
 namespace platform {
 using GtifKeeper = HandleKeeper<GTIF*, &GTIFFree>;
+} // namespace platform
+#endif
+
+#if __has_include(<geo_simpletags.h>)
+#include <geo_simpletags.h>
+namespace platform {
+// The in-memory tag set GeoTIFF keys are written to without a file.
+using SimpleTagsKeeper = HandleKeeper<ST_TIFF*, &ST_Destroy>;
 } // namespace platform
 #endif

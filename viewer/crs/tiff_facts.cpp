@@ -1,4 +1,5 @@
 #include "viewer/crs/tiff_facts.h"
+#include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 
 #include "platform/number_text.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kUserDefined = 32767;
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
-struct GtifCloser {
-    void operator()(GTIF* gtif) const { GTIFFree(gtif); }
-};
 
 // The six numbers of a world file: pixel width, two rotations, pixel height
 // (negative for north up), and the centre of the upper-left pixel.
@@ -130,7 +125,7 @@ bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
 {
     *facts = {};
     const platform::QuietTiff quiet;
-    std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return false;
     uint16_t compression = COMPRESSION_NONE;
@@ -145,7 +140,7 @@ bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
     TIFFSetDirectory(tif.get(), 0);
 
     GeoTiffLookup lookup; // outlives the key set it serves
-    std::unique_ptr<GTIF, GtifCloser> gtif(GTIFNew(tif.get()));
+    platform::GtifKeeper gtif(GTIFNew(tif.get()));
     if (!ReadWorldFile(QString::fromStdString(path), facts->pages.front(), facts) && gtif)
         ReadGeoTiffExtent(gtif.get(), facts->pages.front(), facts);
     if (gtif)

@@ -28,11 +28,7 @@ namespace {
 constexpr int kUserDefined = 32767;
 constexpr std::size_t kNameBufferBytes = 80;
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
-using XTiffKeeper = std::unique_ptr<TIFF, XTiffCloser>;
-using GtifKeeper = platform::HandleKeeper<GTIF*, &GTIFFree>;
+using platform::GtifKeeper;
 
 bool Exists(const std::string& path)
 {
@@ -215,7 +211,7 @@ void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
     OpenFailureText.clear();
 
     const platform::QuietTiff quiet;
-    XTiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif) {
         // A picture of another type is one directory of its own size.
         int w = 0, h = 0, bits = 0;
@@ -273,7 +269,7 @@ void CTIFImage::GetDirectoryInfo(int n, int* width, int* height, double* ppuX, d
 void CTIFImage::ReadGeoKeys()
 {
     const platform::QuietTiff quiet;
-    XTiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
     if (!tif)
         return;
     GtifKeeper gtif(GTIFNew(tif.get()));
