@@ -9,6 +9,10 @@
 // fail (a zip archive being written) release by discarding; committing is a
 // separate, checked step.
 
+// Before GDAL's headers, which define TRUE and FALSE as macros.
+#include "platform/win_types.h"
+
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 
@@ -26,6 +30,13 @@ struct HandleDeleter {
 
 template <typename Handle, auto Release>
 using HandleKeeper = std::unique_ptr<std::remove_pointer_t<Handle>, HandleDeleter<Handle, Release>>;
+
+// A C stream read, or written where the caller checks its own writes.
+inline void CloseFile(std::FILE* file)
+{
+    std::fclose(file);
+}
+using FileKeeper = HandleKeeper<std::FILE*, &CloseFile>;
 
 } // namespace platform
 
@@ -117,5 +128,22 @@ inline bool CommitZip(ZipKeeper& archive)
 #include <geotiff.h>
 namespace platform {
 using GtifKeeper = HandleKeeper<GTIF*, &GTIFFree>;
+} // namespace platform
+#endif
+
+#if __has_include(<libexif/exif-data.h>) && __has_include(<libexif/exif-loader.h>)
+#include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
+namespace platform {
+using ExifDataKeeper = HandleKeeper<ExifData*, &exif_data_unref>;
+using ExifLoaderKeeper = HandleKeeper<ExifLoader*, &exif_loader_unref>;
+} // namespace platform
+#endif
+
+#if __has_include(<geo_simpletags.h>)
+#include <geo_simpletags.h>
+namespace platform {
+// The in-memory tag set GeoTIFF keys are written to without a file.
+using SimpleTagsKeeper = HandleKeeper<ST_TIFF*, &ST_Destroy>;
 } // namespace platform
 #endif

@@ -12,7 +12,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 asan_suites=(
   "diblib_tests *Truncated*:*Refuse*:*Outside*:*Across*"
   "conversion_tests PointTextFile.*Truncated*:PointTextFile.*Refuse*:*Damaged*"
-  "platform_tests CADODatabase.*"
+  "platform_tests CADODatabase.*:ReadWorldFile.*"
   "style_symbols_tests IconFixtures.Damaged*:CIconModule.*"
   "toolcommon_tests ExtractZipEntries.*:SafeEntryPath.*:PrivateWorkFolder.*"
   "rastertools_tests ReadClassTableFile.*:WriteClassTableRows.*"

@@ -10,6 +10,7 @@
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/number_text.h"
+#include "platform/world_file.h"
 #include "tools/common/job_reporter.h"
 
 #include <geokeys.h>
@@ -351,19 +352,14 @@ bool ImageConv::ReadWorldFile(const std::string& path, int width, int height, do
 {
     const std::string stem = path.size() >= 3 ? path.substr(0, path.size() - 3) : path;
     for (const char* ending : {"tfw", "bpw", "jgw", "pgw"}) {
-        std::ifstream in(stem + ending, std::ios::binary);
-        if (!in)
+        const std::string name = stem + ending;
+        if (!std::ifstream(name))
             continue;
-        double v[6] = {};
-        std::string line;
-        for (int i = 0; i < 6 && std::getline(in, line); ++i)
-            v[i] = platform::LeadingDecimal(line);
-        const double a = v[0];
-        const double e = v[3];
-        left = v[4] - a / 2;
-        top = v[5] - e / 2;
-        right = left + width * a;
-        bottom = top + height * e;
+        // A short file is read as far as it goes; a non-finite number refuses it.
+        platform::WorldFile world;
+        if (!platform::ReadWorldFile(name, &world))
+            return false;
+        world.Extent(width, height, &left, &top, &right, &bottom);
         return true;
     }
     if (LastThreeLower(path) != "tif")

@@ -105,8 +105,9 @@ public:
     // The folder job's form: an existing target is replaced without asking.
     int ConvertImageLoaded(const std::string& source, const std::string& target);
 
-    // Source bounds (outer edges) from the world file or the GeoTIFF tags;
-    // false when neither places the picture. Public for the tests.
+    // Source bounds (outer edges) from the world file (platform/world_file.h;
+    // a short one read as far as it goes) or the GeoTIFF tags; false when
+    // neither places the picture. Public for the tests.
     static bool ReadWorldFile(const std::string& path, int width, int height, double& left,
                               double& top, double& right, double& bottom);
 

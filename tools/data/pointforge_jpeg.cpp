@@ -32,9 +32,6 @@ enum Field {
     kWhiteBalance, kMeterMode, kExposureProgram, kGpsLat, kGpsLon, kGpsAlt, kQuality
 };
 
-struct ExifFree {
-    void operator()(ExifData* data) const { exif_data_unref(data); }
-};
 
 unsigned Be16(std::string_view bytes, std::size_t at)
 {
@@ -172,7 +169,7 @@ bool Position(ExifData* data, ExifByteOrder order, ExifTag refTag, ExifTag value
 
 void ReadExif(std::string_view bytes, JpegFacts& facts)
 {
-    std::unique_ptr<ExifData, ExifFree> data(exif_data_new());
+    platform::ExifDataKeeper data(exif_data_new());
     if (!data)
         return;
     // Read as stored: no entries made up for missing ones.

@@ -7,6 +7,7 @@
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/checked_shape_set.h"
+#include "tools/geometry/mesh_cells.h"
 #include "platform/dbf_code_page.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
@@ -381,65 +382,33 @@ private:
     {
         Title("クリップ状況");
         searchFile_ = job_.searchPath;
-        platform::ShpKeeper mesh(SHPOpen(job_.searchPath.c_str(), "rb"));
-        platform::DbfKeeper table(mesh ? DBFOpen(job_.searchPath.c_str(), "rb") : nullptr);
-        if (!mesh || !table) {
-            Fail(QString("%1 を開けません。").arg(Q(job_.searchPath)));
-            return 0;
-        }
-        int field = -1;
-        DBFFieldType fieldType = FTInvalid;
-        if (!job_.fieldName.empty()) {
-            // The name is UTF-8, whatever the table's encoding.
-            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
-            if (field >= 0)
-                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
-            if (field < 0) {
-                Fail(QString("フィールド %1 が %2 にありません。実行中止になります。").arg(Q(job_.fieldName), Q(job_.searchPath)));
-                return 0;
-            }
-        }
-        int count = 0;
-        SHPGetInfo(mesh.get(), &count, nullptr, nullptr, nullptr);
-
+        MeshCells cells;
         // Without a naming field every shape would write into one "<R>/.shp":
         // each selection shape's output is named by its record number instead.
-        std::vector<std::string> values;
-        std::vector<std::string> outputs;
-        for (int g = 0; g < count; ++g) {
-            values.push_back(field >= 0 ? toolcommon::FieldValueText(table.get(), field, g) : std::to_string(g + 1));
-            outputs.push_back(job_.resultPath + "/" + values.back() + ".shp");
-        }
-        // Outputs of CP932 areas stay CP932 unless the naming field cannot be written so.
-        std::vector<std::string> texts = values;
-        texts.push_back(job_.fieldName);
-        nameTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
-        // Appending to an earlier run's outputs would double them: ask once,
-        // then start every output of this run afresh.
-        if (std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists)) {
-            if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
-                                  QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL) != IDOK) {
-                reporter_.RunState().store(toolcommon::kRunStateCancel);
-                return -1;
-            }
-            for (const std::string& o : outputs)
-                DeleteResultFiles(o);
-        }
+        const MeshCellsStart start = StartMeshCells(
+            job_.searchPath, job_.fieldName, reporter_,
+            [](const MeshCells& mesh, int g) {
+                return mesh.field >= 0 ? toolcommon::FieldValueText(mesh.table.get(), mesh.field, g)
+                                       : std::to_string(g + 1);
+            },
+            [this](const std::string& value) { return job_.resultPath + "/" + value + ".shp"; }, &cells);
+        if (start != MeshCellsStart::Ready)
+            return start == MeshCellsStart::Declined ? -1 : 0;
+        nameTextEncoding_ = cells.textEncoding;
 
         std::error_code ec;
-        toolcommon::SourceRecords selections(job_.searchPath, mesh.get(), table.get());
+        toolcommon::SourceRecords selections(job_.searchPath, cells.mesh.get(), cells.table.get());
         const TallyAtEnd tally{damage_, selections};
-        for (int g = 0; g < count; ++g) {
+        for (int g = 0; g < cells.count; ++g) {
             platform::ShpObjectKeeper shape = selections.Read(g);
             fs::create_directories(fs::path(job_.resultPath), ec);
-            const std::string& value = values[static_cast<std::size_t>(g)];
-            reporter_.SetText(kQueryJobLineId, QString("計算状況: %1/%2 %3 計算中...").arg(g + 1).arg(count).arg(Q(value)));
-            reporter_.SetPos(kQueryJobBarId, toolcommon::ProgressPercent(g + 1, count));
+            const std::string& value = cells.values[static_cast<std::size_t>(g)];
+            ShowMeshCellProgress(reporter_, cells, g, kQueryJobLineId, kQueryJobBarId);
             if (shape) {
-                SHPRewindObject(mesh.get(), shape.get());
+                SHPRewindObject(cells.mesh.get(), shape.get());
                 for (const std::string& a : job_.areaFiles) {
                     searchRecord_ = g;
-                    if (SelectByShape(a, *shape, outputs[static_cast<std::size_t>(g)], fieldType, value) == -1 ||
+                    if (SelectByShape(a, *shape, cells.outputs[static_cast<std::size_t>(g)], cells.fieldType, value) == -1 ||
                         Cancelled() || writeFailed_)
                         break;
                 }

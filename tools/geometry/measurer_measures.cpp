@@ -1,6 +1,7 @@
 #include "tools/geometry/measurer_measures.h"
 
 #include "platform/dbf_records.h"
+#include "platform/handles.h"
 #include "platform/shape_index.h"
 #include "tools/common/source_records.h"
 #include "viewer/datasets/elevation.h"
@@ -23,18 +24,8 @@ namespace {
 
 using toolcommon::GeosGeometryKeeper;
 
-struct ShpCloser {
-    void operator()(SHPInfo* shape) const { SHPClose(shape); }
-};
-struct DbfCloser {
-    void operator()(DBFInfo* table) const { DBFClose(table); }
-};
-struct ObjectDestroyer {
-    void operator()(SHPObject* object) const { SHPDestroyObject(object); }
-};
-using ShpKeeper = std::unique_ptr<SHPInfo, ShpCloser>;
-using DbfKeeper = std::unique_ptr<DBFInfo, DbfCloser>;
-using ObjectKeeper = std::unique_ptr<SHPObject, ObjectDestroyer>;
+using platform::DbfKeeper;
+using platform::ShpKeeper;
 
 struct FieldSpec {
     const char* name;
@@ -197,7 +188,7 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
         // Reused fields must not keep an earlier run's value.
         for (const int field : fields)
             DBFWriteNULLAttribute(table.Handle(), i, field);
-        ObjectKeeper object(shapes.Read(i).release());
+        platform::ShpObjectKeeper object = shapes.Read(i);
         if (!object) {
             ++counts.recordsWithoutValues;
             continue;

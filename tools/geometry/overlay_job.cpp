@@ -5,6 +5,7 @@
 #include "tools/geometry/overlay_engine.h"
 // after the engine: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/checked_shape_set.h"
+#include "tools/geometry/mesh_cells.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
@@ -232,66 +233,30 @@ private:
     int RunMeshClip()
     {
         Title("クリップ状況");
-        platform::ShpKeeper mesh(SHPOpen(job_.overlayPath.c_str(), "rb"));
-        platform::DbfKeeper table(DBFOpen(job_.overlayPath.c_str(), "rb"));
-        if (!mesh || !table) {
-            reporter_.Message(QString("%1 を開けません。").arg(Q(job_.overlayPath)), QStringLiteral("エラーメセージ"),
-                              MB_OK | MB_ICONEXCLAMATION);
-            return kOverlayFailed;
-        }
-        int field = -1;
-        DBFFieldType fieldType = FTInvalid;
-        if (!job_.fieldName.empty()) {
-            // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
-            field = platform::DbfFieldIndex(table.get(), job_.fieldName);
-            if (field >= 0)
-                fieldType = DBFGetFieldInfo(table.get(), field, nullptr, nullptr, nullptr);
-            if (field < 0) {
-                reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
-                                      .arg(Q(job_.fieldName), Q(job_.overlayPath)),
-                                  QStringLiteral("エラーメセージ"), MB_OK | MB_ICONEXCLAMATION);
-                return kOverlayFailed;
-            }
-        }
-        int count = 0;
-        SHPGetInfo(mesh.get(), &count, nullptr, nullptr, nullptr);
-
-        // Appending to the outputs of an earlier run would double them: ask
-        // once, then start every output of this run afresh.
-        std::vector<std::string> outputs;
-        std::vector<std::string> cellTexts = {job_.fieldName};
-        for (int m = 0; m < count; ++m) {
-            cellTexts.push_back(toolcommon::FieldValueText(table.get(), field, m));
-            outputs.push_back(MeshOutputPath(job_.resultPath, cellTexts.back(), job_.useMeshPath));
-        }
-        // Outputs of CP932 targets stay CP932 unless the cell field cannot be written so.
-        cellTextEncoding_ = toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, cellTexts);
-        const bool anyOld = std::any_of(outputs.begin(), outputs.end(), toolcommon::AnyShapeSetFileExists);
-        if (anyOld) {
-            if (reporter_.Message(QStringLiteral("既存の出力ファイルがあります。削除しますか。"),
-                                  QStringLiteral("ファイル削除の問い合わせ"), MB_OKCANCEL) != IDOK) {
-                reporter_.RunState().store(toolcommon::kRunStateCancel);
-                return kOverlayCancelled;
-            }
-            for (const std::string& o : outputs)
-                DeleteResultFiles(o);
-        }
+        MeshCells mesh;
+        const MeshCellsStart start = StartMeshCells(
+            job_.overlayPath, job_.fieldName, reporter_,
+            [](const MeshCells& cells, int m) { return toolcommon::FieldValueText(cells.table.get(), cells.field, m); },
+            [this](const std::string& value) { return MeshOutputPath(job_.resultPath, value, job_.useMeshPath); },
+            &mesh);
+        if (start != MeshCellsStart::Ready)
+            return start == MeshCellsStart::Declined ? kOverlayCancelled : kOverlayFailed;
+        cellTextEncoding_ = mesh.textEncoding;
 
         int result = kOverlayDone;
         std::error_code ec;
-        toolcommon::SourceRecords cells(job_.overlayPath, mesh.get(), table.get());
-        for (int m = 0; m < count; ++m) {
+        toolcommon::SourceRecords cells(job_.overlayPath, mesh.mesh.get(), mesh.table.get());
+        for (int m = 0; m < mesh.count; ++m) {
             platform::ShpObjectKeeper cell = cells.Read(m);
             fs::create_directories(fs::path(job_.resultPath), ec);
-            const std::string value = toolcommon::FieldValueText(table.get(), field, m);
-            const std::string& o = outputs[static_cast<std::size_t>(m)];
-            reporter_.SetText(kJobLineId, QString("計算状況: %1/%2 %3 計算中...").arg(m + 1).arg(count).arg(Q(value)));
-            reporter_.SetPos(kJobBarId, toolcommon::ProgressPercent(m + 1, count));
+            const std::string& value = mesh.values[static_cast<std::size_t>(m)];
+            const std::string& o = mesh.outputs[static_cast<std::size_t>(m)];
+            ShowMeshCellProgress(reporter_, mesh, m, kJobLineId, kJobBarId);
             reporter_.SetText(kOperationLineId, {});
             reporter_.SetPos(kOperationBarId, 0);
             if (cell) {
                 for (const std::string& t : job_.targetFiles) {
-                    ClipByShape(t, *cell, o, field >= 0 ? fieldType : FTInvalid, value);
+                    ClipByShape(t, *cell, o, mesh.fieldType, value);
                     if (Cancelled() || writeFailed_)
                         break;
                 }

@@ -5,6 +5,7 @@
 #include "platform/ecw_writer.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
+#include "platform/world_file.h"
 #include "tools/raster/mem_recompressor.h"
 
 #include <QString>
@@ -71,18 +72,10 @@ bool CTIFImage::ReadWorldFile(const std::string& path, double& w, double& n, dou
 {
     if (path.size() < 3)
         return false;
-    std::ifstream in(path.substr(0, path.size() - 3) + "tfw");
-    if (!in)
+    platform::WorldFile world;
+    if (!platform::ReadWorldFile(path.substr(0, path.size() - 3) + "tfw", &world))
         return false;
-    double v[6] = {};
-    std::string line;
-    for (int i = 0; i < 6 && std::getline(in, line); ++i)
-        v[i] = std::atof(line.c_str());
-    const double a = v[0], ey = v[3], c = v[4], f = v[5];
-    w = c - a / 2;
-    n = f - ey / 2;
-    e = w + width * a;
-    s = n + height * ey;
+    world.Extent(width, height, &w, &n, &e, &s);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/tiff_codec.h"
+#include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/raster_region_reader.h"
 #include "viewer/canvas/image_window.h"
@@ -78,9 +79,6 @@ Decoded Decode(const char* path, int directory, DibStream* dib)
     }
 }
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
 
 // A TIFF file changes only in the colour map of its first page, written into
 // a copy that is then renamed over it: GeoTIFF keys, other tags and later
@@ -101,7 +99,7 @@ bool RewriteTiffColourMap(const QString& source, const RGBQUAD* palette, int col
     if (error)
         return false;
     {
-        std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(copyPath.c_str(), "r+"));
+        platform::TiffKeeper tif(XTIFFOpen(copyPath.c_str(), "r+"));
         if (!tif)
             return false;
         uint16_t samples = 1;

@@ -1,5 +1,6 @@
 #include "viewer/crs/geotiff_defn.h"
 
+#include "platform/handles.h"
 #include "platform/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
 #include "viewer/crs/geotiff_tables.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int kUserDefined = 32767;
 
-struct SimpleTagsDeleter {
-    void operator()(ST_TIFF* tags) const { ST_Destroy(tags); }
-};
-struct GtifDeleter {
-    void operator()(GTIF* gtif) const { GTIFFree(gtif); }
-};
 
 // The tokens of a PROJ.4 text, "+name=value" or a bare "+name".
 class Proj4Tokens {
@@ -270,10 +265,10 @@ bool Proj4ToGeoTiffDefn(GTIFDefn* defn, const char* proj4, GeoKeySetter setter)
     std::memset(defn, 0, sizeof *defn);
     if (!proj4)
         return false;
-    std::unique_ptr<ST_TIFF, SimpleTagsDeleter> tags(ST_Create());
+    platform::SimpleTagsKeeper tags(ST_Create());
     if (!tags)
         return false;
-    std::unique_ptr<GTIF, GtifDeleter> gtif(GTIFNewSimpleTags(tags.get()));
+    platform::GtifKeeper gtif(GTIFNewSimpleTags(tags.get()));
     if (!gtif)
         return false;
     const bool set = setter == GeoKeySetter::Library ? GTIFSetFromProj4(gtif.get(), proj4) != 0
@@ -282,7 +277,7 @@ bool Proj4ToGeoTiffDefn(GTIFDefn* defn, const char* proj4, GeoKeySetter setter)
         return false;
     GTIFWriteKeys(gtif.get());
     // Read back through a fresh key set, as a reader of the written keys would.
-    std::unique_ptr<GTIF, GtifDeleter> reader(GTIFNewSimpleTags(tags.get()));
+    platform::GtifKeeper reader(GTIFNewSimpleTags(tags.get()));
     if (!reader)
         return false;
     GTIFGetDefn(reader.get(), defn);

@@ -1,7 +1,9 @@
 #include "viewer/crs/tiff_facts.h"
+#include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 
 #include "platform/number_text.h"
+#include "platform/world_file.h"
 #include "viewer/crs/geotiff_lookup.h"
 
 #include <QFile>
@@ -21,36 +23,20 @@ namespace {
 
 constexpr int kUserDefined = 32767;
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
-struct GtifCloser {
-    void operator()(GTIF* gtif) const { GTIFFree(gtif); }
-};
 
-// The six numbers of a world file: pixel width, two rotations, pixel height
-// (negative for north up), and the centre of the upper-left pixel.
+// The world file beside the image, when it holds all six numbers.
 bool ReadWorldFile(const QString& imagePath, const TiffPage& page, TiffFacts* facts)
 {
     const QFileInfo image(imagePath);
     const QString base = image.path() + '/' + image.completeBaseName() + '.';
     for (const char* extension : {"tfw", "TFW"}) {
-        QFile file(base + extension);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        const QString name = base + extension;
+        if (!QFileInfo(name).isFile())
             continue;
-        double numbers[6];
-        int count = 0;
-        while (count < 6 && !file.atEnd()) {
-            const QByteArray line = file.readLine().trimmed();
-            if (!line.isEmpty())
-                numbers[count++] = platform::LeadingDecimal(line.toStdString());
-        }
-        if (count < 6)
+        platform::WorldFile world;
+        if (!platform::ReadWorldFile(name.toStdString(), &world) || !world.Complete())
             return false;
-        facts->left = numbers[4] - numbers[0] / 2;
-        facts->top = numbers[5] - numbers[3] / 2;
-        facts->right = facts->left + numbers[0] * page.width;
-        facts->bottom = facts->top + numbers[3] * page.height;
+        world.Extent(page.width, page.height, &facts->left, &facts->top, &facts->right, &facts->bottom);
         return true;
     }
     return false;
@@ -130,7 +116,7 @@ bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
 {
     *facts = {};
     const platform::QuietTiff quiet;
-    std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return false;
     uint16_t compression = COMPRESSION_NONE;
@@ -145,7 +131,7 @@ bool ReadTiffFacts(const std::string& path, TiffFacts* facts)
     TIFFSetDirectory(tif.get(), 0);
 
     GeoTiffLookup lookup; // outlives the key set it serves
-    std::unique_ptr<GTIF, GtifCloser> gtif(GTIFNew(tif.get()));
+    platform::GtifKeeper gtif(GTIFNew(tif.get()));
     if (!ReadWorldFile(QString::fromStdString(path), facts->pages.front(), facts) && gtif)
         ReadGeoTiffExtent(gtif.get(), facts->pages.front(), facts);
     if (gtif)

@@ -1,6 +1,7 @@
 #include "viewer/dialogs/file_propty_dlg_readers.h"
 
 #include "viewer/crs/format_text.h"
+#include "platform/handles.h"
 
 #include <QFile>
 
@@ -108,12 +109,6 @@ bool ReadHeader(std::FILE* file, HeaderFacts* facts)
     return true;
 }
 
-struct ExifDataDeleter {
-    void operator()(ExifData* data) const { exif_data_unref(data); }
-};
-struct ExifLoaderDeleter {
-    void operator()(ExifLoader* loader) const { exif_loader_unref(loader); }
-};
 
 struct Resolution {
     double x = 0.0;
@@ -134,7 +129,7 @@ double RationalOf(ExifContent* ifd, ExifTag tag, ExifByteOrder order)
 // the library would otherwise add for tags the standard requires.
 bool ReadExifResolution(const std::string& path, Resolution* resolution)
 {
-    std::unique_ptr<ExifLoader, ExifLoaderDeleter> loader(exif_loader_new());
+    platform::ExifLoaderKeeper loader(exif_loader_new());
     if (!loader)
         return false;
     exif_loader_write_file(loader.get(), path.c_str());
@@ -143,7 +138,7 @@ bool ReadExifResolution(const std::string& path, Resolution* resolution)
     exif_loader_get_buf(loader.get(), &buffer, &size);
     if (!buffer || size == 0)
         return false;
-    std::unique_ptr<ExifData, ExifDataDeleter> data(exif_data_new());
+    platform::ExifDataKeeper data(exif_data_new());
     if (!data)
         return false;
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);

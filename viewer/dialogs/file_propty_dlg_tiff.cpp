@@ -1,4 +1,5 @@
 #include "viewer/dialogs/file_propty_dlg_readers.h"
+#include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 
 #include "viewer/crs/format_text.h"
@@ -67,16 +68,10 @@ const char* PhotometricName(int code)
     }
 }
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
-struct GtifFreer {
-    void operator()(GTIF* gtif) const { GTIFFree(gtif); }
-};
 
 void AddCorners(TIFF* tif, FilePropertyRows* rows)
 {
-    std::unique_ptr<GTIF, GtifFreer> gtif(GTIFNew(tif));
+    platform::GtifKeeper gtif(GTIFNew(tif));
     if (!gtif)
         return;
     uint32_t width = 0;
@@ -115,7 +110,7 @@ FilePropertyRows ReadTiffProperties(const std::string& path)
     if (!name.right(3).toLower().endsWith("tif") || !QFileInfo(name).isFile())
         return {};
     platform::QuietTiff quiet;
-    std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif)
         return {};
 

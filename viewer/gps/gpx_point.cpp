@@ -1,6 +1,5 @@
 #include "viewer/gps/gpx_point.h"
 
-#include "platform/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/gps/gpx_time.h"
@@ -49,12 +48,13 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
     LatBottom = 90.0;
     ReadAsGpx = false;
     SourceDocument.clear();
+    ReadFailureText.clear();
     GpxFileData data;
     const GpxReadStatus status = ReadGpxFile(path, &data);
     if (status == GpxReadStatus::NotGpx)
         return TRUE;
     if (status == GpxReadStatus::Unreadable) {
-        platform::AfxMessageBox(QString::fromStdString("「" + path + "」が読めません。"), MB_OK | MB_ICONEXCLAMATION);
+        ReadFailureText = "「" + path + "」が読めません。";
         return FALSE;
     }
     ReadAsGpx = true;
@@ -331,9 +331,12 @@ template <class Base>
 BOOL GpxPointLayer<Base>::Open(const std::string& path)
 {
     this->FileName = path;
+    this->OpenFailureText.clear();
     if (path.empty())
         return FALSE;
     const BOOL read = ReadGpx(path);
+    if (!read)
+        this->OpenFailureText = ReadFailureText;
     this->FieldCount = 4;
     DataCount = static_cast<int>(Points.size());
     this->RecordCount = DataCount;

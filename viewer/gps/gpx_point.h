@@ -54,9 +54,11 @@ struct GpxPointSet {
 
     // Every point of the file in document order, placed in the view. A
     // waypoint's text is its name, else its local time; a point without
-    // a time gets `noTimeText`. FALSE (with a message) for a file that is
-    // not XML; TRUE and nothing for a path not ending in "gpx".
+    // a time gets `noTimeText`. FALSE for a file that is not XML, its
+    // reason in ReadFailureText for the caller to tell; TRUE and nothing
+    // for a path not ending in "gpx".
     BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText);
+    std::string ReadFailureText;
     // Every point's map position from its file position.
     void PlacePoints(CDrawCtrl* view);
     // Track points go back into their track and segment, waypoints and

@@ -1,7 +1,6 @@
 #include "viewer/gps/gpx_polyline.h"
 
 #include "platform/button_ids.h"
-#include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
@@ -222,14 +221,10 @@ CGpxPolyline::CGpxPolyline()
 
 CGpxPolyline::~CGpxPolyline() = default;
 
-void CGpxPolyline::ShowMessage(const std::string& text) const
-{
-    platform::AfxMessageBox(Qs(text), MB_OK | MB_ICONEXCLAMATION);
-}
-
 BOOL CGpxPolyline::Open(const std::string& path)
 {
     FileName = path;
+    OpenFailureText.clear();
     if (path.empty())
         return FALSE;
     const BOOL read = ReadGpx(path);
@@ -258,7 +253,7 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
     if (status == GpxReadStatus::NotGpx)
         return TRUE;
     if (status == GpxReadStatus::Unreadable) {
-        ShowMessage("「" + path + "」が読めません。");
+        OpenFailureText = "「" + path + "」が読めません。";
         return FALSE;
     }
     ReadAsGpx = true;
@@ -872,9 +867,10 @@ void GpxFilePosition(CDrawCtrl* view, double x, double y, double* lat, double* l
         Gcj02ToWgs84(*lat, *lon, lat, lon);
 }
 
-BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
+BOOL SaveGpxLayer(CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
                   const std::function<GpxFileData()>& document)
 {
+    layer.SaveFailureText.clear();
     if (layer.Editing != 1)
         return FALSE;
     const std::string& fileName = layer.FileName;
@@ -884,8 +880,8 @@ BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<boo
     if (choice == 1) {
         // Only a file that was read as GPX is written over.
         if (!readAsGpx || !HasGpxExtension(fileName)) {
-            platform::AfxMessageBox(Qs("「" + fileName + "」はGPXファイルとして読まれていないため、上書きできません。名前変更保存を選んでください。"),
-                                    MB_OK | MB_ICONEXCLAMATION);
+            layer.SaveFailureText =
+                "「" + fileName + "」はGPXファイルとして読まれていないため、上書きできません。名前変更保存を選んでください。";
             return FALSE;
         }
         target = fileName;
@@ -899,8 +895,7 @@ BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<boo
     if (!fill())
         return FALSE;
     if (!WriteGpxFile(target, document())) {
-        platform::AfxMessageBox(Qs("「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。"),
-                                MB_OK | MB_ICONEXCLAMATION);
+        layer.SaveFailureText = "「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。";
         return FALSE;
     }
     return TRUE;

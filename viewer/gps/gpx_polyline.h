@@ -118,8 +118,9 @@ bool FillGpxElevations(CDrawCtrl* view, const ElevationLookup& lookup, const std
 ElevationLookup MakeGpsElevationLookup();
 
 // The save flow of a GPX layer: the three-way choice, the target, the fill,
-// then the document. FALSE when nothing was written.
-BOOL SaveGpxLayer(const CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
+// then the document. FALSE when nothing was written, with the reason in
+// the layer's SaveFailureText for the caller to tell.
+BOOL SaveGpxLayer(CBaseObj& layer, bool readAsGpx, const std::function<bool()>& fill,
                   const std::function<GpxFileData()>& document);
 
 // The file properties list: its columns, its rows, and the final sizing.
@@ -216,8 +217,9 @@ public:
     int GetShapeType() override { return 3; }
     int GetVertexCount(int part) override;
 
-    // FALSE with a message when the file cannot be read as XML; TRUE (and
-    // nothing read) for a path that does not end in "gpx".
+    // FALSE when the file cannot be read as XML, its reason in
+    // OpenFailureText for the caller to tell; TRUE (and nothing read) for a
+    // path that does not end in "gpx".
     BOOL ReadGpx(const std::string& path);
     BOOL SaveGpx(CDrawCtrl* view);
     void FollowView(CDrawCtrl* view) override;
@@ -268,5 +270,4 @@ private:
     void MovePoint(CDrawCtrl* view, GpxTrackPoint& point, double x, double y) const;
     static void FitPartBox(TrackPart& part);
     bool ValidPart(int part) const { return part >= 0 && part < static_cast<int>(Parts.size()); }
-    void ShowMessage(const std::string& text) const;
 };

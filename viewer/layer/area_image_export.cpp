@@ -108,14 +108,7 @@ bool WriteBufferBmp(const QImage& buffer, const std::string& path)
     return file.write(data) == data.size();
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = platform::FileKeeper;
 
 struct BmpInfo {
     std::uint32_t size = 0;

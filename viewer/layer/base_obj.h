@@ -68,6 +68,8 @@ public:
     // Why the last Open failed, for the caller to tell the user; empty when
     // the layer has no reason to give or told the user itself.
     std::string OpenFailureText;
+    // Why the last Save failed, likewise; empty when the user declined it.
+    std::string SaveFailureText;
 
     // Opens the data file (kept in FileName); FALSE when it cannot be used.
     virtual BOOL Open(const std::string& path);

@@ -6,6 +6,7 @@
 #include "platform/handles.h"
 #include "platform/proj_classic.h"
 #include "platform/number_text.h"
+#include "platform/world_file.h"
 #include "viewer/layer/geotiff_corners.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/canvas/trunc_int.h"
@@ -156,24 +157,11 @@ BOOL ReadWorldFileExtentOf(const std::string& path, double* left, double* top, d
     }
     if (path.size() < 3)
         return FALSE;
-    QFile file(QString::fromStdString(path.substr(0, path.size() - 3) + "tfw"));
-    if (!file.open(QIODevice::ReadOnly))
+    // A short file is read as far as it goes, the missing numbers 0.
+    platform::WorldFile world;
+    if (!platform::ReadWorldFile(path.substr(0, path.size() - 3) + "tfw", &world))
         return FALSE;
-    double values[6] = {0, 0, 0, 0, 0, 0};
-    for (double& value : values) {
-        if (file.atEnd())
-            break;
-        const QByteArray line = file.readLine();
-        value = platform::LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-    }
-    const double a = values[0];
-    const double e = values[3];
-    const double c = values[4];
-    const double f = values[5];
-    *left = c - a / 2;
-    *top = f - e / 2;
-    *right = *left + *pixelWidth * a;
-    *bottom = *top + *pixelHeight * e;
+    world.Extent(*pixelWidth, *pixelHeight, left, top, right, bottom);
     return TRUE;
 }
 

@@ -214,8 +214,13 @@ void CLegendView::OnAddTextLayer()
     const std::string extension = ExtensionOf(path);
     const int code = extension == "shp" ? 104 : extension == "gpx" ? 157 : 0;
     std::unique_ptr<CBaseObj> layer = code ? Factory().CreateFileLayer(code) : nullptr;
-    if (!layer || !layer->Open(path))
+    if (!layer)
         return;
+    if (!layer->Open(path)) {
+        if (!layer->OpenFailureText.empty())
+            platform::AfxMessageBox(QString::fromStdString(layer->OpenFailureText));
+        return;
+    }
     if (layer->EditStyle() == 0)
         return;
     layer->LayerAlias = TitleOf(path);

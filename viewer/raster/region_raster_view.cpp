@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/raster_region_reader.h"
+#include "platform/world_file.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/image_ctrl.h"
@@ -78,20 +79,10 @@ RegionRasterView::RegionRasterView()
 BOOL RegionRasterView::ReadWorldFile(const std::string& worldPath, int width, int height, double* left, double* top,
                                      double* right, double* bottom)
 {
-    QFile file(QString::fromStdString(worldPath));
-    if (!file.open(QIODevice::ReadOnly))
+    platform::WorldFile world;
+    if (!platform::ReadWorldFile(worldPath, &world))
         return FALSE;
-    double values[6] = {0, 0, 0, 0, 0, 0};
-    for (double& value : values) {
-        if (file.atEnd())
-            break;
-        const QByteArray line = file.readLine();
-        value = platform::LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-    }
-    *left = values[4] - values[0] / 2;
-    *top = values[5] - values[3] / 2;
-    *right = *left + width * values[0];
-    *bottom = *top + height * values[3];
+    world.Extent(width, height, left, top, right, bottom);
     return TRUE;
 }
 

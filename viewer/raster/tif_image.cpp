@@ -7,6 +7,7 @@
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/crs/geotiff_lookup.h"
 #include "platform/quiet_tiff.h"
+#include "platform/world_file.h"
 #include "viewer/raster/tif_image_attibute_dlg.h"
 #include "viewer/raster/work_file_version.h"
 
@@ -28,11 +29,7 @@ namespace {
 constexpr int kUserDefined = 32767;
 constexpr std::size_t kNameBufferBytes = 80;
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
-using XTiffKeeper = std::unique_ptr<TIFF, XTiffCloser>;
-using GtifKeeper = platform::HandleKeeper<GTIF*, &GTIFFree>;
+using platform::GtifKeeper;
 
 bool Exists(const std::string& path)
 {
@@ -144,20 +141,10 @@ BOOL CTIFImage::ReadExtent(const std::string& path, double* left, double* top, d
     }
     PixelWidth = width;
     PixelHeight = height;
-    QFile file(QString::fromStdString(world));
-    if (!file.open(QIODevice::ReadOnly))
+    platform::WorldFile read;
+    if (!platform::ReadWorldFile(world, &read))
         return FALSE;
-    double values[6] = {0, 0, 0, 0, 0, 0};
-    for (double& value : values) {
-        if (file.atEnd())
-            break;
-        const QByteArray line = file.readLine();
-        value = platform::LeadingDecimal(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-    }
-    *left = values[4] - values[0] / 2;
-    *top = values[5] - values[3] / 2;
-    *right = *left + width * values[0];
-    *bottom = *top + height * values[3];
+    read.Extent(width, height, left, top, right, bottom);
     return TRUE;
 }
 
@@ -215,7 +202,7 @@ void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
     OpenFailureText.clear();
 
     const platform::QuietTiff quiet;
-    XTiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
     if (!tif) {
         // A picture of another type is one directory of its own size.
         int w = 0, h = 0, bits = 0;
@@ -273,7 +260,7 @@ void CTIFImage::GetDirectoryInfo(int n, int* width, int* height, double* ppuX, d
 void CTIFImage::ReadGeoKeys()
 {
     const platform::QuietTiff quiet;
-    XTiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
     if (!tif)
         return;
     GtifKeeper gtif(GTIFNew(tif.get()));

@@ -4,6 +4,7 @@
 
 #include "viewer/layer/geotiff_corners.h"
 
+#include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 
 #include <QDialog>
@@ -57,9 +58,6 @@ QString NameOf(const CodeName (&table)[N], int code)
     return {};
 }
 
-struct XTiffCloser {
-    void operator()(TIFF* tif) const { XTIFFClose(tif); }
-};
 
 class InfoRows {
 public:
@@ -106,7 +104,7 @@ BOOL CTIFImage::FillInfoList(QTreeWidget* list, QDialog* owner)
     if (!list)
         return FALSE;
     const platform::QuietTiff quiet;
-    std::unique_ptr<TIFF, XTiffCloser> tif(XTIFFOpen(FileName.c_str(), "r"));
+    platform::TiffKeeper tif(XTIFFOpen(FileName.c_str(), "r"));
     if (!tif)
         return FALSE;
 

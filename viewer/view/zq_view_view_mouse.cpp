@@ -824,7 +824,8 @@ bool CZqViewView::OnCmdMsg(UINT id)
         return true;
     case ID_SAVE_EDITED_LAYER:
         if (CBaseObj* layer = SelectedLayer()) {
-            layer->Save(this);
+            if (!layer->Save(this) && !layer->SaveFailureText.empty())
+                platform::AfxMessageBox(QString::fromStdString(layer->SaveFailureText), MB_OK | MB_ICONEXCLAMATION);
             EditModified = 0;
         }
         return true;

@@ -190,3 +190,36 @@ TEST_F(ChartwiseGpx, EditFreeSaveKeepsRecordedElevationsAndTheName)
     EXPECT_NE(saved.find("<name>朝の散歩</name>"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("42.00"), std::string::npos) << saved;
 }
+
+// A GPX layer that cannot open or save tells nothing itself: the window
+// shows its reason once, as for every other layer.
+TEST_F(ChartwiseGpx, OpenAndSaveFailuresAreToldOnceByTheWindow)
+{
+    SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
+    ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
+    CMainFrame& frame = *window;
+    CZqViewView& view = *frame.View();
+    const int before = boxes.Texts().size();
+
+    const std::string broken = dir.path().toStdString() + "/broken.gpx";
+    WriteFile(broken, "<gpx><trk><trkseg>");
+    PressInNextDialog(QStringLiteral("GPX線"));
+    EXPECT_EQ(frame.Legend()->CreateLayerFromFile(broken), nullptr);
+    QStringList told = boxes.Texts().mid(before);
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_EQ(told[0].toStdString(), "「" + broken + "」が読めません。");
+
+    const std::string source = dir.path().toStdString() + "/walk.gpx";
+    WriteFile(source, ReadFile(DataPath("tracks.gpx")));
+    PressInNextDialog(QStringLiteral("GPX線"));
+    auto* layer = dynamic_cast<CGpxPolyline*>(frame.Legend()->CreateLayerFromFile(source));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
+    ASSERT_TRUE(view.OnCmdMsg(62188)); // object editing
+    const std::string target = dir.path().toStdString() + "/no such folder/new.gpx";
+    SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 2; }, [target] { return target; }});
+    ASSERT_TRUE(view.OnCmdMsg(62207)); // save the edited layer
+    told = boxes.Texts().mid(before + 1);
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_EQ(told[0].toStdString(), "「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
+}

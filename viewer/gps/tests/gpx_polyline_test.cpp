@@ -86,8 +86,9 @@ TEST(GpxPolyline, UnreadableFilesFailWithMessage)
         SetGpsViewSource([] { return nullptr; });
         const std::string path = DataPath(name);
         EXPECT_FALSE(layer.Open(path)) << name;
-        ASSERT_EQ(messages.texts.size(), 1u) << name;
-        EXPECT_EQ(messages.texts[0], "「" + path + "」が読めません。");
+        // The caller tells it, as for every layer that fails to open.
+        EXPECT_TRUE(messages.texts.empty()) << name;
+        EXPECT_EQ(layer.OpenFailureText, "「" + path + "」が読めません。");
         EXPECT_FALSE(layer.ReadAsGpx);
         SetGpsViewSource(nullptr);
     }
@@ -168,8 +169,9 @@ TEST(GpxPolyline, FailedWriteIsReportedAndFileUnchanged)
     ASSERT_TRUE(platform::testing::WithFileSizeLimit(64, [&] { saved1 = f.layer.SaveGpx(&f.view); }));
     EXPECT_FALSE(saved1);
     EXPECT_EQ(ReadFile(f.path), original);
-    ASSERT_FALSE(messages.texts.empty());
-    EXPECT_EQ(messages.texts.back(), "「" + f.path + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
+    // The caller tells it, as the map view's save command does.
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(f.layer.SaveFailureText, "「" + f.path + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
 }
 
 TEST(GpxPolyline, EditingShapesAndHits)
