@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 
-using rastertest::RunTool;
+using rastertest::ToolOutput;
 
 namespace {
 
@@ -21,9 +21,9 @@ protected:
     std::string Table(const QString& name, const QStringList& fields, const std::vector<QStringList>& records)
     {
         const QString dbf = dir_.filePath(name + ".dbf");
-        RunTool("dbfcreate", QStringList {dbf} + fields);
+        ToolOutput("dbfcreate", QStringList {dbf} + fields);
         for (const QStringList& record : records)
-            RunTool("dbfadd", QStringList {dbf} + record);
+            ToolOutput("dbfadd", QStringList {dbf} + record);
         return dir_.filePath(name + ".shp").toStdString();
     }
     QString Example(CViewClipSetDlg& dialog) { return dialog.GetDlgItemText(CViewClipSetDlg::kExampleId); }

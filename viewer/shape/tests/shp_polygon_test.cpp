@@ -21,7 +21,7 @@
 
 using shapetest::MakeShapeFromCsv;
 using shapetest::Rgb;
-using shapetest::RunTool;
+using shapetest::ToolOutput;
 using shapetest::TestView;
 
 namespace {
@@ -76,7 +76,7 @@ Drawn DrawPolygons(const std::string& shp, const VectorStyle& style, QRgb map = 
 std::vector<unsigned char> Rasterize(const QTemporaryDir& dir, const std::string& shp)
 {
     const QString tif = dir.filePath("burned.tif");
-    RunTool("gdal_rasterize", {"-burn", "255", "-init", "0", "-ot", "Byte", "-te", "0", "0", QString::number(kWidth),
+    ToolOutput("gdal_rasterize", {"-burn", "255", "-init", "0", "-ot", "Byte", "-te", "0", "0", QString::number(kWidth),
                                QString::number(kHeight), "-ts", QString::number(kWidth), QString::number(kHeight),
                                QString::fromStdString(shp), tif});
     std::vector<unsigned char> pixels(kWidth * kHeight, 0);

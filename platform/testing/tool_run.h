@@ -1,0 +1,91 @@
+#pragma once
+// Runs an outside program for a test (a checker such as gdalinfo or
+// dbfcreate, or one of our built tools) without a shell: arguments as a
+// list, optional standard input, extra environment and working folder, and
+// a time limit after which the program is killed. The run says whether the
+// program started, whether it ended in time, its exit status and both of
+// its outputs; ToolOutput is the common case of a run that must succeed.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::testing {
+
+struct ToolRunOptions {
+    QByteArray input;                 // written to standard input, which is then closed
+    QProcessEnvironment environment;  // added to the test's own environment
+    QString workingFolder;            // empty: the test's
+    int timeoutMs = 60000;
+};
+
+struct ToolRun {
+    bool started = false;
+    bool finished = false; // ended by itself within the time limit
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    bool Succeeded() const { return started && finished && !crashed && exitCode == 0; }
+};
+
+inline std::string DescribeCommand(const QString& program, const QStringList& arguments)
+{
+    return (QStringList {program} + arguments).join(' ').toStdString();
+}
+
+inline ToolRun RunTool(const QString& program, const QStringList& arguments, const ToolRunOptions& options = {})
+{
+    QProcess process;
+    if (!options.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(options.environment);
+        process.setProcessEnvironment(environment);
+    }
+    if (!options.workingFolder.isEmpty())
+        process.setWorkingDirectory(options.workingFolder);
+    process.start(program, arguments);
+    ToolRun run;
+    run.started = process.waitForStarted(10000);
+    if (!run.started)
+        return run;
+    if (!options.input.isEmpty())
+        process.write(options.input);
+    process.closeWriteChannel();
+    run.finished = process.waitForFinished(options.timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// Standard output of a run that must succeed; a program that does not
+// start, overruns or exits non-zero fails the test with the command and its
+// error output, and gives an empty result.
+inline QByteArray ToolOutput(const QString& program, const QStringList& arguments, const ToolRunOptions& options = {})
+{
+    const ToolRun run = RunTool(program, arguments, options);
+    if (!run.started) {
+        ADD_FAILURE() << program.toStdString() << " cannot be started (scripts/setup.sh installs it)";
+        return {};
+    }
+    if (!run.Succeeded()) {
+        ADD_FAILURE() << DescribeCommand(program, arguments)
+                      << (run.finished ? " failed: " : " did not end in time: ") << run.err.toStdString();
+        return {};
+    }
+    return run.out;
+}
+
+} // namespace platform::testing
