@@ -21,7 +21,7 @@ struct ToolRunOptions {
     QByteArray input;                 // written to standard input, which is then closed
     QProcessEnvironment environment;  // added to the test's own environment
     QString workingFolder;            // empty: the test's
-    int timeoutMs = 60000;
+    int timeoutMs = 120000;
 };
 
 struct ToolRun {

@@ -18,7 +18,7 @@ namespace {
 
 using conversion::FileConversionMode;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using datumtools::DatumFileJob;
 using datumtools::JobKind;
 
@@ -38,7 +38,7 @@ public:
 // The vertices shpdump prints, in order.
 std::vector<std::pair<double, double>> ShpdumpVertices(const std::string& path)
 {
-    const QString text = QString::fromUtf8(RunTool("shpdump", {"-precision", "15", QString::fromStdString(path)}));
+    const QString text = QString::fromUtf8(ToolOutput("shpdump", {"-precision", "15", QString::fromStdString(path)}));
     std::vector<std::pair<double, double>> vertices;
     static const QRegularExpression vertex(QStringLiteral("^\\s+\\(([-0-9.e+]+),([-0-9.e+]+), "));
     for (const QString& line : text.split('\n')) {
@@ -57,7 +57,7 @@ std::string MakeShape(const QTemporaryDir& dir, const char* name)
 {"type":"Feature","properties":{"NAME":"筑波","CODE":2},"geometry":{"type":"LineString","coordinates":[[140.092,36.101],[140.093,36.102],[140.096,36.103]]}},
 {"type":"Feature","properties":{"NAME":"外","CODE":3},"geometry":{"type":"LineString","coordinates":[[135.0,34.0],[135.1,34.1]]}}]})");
     const std::string shp = dir.filePath(QString(name) + ".shp").toStdString();
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", QString::fromStdString(shp),
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", QString::fromStdString(shp),
                         QString::fromStdString(json)});
     return shp;
 }
@@ -155,7 +155,7 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.qix").toStdString())) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.PRJ").toStdString())) << c.name;
         // The new set names its own system and reads by the source's code page.
-        const QString epsg = QString::fromUtf8(RunTool("gdalsrsinfo", {"-e", "-o", "epsg", dir.filePath("roads1.prj")}));
+        const QString epsg = QString::fromUtf8(ToolOutput("gdalsrsinfo", {"-e", "-o", "epsg", dir.filePath("roads1.prj")}));
         const int expected = datumtools::OutputEpsgCode(*job.variant, c.mode, c.direction, 9);
         EXPECT_TRUE(epsg.contains(QString("EPSG:%1").arg(expected))) << c.name << epsg.toStdString();
         EXPECT_EQ(conversion_test::ReadBytes(dir.filePath("roads1.cpg").toStdString()), "CP932") << c.name;
@@ -241,7 +241,7 @@ TEST(DatumFileJobs, CancelledShapeJobLeavesAShorterValidSet)
     reporter.cancelAtPercent = 30;
     EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 1);
     EXPECT_EQ(reporter.runState.load(), toolcommon::kRunStateCancel);
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(job.target)}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(job.target)}));
     EXPECT_TRUE(info.contains("Feature Count: 2")) << info.toStdString();
 }
 
@@ -252,7 +252,7 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
     const std::string old = dir.filePath("old1.tif").toStdString();
     conversion_test::WriteBytes(old, "old");
     const std::string png16 = dir.filePath("pal16.png").toStdString();
-    RunTool("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8", "-define",
+    ToolOutput("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8", "-define",
                         "png:color-type=3", "PNG8:" + QString::fromStdString(png16)});
     conversion_test::WriteBytes(dir.filePath("pal16.pgw").toStdString(), "1\n0\n0\n-1\n0.5\n15.5\n");
     const std::string shapeOld = dir.filePath("old1.shp").toStdString();
@@ -341,7 +341,7 @@ TEST(DatumFileJobs, ZoneTenPlaneImagesCarryTheirProgramsCodes)
     const std::string ppm = dir.filePath("src.ppm").toStdString();
     conversion_test::WritePpm(ppm, 30, 20, conversion_test::SmoothColour);
     const std::string src = dir.filePath("plane.tif").toStdString();
-    RunTool("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800", QString::fromStdString(ppm),
+    ToolOutput("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800", QString::fromStdString(ppm),
                                QString::fromStdString(src)});
     static const struct {
         const char* name;
