@@ -4,7 +4,7 @@
 
 #include "platform/testing/test_hooks.h"
 #include "viewer/layer/area_image_export.h"
-#include "viewer/raster/view_clip_set_dlg.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -374,28 +374,23 @@ TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
     }
 }
 
-TEST_F(ScaleCommandTest, MovieStaysDisabledAndTheBatchNeedsItsDialog)
+TEST_F(ScaleCommandTest, MovieReceiverBatchAndPrintAreEnabled)
 {
     static const struct {
         const char* name;
         UINT id;
-        bool dialog;
         bool enabled;
     } cases[] = {
-        {"route_movie", 62043, true, true},
-        {"gps_receiver", 62118, true, true},
-        {"batch_without_dialog", 62144, false, false},
-        {"batch_with_dialog", 62144, true, true},
-        {"print", 57607, false, true},
+        {"route_movie", 62043, true},
+        {"gps_receiver", 62118, true},
+        {"batch", 62144, true},
+        {"print", 57607, true},
     };
     for (const auto& c : cases) {
-        SetViewClipDialog(c.dialog ? ViewClipDialogFn([](QWidget*) { return std::optional<ViewClipSettings>(); })
-                                   : ViewClipDialogFn());
         platform::CmdUI ui(c.id);
         view_.OnUpdateMapCommand(ui);
         EXPECT_EQ(ui.IsEnabled(), c.enabled) << c.name;
     }
-    SetViewClipDialog({});
 }
 
 TEST_F(ScaleCommandTest, ScreenCopyPutsTheShownPictureOnTheClipboard)

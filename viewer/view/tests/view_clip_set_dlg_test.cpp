@@ -1,16 +1,20 @@
 // The batch mesh-image save dialog offscreen over tables made by dbfcreate
 // and dbfadd.
 
-#include "viewer/raster/tests/raster_test_tools.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
-#include "viewer/raster/view_clip_set_dlg.h"
+#include "platform/button_ids.h"
+#include "platform/testing/tool_run.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
-using rastertest::ToolOutput;
+#include <gtest/gtest.h>
+
+using platform::testing::ToolOutput;
 
 namespace {
 
