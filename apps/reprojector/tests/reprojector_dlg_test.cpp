@@ -335,7 +335,7 @@ TEST(CSetup, FolderPageRefusesUnsafeTargetsAndCancelStopsAfterTheFileInWork)
     EXPECT_EQ(conversion_test::ReadBytes(source + "/canary"), "alive");
 }
 
-TEST(CSetup, LooksRightOffscreen)
+TEST(CSetup, PaintsOffscreenAndHasAProgramIcon)
 {
     OpenDialog setup;
     setup.dlg.FilePage()->SetDlgItemText(reprojector::IDC_SOURCE_CRS, "4612 JGD2000");

@@ -183,7 +183,7 @@ TEST(CDatumhopDlg, FailedJobEndsWithTheProcessingErrorAndNoSourceAsksForOne)
     EXPECT_EQ(conversion_test::ReadBytes(target.toStdString()), "old");
 }
 
-TEST(CDatumhopDlg, LooksRightOffscreen)
+TEST(CDatumhopDlg, PointAndFileTabsPaintDifferentPictures)
 {
     ProgramFolder folder("TKY2JGD.par");
     CDatumhopDlg dlg;
