@@ -4,7 +4,8 @@
 // list, optional standard input, extra environment and working folder, and
 // a time limit after which the program is killed. The run says whether the
 // program started, whether it ended in time, its exit status and both of
-// its outputs; ToolOutput is the common case of a run that must succeed.
+// its outputs; ToolOutput (ToolText) is the common case of a run that must
+// succeed.
 
 #include <QByteArray>
 #include <QProcess>
@@ -70,22 +71,42 @@ inline ToolRun RunTool(const QString& program, const QStringList& arguments, con
     return run;
 }
 
+// What went wrong with a run that did not succeed, naming the command.
+inline std::string ToolFailure(const ToolRun& run, const QString& program, const QStringList& arguments)
+{
+    if (!run.started)
+        return program.toStdString() + " cannot be started (scripts/setup.sh installs it)";
+    return DescribeCommand(program, arguments) + (run.finished ? " failed: " : " did not end in time: ")
+        + run.err.toStdString();
+}
+
+// For ASSERT_TRUE and EXPECT_TRUE: success, or the failure of the run.
+inline ::testing::AssertionResult ToolSucceeds(const QString& program, const QStringList& arguments,
+                                               const ToolRunOptions& options = {})
+{
+    const ToolRun run = RunTool(program, arguments, options);
+    if (run.Succeeded())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << ToolFailure(run, program, arguments);
+}
+
 // Standard output of a run that must succeed; a program that does not
 // start, overruns or exits non-zero fails the test with the command and its
 // error output, and gives an empty result.
 inline QByteArray ToolOutput(const QString& program, const QStringList& arguments, const ToolRunOptions& options = {})
 {
     const ToolRun run = RunTool(program, arguments, options);
-    if (!run.started) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started (scripts/setup.sh installs it)";
-        return {};
-    }
     if (!run.Succeeded()) {
-        ADD_FAILURE() << DescribeCommand(program, arguments)
-                      << (run.finished ? " failed: " : " did not end in time: ") << run.err.toStdString();
+        ADD_FAILURE() << ToolFailure(run, program, arguments);
         return {};
     }
     return run.out;
+}
+
+// ToolOutput as text (the tools print UTF-8).
+inline QString ToolText(const QString& program, const QStringList& arguments, const ToolRunOptions& options = {})
+{
+    return QString::fromUtf8(ToolOutput(program, arguments, options));
 }
 
 } // namespace platform::testing

@@ -391,7 +391,7 @@ TEST_F(ImageConvTest, GeographicToPlaneMatchesIndependentTools)
     EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",2451]"));
     // The inner box of the corners as cs2cs moves them (it prints northing, easting).
     const QByteArray corners = ToolOutput("cs2cs", {"-f", "%.6f", "EPSG:4612", "EPSG:2451"},
-                                       "35.80 139.70\n35.80 139.82\n35.70 139.82\n35.70 139.70\n");
+                                          {.input = "35.80 139.70\n35.80 139.82\n35.70 139.82\n35.70 139.70\n"});
     std::vector<double> n, e;
     for (const QByteArray& line : corners.split('\n')) {
         const QList<QByteArray> v = line.simplified().split(' ');

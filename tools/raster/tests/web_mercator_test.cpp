@@ -82,7 +82,7 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
     EXPECT_EQ(reporter.positions.back().second, 100);
     EXPECT_EQ(reporter.texts.back().second, QStringLiteral("変換状況： %1/%1 投影変換中... ").arg(tile.height));
 
-    const QByteArray corners = ToolOutput("cs2cs", {"-f", "%.4f", "EPSG:4326", "EPSG:3857"}, "36.0 139.5\n35.2 140.4\n");
+    const QByteArray corners = ToolOutput("cs2cs", {"-f", "%.4f", "EPSG:4326", "EPSG:3857"}, {.input = "36.0 139.5\n35.2 140.4\n"});
     const QList<QByteArray> lines = corners.split('\n');
     const QList<QByteArray> nw = lines[0].simplified().split(' ');
     const QList<QByteArray> se = lines[1].simplified().split(' ');

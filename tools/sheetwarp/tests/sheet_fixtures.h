@@ -147,7 +147,7 @@ inline std::vector<int> LocationValues(const std::string& path, const QString& m
 inline std::vector<double> Cs2cs(int from, int to, double first, double second)
 {
     const QByteArray out = ToolOutput("cs2cs", {"-f", "%.4f", QString("EPSG:%1").arg(from), QString("EPSG:%1").arg(to)},
-                                   QString("%1 %2\n").arg(first, 0, 'f', 8).arg(second, 0, 'f', 8).toUtf8());
+                                      {.input = QString("%1 %2\n").arg(first, 0, 'f', 8).arg(second, 0, 'f', 8).toUtf8()});
     const QList<QByteArray> parts = out.simplified().split(' ');
     return {parts.value(0).toDouble(), parts.value(1).toDouble()};
 }

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -397,6 +399,91 @@ TEST(DatumFileJobs, TextJobEqualsTheGoldenFile)
         EXPECT_EQ(conversion_test::ReadBytes(job.target),
                   conversion_test::ReadBytes(std::string(TEST_DATA_DIR) + "/" + c.golden))
             << c.name;
+    }
+}
+
+// ddmmss.sssss as the point files write it, in degrees.
+double Degrees(const std::string& dms)
+{
+    const double value = std::stod(dms);
+    const double d = std::floor(value / 10000.0);
+    const double m = std::floor((value - d * 10000.0) / 100.0);
+    return d + m / 60.0 + (value - d * 10000.0 - m * 100.0) / 3600.0;
+}
+
+// The comma-separated fields of each point line of a file, comments left out.
+std::vector<std::vector<std::string>> PointFields(const std::string& path)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(conversion_test::ReadBytes(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+// Where the golden files' figures come from: the first point lies in the
+// test grid and moves by its constant +12" / -12" (ConstantBlock); the second
+// lies outside it and takes the Tokyo to JGD2000 translation, which cs2cs
+// applies as well; plane coordinates are cs2cs's zone IX on the Tokyo side's
+// Bessel ellipsoid. Each job appends its two figures to the input's fields.
+TEST(DatumFileJobs, GoldenFiguresAreTheTestGridAndCs2cs)
+{
+    using conversion_test::PointLine;
+    using conversion_test::RunCs2cs;
+    const QStringList tokyo = {"+proj=longlat", "+ellps=bessel", "+towgs84=-146.414,507.337,680.507"};
+    const QStringList jgd2000 = {"+proj=longlat", "+ellps=GRS80", "+towgs84=0,0,0"};
+    const QStringList zone9 = {"+proj=tmerc", "+lat_0=36", "+lon_0=139.8333333333333", "+k=0.9999", "+x_0=0",
+                               "+y_0=0", "+ellps=bessel", "+towgs84=-146.414,507.337,680.507"};
+    const QStringList format = {"-f", "%.10f"};
+    const double grid = 12.0 / 3600.0;
+    const auto input = PointFields(std::string(TEST_DATA_DIR) + "/points.txt");
+    ASSERT_EQ(input.size(), 2u);
+    const double lat[] = {Degrees(input[0][0]), Degrees(input[1][0])};
+    const double lon[] = {Degrees(input[0][1]), Degrees(input[1][1])};
+
+    const auto shifted = RunCs2cs(format + tokyo + QStringList {"+to"} + jgd2000, {PointLine(lon[1], lat[1])});
+    const auto planeInGrid = RunCs2cs(format + tokyo + QStringList {"+to"} + zone9,
+                                      {PointLine(lon[0] + grid, lat[0] - grid)});
+    const auto planeOutside = RunCs2cs(format + jgd2000 + QStringList {"+to"} + zone9, {PointLine(lon[1], lat[1])});
+    ASSERT_EQ(shifted.size(), 1u);
+    ASSERT_EQ(planeInGrid.size(), 1u);
+    ASSERT_EQ(planeOutside.size(), 1u);
+
+    static constexpr double kSecond = 1.0 / 3600.0;
+    const struct {
+        const char* name;
+        const char* golden;
+        size_t line;
+        bool latlon;          // ddmmss figures, else plane metres
+        double first, second; // latitude and longitude, or plane x (north) and y (east)
+        double tolerance;
+    } cases[] = {
+        {"latlon_in_grid", "points_latlon_forward.txt", 0, true, lat[0] + grid, lon[0] - grid, 1e-5 * kSecond},
+        {"latlon_translated", "points_latlon_forward.txt", 1, true, shifted[0].at(1), shifted[0].at(0), 1e-5 * kSecond},
+        {"plane_in_grid", "points_to_plane_reverse.txt", 0, false, planeInGrid[0].at(1), planeInGrid[0].at(0), 1e-6},
+        // The job undoes the translation by the iteration of its own
+        // geocentric conversion, within 3 mm of cs2cs's exact inverse.
+        {"plane_translated", "points_to_plane_reverse.txt", 1, false, planeOutside[0].at(1), planeOutside[0].at(0), 3e-3},
+    };
+    for (const auto& c : cases) {
+        const auto golden = PointFields(std::string(TEST_DATA_DIR) + "/" + c.golden);
+        ASSERT_EQ(golden.size(), input.size()) << c.name;
+        const std::vector<std::string>& fields = golden[c.line];
+        const size_t at = input[c.line].size();
+        ASSERT_GE(fields.size(), at + 2) << c.name;
+        const double first = c.latlon ? Degrees(fields[at]) : std::stod(fields[at]);
+        const double second = c.latlon ? Degrees(fields[at + 1]) : std::stod(fields[at + 1]);
+        EXPECT_NEAR(first, c.first, c.tolerance) << c.name;
+        EXPECT_NEAR(second, c.second, c.tolerance) << c.name;
     }
 }
 
