@@ -19,9 +19,9 @@
 namespace platform::testing {
 
 struct ToolRunOptions {
-    QByteArray input;                 // written to standard input, which is then closed
-    QProcessEnvironment environment;  // added to the test's own environment
-    QString workingFolder;            // empty: the test's
+    QByteArray input {};                // written to standard input, which is then closed
+    QProcessEnvironment environment {}; // added to the test's own environment
+    QString workingFolder {};           // empty: the test's
     int timeoutMs = 120000;
 };
 
