@@ -469,7 +469,8 @@ TEST(DatumFileJobs, GoldenFiguresAreTheTestGridAndCs2cs)
     } cases[] = {
         {"latlon_in_grid", "points_latlon_forward.txt", 0, true, lat[0] + grid, lon[0] - grid, 1e-5 * kSecond},
         {"latlon_translated", "points_latlon_forward.txt", 1, true, shifted[0].at(1), shifted[0].at(0), 1e-5 * kSecond},
-        {"plane_in_grid", "points_to_plane_reverse.txt", 0, false, planeInGrid[0].at(1), planeInGrid[0].at(0), 1e-6},
+        // cs2cs reads its input to 1e-10 degrees, about 10 micrometres.
+        {"plane_in_grid", "points_to_plane_reverse.txt", 0, false, planeInGrid[0].at(1), planeInGrid[0].at(0), 1e-4},
         // The job undoes the translation by the iteration of its own
         // geocentric conversion, within 3 mm of cs2cs's exact inverse.
         {"plane_translated", "points_to_plane_reverse.txt", 1, false, planeOutside[0].at(1), planeOutside[0].at(0), 3e-3},
