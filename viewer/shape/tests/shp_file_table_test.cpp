@@ -1,7 +1,7 @@
 #include "viewer/shape/shp_file.h"
 
 #include "platform/button_ids.h"
-#include "viewer/shape/attribute_table_view.h"
+#include "viewer/table/attribute_table_view.h"
 #include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
