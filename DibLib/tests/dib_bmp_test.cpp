@@ -78,7 +78,7 @@ protected:
         EXPECT_TRUE(RunToolToFile("ppmtobmp", {"-bpp", "8", QString::fromStdString(many)}, dir.Path("b8.bmp")));
         EXPECT_TRUE(RunToolToFile("ppmtobmp", {"-bpp", "4", QString::fromStdString(sixteen)}, dir.Path("b4.bmp")));
         EXPECT_TRUE(RunToolToFile("ppmtobmp", {"-bpp", "1", QString::fromStdString(two)}, dir.Path("b1.bmp")));
-        RunTool("convert", {QString::fromStdString(many), "-type", "Palette", "-compress", "RLE",
+        ToolOutput("convert", {QString::fromStdString(many), "-type", "Palette", "-compress", "RLE",
                             QString::fromStdString("BMP3:" + dir.Path("rle8.bmp"))});
 
         // 16-bit (5-5-5) and 32-bit pixels, bottom-up and top-down, as no tool here writes them.
@@ -131,9 +131,9 @@ TEST_F(DibBmpTest, TruncatedCopiesFail)
 TEST_F(DibBmpTest, RefusesWhatItDoesNotRead)
 {
     const std::string many = MakeSource("many", 7, 5, 0);
-    RunTool("convert", {QString::fromStdString(many), "-define", "bmp:subtype=RGB565",
+    ToolOutput("convert", {QString::fromStdString(many), "-define", "bmp:subtype=RGB565",
                         QString::fromStdString("BMP3:" + dir.Path("bitfields16.bmp"))});
-    RunTool("convert", {QString::fromStdString(many), QString::fromStdString("BMP:" + dir.Path("v5.bmp"))});
+    ToolOutput("convert", {QString::fromStdString(many), QString::fromStdString("BMP:" + dir.Path("v5.bmp"))});
     ASSERT_TRUE(RunToolToFile("ppmtobmp", {"-bpp", "24", QString::fromStdString(many)}, dir.Path("b24.bmp")));
     // Run-length 4-bit data: a run of 4 pixels, end of line, end of picture.
     WriteBytes(dir.Path("rle4.bmp"),
@@ -206,7 +206,7 @@ TEST_F(DibBmpTest, SavedFilesReadBackByImageMagick)
     }
 
     // Run-length input is written back uncompressed.
-    RunTool("convert", {QString::fromStdString(MakeSource("src", 5, 5, 0)), "-type", "Palette",
+    ToolOutput("convert", {QString::fromStdString(MakeSource("src", 5, 5, 0)), "-type", "Palette",
                         "-compress", "RLE", QString::fromStdString("BMP3:" + dir.Path("rle.bmp"))});
     DibStream rle;
     ASSERT_TRUE(rle.LoadBmp(dir.Path("rle.bmp").c_str(), 63));

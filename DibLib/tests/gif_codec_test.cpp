@@ -42,10 +42,10 @@ protected:
     {
         WriteBytes(dir.Path("a.ppm"), MakePpm(29, 17, Pattern(29, 17, 60)));
         WriteBytes(dir.Path("b.ppm"), MakePpm(29, 17, Pattern(29, 17, 7)));
-        RunTool("convert", {Q("a.ppm"), Q("plain.gif")});
-        RunTool("convert", {Q("a.ppm"), "-interlace", "GIF", Q("interlaced.gif")});
-        RunTool("convert", {Q("a.ppm"), "-comment", "made for a test", Q("comment.gif")});
-        RunTool("convert", {"-delay", "10", Q("a.ppm"), Q("b.ppm"), Q("a.ppm"), Q("animated.gif")});
+        ToolOutput("convert", {Q("a.ppm"), Q("plain.gif")});
+        ToolOutput("convert", {Q("a.ppm"), "-interlace", "GIF", Q("interlaced.gif")});
+        ToolOutput("convert", {Q("a.ppm"), "-comment", "made for a test", Q("comment.gif")});
+        ToolOutput("convert", {"-delay", "10", Q("a.ppm"), Q("b.ppm"), Q("a.ppm"), Q("animated.gif")});
         std::vector<std::pair<std::string, qsizetype>> fixtures;
         for (const char* name : {"plain.gif", "interlaced.gif", "comment.gif", "animated.gif"}) {
             const QByteArray data = ReadBytes(dir.Path(name));
@@ -135,7 +135,7 @@ TEST_F(GifCodecTest, WrittenFilesReadByNetpbmAndImageMagick)
         EXPECT_EQ(file[image], '\x2C');
         EXPECT_EQ(static_cast<unsigned char>(file[image + 9]), 0x47);
         EXPECT_EQ(file[image + 10], '\x08');
-        EXPECT_EQ(ParsePnm(RunTool("giftopnm", {QString::fromStdString(path)})), FromDib(dib)) << bits;
+        EXPECT_EQ(ParsePnm(ToolOutput("giftopnm", {QString::fromStdString(path)})), FromDib(dib)) << bits;
         EXPECT_EQ(CompareAE(path, WriteReferencePpm(dib, dir, "gif" + std::to_string(bits))), 0);
     }
     DibStream deep;
@@ -158,7 +158,7 @@ TEST_F(GifCodecTest, FullCodeTableRestartsAfterAClearCode)
     DibStream back;
     ASSERT_TRUE(ReadGif(path.c_str(), &back));
     EXPECT_EQ(FromDib(back), FromDib(dib));
-    EXPECT_EQ(ParsePnm(RunTool("giftopnm", {QString::fromStdString(path)})), FromDib(dib));
+    EXPECT_EQ(ParsePnm(ToolOutput("giftopnm", {QString::fromStdString(path)})), FromDib(dib));
 
     // The encoder emits a clear code when the next free code reaches 4095:
     // decoding the stream by hand finds it followed by 9-bit codes.

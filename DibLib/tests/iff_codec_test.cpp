@@ -73,7 +73,7 @@ protected:
 
     RgbImage DecodeWithNetpbm(const std::string& path)
     {
-        return ParsePnm(RunTool("ilbmtoppm", {QString::fromStdString(path)}));
+        return ParsePnm(ToolOutput("ilbmtoppm", {QString::fromStdString(path)}));
     }
 
     TempDir dir;

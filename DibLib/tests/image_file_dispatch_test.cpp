@@ -44,7 +44,7 @@ TEST(ImageFileDispatchTest, ChoosesTheCodecByTheLastThreeLetters)
             || std::string(c.file) == "scan.tiff";
         EXPECT_EQ(written != FALSE, expectWritten) << c.name;
         if (c.imageMagickFormat) {
-            const QByteArray format = RunTool("identify", {"-format", "%m", QString::fromStdString(path)});
+            const QByteArray format = ToolOutput("identify", {"-format", "%m", QString::fromStdString(path)});
             EXPECT_TRUE(format.startsWith(QByteArray(c.imageMagickFormat).left(3))) << c.name << ": " << format.toStdString();
         }
         DibStream back;

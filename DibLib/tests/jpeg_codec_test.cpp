@@ -48,7 +48,7 @@ protected:
         WriteBytes(src, MakePpm(24, 16, Gradient(24, 16)));
         const QString s = QString::fromStdString(src);
         auto make = [&](const QStringList& args, const std::string& name) {
-            RunTool("convert", QStringList{s} << args << QString::fromStdString(dir.Path(name)));
+            ToolOutput("convert", QStringList{s} << args << QString::fromStdString(dir.Path(name)));
         };
         make({}, "rgb.jpg");
         make({"-colorspace", "Gray"}, "grey.jpg");
@@ -101,7 +101,7 @@ TEST_F(JpegCodecTest, WrittenFilesReadByImageMagick)
         }
         const std::string path = dir.Path("out" + std::to_string(bits) + ".jpg");
         ASSERT_TRUE(WriteJpegDib(path.c_str(), &dib, nullptr, 0)) << bits;
-        EXPECT_EQ(RunTool("identify", {"-format", "%m %w %h", QString::fromStdString(path)}),
+        EXPECT_EQ(ToolOutput("identify", {"-format", "%m %w %h", QString::fromStdString(path)}),
                   QByteArray("JPEG 32 16"));
         const RgbImage tool = DecodeWithImageMagick(path);
         EXPECT_LT(MeanError(tool, FromDib(dib)), 4.0) << bits;

@@ -30,7 +30,7 @@ protected:
         WriteBytes(src, MakePpm(9, 6, Pattern(9, 6)));
         const QString s = QString::fromStdString(src);
         auto make = [&](const QStringList& args, const std::string& name, const std::string& coder = "") {
-            RunTool("convert", QStringList{s} << args << QString::fromStdString(coder + dir.Path(name)));
+            ToolOutput("convert", QStringList{s} << args << QString::fromStdString(coder + dir.Path(name)));
         };
         make({"-colorspace", "Gray", "-define", "png:color-type=0", "-define", "png:bit-depth=8"}, "grey8.png");
         make({"-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0"}, "grey16.png");
@@ -43,13 +43,13 @@ protected:
         const QStringList dots{"-size", "8x4", "xc:red", "-fill", "blue", "-draw", "point 1,1",
                                "-fill", "green", "-draw", "point 2,2", "-fill", "yellow",
                                "-draw", "point 4,1"};
-        RunTool("convert", QStringList(dots) << "-transparent" << "green" << "-define" << "png:bit-depth=2"
+        ToolOutput("convert", QStringList(dots) << "-transparent" << "green" << "-define" << "png:bit-depth=2"
                                              << QString::fromStdString("PNG8:" + dir.Path("palette2t.png")));
-        RunTool("convert", QStringList(dots) << "-fill" << "cyan" << "-draw" << "point 5,2" << "-fill"
+        ToolOutput("convert", QStringList(dots) << "-fill" << "cyan" << "-draw" << "point 5,2" << "-fill"
                                              << "white" << "-draw" << "point 6,2" << "-transparent"
                                              << "green" << "-define" << "png:bit-depth=4"
                                              << QString::fromStdString("PNG8:" + dir.Path("palette4t.png")));
-        RunTool("convert", {"-size", "8x4", "xc:black", "-fill", "white", "-draw", "point 1,1", "-fill",
+        ToolOutput("convert", {"-size", "8x4", "xc:black", "-fill", "white", "-draw", "point 1,1", "-fill",
                             "rgb(136,136,136)", "-draw", "point 2,2", "-transparent", "black", "-define",
                             "png:color-type=0", "-define", "png:bit-depth=4",
                             QString::fromStdString(dir.Path("grey4t.png"))});
@@ -133,7 +133,7 @@ TEST_F(PngCodecTest, WrittenFilesMatchInImageMagick)
         }
         const std::string path = dir.Path("out" + std::to_string(bits) + ".png");
         ASSERT_TRUE(WritePngDib(path.c_str(), &dib, nullptr, 0)) << bits;
-        RunTool("pngcheck", {QString::fromStdString(path)});
+        ToolOutput("pngcheck", {QString::fromStdString(path)});
         if (bits == 16) {
             ASSERT_TRUE(dib.ConvertBitCount(24, 0));
         }
@@ -142,7 +142,7 @@ TEST_F(PngCodecTest, WrittenFilesMatchInImageMagick)
         } else {
             // The fourth byte is the alpha channel; the colours are unchanged.
             EXPECT_EQ(DecodeWithImageMagick(path, {"-alpha", "off"}), FromDib(dib));
-            const RgbImage alpha = ParsePnm(RunTool(
+            const RgbImage alpha = ParsePnm(ToolOutput(
                 "convert", {QString::fromStdString(path), "-alpha", "extract", "-depth", "8", "pgm:-"}));
             ASSERT_EQ(alpha.width, 11);
             EXPECT_EQ(alpha.rgb[(2 * 11 + 7) * 3], 140);

@@ -12,33 +12,14 @@
 
 namespace diblib_test {
 
-QByteArray RunTool(const QString& program, const QStringList& args, bool* ok)
-{
-    if (ok)
-        *ok = false;
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        ADD_FAILURE() << "independent tool missing: " << program.toStdString()
-                      << " (scripts/setup.sh installs it)";
-        return {};
-    }
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    if (ok)
-        *ok = true;
-    return process.readAllStandardOutput();
-}
-
 bool RunToolToFile(const QString& program, const QStringList& args, const std::string& outPath)
 {
-    bool ok = false;
-    const QByteArray out = RunTool(program, args, &ok);
-    return ok && WriteBytes(outPath, out);
+    const platform::testing::ToolRun run = platform::testing::RunTool(program, args);
+    if (!run.Succeeded()) {
+        ADD_FAILURE() << platform::testing::ToolFailure(run, program, args);
+        return false;
+    }
+    return WriteBytes(outPath, run.out);
 }
 
 namespace {
@@ -142,7 +123,7 @@ RgbImage DecodeWithImageMagick(const std::string& path, const QStringList& extra
     QStringList args{QString::fromStdString(path)};
     // Orientation tags (Targa, TIFF) are applied, as our readers apply them.
     args << "-auto-orient" << extraArgs << "-depth" << "8" << "ppm:-";
-    return ParsePnm(RunTool("convert", args));
+    return ParsePnm(ToolOutput("convert", args));
 }
 
 RgbImage FromDib(const DibStream& dib)

@@ -3,6 +3,7 @@
 // independent tools (ImageMagick, netpbm, libtiff tools), pixel comparison
 // and truncated copies of files.
 
+#include "platform/testing/tool_run.h"
 #include "platform/win_types.h"
 
 #include <QByteArray>
@@ -28,10 +29,8 @@ struct RgbImage {
     bool operator==(const RgbImage&) const = default;
 };
 
-// Runs a program (no shell) and returns its standard output; a missing
-// program or a failed run is a test failure with the tool's message.
-QByteArray RunTool(const QString& program, const QStringList& args, bool* ok = nullptr);
-// Same, with standard output redirected to a file.
+using platform::testing::ToolOutput;
+// A run that must succeed (as ToolOutput) with its standard output written to a file.
 bool RunToolToFile(const QString& program, const QStringList& args, const std::string& outPath);
 
 // Prints the size and the first differing pixels in failure messages.

@@ -44,7 +44,7 @@ protected:
         RunToolToFile("ppmtotga", {"-mono", "-norle", s}, dir.Path("type3.tga"));
         // 32 bits with alpha, top row first (descriptor 0x28), plain and run-length.
         for (const char* compress : {"None", "RLE"}) {
-            RunTool("convert", {s, "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
+            ToolOutput("convert", {s, "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
                                 "+channel", "-orient", "TopLeft", "-compress", compress,
                                 QString::fromStdString(dir.Path(std::string("alpha_") + compress + ".tga"))});
         }

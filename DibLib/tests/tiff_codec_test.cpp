@@ -77,7 +77,7 @@ protected:
         WriteBytes(dir.Path("src.ppm"), MakePpm(37, 21, Pattern(37, 21)));
         WriteBytes(dir.Path("few.ppm"), MakePpm(37, 21, Pattern(37, 21, 12)));
         WriteBytes(dir.Path("forty.ppm"), MakePpm(37, 21, Pattern(37, 21, 40)));
-        RunTool("convert", {Q("src.ppm"), "-compress", "none", Q("base.tif")});
+        ToolOutput("convert", {Q("src.ppm"), "-compress", "none", Q("base.tif")});
         const struct {
             const char* name;
             QStringList options;
@@ -96,24 +96,24 @@ protected:
             {"separate_tiles.tif", {"-p", "separate", "-t", "-w", "16", "-l", "16", "-c", "zip"}},
         };
         for (const auto& c : copies)
-            RunTool("tiffcp", QStringList(c.options) << Q("base.tif") << Q(c.name));
-        RunTool("convert", {Q("forty.ppm"), "-type", "Palette", "-compress", "lzw", Q("palette8.tif")});
-        RunTool("convert", {Q("few.ppm"), "-colors", "12", "-depth", "4", "-type", "Palette", Q("palette4.tif")});
-        RunTool("tiffcp", {"-t", "-w", "16", "-l", "16", Q("palette4.tif"), Q("palette4_tiles.tif")});
-        RunTool("convert", {Q("src.ppm"), "-colorspace", "Gray", "-compress", "zip", Q("grey8.tif")});
-        RunTool("convert", {Q("src.ppm"), "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%",
+            ToolOutput("tiffcp", QStringList(c.options) << Q("base.tif") << Q(c.name));
+        ToolOutput("convert", {Q("forty.ppm"), "-type", "Palette", "-compress", "lzw", Q("palette8.tif")});
+        ToolOutput("convert", {Q("few.ppm"), "-colors", "12", "-depth", "4", "-type", "Palette", Q("palette4.tif")});
+        ToolOutput("tiffcp", {"-t", "-w", "16", "-l", "16", Q("palette4.tif"), Q("palette4_tiles.tif")});
+        ToolOutput("convert", {Q("src.ppm"), "-colorspace", "Gray", "-compress", "zip", Q("grey8.tif")});
+        ToolOutput("convert", {Q("src.ppm"), "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%",
                             "+channel", Q("rgba.tif")});
-        const QByteArray pgm = RunTool("ppmtopgm", {Q("src.ppm")});
+        const QByteArray pgm = ToolOutput("ppmtopgm", {Q("src.ppm")});
         WriteBytes(dir.Path("src.pgm"), pgm);
         RunToolToFile("pgmtopbm", {"-threshold", Q("src.pgm")}, dir.Path("src.pbm"));
         RunToolToFile("pnmtotiff", {"-miniswhite", Q("src.pbm")}, dir.Path("miniswhite.tif"));
-        RunTool("tiffcp", {"-t", "-w", "16", "-l", "16", Q("miniswhite.tif"), Q("bilevel_tiles.tif")});
-        RunTool("tiffcp", {"-p", "separate", Q("rgba.tif"), Q("rgba_separate.tif")});
-        RunTool("convert", {Q("src.ppm"), "-colorspace", "Gray", "-alpha", "set", Q("grey_alpha.tif")});
-        RunTool("tiffcp", {"-p", "separate", Q("grey_alpha.tif"), Q("grey_alpha_separate.tif")});
-        RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-compress", "lzw", Q("cmyk.tif")});
-        RunTool("tiffcp", {"-p", "separate", Q("cmyk.tif"), Q("cmyk_separate.tif")});
-        RunTool("tiffcp", {"-p", "separate", "-t", "-w", "16", "-l", "16", Q("cmyk.tif"), Q("cmyk_separate_tiles.tif")});
+        ToolOutput("tiffcp", {"-t", "-w", "16", "-l", "16", Q("miniswhite.tif"), Q("bilevel_tiles.tif")});
+        ToolOutput("tiffcp", {"-p", "separate", Q("rgba.tif"), Q("rgba_separate.tif")});
+        ToolOutput("convert", {Q("src.ppm"), "-colorspace", "Gray", "-alpha", "set", Q("grey_alpha.tif")});
+        ToolOutput("tiffcp", {"-p", "separate", Q("grey_alpha.tif"), Q("grey_alpha_separate.tif")});
+        ToolOutput("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-compress", "lzw", Q("cmyk.tif")});
+        ToolOutput("tiffcp", {"-p", "separate", Q("cmyk.tif"), Q("cmyk_separate.tif")});
+        ToolOutput("tiffcp", {"-p", "separate", "-t", "-w", "16", "-l", "16", Q("cmyk.tif"), Q("cmyk_separate_tiles.tif")});
         return {{"base.tif", 24, 0},          {"lzw.tif", 24, 0},           {"packbits.tif", 24, 0},
                 {"deflate.tif", 24, 0},       {"predictor.tif", 24, 0},     {"jpeg.tif", 24, 12},
                 {"strips3.tif", 24, 0},       {"tiles_lzw.tif", 24, 0},     {"tiles_deflate.tif", 24, 0},
@@ -169,9 +169,9 @@ TEST_F(TiffCodecTest, TruncatedCopiesFail)
 TEST_F(TiffCodecTest, RefusesInksItCannotTurnIntoLight)
 {
     WriteBytes(dir.Path("src.ppm"), MakePpm(37, 21, Pattern(37, 21)));
-    RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", Q("multi_ink.tif")});
-    RunTool("tiffset", {"-s", "332", "2", Q("multi_ink.tif")});
-    RunTool("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-depth", "16", Q("cmyk16.tif")});
+    ToolOutput("convert", {Q("src.ppm"), "-colorspace", "CMYK", Q("multi_ink.tif")});
+    ToolOutput("tiffset", {"-s", "332", "2", Q("multi_ink.tif")});
+    ToolOutput("convert", {Q("src.ppm"), "-colorspace", "CMYK", "-depth", "16", Q("cmyk16.tif")});
     for (const char* name : {"multi_ink.tif", "cmyk16.tif"}) {
         DibStream dib;
         EXPECT_FALSE(ReadTiff(dir.Path(name).c_str(), &dib)) << name;
@@ -185,9 +185,9 @@ TEST_F(TiffCodecTest, DeepGreyPalettesAndPages)
     for (int v : {0, 2000, 4000, 5000})
         pgm.append(static_cast<char>(v >> 8)).append(static_cast<char>(v & 0xFF));
     WriteBytes(dir.Path("deep.pgm"), pgm);
-    RunTool("convert", {Q("deep.pgm"), "-depth", "16", "-compress", "lzw", Q("deep.tif")});
+    ToolOutput("convert", {Q("deep.pgm"), "-depth", "16", "-compress", "lzw", Q("deep.tif")});
     // Tiles take the same ramp as strips.
-    RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", Q("deep.pgm"),
+    ToolOutput("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", Q("deep.pgm"),
                                Q("deep_tiles.tif")});
     for (const char* name : {"deep.tif", "deep_tiles.tif"}) {
         DibStream deep;
@@ -208,7 +208,7 @@ TEST_F(TiffCodecTest, DeepGreyPalettesAndPages)
     EXPECT_EQ(FromDib(palette), tool);
 
     // Pages: index 1 is the second, an index past the last page the first.
-    RunTool("convert", {Q("src.ppm"), Q("few.ppm"), Q("pages.tif")});
+    ToolOutput("convert", {Q("src.ppm"), Q("few.ppm"), Q("pages.tif")});
     static const struct {
         const char* name;
         int directory;
@@ -230,7 +230,7 @@ TEST_F(TiffCodecTest, WrittenFilesReadByLibtiffTools)
         ASSERT_TRUE(dib.ConvertBitCount(bits, bits == 4 || bits == 8 ? 2 : 0));
         const std::string path = dir.Path("out" + std::to_string(bits) + ".tif");
         ASSERT_TRUE(WriteTiffDib(path.c_str(), &dib, nullptr, 0)) << bits;
-        const QString info = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(path)}));
+        const QString info = QString::fromUtf8(ToolOutput("tiffinfo", {QString::fromStdString(path)}));
         EXPECT_TRUE(info.contains("Compression Scheme: PackBits")) << info.toStdString();
         EXPECT_TRUE(info.contains("Artist: \"Quillmere Works\"") || info.contains("Artist: Quillmere Works"))
             << info.toStdString();
@@ -336,7 +336,7 @@ TEST(GeoTiffKeysTest, GdalReportsTheEpsgCode)
         XTIFFClose(tif);
 
         const QJsonDocument json = QJsonDocument::fromJson(
-            RunTool("gdalinfo", {"-json", QString::fromStdString(path)}));
+            ToolOutput("gdalinfo", {"-json", QString::fromStdString(path)}));
         const QString wkt = json.object()["coordinateSystem"].toObject()["wkt"].toString();
         const QString id = QString("ID[\"EPSG\",%1]]").arg(c.epsg);
         EXPECT_TRUE(wkt.endsWith(id)) << c.name << ": " << wkt.right(60).toStdString();

@@ -9,8 +9,6 @@
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/shp_facts_reader.h"
 #include "viewer/shape/shp_point.h"
-#include "viewer/shape/shp_polygon.h"
-#include "viewer/shape/shp_polyline.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/tiles/services/tile_layers.h"
 
@@ -26,8 +24,6 @@ int main(int argc, char** argv)
     RegisterShpFactsReader();
     RegisterRasterLayers(LayerFactory::Global());
     RegisterShapeLayers(LayerFactory::Global());
-    CShpPolygon::PolygonStyleDialog = &RunPolygonStyleDialog;
-    CShpPolyline::PolylineStyleDialog = &RunPolylineStyleDialog;
     SetPointStyleEditor(DialogPointStyleEditor());
     RegisterTileLayers(LayerFactory::Global());
     RegisterDatasetLayers(LayerFactory::Global());

@@ -1,5 +1,7 @@
 #include "platform/raster_region_reader.h"
 
+#include "platform/testing/tool_run.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,16 +15,7 @@ namespace {
 
 using platform::RasterRegionReader;
 
-bool RunTool(const QString& program, const QStringList& args, std::string* error)
-{
-    QProcess process;
-    process.start(program, args);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (!ok)
-        *error = (program + ": " + QString::fromLocal8Bit(process.readAllStandardError())).toStdString();
-    return ok;
-}
+using platform::testing::ToolSucceeds;
 
 std::array<int, 3> Bgr(const std::vector<unsigned char>& line, int x)
 {
@@ -36,18 +29,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        std::string error;
-        ASSERT_TRUE(RunTool("convert", {"-size", "20x20", "xc:red", "-size", "20x20", "xc:blue", "+append", "-type",
-                                    "TrueColor", Path("halves.tif")},
-                        &error))
-            << error;
-        ASSERT_TRUE(RunTool("convert", {"-size", "8x8", "xc:rgb(100,100,100)", "-type", "Grayscale", "-depth", "8", Path("grey.tif")},
-                        &error))
-            << error;
-        ASSERT_TRUE(RunTool("gdal_translate", {"-q", "-of", "JP2OpenJPEG", "-co", "QUALITY=100", "-co", "REVERSIBLE=YES",
-                                           Path("halves.tif"), Path("halves.jp2")},
-                        &error))
-            << error;
+        ASSERT_TRUE(ToolSucceeds("convert", {"-size", "20x20", "xc:red", "-size", "20x20", "xc:blue", "+append", "-type",
+                                    "TrueColor", Path("halves.tif")}));
+        ASSERT_TRUE(ToolSucceeds("convert", {"-size", "8x8", "xc:rgb(100,100,100)", "-type", "Grayscale", "-depth", "8", Path("grey.tif")}));
+        ASSERT_TRUE(ToolSucceeds("gdal_translate", {"-q", "-of", "JP2OpenJPEG", "-co", "QUALITY=100", "-co", "REVERSIBLE=YES",
+                                           Path("halves.tif"), Path("halves.jp2")}));
         for (const char* name : {"halves.ecw", "halves.SID"})
             ASSERT_TRUE(QFile::copy(Path("halves.tif"), Path(name)));
     }
@@ -164,10 +150,8 @@ TEST_F(RasterRegionReaderTest, AFileThatIsNoImageDoesNotOpen)
 TEST_F(RasterRegionReaderTest, DamagedJpeg2000Refused)
 {
     std::string error;
-    ASSERT_TRUE(RunTool("gdal_translate", {"-q", "-of", "JP2OpenJPEG", "-a_srs", "EPSG:6668", "-a_ullr", "139", "36",
-                                           "140", "35", Path("halves.tif"), Path("placed.jp2")},
-                        &error))
-        << error;
+    ASSERT_TRUE(ToolSucceeds("gdal_translate", {"-q", "-of", "JP2OpenJPEG", "-a_srs", "EPSG:6668", "-a_ullr", "139", "36",
+                                           "140", "35", Path("halves.tif"), Path("placed.jp2")}));
     auto placed = platform::OpenRasterRegionReader(PathText("placed.jp2"), &error);
     ASSERT_NE(placed, nullptr) << error;
     placed.reset();

@@ -45,7 +45,7 @@
 namespace {
 
 using overlayfixture::RecordingReporter;
-using overlayfixture::RunTool;
+using overlayfixture::ToolOutput;
 
 enum class Condition { DiskFull, ReadOnlyOutput, NothingToConvert };
 

@@ -3,8 +3,8 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/gps/gpx_time.h"
-#include "viewer/shape/attribute_table_view.h"
 #include "viewer/shape/labels/shp_text.h"
+#include "viewer/table/attribute_table_view.h"
 
 #include <QDialog>
 #include <QTreeWidget>

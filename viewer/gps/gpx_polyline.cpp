@@ -9,8 +9,8 @@
 #include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_time.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/shape/attribute_table_view.h"
-#include "viewer/shape/grid_view_table.h"
+#include "viewer/table/attribute_table_view.h"
+#include "viewer/table/grid_view_table.h"
 #include "viewer/tiles/china_offsets.h"
 #include "viewer/view/zq_view_view.h"
 

@@ -7,7 +7,6 @@
 #include "viewer/raster/tif_image_d5.h"
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
-#include "viewer/raster/view_clip_set_dlg.h"
 
 void RegisterRasterLayers(LayerFactory& factory)
 {
@@ -19,6 +18,4 @@ void RegisterRasterLayers(LayerFactory& factory)
     factory.RegisterFileLayer(221, [](int level) { return std::make_unique<CTIFImageM2>(level); });
     factory.RegisterFileLayer(231, [](int level) { return std::make_unique<CTIFImageM10>(level); });
     factory.RegisterFileLayer(241, [](int level) { return std::make_unique<CTIFImageD5>(level); });
-    // The batch mesh-image command asks for its settings here.
-    RegisterViewClipDialog();
 }

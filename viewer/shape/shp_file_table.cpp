@@ -4,9 +4,9 @@
 
 #include "platform/button_ids.h"
 #include "platform/number_text.h"
-#include "viewer/shape/attribute_table_view.h"
 #include "viewer/shape/dbf_text.h"
-#include "viewer/shape/grid_view_table.h"
+#include "viewer/table/attribute_table_view.h"
+#include "viewer/table/grid_view_table.h"
 
 #include <algorithm>
 

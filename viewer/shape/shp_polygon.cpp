@@ -9,6 +9,7 @@
 #include "viewer/style/pickers/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
+#include "viewer/style/dialogs/style_editing.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -50,8 +51,6 @@ QPolygon RingPolygon(const SHPObject* shape, const ShapePartSpan& span, const Ca
 }
 
 } // namespace
-
-CShpPolygon::StyleDialog CShpPolygon::PolygonStyleDialog = nullptr;
 
 CShpPolygon::CShpPolygon()
 {
@@ -264,10 +263,8 @@ void CShpPolygon::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
 
 int CShpPolygon::EditStyle()
 {
-    if (!PolygonStyleDialog)
-        return FALSE;
     VectorStyle edited = Style;
-    if (PolygonStyleDialog(edited) == IDCANCEL)
+    if (RunPolygonStyleDialog(edited) == IDCANCEL)
         return FALSE;
     Style.PenStyle = edited.PenStyle;
     Style.PenWidth = edited.PenWidth;

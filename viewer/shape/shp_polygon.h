@@ -27,12 +27,6 @@ class QPainter;
 
 class CShpPolygon : public CShpFile {
 public:
-    // The polygon style dialog, installed by the style module: it edits the
-    // style in place and answers its modal result (IDCANCEL leaves the
-    // layer unchanged). While none is installed EditStyle answers FALSE.
-    using StyleDialog = int (*)(VectorStyle& style);
-    static StyleDialog PolygonStyleDialog;
-
     CShpPolygon();
     ~CShpPolygon() override;
 
@@ -40,6 +34,8 @@ public:
     // 1 when drawn; 0 for a data set that is not of polygons.
     int Draw(CDrawCtrl* view) override;
     void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
+    // Runs the style dialog on a copy of the style and takes back the fields
+    // it edits: TRUE after OK, FALSE after Cancel with the layer unchanged.
     int EditStyle() override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;

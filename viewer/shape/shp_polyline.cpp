@@ -7,14 +7,13 @@
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shape_parts.h"
+#include "viewer/style/dialogs/style_editing.h"
 
 #include <QPainter>
 #include <QRectF>
 
 #include <cmath>
 #include <numbers>
-
-CShpPolyline::StyleDialog CShpPolyline::PolylineStyleDialog = nullptr;
 
 CShpPolyline::CShpPolyline()
 {
@@ -68,10 +67,8 @@ void CShpPolyline::RunStylePass()
 
 int CShpPolyline::EditStyle()
 {
-    if (!PolylineStyleDialog)
-        return FALSE;
     VectorStyle edited = Style;
-    if (PolylineStyleDialog(edited) == IDCANCEL)
+    if (RunPolylineStyleDialog(edited) == IDCANCEL)
         return FALSE;
     Style.StyleID = edited.StyleID;
     Style.PenStyle = edited.PenStyle;

@@ -26,12 +26,6 @@ class QRectF;
 
 class CShpPolyline : public CShpFile {
 public:
-    // The polyline style dialog, installed by the style module: it edits the
-    // style in place and answers its modal result (IDCANCEL leaves the
-    // layer unchanged). While none is installed EditStyle answers FALSE.
-    using StyleDialog = int (*)(VectorStyle& style);
-    static StyleDialog PolylineStyleDialog;
-
     CShpPolyline();
     ~CShpPolyline() override;
 
@@ -39,6 +33,8 @@ public:
     // Draws every line that meets the view; 1 whatever the pass answered.
     int Draw(CDrawCtrl* view) override;
     void DrawLegendSymbol(DeviceContext* dc, const RECT& rect) override;
+    // Runs the style dialog on a copy of the style and takes back the fields
+    // it edits: TRUE after OK, FALSE after Cancel with the layer unchanged.
     int EditStyle() override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;

@@ -17,12 +17,6 @@
 
 namespace {
 
-ViewClipDialogFn& Dialog()
-{
-    static ViewClipDialogFn dialog;
-    return dialog;
-}
-
 void Tell(const QString& text)
 {
     platform::MessageBox(text, {}, MB_OK);
@@ -51,16 +45,6 @@ std::string FieldValue(DBFHandle dbf, int record, int field)
         return utf8;
     }
     }
-}
-
-void SetViewClipDialog(ViewClipDialogFn dialog)
-{
-    Dialog() = std::move(dialog);
-}
-
-const ViewClipDialogFn& GetViewClipDialog()
-{
-    return Dialog();
 }
 
 std::optional<std::string> SafePathComponent(const std::string& value)

@@ -1,9 +1,7 @@
 #pragma once
 // The batch image export over a polygon Shape file (command 62144): one
 // image per polygon of its bounding rectangle, named from the polygon's
-// attribute record. The settings come from the batch dialog of the raster
-// layers, which the raster module registers with SetViewClipDialog; without
-// it the command is disabled.
+// attribute record. The settings come from CViewClipSetDlg.
 //
 // Each attribute value becomes exactly one path component below the chosen
 // folder: an empty value, ".", "..", or one holding a separator or a NUL is
@@ -14,12 +12,10 @@
 
 #include <shapefil.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
 class CZqViewView;
-class QWidget;
 
 struct ViewClipSettings {
     std::string ShapeFilePath;
@@ -29,11 +25,6 @@ struct ViewClipSettings {
     std::string NameFieldName;
     int NameFieldIndex = -1;
 };
-
-// The dialog that asks for the settings; nullopt on Cancel.
-using ViewClipDialogFn = std::function<std::optional<ViewClipSettings>(QWidget* parent)>;
-void SetViewClipDialog(ViewClipDialogFn dialog);
-const ViewClipDialogFn& GetViewClipDialog();
 
 // The value of field `field` of record `record` as a name part: the text of
 // a character field, "%d" of an integer, "%.0f" of a real; empty for an

@@ -13,6 +13,7 @@
 #include "viewer/view/layer_command.h"
 #include "viewer/view/map_setup_attitube.h"
 #include "viewer/view/mesh_image_batch.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +79,7 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
         ui.Enable(true);
         break;
     case 62118: ui.Enable(true); break;
-    case 62144: ui.Enable(static_cast<bool>(GetViewClipDialog())); break;
+    case 62144: ui.Enable(true); break;
     default: break;
     }
 }
@@ -170,11 +171,9 @@ void CZqViewView::OnSaveSelectedImage()
 
 void CZqViewView::OnSaveMeshImages()
 {
-    const ViewClipDialogFn& dialog = GetViewClipDialog();
-    if (!dialog)
-        return;
-    if (const std::optional<ViewClipSettings> settings = dialog(this))
-        RunMeshImageBatch(*this, *settings);
+    CViewClipSetDlg dialog(this);
+    if (dialog.DoModal() == IDOK)
+        RunMeshImageBatch(*this, dialog.Settings());
 }
 
 void CZqViewView::OnSelectAreaCheck()

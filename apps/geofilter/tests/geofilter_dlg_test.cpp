@@ -115,7 +115,7 @@ TEST(CGeofilterDlg, RefusesBadInputsBeforeAnythingIsWritten)
     const QStringList refused = PressOk(dlg, qa, qb, dir.filePath("a.SHP"));
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused[0].startsWith(QStringLiteral("結果ファイルに領域対象ファイル")));
-    EXPECT_TRUE(RunTool("cmp", {qa, copy}).isEmpty());
+    EXPECT_TRUE(ToolOutput("cmp", {qa, copy}).isEmpty());
     EXPECT_EQ(PressOk(dlg, dir.filePath("A"), qb, dir.filePath("A/R")).size(), 1);
     EXPECT_FALSE(fs::exists(dir.filePath("A/R").toStdString()));
 }
@@ -144,7 +144,7 @@ TEST(CGeofilterDlg, OkWritesTheSelectionAndAsksBeforeReplacingIt)
     QFile::copy(result, copy);
     EXPECT_EQ(PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), result, {IDCANCEL}),
               QStringList{"既存ファイルがあります。削除しますか。"});
-    EXPECT_TRUE(RunTool("cmp", {result, copy}).isEmpty());
+    EXPECT_TRUE(ToolOutput("cmp", {result, copy}).isEmpty());
     EXPECT_TRUE(fs::exists(dir.filePath("r.dbf").toStdString()));
 
     EXPECT_EQ(PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), result, {IDOK}),

@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 using gmlharvest::CGmlharvestDlg;
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -193,7 +193,7 @@ TEST(CGmlharvestDlg, RepeatedNamesCountOnceAndTheListIsWrittenBeforeTheQuestion)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("選択したファイル数:2個、その中に重複ファイル:1個、実際変換ファイル数:1個。\n")) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QString::fromStdString((run.D() / "meshucode.txt").string()))) << texts[0].toStdString();
-    const QByteArray od = RunTool("od", {"-c", QString::fromStdString((run.D() / "meshucode.txt").string())});
+    const QByteArray od = ToolOutput("od", {"-c", QString::fromStdString((run.D() / "meshucode.txt").string())});
     EXPECT_EQ(od.simplified(),
               QByteArray("0000000 F G - G M L - 5 3 3 9 4 6 - A L 0000020 L - 2 0 1 9 0 1 0 1 . z i p \\r \\n 0000040"));
     EXPECT_EQ(Names(run.D()), std::vector<std::string>{"meshucode.txt"}) << "Cancel at the question starts nothing";
@@ -252,7 +252,7 @@ TEST(CGmlharvestDlg, CancelEndsTheProgressDialogWithCancel)
     DialogRun run;
     const fs::path big = run.Work().parent_path() / "big.xml";
     WriteLongContourFile(big);
-    RunTool("python3", {"-c",
+    ToolOutput("python3", {"-c",
                         "import sys, zipfile\n"
                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
                         "z.write(sys.argv[2], 'FG-GML-533945-Cntr-20190101-0001.xml')\n"

@@ -21,7 +21,7 @@
 
 namespace {
 
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 class Dialog : public hueramp::CHuerampDlg {
 public:
@@ -42,7 +42,7 @@ protected:
         std::ofstream asc(dir.filePath("src.asc").toStdString());
         asc << "ncols 3\nnrows 2\nxllcorner 139\nyllcorner 35\ncellsize 0.5\n150 250 400\n-5 0 10\n";
         asc.close();
-        RunTool("gdal_translate", {"-q", "-ot", "Int16", "-a_srs", "EPSG:6668", dir.filePath("src.asc"), Source()});
+        ToolOutput("gdal_translate", {"-q", "-ot", "Int16", "-a_srs", "EPSG:6668", dir.filePath("src.asc"), Source()});
     }
     void TearDown() override { platform::SetProgramFolderOverride(QString()); }
     QString Source() const { return dir.filePath("src.tif"); }
@@ -106,8 +106,8 @@ TEST_F(HuerampFolder, OkRefusesEmptyPathsAndReportsRunsAndFailures)
 
     const QString out = dir.filePath("out.tif");
     EXPECT_EQ(PressOk(dlg, Source(), out), QStringList{"変換が終了しました。"});
-    EXPECT_EQ(QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", out, "0", "0"})).simplified(), "1");
-    EXPECT_EQ(QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", out, "2", "0"})).simplified(), "255");
+    EXPECT_EQ(QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", out, "0", "0"})).simplified(), "1");
+    EXPECT_EQ(QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", out, "2", "0"})).simplified(), "255");
 
     // The Int16 file given as Float32 is refused, and says so.
     dlg.RadioButton(hueramp::IDC_FLOAT32)->click();
@@ -140,7 +140,7 @@ TEST_F(HuerampFolder, ProgramRunsItsDialog)
     EXPECT_EQ(app.InitInstance(), FALSE);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(boxes.Texts(), QStringList{"変換が終了しました。"});
-    EXPECT_EQ(QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", dir.filePath("run.tif"), "0", "0"})).simplified(),
+    EXPECT_EQ(QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", dir.filePath("run.tif"), "0", "0"})).simplified(),
               "0 255 0");
 }
 

@@ -56,7 +56,7 @@ std::vector<std::string> Tree(const fs::path& folder)
 
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
-    return shapefixture::RunTool("cmp", {QString::fromStdString(a.string()), QString::fromStdString(b.string())}).isEmpty();
+    return shapefixture::ToolOutput("cmp", {QString::fromStdString(a.string()), QString::fromStdString(b.string())}).isEmpty();
 }
 
 QString Box(double x0, double y0, double x1, double y1)
@@ -212,7 +212,7 @@ TEST(CConvert, OkRunsTheOverlayAndNamesHowItEnded)
     const std::string b = MakeShape(dir, "b", "WKT,CODE", {Box(1, 1, 6, 6) + ",3"});
     const std::string points = MakeShape(dir, "p", "WKT,NAME", {"\"POINT (1 1)\",x"});
     const QString gdal = dir.filePath("gdal.shp");
-    RunTool("ogr_layer_algebra.py", {"Intersection", "-input_ds", QString::fromStdString(a), "-method_ds",
+    ToolOutput("ogr_layer_algebra.py", {"Intersection", "-input_ds", QString::fromStdString(a), "-method_ds",
                                      QString::fromStdString(b), "-output_ds", gdal, "-q"});
     Dialog dlg;
     EXPECT_EQ(PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), dir.filePath("r.shp")),
@@ -280,7 +280,7 @@ TEST(CConvert, CancelInALongEraseKeepsWhatWasWritten)
     EXPECT_EQ(PressOk(dlg, QString::fromStdString(a), QString::fromStdString(b), dir.filePath("e.shp")),
               QStringList{"ユーザーキャンセルしました"});
     EXPECT_GE(presses, 1);
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", dir.filePath("e.shp")}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", dir.filePath("e.shp")}));
     const QRegularExpression count("Feature Count: (\\d+)");
     const auto match = count.match(info);
     ASSERT_TRUE(match.hasMatch()) << info.toStdString();

@@ -58,7 +58,7 @@ void MakeZip(const QString& zip, const std::string& xml)
 {
     const QString source = zip + ".xml";
     WriteFile(source, xml);
-    conversion_test::RunTool("python3", {"-c",
+    conversion_test::ToolOutput("python3", {"-c",
                                          "import sys, zipfile\n"
                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.write(sys.argv[2], 'FG-GML-5339-46-DEM10B.xml')",
                                          zip, source});

@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using conversion_test::WriteBytes;
 using platform::testing::ScriptedMessageBoxes;
 using reprojector::CSetup;
@@ -82,7 +82,7 @@ std::string MakeShape(const QTemporaryDir& dir, const QString& name)
     WriteBytes(json, R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"NAME":"東京"},"geometry":{"type":"LineString","coordinates":[[139.70,35.60],[139.80,35.70]]}}]})");
     const std::string shp = dir.filePath(name + ".shp").toStdString();
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4612", QString::fromStdString(shp),
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4612", QString::fromStdString(shp),
                         QString::fromStdString(json)});
     return shp;
 }
@@ -91,7 +91,7 @@ std::string MakeGeoTiff(const std::string& path, int width, int height)
 {
     const std::string ppm = path + ".ppm";
     conversion_test::WritePpm(ppm, width, height, conversion_test::SmoothColour);
-    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74", "35.77",
+    ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74", "35.77",
                                QString::fromStdString(ppm), QString::fromStdString(path)});
     fs::remove(ppm);
     return path;
@@ -138,7 +138,7 @@ TEST(CSetup, ConvertsAShapeFileAndAGeoTiffThroughTheFilePage)
         dlg.Button(IDOK)->click();
         EXPECT_EQ(boxes.Texts(), QStringList{"変換がおわりました"});
     }
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-ro", "-al", dir.filePath("roads1.shp")}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-ro", "-al", dir.filePath("roads1.shp")}));
     EXPECT_TRUE(info.contains("LINESTRING (-12")) << info.toStdString();
 
     const std::string image = MakeGeoTiff(dir.filePath("map.tif").toStdString(), 40, 30);
@@ -176,7 +176,7 @@ TEST(CSetup, TheSourceSystemIsTakenFromTheChosenFile)
     WriteBytes(json, R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"ID":1},"geometry":{"type":"Point","coordinates":[-79.0,35.5]}}]})");
     const std::string shape = dir.filePath("nad.shp").toStdString();
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4267", QString::fromStdString(shape),
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4267", QString::fromStdString(shape),
                         QString::fromStdString(json)});
     OpenDialog setup;
     {
@@ -206,7 +206,7 @@ TEST(CSetup, FilePageChecksBeforeAnyJob)
     const std::string shape = MakeShape(dir, "roads");
     const std::string plain = dir.filePath("plain.png").toStdString();
     conversion_test::WritePpm(dir.filePath("plain.ppm").toStdString(), 8, 8, conversion_test::SmoothColour);
-    RunTool("convert", {dir.filePath("plain.ppm"), QString::fromStdString(plain)});
+    ToolOutput("convert", {dir.filePath("plain.ppm"), QString::fromStdString(plain)});
     const std::string text = dir.filePath("notes.txt").toStdString();
     WriteBytes(text, "x");
     const std::string existing = dir.filePath("old.shp").toStdString();
@@ -335,7 +335,7 @@ TEST(CSetup, FolderPageRefusesUnsafeTargetsAndCancelStopsAfterTheFileInWork)
     EXPECT_EQ(conversion_test::ReadBytes(source + "/canary"), "alive");
 }
 
-TEST(CSetup, LooksRightOffscreen)
+TEST(CSetup, PaintsOffscreenAndHasAProgramIcon)
 {
     OpenDialog setup;
     setup.dlg.FilePage()->SetDlgItemText(reprojector::IDC_SOURCE_CRS, "4612 JGD2000");

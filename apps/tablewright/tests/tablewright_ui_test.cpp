@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/dbf_code_page.h"
+#include "platform/testing/tool_run.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/data/tablewright_add_data_dlg.h"
 #include "tools/data/tablewright_field_dlg.h"
@@ -33,14 +34,7 @@ namespace {
 using platform::testing::ScriptedMessageBoxes;
 using tablewright::CMainFrame;
 
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
+using platform::testing::ToolText;
 
 QByteArray Bytes(const QString& path)
 {
@@ -54,11 +48,11 @@ QByteArray Bytes(const QString& path)
 QString MakeTable(const QTemporaryDir& dir, const QString& name = "t.dbf", bool japanese = false)
 {
     const QString path = dir.filePath(name);
-    RunTool("dbfcreate", {path, "-s", "NAME", "10", "-n", "NUM", "6", "0", "-n", "RATE", "10", "2"});
-    RunTool("dbfadd", {path, "ab", "3", "1.5"});
-    RunTool("dbfadd", {path, "cd", "10", "2"});
-    RunTool("dbfadd", {path, "  x  ", "5", "0.25"});
-    RunTool("dbfadd", {path, japanese ? "東京都" : "tokyo", "", "7"});
+    ToolText("dbfcreate", {path, "-s", "NAME", "10", "-n", "NUM", "6", "0", "-n", "RATE", "10", "2"});
+    ToolText("dbfadd", {path, "ab", "3", "1.5"});
+    ToolText("dbfadd", {path, "cd", "10", "2"});
+    ToolText("dbfadd", {path, "  x  ", "5", "0.25"});
+    ToolText("dbfadd", {path, japanese ? "東京都" : "tokyo", "", "7"});
     if (japanese) {
         QFile cpg(QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".cpg");
         EXPECT_TRUE(cpg.open(QIODevice::WriteOnly));
@@ -165,7 +159,7 @@ TEST(TablewrightView, EditsPasteAndOpeningAnotherTableAskFirst)
         ASSERT_GE(boxes.Texts().size(), 1);
         EXPECT_EQ(boxes.Texts().front(), tablewright::kSaveQuestion);
     }
-    EXPECT_TRUE(RunTool("dbfdump", {path}).contains("pasted")) << "OK saved the edits before the other table came";
+    EXPECT_TRUE(ToolText("dbfdump", {path}).contains("pasted")) << "OK saved the edits before the other table came";
 }
 
 TEST(TablewrightView, SaveAsWritesTheGridsAndKeepsTheTitle)
@@ -181,7 +175,7 @@ TEST(TablewrightView, SaveAsWritesTheGridsAndKeepsTheTitle)
     f.frame.Commands().Execute(tablewright::ID_FILE_SAVE_AS);
     platform::SetFileDialogHook(previous);
     EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kSavedAs});
-    EXPECT_EQ(RunTool("dbfdump", {copy}), RunTool("dbfdump", {path}));
+    EXPECT_EQ(ToolText("dbfdump", {copy}), ToolText("dbfdump", {path}));
     EXPECT_EQ(f.frame.windowTitle(), path);
     EXPECT_EQ(f.frame.RecentFiles().File(0), copy);
 }
@@ -229,7 +223,7 @@ TEST(TablewrightView, OverwriteSaveReportsABlockedBackup)
     f.frame.Commands().Execute(tablewright::ID_FILE_SAVE);
     EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kSaved});
     EXPECT_EQ(Bytes(dir.filePath("t.old")), before);
-    EXPECT_TRUE(RunTool("dbfdump", {path}).contains("zz"));
+    EXPECT_TRUE(ToolText("dbfdump", {path}).contains("zz"));
 }
 
 TEST(TablewrightView, ASaveThatFillsTheDiskSaysSoAndKeepsTheTable)
@@ -272,7 +266,7 @@ TEST(TablewrightView, SaveAsWritesBlankNullNumbersAndTheLanguageByteBackAsRead)
     EXPECT_EQ(boxes.Texts(), QStringList {tablewright::kSavedAs});
     const QByteArray saved = Bytes(copy);
     EXPECT_EQ(static_cast<unsigned char>(saved[29]), 0x13);
-    EXPECT_EQ(RunTool("dbfdump", {copy}), RunTool("dbfdump", {path}));
+    EXPECT_EQ(ToolText("dbfdump", {copy}), ToolText("dbfdump", {path}));
     // NUM of the fourth record (after the deletion flag and NAME) as stored: blanks, not asterisks.
     const int recordLength = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
     EXPECT_EQ(saved.mid(header + 3 * recordLength + 11, 6), QByteArray(6, ' '));
@@ -359,13 +353,13 @@ TEST(TablewrightFieldDialog, InsertDeleteMoveRenameAndDecimalsKeepRowsAndColumns
 
     ScriptedMessageBoxes boxes;
     f.frame.Commands().Execute(tablewright::ID_FILE_SAVE);
-    const QString info = RunTool("dbfinfo", {path});
+    const QString info = ToolText("dbfinfo", {path});
     const int name2 = info.indexOf("NAME2");
     const int renamed = info.indexOf(QString::fromUtf8("a東京都庁"));
     EXPECT_TRUE(name2 >= 0 && renamed < 0) << "names are CP932 on disk: " << info.toStdString();
     EXPECT_LT(name2, info.indexOf("RATE")) << info.toStdString();
     EXPECT_EQ(info.indexOf("NUM "), -1) << info.toStdString();
-    const QString dump = RunTool("dbfdump", {path});
+    const QString dump = ToolText("dbfdump", {path});
     EXPECT_TRUE(dump.contains(QRegularExpression("\\bab\\b[^\\n]*1\\.50"))) << dump.toStdString();
     EXPECT_FALSE(dump.contains(QRegularExpression("\\bab\\b[^\\n]*\\b3\\b"))) << dump.toStdString();
 }
@@ -384,7 +378,7 @@ TEST(TablewrightSeries, FillsTheColumnWhereTheSelectionBegan)
     }
     // Eight records: rows 3 to 6 can be selected.
     for (const char* extra : {"e", "f", "g", "h"})
-        RunTool("dbfadd", {path, extra, "1", "1"});
+        ToolText("dbfadd", {path, extra, "1", "1"});
     ASSERT_TRUE(f.frame.OpenDbfFile(path));
 
     using tablewright::SeriesKind;

@@ -25,7 +25,7 @@ namespace {
 
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using land_use_test::WriteFile;
 
 // Answers the file pickers with the given paths in turn.
@@ -94,7 +94,7 @@ protected:
             ASSERT_TRUE(WriteFile(staged, content));
             args << name << staged;
         }
-        RunTool("python3", args);
+        ToolOutput("python3", args);
     }
 
     static QStringList PressOk(Dialog& dlg, const QString& source, const QString& save)
@@ -107,7 +107,7 @@ protected:
     }
     static QString At(const QString& path, int x, int y)
     {
-        return QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}))
+        return QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}))
             .simplified();
     }
     static QString Wkt(const QString& path)
@@ -188,8 +188,8 @@ TEST_F(TintboxFolder, EditorChangesOnlyItsListAndSavesIt)
 
 TEST_F(TintboxFolder, EditorLoadsPalettesFromPaletteFilesAndImages)
 {
-    RunTool("convert", {"-size", "16x1", "gradient:red-blue", "-colors", "16", "PNG8:" + Path("p16.png")});
-    RunTool("convert", {"-size", "8x8", "gradient:red-blue", "PNG24:" + Path("rgb.png")});
+    ToolOutput("convert", {"-size", "16x1", "gradient:red-blue", "-colors", "16", "PNG8:" + Path("p16.png")});
+    ToolOutput("convert", {"-size", "8x8", "gradient:red-blue", "PNG24:" + Path("rgb.png")});
     ASSERT_TRUE(WriteFile(Path("one.pal"), "JASC-PAL\r\n0100\r\n1\r\n0 5 255\r\n"));
     tintbox::Palette palette;
     Editor editor;
@@ -283,7 +283,7 @@ TEST_F(TintboxFolder, CreatesPaletteTiffsFromZippedMeshes)
     EXPECT_NEAR(bounds[1], 35.5, 1e-9);
     EXPECT_NEAR(bounds[2], 140.0, 1e-9);
     EXPECT_NEAR(bounds[3], 35.0, 1e-9);
-    EXPECT_TRUE(QString::fromUtf8(RunTool("tiffinfo", {"-c", a})).contains("  10:  2570 62965  1285"));
+    EXPECT_TRUE(QString::fromUtf8(ToolOutput("tiffinfo", {"-c", a})).contains("  10:  2570 62965  1285"));
     EXPECT_TRUE(Wkt(save + "/5340.tif").contains("ID[\"EPSG\",4301]"));
     // An archive without a reference system does not inherit the one before.
     EXPECT_TRUE(Wkt(save + "/5440.tif").isEmpty());
@@ -335,7 +335,7 @@ TEST_F(TintboxFolder, ReplacesPalettesIntoMirroredFoldersAndReportsEveryFailure)
     const QString target = Path("dst/sub/p.tif");
     EXPECT_EQ(At(target, 3, 0), "3");
     EXPECT_EQ(At(target, 0, 6), "3");
-    EXPECT_TRUE(QString::fromUtf8(RunTool("tiffinfo", {"-c", target})).contains("   3:   771 64764   257"));
+    EXPECT_TRUE(QString::fromUtf8(ToolOutput("tiffinfo", {"-c", target})).contains("   3:   771 64764   257"));
     EXPECT_EQ(GdalInfo(target.toStdString())["geoTransform"], GdalInfo(Path("src/sub/p.tif").toStdString())["geoTransform"]);
     EXPECT_TRUE(Wkt(target).contains("ID[\"EPSG\",6668]"));
 

@@ -73,7 +73,7 @@ using Row = std::map<std::string, std::string>;
 inline std::vector<Row> OgrRows(const std::string& path)
 {
     const QString out = QString::fromUtf8(
-        shapefixture::RunTool("ogrinfo", {"-ro", "-al", "-q", "-nogeomtype", QString::fromStdString(path)}));
+        shapefixture::ToolOutput("ogrinfo", {"-ro", "-al", "-q", "-nogeomtype", QString::fromStdString(path)}));
     std::vector<Row> rows;
     static const QRegularExpression feature("^OGRFeature\\(");
     static const QRegularExpression value("^\\s+(\\S+) \\(\\w+\\) = (.*)$");

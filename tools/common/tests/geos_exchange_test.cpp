@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 using toolcommon::GeosGeometryKeeper;
 using toolcommon::GeosSession;
 
@@ -165,7 +165,7 @@ TEST(RingOrientation, SignOfTheDoubledArea)
 QStringList ShapeLines(const QString& shpPath)
 {
     QStringList out;
-    for (const QString& line : QString::fromUtf8(RunTool("shpdump", {"-validate", shpPath})).split('\n'))
+    for (const QString& line : QString::fromUtf8(ToolOutput("shpdump", {"-validate", shpPath})).split('\n'))
         if (line.startsWith("Shape:"))
             out << line.simplified();
     return out;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -36,7 +36,7 @@ void WriteDate(DBFHandle table, int record, int field, std::string date)
 
 QStringList FieldLines(const QString& dbfPath)
 {
-    QStringList lines = QString::fromUtf8(RunTool("dbfinfo", {dbfPath})).split('\n', Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(ToolOutput("dbfinfo", {dbfPath})).split('\n', Qt::SkipEmptyParts);
     lines.removeFirst(); // "Info for ..."
     lines.removeFirst(); // column and record counts
     for (QString& line : lines)
@@ -100,12 +100,12 @@ TEST(CopyFieldValue, CarriesEveryTypeDatesAndNulls)
         }
     }
     // Raw shows the stored text of every field (dates included), cooked the NULLs.
-    const QByteArray raw = RunTool("dbfdump", {"-r", "-m", source});
-    const QByteArray cooked = RunTool("dbfdump", {"-m", source});
+    const QByteArray raw = ToolOutput("dbfdump", {"-r", "-m", source});
+    const QByteArray cooked = ToolOutput("dbfdump", {"-m", source});
     EXPECT_TRUE(raw.contains("20240131")) << raw.toStdString();
     EXPECT_TRUE(cooked.contains("CODE: (NULL)")) << cooked.toStdString();
-    EXPECT_EQ(RunTool("dbfdump", {"-r", "-m", copy}), raw);
-    EXPECT_EQ(RunTool("dbfdump", {"-m", copy}), cooked);
+    EXPECT_EQ(ToolOutput("dbfdump", {"-r", "-m", copy}), raw);
+    EXPECT_EQ(ToolOutput("dbfdump", {"-m", copy}), cooked);
 
     // Into a narrower text field a name is cut without splitting a character.
     platform::DbfKeeper from(DBFOpen(source.toStdString().c_str(), "rb+"));

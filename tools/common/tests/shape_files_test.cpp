@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::string> Names(const fs::path& folder)
 
 QStringList SpatialFids(const QString& shp)
 {
-    const QString out = QString::fromUtf8(RunTool("ogrinfo", {"-q", "-al", "-spat", "9.5", "9.5", "30.5", "30.5", shp}));
+    const QString out = QString::fromUtf8(ToolOutput("ogrinfo", {"-q", "-al", "-spat", "9.5", "9.5", "30.5", "30.5", shp}));
     QStringList fids;
     for (const QString& line : out.split('\n')) {
         if (line.startsWith("OGRFeature("))
@@ -98,8 +98,8 @@ TEST(WriteJgd2011Prj, WritesTheFixedTextOutsideToolsKnow)
     const std::string shp = dir.filePath("x.shp").toStdString();
     Touch(dir.filePath("x.prj").toStdString());
     ASSERT_TRUE(toolcommon::WriteJgd2011Prj(shp));
-    EXPECT_EQ(RunTool("wc", {"-c", dir.filePath("x.prj")}).trimmed().split(' ').front(), "146");
-    EXPECT_EQ(RunTool("gdalsrsinfo", {"-e", dir.filePath("x.prj")}).contains("EPSG:6668"), true);
+    EXPECT_EQ(ToolOutput("wc", {"-c", dir.filePath("x.prj")}).trimmed().split(' ').front(), "146");
+    EXPECT_EQ(ToolOutput("gdalsrsinfo", {"-e", dir.filePath("x.prj")}).contains("EPSG:6668"), true);
 
     EXPECT_FALSE(toolcommon::WriteJgd2011Prj(dir.filePath("missing/x.shp").toStdString()));
 }

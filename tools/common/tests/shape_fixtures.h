@@ -2,6 +2,8 @@
 // Fixtures of the Shape-set tests: small point and polygon files written
 // directly through shapelib, and the outside tools that judge the results.
 
+#include "platform/testing/tool_run.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -20,24 +22,7 @@
 
 namespace shapefixture {
 
-// Standard output of a tool run to its end with exit code 0; empty with a
-// test failure otherwise.
-inline QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started (is it installed?)";
-        return {};
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 // A zip of {stored name, file} entries (any names, "../" ones too), made by
 // python3's zipfile.
@@ -52,7 +37,7 @@ inline void ZipEntries(const QString& zip, const std::vector<std::pair<QString, 
                      zip};
     for (const auto& [name, file] : entries)
         args << name << file;
-    RunTool("python3", args);
+    ToolOutput("python3", args);
 }
 
 struct Field {
@@ -210,7 +195,7 @@ inline void MakeMixedPoints(const std::string& path, int count, int polygonAt)
 inline std::vector<long long> QixCountAndDepth(const QString& qixPath)
 {
     const QStringList words =
-        QString::fromUtf8(RunTool("od", {"-A", "d", "-t", "d4", "-j", "8", "-N", "8", qixPath}))
+        QString::fromUtf8(ToolOutput("od", {"-A", "d", "-t", "d4", "-j", "8", "-N", "8", qixPath}))
             .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     std::vector<long long> values;
     // The first word is the offset.

@@ -23,7 +23,7 @@ void MakeZip(const QString& path, const QString& body)
     const QString script = "import sys, zipfile\n"
                            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n" +
                            body + "\nz.close()\n";
-    shapefixture::RunTool("python3", {"-c", script, path});
+    shapefixture::ToolOutput("python3", {"-c", script, path});
 }
 
 std::vector<std::string> TreeBelow(const fs::path& root)
@@ -154,7 +154,7 @@ else:
     struct.pack_into('<I', data, eocd + 12 + 12, cd_size + 12)
 open(path, 'wb').write(data)
 )";
-    shapefixture::RunTool("python3", {"-c", script, path, QString::number(declared)});
+    shapefixture::ToolOutput("python3", {"-c", script, path, QString::number(declared)});
 }
 
 TEST(ExtractZipEntries, EntriesLargerThanTheFreeSpaceOrTheirDeclaredSizeAreStopped)

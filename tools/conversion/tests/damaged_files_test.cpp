@@ -69,7 +69,7 @@ TEST(DamagedWorldFiles, AreReadAsFarAsTheyGo)
     const std::string ppm = dir.filePath("s.ppm").toStdString();
     conversion_test::WritePpm(ppm, 8, 8, conversion_test::SmoothColour);
     const std::string tif = dir.filePath("whole.tif").toStdString();
-    conversion_test::RunTool("gdal_translate", {"-q", "-a_ullr", "0", "8", "8", "0", QString::fromStdString(ppm),
+    conversion_test::ToolOutput("gdal_translate", {"-q", "-a_ullr", "0", "8", "8", "0", QString::fromStdString(ppm),
                                                 QString::fromStdString(tif)});
     const std::string bytes = conversion_test::ReadBytes(tif);
     for (std::size_t keep : {std::size_t{0}, std::size_t{7}, std::size_t{64}, bytes.size() / 2}) {
@@ -79,7 +79,7 @@ TEST(DamagedWorldFiles, AreReadAsFarAsTheyGo)
         conversion::ImageConv::ReadWorldFile(cut, 8, 8, l, t, r, b);
     }
     const std::string noGeo = dir.filePath("nogeo.tif").toStdString();
-    conversion_test::RunTool("convert", {QString::fromStdString(ppm), QString::fromStdString(noGeo)});
+    conversion_test::ToolOutput("convert", {QString::fromStdString(ppm), QString::fromStdString(noGeo)});
     double l, t, r, b;
     EXPECT_FALSE(conversion::ImageConv::ReadWorldFile(noGeo, 8, 8, l, t, r, b));
 }

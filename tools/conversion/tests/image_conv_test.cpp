@@ -17,7 +17,7 @@ namespace {
 using conversion::ImageConv;
 using conversion::ImagePointTransform;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // Same system and no datum step.
 class Identity : public ImagePointTransform {
@@ -149,7 +149,7 @@ TEST(ImageConvWorldFile, PlacesSourcesByWorldFileOrGeoTiffTie)
         const std::string tif = f.Path(c.name) + ".tif";
         QStringList args = c.translate;
         args << "-q" << QString::fromStdString(ppm) << QString::fromStdString(tif);
-        RunTool("gdal_translate", args);
+        ToolOutput("gdal_translate", args);
         std::vector<double> expected;
         if (c.worldEnding) {
             WriteText(tif.substr(0, tif.size() - 3) + c.worldEnding, "10\n0\n0\n-10\n505\n995\n");
@@ -176,7 +176,7 @@ protected:
         const std::string ppm = files_.Path("src.ppm");
         conversion_test::WritePpm(ppm, 40, 30, conversion_test::SmoothColour);
         const std::string png = files_.Path(name);
-        RunTool("convert", {QString::fromStdString(ppm), QString::fromStdString(png)});
+        ToolOutput("convert", {QString::fromStdString(ppm), QString::fromStdString(png)});
         WriteText(png.substr(0, png.size() - 3) + "pgw", "2\n0\n0\n-2\n-11999\n-34001\n");
         return png;
     }
@@ -212,7 +212,7 @@ TEST_F(ImageConvTest, SameSystemRepeatsEverySourcePixelInPlace)
     EXPECT_NEAR(bounds[3], -34000 - 2.0 * h, 1e-6);
 
     const std::string cut = files_.Path("cut.png");
-    RunTool("convert", {QString::fromStdString(png), "-crop", QStringLiteral("%1x%2+0+0").arg(w).arg(h), "+repage",
+    ToolOutput("convert", {QString::fromStdString(png), "-crop", QStringLiteral("%1x%2+0+0").arg(w).arg(h), "+repage",
                         QString::fromStdString(cut)});
     EXPECT_EQ(conversion_test::CompareMetric("AE", cut, out), 0);
     EXPECT_EQ(reporter.positions.back().second, 100);
@@ -247,7 +247,7 @@ TEST_F(ImageConvTest, PixelsNoSourcePixelReachesAreZero)
     const std::string ppm = files_.Path("white.ppm");
     conversion_test::WritePpm(ppm, 60, 60, [](int, int) { return std::array<std::uint8_t, 3>{255, 255, 255}; });
     const std::string png = files_.Path("white.png");
-    RunTool("convert", {QString::fromStdString(ppm), QString::fromStdString(png)});
+    ToolOutput("convert", {QString::fromStdString(ppm), QString::fromStdString(png)});
     WriteText(files_.Path("white.pgw"), "1\n0\n0\n-1\n0.5\n59.5\n");
     RecordingReporter reporter;
     Bend bend(30, 0.01);
@@ -270,7 +270,7 @@ TEST_F(ImageConvTest, RefusedInputsKeepTheOldTarget)
     const std::string target = files_.Path("old.tif");
     WriteText(target, "old target");
     const std::string png16 = files_.Path("pal16.png");
-    RunTool("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8",
+    ToolOutput("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8",
                         "-define", "png:color-type=3", "PNG8:" + QString::fromStdString(png16)});
     WriteText(files_.Path("pal16.pgw"), "1\n0\n0\n-1\n0.5\n15.5\n");
     const std::string good = MakePngWithWorld("good.png");
@@ -340,7 +340,7 @@ TEST_F(ImageConvTest, FullPaletteConvertsAndKeepsItsColours)
     const int w = info["size"].toArray()[0].toInt();
     const int h = info["size"].toArray()[1].toInt();
     const QString cut = files_.dir.filePath("palcut.png");
-    RunTool("convert", {QString::fromStdString(tif), "-crop", QStringLiteral("%1x%2+0+0").arg(w).arg(h), "+repage",
+    ToolOutput("convert", {QString::fromStdString(tif), "-crop", QStringLiteral("%1x%2+0+0").arg(w).arg(h), "+repage",
                         "PNG24:" + cut});
     EXPECT_EQ(conversion_test::CompareMetric("AE", cut.toStdString(), conv.targetPath), 0);
 }
@@ -375,7 +375,7 @@ TEST_F(ImageConvTest, GeographicToPlaneMatchesIndependentTools)
     const std::string ppm = files_.Path("geo.ppm");
     conversion_test::WritePpm(ppm, 120, 100, conversion_test::SmoothColour);
     const std::string src = files_.Path("geo.tif");
-    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.82", "35.70",
+    ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.82", "35.70",
                                QString::fromStdString(ppm), QString::fromStdString(src)});
     const std::string out = files_.Path("plane.tif");
     RecordingReporter reporter;
@@ -390,8 +390,8 @@ TEST_F(ImageConvTest, GeographicToPlaneMatchesIndependentTools)
     const QJsonObject info = conversion_test::GdalInfo(out);
     EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",2451]"));
     // The inner box of the corners as cs2cs moves them (it prints northing, easting).
-    const QByteArray corners = RunTool("cs2cs", {"-f", "%.6f", "EPSG:4612", "EPSG:2451"},
-                                       "35.80 139.70\n35.80 139.82\n35.70 139.82\n35.70 139.70\n");
+    const QByteArray corners = ToolOutput("cs2cs", {"-f", "%.6f", "EPSG:4612", "EPSG:2451"},
+                                          {.input = "35.80 139.70\n35.80 139.82\n35.70 139.82\n35.70 139.70\n"});
     std::vector<double> n, e;
     for (const QByteArray& line : corners.split('\n')) {
         const QList<QByteArray> v = line.simplified().split(' ');
@@ -413,7 +413,7 @@ TEST_F(ImageConvTest, GeographicToPlaneMatchesIndependentTools)
 
     const QJsonArray size = info["size"].toArray();
     const std::string warped = files_.Path("warped.tif");
-    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:2451", "-te",
+    ToolOutput("gdalwarp", {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:2451", "-te",
                          QString::number(bounds[0], 'f', 6), QString::number(bounds[3], 'f', 6),
                          QString::number(bounds[2], 'f', 6), QString::number(bounds[1], 'f', 6), "-ts",
                          QString::number(size[0].toInt()), QString::number(size[1].toInt()),
@@ -422,8 +422,8 @@ TEST_F(ImageConvTest, GeographicToPlaneMatchesIndependentTools)
     const std::string theirs = files_.Path("theirs.png");
     // The outermost pixels depend on each tool's edge rule; compare inside.
     const QString inner = QStringLiteral("%1x%2+2+2").arg(size[0].toInt() - 4).arg(size[1].toInt() - 4);
-    RunTool("convert", {QString::fromStdString(out), "-crop", inner, "+repage", QString::fromStdString(ours)});
-    RunTool("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(theirs)});
+    ToolOutput("convert", {QString::fromStdString(out), "-crop", inner, "+repage", QString::fromStdString(ours)});
+    ToolOutput("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(theirs)});
     EXPECT_LT(conversion_test::CompareMetric("RMSE", ours, theirs), 300.0) << "of 65535";
 }
 

@@ -3,6 +3,7 @@
 // independent tools (GDAL, ImageMagick, listgeo) run as processes, and
 // small synthetic pictures written as PPM for them to turn into fixtures.
 
+#include "platform/testing/tool_run.h"
 #include "platform/button_ids.h"
 #include "tools/common/job_reporter.h"
 
@@ -61,28 +62,11 @@ private:
     std::deque<int> answers_;
 };
 
-// Standard output of a tool; fails the test when it cannot start or fails.
-inline QByteArray RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << program.toStdString() << " is needed for this test";
-        return {};
-    }
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 inline QJsonObject GdalInfo(const std::string& path)
 {
-    return QJsonDocument::fromJson(RunTool("gdalinfo", {"-json", QString::fromStdString(path)})).object();
+    return QJsonDocument::fromJson(ToolOutput("gdalinfo", {"-json", QString::fromStdString(path)})).object();
 }
 
 // cornerCoordinates of gdalinfo: left, top, right, bottom.

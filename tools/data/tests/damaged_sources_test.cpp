@@ -73,7 +73,7 @@ Shown TableToPoints(const QDir& dir, const std::string& damaged)
 
 int FeatureCount(const std::string& shp)
 {
-    const QString out = QString::fromUtf8(shapefixture::RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
+    const QString out = QString::fromUtf8(shapefixture::ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
     const int at = out.indexOf("Feature Count: ");
     return at < 0 ? -1 : out.mid(at + 15).section('\n', 0, 0).toInt();
 }

@@ -1,6 +1,7 @@
 #include "tools/data/gml_feature_converter.h"
 
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/shape_files.h"
@@ -30,19 +31,7 @@ using gmlharvest::GmlFeatureConverter;
 using gmlharvest::GmlMember;
 using gmlharvest::GmlValue;
 
-QByteArray RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << program.toStdString() << " does not start";
-        return {};
-    }
-    process.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 QString Fixture(const char* name)
 {
@@ -58,7 +47,7 @@ QJsonArray GdalFeatures(const QString& path, QTemporaryDir& dir)
         QFile::remove(source);
         QFile::copy(path, source);
     }
-    const QByteArray json = RunTool("ogr2ogr", {"-f", "GeoJSON", "/vsistdout/", source});
+    const QByteArray json = ToolOutput("ogr2ogr", {"-f", "GeoJSON", "/vsistdout/", source});
     return QJsonDocument::fromJson(json).object().value("features").toArray();
 }
 
@@ -310,7 +299,7 @@ TEST(GmlFeatureConverter, EveryMemberMatchesGdalOnItsElement)
 // "name: Type (width.decimals)" lines of ogrinfo's summary.
 std::vector<std::string> SchemaLines(const std::string& shp)
 {
-    const QString out = QString::fromUtf8(RunTool("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-so", "-al",
+    const QString out = QString::fromUtf8(ToolOutput("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-so", "-al",
                                                               QString::fromStdString(shp)}));
     std::vector<std::string> lines;
     static const QRegularExpression field("^(\\S+): (\\w+) \\((\\d+)\\.(\\d+)\\)$");
@@ -456,7 +445,7 @@ TEST(GmlFeatureConverter, GeometryFollowsTheCoordinateLists)
     ASSERT_EQ(arcs.size(), 2u);
     EXPECT_EQ(arcs[0].partStarts, std::vector<int> {0});
     EXPECT_EQ(arcs[0].x.size(), 7u);
-    const QString dump = QString::fromUtf8(RunTool("shpdump", {QString::fromStdString(areas)}));
+    const QString dump = QString::fromUtf8(ToolOutput("shpdump", {QString::fromStdString(areas)}));
     EXPECT_TRUE(dump.contains("(139.25,35.5")) << dump.toStdString();
 }
 
@@ -986,10 +975,10 @@ TEST(GmlFeatureConverterBench, DISABLED_AdmAreaAgainstOgr2ogr)
     const QString copy = dir.filePath("theirs.xml");
     QFile::copy(gml, copy);
     timer.restart();
-    int exitCode = -1;
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", dir.filePath("theirs.shp"), copy}, &exitCode);
+    const ::testing::AssertionResult made =
+        platform::testing::ToolSucceeds("ogr2ogr", {"-f", "ESRI Shapefile", dir.filePath("theirs.shp"), copy});
     const double theirs = timer.nsecsElapsed() / 1e9;
-    ASSERT_EQ(exitCode, 0);
+    ASSERT_TRUE(made);
     std::printf("GML AdmArea 50 MB to Shape: ours %.2f s, ogr2ogr %.2f s, ratio %.3f\n", ours, theirs, ours / theirs);
     EXPECT_LE(ours, theirs);
 }

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 using gmlharvest::GmlHarvestResult;
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -108,7 +108,7 @@ private:
 
 int OgrCount(const fs::path& shp)
 {
-    const QString out = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp.string())}));
+    const QString out = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(shp.string())}));
     const QRegularExpressionMatch match = QRegularExpression("Feature Count: (\\d+)").match(out);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
@@ -191,7 +191,7 @@ TEST(RunGmlHarvestJob, AllArchiveBuildsTheLayerTreeAndRerunsKeepTheCounts)
         const std::string base = (run.D() / shape).string();
         EXPECT_TRUE(fs::exists(base.substr(0, base.size() - 3) + "qix")) << shape;
         const QString prj = QString::fromStdString(base.substr(0, base.size() - 3) + "prj");
-        EXPECT_EQ(RunTool("gdalsrsinfo", {"-e", prj}).contains("EPSG:6668"), true) << shape;
+        EXPECT_EQ(ToolOutput("gdalsrsinfo", {"-e", prj}).contains("EPSG:6668"), true) << shape;
     }
 
     // The same files converted alone give the same counts.

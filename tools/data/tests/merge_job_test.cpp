@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using datatools::FileNameMode;
 using datatools::MergeResult;
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -70,7 +70,7 @@ public:
             for (const QString& file : QDir(dir_.filePath("src")).entryList({pattern}, QDir::Files))
                 args << dir_.filePath("src/" + file);
         }
-        RunTool("zip", args);
+        ToolOutput("zip", args);
     }
 
 private:
@@ -95,7 +95,7 @@ QStringList Column(const QString& dbf, const QString& field, bool raw = false)
     if (raw)
         args.prepend("-r");
     QStringList values;
-    for (const QString& line : QString::fromUtf8(RunTool("dbfdump", args << dbf)).split('\n')) {
+    for (const QString& line : QString::fromUtf8(ToolOutput("dbfdump", args << dbf)).split('\n')) {
         if (line.startsWith(field + ": "))
             values << line.mid(field.size() + 2).trimmed();
     }
@@ -104,7 +104,7 @@ QStringList Column(const QString& dbf, const QString& field, bool raw = false)
 
 int FeatureCount(const QString& shp)
 {
-    const QString out = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", shp}));
+    const QString out = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", shp}));
     const int at = out.indexOf("Feature Count: ");
     return at < 0 ? -1 : out.mid(at + 15).section('\n', 0, 0).toInt();
 }
@@ -158,7 +158,7 @@ TEST(RunMergeJob, FieldsAreMatchedByNameAndType)
         DBFClose(table);
     }
     ASSERT_EQ(run.Run({"a.shp", "b.shp"}, FileNameMode::None).result, MergeResult::Complete);
-    QStringList fields = QString::fromUtf8(RunTool("dbfinfo", {run.Out("merged.dbf")})).split('\n', Qt::SkipEmptyParts);
+    QStringList fields = QString::fromUtf8(ToolOutput("dbfinfo", {run.Out("merged.dbf")})).split('\n', Qt::SkipEmptyParts);
     fields = fields.mid(2);
     for (QString& field : fields)
         field = field.simplified();
@@ -187,7 +187,7 @@ TEST(RunMergeJob, FileNameFieldFromArchiveOrShapeTitleFitsTheLongest)
         ASSERT_EQ(run.Run({"kita.shp", "minamiashigara.shp"}, FileNameMode::ShapeName).result, MergeResult::Complete);
         EXPECT_EQ(Column(run.Out("merged.dbf"), "FileName"),
                   (QStringList{"kita", "kita", "minamiashigara", "minamiashigara"}));
-        EXPECT_TRUE(QString::fromUtf8(RunTool("dbfinfo", {run.Out("merged.dbf")})).contains("(20,0)"));
+        EXPECT_TRUE(QString::fromUtf8(ToolOutput("dbfinfo", {run.Out("merged.dbf")})).contains("(20,0)"));
     }
 }
 
@@ -238,8 +238,8 @@ TEST(RunMergeJob, HostileAndUnreadableArchivesAreReportedAndNothingEscapes)
                            "i.external_attr = 0o120777 << 16\n"
                            "z.writestr(i, sys.argv[2])\n"
                            "z.close()\n";
-    RunTool("python3", {"-c", script, hostile, run.Root()});
-    shapefixture::RunTool("sh", {"-c", "printf 'PK\\003\\004 not an archive' > '" + run.Root() + "/src/broken.zip'"});
+    ToolOutput("python3", {"-c", script, hostile, run.Root()});
+    shapefixture::ToolOutput("sh", {"-c", "printf 'PK\\003\\004 not an archive' > '" + run.Root() + "/src/broken.zip'"});
 
     const datatools::MergeOutcome outcome = run.Run({"good.zip", "hostile.zip", "broken.zip"}, FileNameMode::ZipName);
     EXPECT_EQ(outcome.result, MergeResult::Problems);

@@ -49,7 +49,7 @@ std::set<int> Ids(const std::string& shp, const char* field = "id")
 
 int FeatureCount(const std::string& shp)
 {
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
     const auto match = QRegularExpression("Feature Count: (\\d+)").match(info);
     EXPECT_TRUE(match.hasMatch()) << info.toStdString();
     return match.captured(1).toInt();
@@ -154,13 +154,13 @@ TEST(SpatialQuery, KeepsTheSchemaAndValuesOfA)
     job.testIntersects = true;
     RecordingReporter reporter;
     ASSERT_EQ(geometry::RunGeofilterJob(job, reporter, {}), 1);
-    const QString schemaA = QString::fromUtf8(RunTool("dbfinfo", {QString::fromStdString(fx.a.substr(0, fx.a.size() - 3) + "dbf")}));
-    const QString schemaR = QString::fromUtf8(RunTool("dbfinfo", {QString::fromStdString(fx.out + "/r.dbf")}));
+    const QString schemaA = QString::fromUtf8(ToolOutput("dbfinfo", {QString::fromStdString(fx.a.substr(0, fx.a.size() - 3) + "dbf")}));
+    const QString schemaR = QString::fromUtf8(ToolOutput("dbfinfo", {QString::fromStdString(fx.out + "/r.dbf")}));
     // Below the file's name and counts: the columns.
     const auto fieldsOf = [](const QString& info) { return info.mid(info.indexOf('\n', info.indexOf("Records"))); };
     EXPECT_EQ(fieldsOf(schemaR), fieldsOf(schemaA));
     EXPECT_TRUE(schemaR.contains("day")) << schemaR.toStdString();
-    EXPECT_EQ(QString::fromUtf8(RunTool("dbfdump", {QString::fromStdString(fx.out + "/r.dbf")})).count('\n'), 5)
+    EXPECT_EQ(QString::fromUtf8(ToolOutput("dbfdump", {QString::fromStdString(fx.out + "/r.dbf")})).count('\n'), 5)
         << "a header and four rows";
     // dbfdump leaves date columns blank: the values are read directly.
     DBFHandle table = DBFOpen((fx.out + "/r.dbf").c_str(), "rb");
@@ -376,7 +376,7 @@ TEST(GeofilterBatch, PathBatchPairsByRelativePath)
     EXPECT_EQ(Ids(out), std::set<int>{1});
     EXPECT_FALSE(fs::exists(job.resultPath + "/west"));
     EXPECT_EQ(Read(job.resultPath + "/IntersectorLog.txt"), a + "  " + b + "  " + out + "\r\n");
-    const QString catA = QString::fromUtf8(RunTool("cat", {"-A", QString::fromStdString(job.resultPath + "/IntersectorLog.txt")}));
+    const QString catA = QString::fromUtf8(ToolOutput("cat", {"-A", QString::fromStdString(job.resultPath + "/IntersectorLog.txt")}));
     EXPECT_EQ(catA.count("^M$"), 1) << catA.toStdString();
     ASSERT_EQ(reporter.messages.size(), 2u) << reporter.AllMessages().toStdString();
     EXPECT_EQ(reporter.messages[0].second, QStringLiteral("ERROR MSG"));

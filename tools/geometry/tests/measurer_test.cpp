@@ -28,7 +28,7 @@
 #include <mutex>
 
 namespace fs = std::filesystem;
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 namespace {
 
@@ -96,7 +96,7 @@ void WriteShape(const std::string& path, int type, const std::vector<Record>& re
 std::vector<QStringList> SqlRows(const std::string& shapePath, const QString& sql)
 {
     const QString output =
-        QString::fromUtf8(RunTool("ogrinfo", {"-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shapePath)}));
+        QString::fromUtf8(ToolOutput("ogrinfo", {"-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shapePath)}));
     std::vector<QStringList> rows;
     for (const QString& block : output.split("OGRFeature", Qt::SkipEmptyParts)) {
         QStringList values;
@@ -116,7 +116,7 @@ QStringList FieldNames(const std::string& shapePath)
 {
     const QString dbf = QString::fromStdString(shapePath.substr(0, shapePath.size() - 3) + "dbf");
     QStringList names;
-    for (const QString& line : QString::fromUtf8(RunTool("dbfinfo", {dbf})).split('\n')) {
+    for (const QString& line : QString::fromUtf8(ToolOutput("dbfinfo", {dbf})).split('\n')) {
         // "           CODE\t        integer  (9,0)"
         const QStringList words = line.simplified().split(' ');
         if (line.contains('\t') && words.size() == 3 && words[2].startsWith('('))
@@ -229,7 +229,7 @@ TEST_F(MeasurerTest, BearingsAndLineLengths)
     ASSERT_EQ(geometry::MeasurePolylines(path, reporter, counts), 1);
 
     const QStringList expected =
-        QString::fromUtf8(RunTool("python3", {"-c", python})).split('\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(ToolOutput("python3", {"-c", python})).split('\n', Qt::SkipEmptyParts);
     const auto rows = SqlRows(path, "SELECT gsAngle, gsLeghth - ST_Length(geometry), gsLeghth FROM line");
     ASSERT_EQ(rows.size(), records.size());
     ASSERT_EQ(expected.size(), std::size(cases));
@@ -280,7 +280,7 @@ TEST_F(MeasurerTest, PointElevationsFromTilesAndTheRange)
     const auto rows = SqlRows(path, "SELECT gsID, gsPx, gsPy, gsEle FROM pt");
     ASSERT_EQ(rows.size(), records.size());
     for (std::size_t r = 0; r < inside.size(); ++r) {
-        const QString value = QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", "-wgs84", tile,
+        const QString value = QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", "-wgs84", tile,
                                                                             QString::number(inside[r].first, 'g', 17),
                                                                             QString::number(inside[r].second, 'g', 17)}))
                                   .trimmed();
@@ -358,7 +358,7 @@ TEST_F(MeasurerTest, ASecondRunReusesTheFields)
                                              "gsXmax", "gsYmin", "gsYmax"}));
     EXPECT_EQ(SqlRows(copy, "SELECT gsArea FROM a")[0][0].toDouble(), 400.0);
     EXPECT_FALSE(fs::exists(out / "a.qix"));
-    EXPECT_EQ(RunTool("cat", {QString::fromStdString((out / "a.prj").string())}), "PROJCS[\"x\"]");
+    EXPECT_EQ(ToolOutput("cat", {QString::fromStdString((out / "a.prj").string())}), "PROJCS[\"x\"]");
     EXPECT_TRUE(fs::exists(out / "a.cpg"));
     EXPECT_EQ(reporter.texts[geometry::kMeasureOverallText].back(), "変換状況: 1/1 a.shp 変換中...");
     EXPECT_EQ(reporter.positions[geometry::kMeasureOverallBar].back(), 100);
@@ -468,11 +468,11 @@ TEST_F(MeasurerTest, AFailureHalfwayLeavesTheTableWhole)
         ASSERT_GE(DBFAddField(dbf, "LAST", FTString, 65500 - 11 - 257 * 254, 0), 0);
         DBFClose(dbf);
     }
-    const std::string before = RunTool("md5sum", {QString::fromStdString(table)}).left(32).toStdString();
+    const std::string before = ToolOutput("md5sum", {QString::fromStdString(table)}).left(32).toStdString();
     TestReporter reporter;
     geometry::MeasureCounts counts;
     EXPECT_EQ(geometry::MeasurePolygons(path, reporter, counts), 0);
-    EXPECT_EQ(RunTool("md5sum", {QString::fromStdString(table)}).left(32).toStdString(), before);
+    EXPECT_EQ(ToolOutput("md5sum", {QString::fromStdString(table)}).left(32).toStdString(), before);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_.path().toStdString()))
         names.push_back(entry.path().filename().string());

@@ -81,11 +81,11 @@ std::string GdalResult(const QDir& dir, const char* method, const std::string& a
     const QString raw = dir.filePath(name + "_raw.gpkg");
     const QString exploded = dir.filePath(name + "_exploded.gpkg");
     const QString polygons = dir.filePath(name + ".shp");
-    RunTool("ogr_layer_algebra.py",
+    ToolOutput("ogr_layer_algebra.py",
             {method, "-input_ds", QString::fromStdString(a), "-method_ds", QString::fromStdString(b), "-output_ds", raw,
              "-output_lyr", "r", "-f", "GPKG", "-nlt", "GEOMETRY", "-q"});
-    RunTool("ogr2ogr", {"-explodecollections", "-unsetFid", "-nlt", "GEOMETRY", exploded, raw});
-    RunTool("ogr2ogr",
+    ToolOutput("ogr2ogr", {"-explodecollections", "-unsetFid", "-nlt", "GEOMETRY", exploded, raw});
+    ToolOutput("ogr2ogr",
             {polygons, exploded, "-dialect", "OGRSQL", "-sql", "SELECT * FROM r WHERE OGR_GEOMETRY='POLYGON'"});
     return polygons.toStdString();
 }
@@ -129,7 +129,7 @@ TEST(OverlayOperations, AreasCountsAndValuesAgreeWithGdal)
             if (std::string(op.gdal) == "Intersection") {
                 EXPECT_EQ(NameCodePairs(c), NameCodePairs(theirs)) << label;
                 const QString info =
-                    QString::fromUtf8(RunTool("dbfinfo", {QString::fromStdString(c.substr(0, c.size() - 3) + "dbf")}));
+                    QString::fromUtf8(ToolOutput("dbfinfo", {QString::fromStdString(c.substr(0, c.size() - 3) + "dbf")}));
                 EXPECT_TRUE(info.contains(QRegularExpression("NAME\\s+string"))) << info.toStdString();
                 EXPECT_TRUE(info.contains(QRegularExpression("CODE\\s+integer"))) << info.toStdString();
                 EXPECT_LT(info.indexOf("NAME"), info.indexOf("CODE"));
@@ -279,7 +279,7 @@ TEST(Merge, RefusesWithoutWriting)
     for (const std::string& c : {polygons, d.filePath("poly.SHP").toStdString()}) {
         EXPECT_EQ(engine.MergeShapes(polygons, polygons, c), geometry::kOverlayFailed) << c;
         EXPECT_EQ(engine.EraseShapes(points, polygons, c), geometry::kOverlayFailed) << c;
-        RunTool("cmp", {copy, QString::fromStdString(polygons)});
+        ToolOutput("cmp", {copy, QString::fromStdString(polygons)});
         EXPECT_TRUE(QFileInfo::exists(d.filePath("poly.dbf")));
     }
     EXPECT_TRUE(reporter.AllMessages().contains("元ファイルと同じ")) << reporter.AllMessages().toStdString();
@@ -435,7 +435,7 @@ TEST(OverlayOperations, CancelKeepsWhatWasWrittenAndNoTemporaryFolder)
     engine.SetTemporaryRoot(temporaryRoot.toStdString());
     const std::string c = d.filePath("c.shp").toStdString();
     ASSERT_EQ(engine.EraseShapes(a, b, c), geometry::kOverlayCancelled);
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(c)}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(c)}));
     EXPECT_TRUE(info.contains("Feature Count: 2")) << info.toStdString();
 
     for (auto run : {&geometry::OverlayEngine::SymDifferenceShapes, &geometry::OverlayEngine::UnionShapes}) {

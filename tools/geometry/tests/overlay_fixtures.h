@@ -17,7 +17,7 @@
 
 namespace overlayfixture {
 
-using shapefixture::RunTool;
+using shapefixture::ToolOutput;
 
 class RecordingReporter : public toolcommon::JobReporter {
 public:
@@ -63,7 +63,7 @@ inline std::string MakeShape(const QDir& dir, const QString& name, const QString
     file.write((header + "\n" + rows.join("\n") + "\n").toUtf8());
     file.close();
     const QString shp = dir.filePath(name + ".shp");
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
                         "KEEP_GEOM_COLUMNS=NO", "-oo", "AUTODETECT_TYPE=YES", "-a_srs", srs});
     return shp.toStdString();
 }
@@ -123,7 +123,7 @@ inline std::string ManySquares(const QDir& dir, const QString& name, int count =
 inline std::vector<std::map<QString, QString>> Query(const std::string& shp, const QString& sql)
 {
     const QString out = QString::fromUtf8(
-        RunTool("ogrinfo", {"-ro", "-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shp)}));
+        ToolOutput("ogrinfo", {"-ro", "-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shp)}));
     std::vector<std::map<QString, QString>> rows;
     static const QRegularExpression feature("^OGRFeature\\(");
     static const QRegularExpression value("^\\s+(\\w+) \\(\\w+\\) = (.*)$");

@@ -149,7 +149,7 @@ std::string WriteMesh(const fs::path& path, DBFFieldType type)
 double GdalClipArea(const QDir& dir, const std::string& target, const std::string& cell, const QString& name)
 {
     const QString out = dir.filePath(name + ".shp");
-    RunTool("ogr_layer_algebra.py", {"Clip", "-input_ds", QString::fromStdString(target), "-method_ds",
+    ToolOutput("ogr_layer_algebra.py", {"Clip", "-input_ds", QString::fromStdString(target), "-method_ds",
                                      QString::fromStdString(cell), "-output_ds", out, "-q"});
     return Measure(out.toStdString()).area;
 }
@@ -205,7 +205,7 @@ TEST(OverlayJob, ClipByMeshGathersEachCellAndARerunReplacesIt)
             EXPECT_NEAR(ours.area, gdal, 1e-9 * gdal) << e.output;
             EXPECT_EQ(ours.count, e.count) << e.output;
             EXPECT_TRUE(fs::exists(e.output.substr(0, e.output.size() - 3) + "qix"));
-            const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(e.output)}));
+            const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(e.output)}));
             EXPECT_TRUE(info.contains(c.fieldInfo)) << info.toStdString();
             EXPECT_TRUE(info.contains("NAME: String")) << info.toStdString();
         }

@@ -17,7 +17,7 @@ namespace {
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 raster::ColorClassTable Classes()
 {
@@ -72,7 +72,7 @@ void WriteFile(const QString& path, const std::string& text)
 
 double ValueAt(const QString& path, int x, int y)
 {
-    return RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}).trimmed().toDouble();
+    return ToolOutput("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}).trimmed().toDouble();
 }
 
 TEST(SplitText, FieldsAndFixedColumns)

@@ -21,7 +21,7 @@
 namespace {
 
 using conversion_test::GdalInfo;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 raster::ColorClassTable Classes(std::initializer_list<raster::ColorClass> list)
 {
@@ -233,13 +233,13 @@ protected:
         const std::string out = Path((std::string("src_") + type + ".tif").c_str());
         QStringList args{"-q", "-ot", type, "-a_srs", "EPSG:6668"};
         args << creation << QString::fromStdString(Path("src.asc")) << QString::fromStdString(out);
-        RunTool("gdal_translate", args);
+        ToolOutput("gdal_translate", args);
         return out;
     }
 
     static QString At(const std::string& path, int x, int y)
     {
-        return QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(path),
+        return QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", QString::fromStdString(path),
                                                               QString::number(x), QString::number(y)}))
             .simplified();
     }
@@ -287,11 +287,11 @@ TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
                   1);
         EXPECT_EQ(At(p4, 4, 2), "15");  // 5000 -> 255 stored in four bits
         EXPECT_EQ(At(p4, 3, 2), "2");
-        const QString tags = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(p4)}));
+        const QString tags = QString::fromUtf8(ToolOutput("tiffinfo", {QString::fromStdString(p4)}));
         EXPECT_TRUE(tags.contains("Bits/Sample: 4")) << tags.toStdString();
         // Class 0 (yellow) at entry 3, widened to 16 bits, below every class
         // after it; unused entries white.
-        const QString map = QString::fromUtf8(RunTool("tiffinfo", {"-c", QString::fromStdString(p4)}));
+        const QString map = QString::fromUtf8(ToolOutput("tiffinfo", {"-c", QString::fromStdString(p4)}));
         EXPECT_TRUE(map.contains("   3: 65535 65535     0")) << map.toStdString();
         EXPECT_TRUE(map.contains("   4: 38550 38550 65535")) << map.toStdString();
         EXPECT_TRUE(map.contains("   5: 65535 65535 65535")) << map.toStdString();
@@ -330,10 +330,10 @@ TEST_F(ColorizeFiles, SeaAndNoDataTakeTheirOwnColours)
     for (const auto& source : sources) {
         SCOPED_TRACE(source.type);
         const std::string src = Path((std::string("sea_") + source.type + ".tif").c_str());
-        RunTool("gdal_translate", {"-q", "-ot", source.type, "-a_srs", "EPSG:6668", "-a_nodata", source.noData,
+        ToolOutput("gdal_translate", {"-q", "-ot", source.type, "-a_srs", "EPSG:6668", "-a_nodata", source.noData,
                                    QString::fromStdString(Path("sea.asc")), QString::fromStdString(src)});
         if (std::string(source.type) == "Int16") // the frame value itself, not a declared one
-            RunTool("gdal_edit.py", {"-unsetnodata", QString::fromStdString(src)});
+            ToolOutput("gdal_edit.py", {"-unsetnodata", QString::fromStdString(src)});
         raster::ColorizeContext ctx;
         ctx.classes = &table;
         const std::string rgb = Path("sea_rgb.tif");
@@ -494,7 +494,7 @@ TEST_F(ColorizeFiles, AFailedWriteIsReportedAndLeavesNoFile)
     ctx.classes = &table;
     const std::string strips = MakeSource("Float32", {});
     const std::string tiles = Path("tiles.tif");
-    RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16",
+    ToolOutput("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16",
                                QString::fromStdString(strips), QString::fromStdString(tiles)});
     for (const std::string& src : {strips, tiles}) {
         for (const int kind : {raster::kOutputRgb, raster::kOutputPalette256}) {
@@ -582,7 +582,7 @@ protected:
         const std::string out = Path((std::string("grid_") + type + ".tif").c_str());
         QStringList args{"-q", "-ot", type, "-a_srs", "EPSG:6668"};
         args << creation << QString::fromStdString(Path("grid.asc")) << QString::fromStdString(out);
-        RunTool("gdal_translate", args);
+        ToolOutput("gdal_translate", args);
         return out;
     }
 };
@@ -614,7 +614,7 @@ TEST_F(ReducedOutput, ColoursTheMeanOfEachFourByFourBlock)
     EXPECT_NEAR(gt[3].toDouble(), 35.0 + 66 * 0.25, 1e-9);
     EXPECT_NEAR(gt[5].toDouble(), -1.0, 1e-9);
     EXPECT_TRUE(info["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
-    const QString tags = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(out)}));
+    const QString tags = QString::fromUtf8(ToolOutput("tiffinfo", {QString::fromStdString(out)}));
     EXPECT_TRUE(tags.contains("Tile Width: 16 Tile Length: 16")) << tags.toStdString();
 }
 

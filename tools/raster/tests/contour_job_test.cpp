@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 struct Folders {
     QTemporaryDir dir;
@@ -58,7 +58,7 @@ void Zip(const std::string& archive, const std::vector<std::string>& files)
     QStringList args{"-q", "-j", QString::fromStdString(archive)};
     for (const auto& f : files)
         args << QString::fromStdString(f);
-    RunTool("zip", args);
+    ToolOutput("zip", args);
 }
 
 // A 200 x 150 Int16 dome with a no-data corner, georeferenced in JGD2011.
@@ -84,14 +84,14 @@ std::string WriteDemTif(const std::string& path)
 
 int FeatureCount(const std::string& shp)
 {
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
     static const QRegularExpression count(QStringLiteral("Feature Count: (\\d+)"));
     return count.match(info).captured(1).toInt();
 }
 
 std::set<double> DistinctValues(const std::string& shp, const QString& layer, const QString& field)
 {
-    const QString info = QString::fromUtf8(RunTool(
+    const QString info = QString::fromUtf8(ToolOutput(
         "ogrinfo", {"-q", QString::fromStdString(shp), "-sql",
                     QStringLiteral("SELECT DISTINCT %1 FROM \"%2\"").arg(field, layer)}));
     std::set<double> values;
@@ -104,7 +104,7 @@ std::set<double> DistinctValues(const std::string& shp, const QString& layer, co
 QString OgrAll(const std::string& shp)
 {
     return QString::fromUtf8(
-        RunTool("ogrinfo", {"-al", "--config", "SHAPE_ENCODING", "CP932", QString::fromStdString(shp)}));
+        ToolOutput("ogrinfo", {"-al", "--config", "SHAPE_ENCODING", "CP932", QString::fromStdString(shp)}));
 }
 
 TEST(ContourJob, SrtmRasterMatchesGdalContour)
@@ -126,7 +126,7 @@ TEST(ContourJob, SrtmRasterMatchesGdalContour)
 
     const std::string ours = f.out + "/N35E139.shp";
     const std::string theirs = f.dir.path().toStdString() + "/theirs.shp";
-    RunTool("gdal_contour", {"-q", "-i", "10", "-off", "0", "-a", "elev", QString::fromStdString(tif),
+    ToolOutput("gdal_contour", {"-q", "-i", "10", "-off", "0", "-a", "elev", QString::fromStdString(tif),
                              QString::fromStdString(theirs)});
     EXPECT_EQ(FeatureCount(ours), FeatureCount(theirs));
     EXPECT_GT(FeatureCount(ours), 20);
@@ -272,7 +272,7 @@ TEST(ContourJob, FgdFiltersWritesIndexAndProjection)
         EXPECT_TRUE(all.contains(QString::fromUtf8(field))) << field;
     EXPECT_FALSE(all.contains("= 110"));
     // Other programs read the fields without being told the table's code page.
-    const QString plain = QString::fromUtf8(RunTool("ogrinfo", {"-al", QString::fromStdString(shp)}));
+    const QString plain = QString::fromUtf8(ToolOutput("ogrinfo", {"-al", QString::fromStdString(shp)}));
     EXPECT_TRUE(plain.contains(QStringLiteral("種別 (String) = 計曲線"))) << plain.toStdString();
     QFile dbf(QString::fromStdString(f.out + "/5339/533945.dbf"));
     ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));

@@ -16,7 +16,7 @@ namespace {
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 raster::ColorClassTable Classes()
 {
@@ -58,7 +58,7 @@ void WriteFile(const std::string& path, const std::string& text)
 
 double ValueAt(const std::string& path, int x, int y)
 {
-    return RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(path), QString::number(x), QString::number(y)})
+    return ToolOutput("gdallocationinfo", {"-valonly", QString::fromStdString(path), QString::number(x), QString::number(y)})
         .trimmed()
         .toDouble();
 }
@@ -146,7 +146,7 @@ with zipfile.ZipFile(zip_path, 'w') as z:
 )";
     const std::string xmlPath = zip + ".src";
     WriteFile(xmlPath, xml);
-    RunTool("python3", {"-c", QString::fromStdString(script), QString::fromStdString(zip),
+    ToolOutput("python3", {"-c", QString::fromStdString(script), QString::fromStdString(zip),
                         QString::fromStdString(xmlName), QString::fromStdString(xmlPath)});
     QFile::remove(QString::fromStdString(xmlPath));
 }

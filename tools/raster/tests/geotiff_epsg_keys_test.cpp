@@ -13,7 +13,7 @@
 
 namespace {
 
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // A 2 x 2 grey TIFF with the keys of `code`.
 void WriteKeyedTiff(const std::string& path, int code, raster::EpsgKeyTable table, GTIFDefn defn = {})
@@ -70,7 +70,7 @@ TEST(SetGeoTiffDefinitionFromEpsg, KeysReadBackByIndependentTools)
     for (const auto& c : cases) {
         const std::string path = dir.filePath(QString(c.name) + ".tif").toStdString();
         WriteKeyedTiff(path, c.code, raster::EpsgKeyTable::Full);
-        const QString keys = QString::fromUtf8(RunTool("listgeo", {"-no_norm", QString::fromStdString(path)}));
+        const QString keys = QString::fromUtf8(ToolOutput("listgeo", {"-no_norm", QString::fromStdString(path)}));
         for (const char* line : c.listgeo)
             EXPECT_TRUE(keys.contains(QString::fromUtf8(line))) << c.name << ": " << line << "\n" << keys.toStdString();
         const QString wkt = conversion_test::GdalInfo(path)["coordinateSystem"].toObject()["wkt"].toString();

@@ -20,7 +20,7 @@ namespace {
 
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using land_use_test::WriteFile;
 using raster::PaletteColour;
 
@@ -122,7 +122,7 @@ protected:
     }
     static QString At(const QString& path, int x, int y)
     {
-        return QString::fromUtf8(RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}))
+        return QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}))
             .simplified();
     }
 };
@@ -154,10 +154,10 @@ TEST_F(LandUseFiles, MeshBecomesAPaletteGeoTiff)
     EXPECT_NEAR(bounds[3], 35.0, 1e-9);
 
     // The palette file's colours at full scale.
-    const QString map = QString::fromUtf8(RunTool("tiffinfo", {"-c", out}));
+    const QString map = QString::fromUtf8(ToolOutput("tiffinfo", {"-c", out}));
     EXPECT_TRUE(map.contains("   1:   257 65278     0")) << map.toStdString();
     EXPECT_TRUE(map.contains(" 255: 65535     0 32639")) << map.toStdString();
-    const QString tags = QString::fromUtf8(RunTool("tiffinfo", {out}));
+    const QString tags = QString::fromUtf8(ToolOutput("tiffinfo", {out}));
     EXPECT_TRUE(tags.contains("Rows/Strip: 11"));
     EXPECT_TRUE(tags.contains("PackBits"));
 }
@@ -180,7 +180,7 @@ TEST_F(LandUseFiles, FullMeshIsWrittenInStripsOfElevenRows)
     ASSERT_TRUE(WriteFile(xml, land_use_test::MeshXml(800, 800, [](int x, int y) { return (x + y) % 2 ? 100 : 0; })));
     const QString out = Path("5340.tif");
     ASSERT_TRUE(converter.ConvertLandUseXmlToTiff(xml, out));
-    const QString strips = QString::fromUtf8(RunTool("tiffinfo", {"-s", out}));
+    const QString strips = QString::fromUtf8(ToolOutput("tiffinfo", {"-s", out}));
     EXPECT_TRUE(strips.contains("Image Width: 800 Image Length: 800"));
     EXPECT_TRUE(strips.contains("73 Strips:")) << strips.left(800).toStdString();
     EXPECT_EQ(At(out, 799, 798), "10");
@@ -253,7 +253,7 @@ protected:
         WriteFile(Path("s.vrt"), vrt);
         const QString path = dir.filePath(name);
         QDir().mkpath(QFileInfo(path).path());
-        RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:6668", "-co", "BLOCKYSIZE=3", Path("s.vrt"), path});
+        ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:6668", "-co", "BLOCKYSIZE=3", Path("s.vrt"), path});
         return path;
     }
 };
@@ -266,9 +266,9 @@ TEST_F(ReplacePaletteFiles, KeepsIndicesStripsAndGeoreferencing)
     ASSERT_TRUE(converter.ReplacePalette(source, target, &error)) << error.toStdString();
     for (auto [x, y] : {std::pair{0, 0}, {3, 0}, {1, 2}, {2, 5}, {3, 6}})
         EXPECT_EQ(At(target, x, y), At(source, x, y));
-    const QString map = QString::fromUtf8(RunTool("tiffinfo", {"-c", target}));
+    const QString map = QString::fromUtf8(ToolOutput("tiffinfo", {"-c", target}));
     EXPECT_TRUE(map.contains("   3:   771 64764   257")) << map.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(RunTool("tiffinfo", {target})).contains("Rows/Strip: 3"));
+    EXPECT_TRUE(QString::fromUtf8(ToolOutput("tiffinfo", {target})).contains("Rows/Strip: 3"));
     const QJsonObject before = GdalInfo(source.toStdString());
     const QJsonObject after = GdalInfo(target.toStdString());
     EXPECT_EQ(after["geoTransform"], before["geoTransform"]);
@@ -317,8 +317,8 @@ TEST_F(ReplacePaletteFiles, RefusesItsOwnSourceAndOtherLayouts)
         EXPECT_EQ(At(source, 3, 0), "3") << spelling;
     }
 
-    RunTool("gdal_translate", {"-q", "-ot", "Int16", Path("s.asc"), Path("i16.tif")});
-    RunTool("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", source,
+    ToolOutput("gdal_translate", {"-q", "-ot", "Int16", Path("s.asc"), Path("i16.tif")});
+    ToolOutput("gdal_translate", {"-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16", source,
                                Path("tiled.tif")});
     for (const char* name : {"i16.tif", "tiled.tif"}) {
         EXPECT_FALSE(converter.ReplacePalette(Path(name), Path("out.tif"), &error)) << name;

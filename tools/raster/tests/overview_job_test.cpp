@@ -17,7 +17,7 @@
 namespace {
 
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // A square Byte GTiff with a pattern, tiled 256 x 256.
 std::string WriteTiff(const std::string& path, int size)
@@ -39,14 +39,14 @@ std::string WriteTiff(const std::string& path, int size)
 
 QString OverviewLine(const std::string& path)
 {
-    const QString info = QString::fromUtf8(RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)}));
+    const QString info = QString::fromUtf8(ToolOutput("gdalinfo", {"-checksum", QString::fromStdString(path)}));
     static const QRegularExpression line(QStringLiteral("Overviews: ([^\\n]*)"));
     return line.match(info).captured(1).trimmed();
 }
 
 QString OverviewChecksums(const std::string& path)
 {
-    const QString info = QString::fromUtf8(RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)}));
+    const QString info = QString::fromUtf8(ToolOutput("gdalinfo", {"-checksum", QString::fromStdString(path)}));
     static const QRegularExpression line(QStringLiteral("Overviews checksum: ([^\\n]*)"));
     return line.match(info).captured(1).trimmed();
 }
@@ -85,7 +85,7 @@ TEST(BuildOverviews, InternalLevelsMatchGdaladdo)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(ours + ".ovr")));
         if (c.size == 2048) {
             const std::string theirs = WriteTiff(dir.filePath("t.tif").toStdString(), c.size);
-            RunTool("gdaladdo", {"-q", "-r", "average", QString::fromStdString(theirs), "2", "4", "8"});
+            ToolOutput("gdaladdo", {"-q", "-r", "average", QString::fromStdString(theirs), "2", "4", "8"});
             EXPECT_EQ(OverviewChecksums(ours), OverviewChecksums(theirs));
             EXPECT_FALSE(reporter.positions.empty());
         }
@@ -153,7 +153,7 @@ TEST(BuildOverviews, StripsDeclaringMoreThanTheirBytesHoldAreRefused)
     };
     for (const auto& c : legitimate) {
         const std::string path = dir.filePath(QString(c.name) + ".tif").toStdString();
-        RunTool("gdal_create", QStringList {"-q", "-of", "GTiff", "-outsize", "3000", "3000", "-bands", "1", "-ot",
+        ToolOutput("gdal_create", QStringList {"-q", "-of", "GTiff", "-outsize", "3000", "3000", "-bands", "1", "-ot",
                                             "Byte", "-burn", "0"}
                                    + c.options + QStringList {QString::fromStdString(path)});
         RecordingReporter reporter;
@@ -204,7 +204,7 @@ TEST(RunOverviewJob, InternalModeRefusesAReadOnlyFile)
 // What gdalinfo reads of the image and its levels, checksums included.
 QByteArray ImageInfo(const std::string& path)
 {
-    return RunTool("gdalinfo", {"-checksum", QString::fromStdString(path)});
+    return ToolOutput("gdalinfo", {"-checksum", QString::fromStdString(path)});
 }
 
 TEST(BuildOverviews, AFailedWriteLeavesTheImageReadingAsBeforeAndNamesTheCause)

@@ -21,7 +21,7 @@ namespace {
 
 using conversion_test::GdalInfo;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 raster::ColorClassTable Classes(std::initializer_list<raster::ColorClass> list)
 {
@@ -102,7 +102,7 @@ struct DemFixture {
             asc << '\n';
         }
         asc.close();
-        RunTool("gdal_translate", {"-q", "-ot", "Float32", "-a_srs", "EPSG:6668", QString::fromStdString(Path("dem.asc")),
+        ToolOutput("gdal_translate", {"-q", "-ot", "Float32", "-a_srs", "EPSG:6668", QString::fromStdString(Path("dem.asc")),
                                    QString::fromStdString(Path("dem.tif"))});
     }
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
@@ -148,7 +148,7 @@ TEST(ReliefStages, HillshadeAgreesWithGdaldem)
     builder.barId = 1027;
     builder.textId = 1028;
     ASSERT_EQ(builder.ComputeHillshadeFloat(), 1);
-    RunTool("gdaldem", {"hillshade", "-q", "-s", "111120", "-z", "30", "-az", "315", "-alt", "45",
+    ToolOutput("gdaldem", {"hillshade", "-q", "-s", "111120", "-z", "30", "-az", "315", "-alt", "45",
                         QString::fromStdString(dem.Path("dem.tif")), QString::fromStdString(dem.Path("shade.tif"))});
     const auto theirs = ReadBytes(dem.Path("shade.tif"), 1);
     ASSERT_EQ(theirs.size(), builder.shade.size());
@@ -189,7 +189,7 @@ TEST(ReliefStages, ColoursAgreeWithGdaldemColorRelief)
     for (const auto& c : classes)
         colours << c->value << ' ' << c->red << ' ' << c->green << ' ' << c->blue << '\n';
     colours.close();
-    RunTool("gdaldem", {"color-relief", "-q", QString::fromStdString(dem.Path("dem.tif")),
+    ToolOutput("gdaldem", {"color-relief", "-q", QString::fromStdString(dem.Path("dem.tif")),
                         QString::fromStdString(dem.Path("colours.txt")), QString::fromStdString(dem.Path("colour.tif"))});
     const int cells = DemFixture::kWidth * DemFixture::kHeight;
     for (int band = 1; band <= 3; ++band) {
@@ -222,7 +222,7 @@ TEST(ReliefStages, ColoursAgreeWithGdaldemColorRelief)
 
 double LocationValue(const std::string& path, int x, int y)
 {
-    return RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(path), QString::number(x), QString::number(y)})
+    return ToolOutput("gdallocationinfo", {"-valonly", QString::fromStdString(path), QString::number(x), QString::number(y)})
         .trimmed()
         .toDouble();
 }
@@ -315,7 +315,7 @@ TEST(ReliefWriters, RgbReliefGeographicAndWebMercator)
     EXPECT_EQ(info["metadata"].toObject()["IMAGE_STRUCTURE"].toObject()["COMPRESSION"].toString(), "PACKBITS");
     EXPECT_EQ(info["stac"].toObject()["proj:epsg"].toInt(), 6668);
     EXPECT_EQ(ReadBytes(path, 2)[5], rgb[5 * 3 + 1]);
-    const QByteArray tags = RunTool("tiffinfo", {QString::fromStdString(path)});
+    const QByteArray tags = ToolOutput("tiffinfo", {QString::fromStdString(path)});
     EXPECT_TRUE(tags.contains("Artist: OSTREL VANE"));
     EXPECT_TRUE(tags.contains("Software: Reliefmaker 1.1.0"));
 

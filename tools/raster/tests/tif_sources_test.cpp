@@ -19,7 +19,7 @@ namespace {
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // A 4 x 3 grid of degrees at 139 E, 35 N written by gdal_translate.
 QString Translate(const QString& path, const std::string& rows, const QStringList& options = {"-ot", "Int16"})
@@ -28,7 +28,7 @@ QString Translate(const QString& path, const std::string& rows, const QStringLis
     std::ofstream(asc.toStdString()) << "ncols 4\nnrows 3\nxllcorner 139\nyllcorner 35\ncellsize 0.25\n" << rows;
     QStringList arguments{"-q", "-a_srs", "EPSG:4326"};
     arguments << options << asc << path;
-    RunTool("gdal_translate", arguments);
+    ToolOutput("gdal_translate", arguments);
     QFile::remove(asc);
     return path;
 }
@@ -43,12 +43,12 @@ void Zip(const QString& zip, const QStringList& namesAndFiles)
                           "    for name, path in zip(sys.argv[2::2], sys.argv[3::2]): z.write(path, name)\n",
                           zip};
     arguments << namesAndFiles;
-    RunTool("python3", arguments);
+    ToolOutput("python3", arguments);
 }
 
 double ValueAt(const QString& path, int x, int y)
 {
-    return RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}).trimmed().toDouble();
+    return ToolOutput("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)}).trimmed().toDouble();
 }
 
 raster::ColorClassTable Classes()
@@ -122,7 +122,7 @@ TEST(LoadTIFShort16, RefusesOtherLayouts)
     const QString wide = dir.filePath("wide_MSK.tif");
     std::ofstream((wide + ".asc").toStdString()) << "ncols 5\nnrows 3\nxllcorner 139\nyllcorner 35\ncellsize 0.25\n"
                                                  << "0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n";
-    RunTool("gdal_translate", {"-q", "-ot", "Byte", wide + ".asc", wide});
+    ToolOutput("gdal_translate", {"-q", "-ot", "Byte", wide + ".asc", wide});
     const QString shortMask = Translate(dir.filePath("s_MSK.tif"), kRows);
     for (const QString& mask : {wide, shortMask, dir.filePath("missing_MSK.tif")})
         EXPECT_EQ(raster::LoadTIFShort16WithMask(builder, dsm, mask), 0) << mask.toStdString();

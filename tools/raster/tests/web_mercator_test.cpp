@@ -11,7 +11,7 @@
 
 namespace {
 
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // Spherical Mercator northing in metres, written out independently.
 double MercatorY(double lat)
@@ -24,9 +24,9 @@ double MercatorY(double lat)
 void WarpLikeTile(const std::string& ppm, const QStringList& ullr, const raster::DemTile& tile,
                   const std::string& src, const std::string& warped, const QStringList& format = {})
 {
-    RunTool("gdal_translate", QStringList {"-q", "-a_srs", "EPSG:4326", "-a_ullr"} + ullr
+    ToolOutput("gdal_translate", QStringList {"-q", "-a_srs", "EPSG:4326", "-a_ullr"} + ullr
                                   + QStringList {QString::fromStdString(ppm), QString::fromStdString(src)});
-    RunTool("gdalwarp", QStringList {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
+    ToolOutput("gdalwarp", QStringList {"-q", "-et", "0", "-r", "bilinear", "-t_srs", "EPSG:3857", "-te",
                                      QString::number(tile.west, 'f', 4), QString::number(tile.south, 'f', 4),
                                      QString::number(tile.east, 'f', 4), QString::number(tile.north, 'f', 4), "-ts",
                                      QString::number(tile.width), QString::number(tile.height)}
@@ -82,7 +82,7 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
     EXPECT_EQ(reporter.positions.back().second, 100);
     EXPECT_EQ(reporter.texts.back().second, QStringLiteral("変換状況： %1/%1 投影変換中... ").arg(tile.height));
 
-    const QByteArray corners = RunTool("cs2cs", {"-f", "%.4f", "EPSG:4326", "EPSG:3857"}, "36.0 139.5\n35.2 140.4\n");
+    const QByteArray corners = ToolOutput("cs2cs", {"-f", "%.4f", "EPSG:4326", "EPSG:3857"}, {.input = "36.0 139.5\n35.2 140.4\n"});
     const QList<QByteArray> lines = corners.split('\n');
     const QList<QByteArray> nw = lines[0].simplified().split(' ');
     const QList<QByteArray> se = lines[1].simplified().split(' ');
@@ -103,8 +103,8 @@ TEST(ProjectToWebMercator, BoundsAndPixelsAgreeWithIndependentTools)
     const QString inner = QStringLiteral("%1x%2+2+2").arg(tile.width - 4).arg(tile.height - 4);
     const std::string a = dir.filePath("a.png").toStdString();
     const std::string b = dir.filePath("b.png").toStdString();
-    RunTool("convert", {QString::fromStdString(ours), "-crop", inner, "+repage", QString::fromStdString(a)});
-    RunTool("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(b)});
+    ToolOutput("convert", {QString::fromStdString(ours), "-crop", inner, "+repage", QString::fromStdString(a)});
+    ToolOutput("convert", {QString::fromStdString(warped), "-crop", inner, "+repage", QString::fromStdString(b)});
     EXPECT_LT(conversion_test::CompareMetric("RMSE", a, b), 300.0) << "of 65535";
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using conversion_test::GdalBounds;
 using conversion_test::GdalInfo;
-using sheetwarp_test::RunTool;
+using sheetwarp_test::ToolOutput;
 
 // A 4 x 3 picture: 8-bit with white as entry 0, or 24-bit with a red first pixel.
 void MakePicture(DibStream& image, int bits)
@@ -49,7 +49,7 @@ TEST(WriteGeoTiff, PaletteTagsAndResolution)
     image.SetGeoTiffCrsKeys(1, 4612, 0, 0);
     ASSERT_TRUE(WriteGeoTiff(path, image));
 
-    const QString info = QString::fromUtf8(RunTool("tiffinfo", {"-c", QString::fromStdString(path)}));
+    const QString info = QString::fromUtf8(ToolOutput("tiffinfo", {"-c", QString::fromStdString(path)}));
     EXPECT_TRUE(info.contains("Photometric Interpretation: palette")) << info.toStdString();
     EXPECT_TRUE(info.contains("Compression Scheme: PackBits"));
     EXPECT_TRUE(info.contains("Bits/Sample: 8"));
@@ -81,7 +81,7 @@ TEST(WriteGeoTiff, RgbIsRedFirstAndScaleStaysPositive)
     image.m_worldRight = 404000;
     image.SetGeoTiffCrsKeys(3, 4612, 54, 0);
     ASSERT_TRUE(WriteGeoTiff(path, image));
-    const QString info = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(path)}));
+    const QString info = QString::fromUtf8(ToolOutput("tiffinfo", {QString::fromStdString(path)}));
     EXPECT_TRUE(info.contains("Photometric Interpretation: RGB color"));
     EXPECT_TRUE(info.contains("Samples/Pixel: 3"));
     const QJsonObject json = GdalInfo(path);
@@ -122,7 +122,7 @@ TEST(WriteGeoTiff, KeysOfEachOutputSystemResolve)
         ASSERT_TRUE(WriteGeoTiff(path, image));
         const QString wkt = GdalInfo(path)["coordinateSystem"].toObject()["wkt"].toString();
         EXPECT_TRUE(wkt.endsWith(QString("ID[\"EPSG\",%1]]").arg(c.epsg))) << wkt.toStdString();
-        const QString keys = QString::fromUtf8(RunTool("listgeo", {QString::fromStdString(path)}));
+        const QString keys = QString::fromUtf8(ToolOutput("listgeo", {QString::fromStdString(path)}));
         EXPECT_EQ(keys.contains("ProjectedCSTypeGeoKey"), c.projected);
         if (c.datum == 4301)
             EXPECT_TRUE(keys.contains("GTCitationGeoKey (Ascii,6): \"TOKYO\"")) << keys.toStdString();

@@ -17,7 +17,7 @@
 
 namespace sheetwarp_test {
 
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 
 // Palette of the sheets: 0 white (outside the frame), then one colour per
 // quadrant; 5 black; from 6 on a ramp for sheets of fine detail.
@@ -70,7 +70,7 @@ inline void WriteQuadrantSheet(const std::string& path, const SheetLayout& s = S
         out << "</ColorTable><SimpleSource><SourceFilename relativeToVRT=\"0\">" << pgm
             << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
     }
-    RunTool("gdal_translate", {"-q", "-of", "GTiff", QString::fromStdString(vrt), QString::fromStdString(path)});
+    ToolOutput("gdal_translate", {"-q", "-of", "GTiff", QString::fromStdString(vrt), QString::fromStdString(path)});
     QFile::remove(QString::fromStdString(pgm));
     QFile::remove(QString::fromStdString(vrt));
 }
@@ -139,7 +139,7 @@ inline std::vector<int> LocationValues(const std::string& path, const QString& m
     if (!mode.isEmpty())
         arguments << mode;
     arguments << QString::fromStdString(path) << QString::number(x, 'f', 6) << QString::number(y, 'f', 6);
-    const QByteArray out = RunTool("gdallocationinfo", arguments);
+    const QByteArray out = ToolOutput("gdallocationinfo", arguments);
     std::vector<int> values;
     for (const QByteArray& v : out.split('\n'))
         if (!v.trimmed().isEmpty())
@@ -151,8 +151,8 @@ inline std::vector<int> LocationValues(const std::string& path, const QString& m
 // result in the target's axis order as cs2cs prints it.
 inline std::vector<double> Cs2cs(int from, int to, double first, double second)
 {
-    const QByteArray out = RunTool("cs2cs", {"-f", "%.4f", QString("EPSG:%1").arg(from), QString("EPSG:%1").arg(to)},
-                                   QString("%1 %2\n").arg(first, 0, 'f', 8).arg(second, 0, 'f', 8).toUtf8());
+    const QByteArray out = ToolOutput("cs2cs", {"-f", "%.4f", QString("EPSG:%1").arg(from), QString("EPSG:%1").arg(to)},
+                                      {.input = QString("%1 %2\n").arg(first, 0, 'f', 8).arg(second, 0, 'f', 8).toUtf8()});
     const QList<QByteArray> parts = out.simplified().split(' ');
     return {parts.value(0).toDouble(), parts.value(1).toDouble()};
 }

@@ -312,15 +312,15 @@ TEST_F(SheetJob, TileAgreesWithGdalwarpOfTheFrameCorners)
         args << "-gcp" << QString::number(c[0]) << QString::number(c[1]) << QString::number(c[2], 'f', 10)
              << QString::number(c[3], 'f', 10);
     args << dir_.filePath("src/5339/533946.TIF") << dir_.filePath("gcp.tif");
-    RunTool("gdal_translate", args);
-    RunTool("gdalwarp", {"-q", "-et", "0", "-r", "near", "-order", "1", "-t_srs", "EPSG:4612", "-te",
+    ToolOutput("gdal_translate", args);
+    ToolOutput("gdalwarp", {"-q", "-et", "0", "-r", "near", "-order", "1", "-t_srs", "EPSG:4612", "-te",
                          QString::number(r.west, 'f', 10), QString::number(r.south, 'f', 10),
                          QString::number(r.east, 'f', 10), QString::number(r.north, 'f', 10), "-ts", "600", "400",
                          dir_.filePath("gcp.tif"), dir_.filePath("theirs.tif")});
     // Only pixels along the quadrant edges may differ (the fit planes and
     // sample points are not the same).
-    RunTool("gdal_translate", {"-q", "-of", "PNG", dir_.filePath("out/5339/533946.tif"), dir_.filePath("ours.png")});
-    RunTool("gdal_translate", {"-q", "-of", "PNG", dir_.filePath("theirs.tif"), dir_.filePath("theirs.png")});
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", dir_.filePath("out/5339/533946.tif"), dir_.filePath("ours.png")});
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", dir_.filePath("theirs.tif"), dir_.filePath("theirs.png")});
     const double differing = conversion_test::CompareMetric("AE", Path("ours.png"), Path("theirs.png"));
     EXPECT_LT(differing, 600 * 400 * 0.01);
 }
@@ -414,7 +414,7 @@ TEST_F(SheetJob, BatchLogsErrorsAndGoesOn)
     second.number = "533944";
     SheetJobOptions o = Options("KANRI2K.CSV", {missing, Sheet533946(), second}, {"533946", "533944"});
     QDir().mkpath(dir_.filePath("out/5339"));
-    RunTool("gdal_translate", {"-q", "-outsize", "50", "50", dir_.filePath("src/5339/533946.TIF"),
+    ToolOutput("gdal_translate", {"-q", "-outsize", "50", "50", dir_.filePath("src/5339/533946.TIF"),
                                dir_.filePath("out/5339/533946.tif")});
     const std::string before = ReadAll(Path("out/5339/533946.tif"));
 
@@ -493,11 +493,11 @@ TEST_F(SheetJob, OtherBitDepthsAreRefused)
     second.east = 139.75;
     second.number = "533944";
     SheetJobOptions o = Options("KANRI2K.CSV", {Sheet533946(), second}, {"533946", "533944"});
-    RunTool("gdal_translate", {"-q", "-expand", "rgb", dir_.filePath("src/5339/533946.TIF"), dir_.filePath("rgb.tif")});
+    ToolOutput("gdal_translate", {"-q", "-expand", "rgb", dir_.filePath("src/5339/533946.TIF"), dir_.filePath("rgb.tif")});
     QFile::remove(dir_.filePath("src/5339/533946.TIF"));
     QFile::rename(dir_.filePath("rgb.tif"), dir_.filePath("src/5339/533946.TIF"));
     QDir().mkpath(dir_.filePath("out/5339"));
-    RunTool("gdal_translate", {"-q", "-expand", "rgb", "-outsize", "300", "200", dir_.filePath("src/5339/533944.TIF"),
+    ToolOutput("gdal_translate", {"-q", "-expand", "rgb", "-outsize", "300", "200", dir_.filePath("src/5339/533944.TIF"),
                                dir_.filePath("out/5339/533944.tif")});
     const std::string before = ReadAll(Path("out/5339/533944.tif"));
 

@@ -30,7 +30,7 @@ void WriteCp932(const QString& path, const std::vector<std::string>& lines)
     QDir().mkpath(QFileInfo(path).path());
     std::ofstream out(path.toStdString(), std::ios::binary);
     for (const std::string& line : lines) {
-        const QByteArray cp932 = RunTool("iconv", {"-f", "UTF-8", "-t", "CP932"}, QByteArray::fromStdString(line));
+        const QByteArray cp932 = ToolOutput("iconv", {"-f", "UTF-8", "-t", "CP932"}, {.input = QByteArray::fromStdString(line)});
         out << cp932.toStdString() << "\r\n";
     }
 }

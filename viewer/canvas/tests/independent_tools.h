@@ -4,6 +4,8 @@
 // geotiff-bin) for files. Each reports when the tool is missing or answers
 // nothing, and the tests fail with that message rather than pass.
 
+#include "platform/testing/tool_run.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,28 +20,23 @@ namespace testtools {
 inline QByteArray RunCapture(const QString& program, const QStringList& args, bool* ok,
                              QString* error = nullptr)
 {
-    QProcess process;
-    process.start(program, args);
-    *ok = process.waitForStarted() && process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const platform::testing::ToolRun run = platform::testing::RunTool(program, args, {.timeoutMs = 30000});
+    *ok = run.Succeeded();
     if (error)
-        *error = program + ": " + QString::fromLocal8Bit(process.readAllStandardError());
-    return process.readAllStandardOutput();
+        *error = program + ": " + QString::fromLocal8Bit(run.err);
+    return run.out;
 }
 
-inline bool RunTool(const QString& program, const QStringList& args, const QString& input,
-                    std::vector<double>* numbers)
+// The numbers a program prints for `input`; false when it fails or prints
+// anything else.
+inline bool PrintedNumbers(const QString& program, const QStringList& args, const QString& input,
+                           std::vector<double>* numbers)
 {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted())
-        return false;
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished() || process.exitCode() != 0)
+    const platform::testing::ToolRun run = platform::testing::RunTool(program, args, {.input = input.toUtf8()});
+    if (!run.Succeeded())
         return false;
     numbers->clear();
-    for (const QString& field : QString::fromUtf8(process.readAllStandardOutput()).simplified().split(' ')) {
+    for (const QString& field : QString::fromUtf8(run.out).simplified().split(' ')) {
         bool ok = false;
         const double value = field.toDouble(&ok);
         if (!ok)
@@ -57,7 +54,7 @@ inline bool Cs2cs(const std::string& from, const std::string& to, double x, doub
     args += "+to";
     args += QString::fromStdString(to).split(' ', Qt::SkipEmptyParts);
     std::vector<double> numbers;
-    if (!RunTool("cs2cs", args, QString("%1 %2\n").arg(x, 0, 'f', 12).arg(y, 0, 'f', 12), &numbers)
+    if (!PrintedNumbers("cs2cs", args, QString("%1 %2\n").arg(x, 0, 'f', 12).arg(y, 0, 'f', 12), &numbers)
         || numbers.size() < 2)
         return false;
     *outX = numbers[0];
@@ -70,7 +67,7 @@ inline bool Cs2cs(const std::string& from, const std::string& to, double x, doub
 inline bool GeodInverse(const char* ellipsoid, double lat1, double lon1, double lat2, double lon2,
                         std::vector<double>* numbers)
 {
-    return RunTool("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
+    return PrintedNumbers("geod", {"-I", QString("+ellps=%1").arg(ellipsoid), "-f", "%.6f"},
                    QString("%1 %2 %3 %4\n").arg(lat1, 0, 'f', 10).arg(lon1, 0, 'f', 10).arg(lat2, 0, 'f', 10)
                        .arg(lon2, 0, 'f', 10),
                    numbers)

@@ -159,7 +159,7 @@ TEST(CrsLists, EsriRecordByItsOpeningKeywordAndName)
 TEST(CrsLists, ShippedEsriListNamesTheCodesPROJWritesForThem)
 {
     for (const int code : {6677, 2451, 6668, 4612, 32654, 4326}) {
-        const QByteArray wkt = crstest::RunTool("projinfo", {"-o", "WKT1_ESRI", "--single-line", "-q",
+        const QByteArray wkt = crstest::ToolOutput("projinfo", {"-o", "WKT1_ESRI", "--single-line", "-q",
                                                              QString("EPSG:%1").arg(code)})
                                    .trimmed();
         const std::string key = wkt.left(wkt.indexOf(',')).toStdString();

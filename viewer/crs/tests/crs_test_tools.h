@@ -4,6 +4,8 @@
 // that is missing or fails makes the calling test fail with its name, never
 // pass silently.
 
+#include "platform/testing/tool_run.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,28 +19,11 @@
 
 namespace crstest {
 
-// Standard output of a tool run to its end with exit code 0; empty with a
-// test failure otherwise.
-inline QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started";
-        return {};
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 inline QJsonObject RunJson(const QString& program, const QStringList& args)
 {
-    return QJsonDocument::fromJson(RunTool(program, args)).object();
+    return QJsonDocument::fromJson(ToolOutput(program, args)).object();
 }
 
 // PROJ's own description of an object ("EPSG:6677") as PROJJSON.

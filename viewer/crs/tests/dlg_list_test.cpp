@@ -108,7 +108,7 @@ TEST_F(DlgListTest, Jgd2011ListsTheSystemsPROJNames)
 
     std::set<int> named;
     const QString rows = QString::fromUtf8(
-        crstest::RunTool("projinfo", {"--list-crs", "geodetic,projected,allow_deprecated"}));
+        crstest::ToolOutput("projinfo", {"--list-crs", "geodetic,projected,allow_deprecated"}));
     const QRegularExpression row(R"re(^EPSG:(\d+) "(.*)"$)re", QRegularExpression::MultilineOption);
     for (auto it = row.globalMatch(rows); it.hasNext();) {
         const auto match = it.next();

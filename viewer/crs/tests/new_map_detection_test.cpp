@@ -32,7 +32,7 @@ struct Extent {
 // The extent ogrinfo gives for a Shape file's layer.
 Extent OgrExtent(const std::string& shp)
 {
-    const QString text = QString::fromUtf8(crstest::RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
+    const QString text = QString::fromUtf8(crstest::ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(shp)}));
     const auto match = QRegularExpression(R"re(Extent: \(([-\d.]+), ([-\d.]+)\) - \(([-\d.]+), ([-\d.]+)\))re").match(text);
     EXPECT_TRUE(match.hasMatch()) << text.toStdString();
     return {match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),

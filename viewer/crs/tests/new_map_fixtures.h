@@ -39,7 +39,7 @@ public:
         QStringList args{"-f", "ESRI Shapefile", dir_.filePath(name + ".shp"), QString::fromStdString(input)};
         if (!srs.isEmpty())
             args << "-a_srs" << srs;
-        RunTool("ogr2ogr", args);
+        ToolOutput("ogr2ogr", args);
         if (srs.isEmpty())
             QFile::remove(dir_.filePath(name + ".prj"));
         return Path(name + ".shp");
@@ -58,7 +58,7 @@ public:
     std::string Image(const QString& name, int width, int height, const QStringList& options) const
     {
         const std::string source = Pgm(name + ".src.pgm", width, height);
-        RunTool("gdal_translate", QStringList{"-q"} + options + QStringList{QString::fromStdString(source), dir_.filePath(name)});
+        ToolOutput("gdal_translate", QStringList{"-q"} + options + QStringList{QString::fromStdString(source), dir_.filePath(name)});
         return Path(name);
     }
 

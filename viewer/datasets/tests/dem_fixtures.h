@@ -4,6 +4,8 @@
 // the reader under test. Each returns false when the tool is missing or
 // fails, and the tests fail with that message rather than pass.
 
+#include "platform/testing/tool_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,17 +30,6 @@ struct Grid {
     QString noData;            // empty: none
     QStringList options;       // extra gdal_translate arguments
 };
-
-inline bool RunTool(const QString& program, const QStringList& args, QString* output = nullptr)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted() || !process.waitForFinished(30000))
-        return false;
-    if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // Writes the grid as a GeoTIFF at `path` (folders made as needed).
 inline bool MakeTile(const Grid& grid, const QString& path)
@@ -67,7 +58,7 @@ inline bool MakeTile(const Grid& grid, const QString& path)
     if (!grid.noData.isEmpty())
         args << "-a_nodata" << grid.noData;
     args << grid.options << source << path;
-    const bool made = RunTool("gdal_translate", args);
+    const bool made = platform::testing::RunTool("gdal_translate", args).Succeeded();
     QFile::remove(source);
     return made && QFileInfo::exists(path);
 }
@@ -75,13 +66,12 @@ inline bool MakeTile(const Grid& grid, const QString& path)
 // The raw sample under (lat, lon), no-data values included.
 inline bool LocationValue(const QString& path, double lat, double lon, double* value)
 {
-    QString output;
-    if (!RunTool("gdallocationinfo", {"-valonly", "-geoloc", path, QString::number(lon, 'g', 17),
-                                      QString::number(lat, 'g', 17)},
-                 &output))
+    const platform::testing::ToolRun run = platform::testing::RunTool(
+        "gdallocationinfo", {"-valonly", "-geoloc", path, QString::number(lon, 'g', 17), QString::number(lat, 'g', 17)});
+    if (!run.Succeeded())
         return false;
     bool ok = false;
-    *value = output.toDouble(&ok);
+    *value = QString::fromUtf8(run.out).trimmed().toDouble(&ok);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,26 +19,12 @@
 
 namespace {
 
-QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started (ImageMagick must be installed)";
-        return {};
-    }
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 // The pixels as ImageMagick decodes the file: red, green, blue, alpha.
 QByteArray MagickRgba(const QString& path)
 {
-    return RunTool("convert", {path, "-depth", "8", "rgba:-"});
+    return ToolOutput("convert", {path, "-depth", "8", "rgba:-"});
 }
 
 QRgb PixelOf(const CDIBSection& dib, int x, int y)
@@ -90,7 +77,7 @@ TEST_F(DibSectionTest, BmpOfThreeByTwoIsSeventyEightBytesThatIdentifyReads)
     PaintHalves(dib, 3, 2);
     ASSERT_EQ(dib.Save(StdPath("small.bmp")), TRUE);
     EXPECT_EQ(QFile(Path("small.bmp")).size(), 78);
-    EXPECT_EQ(RunTool("identify", {"-format", "%m %w %h", Path("small.bmp")}), "BMP3 3 2") << "a version-3 header of 40 bytes";
+    EXPECT_EQ(ToolOutput("identify", {"-format", "%m %w %h", Path("small.bmp")}), "BMP3 3 2") << "a version-3 header of 40 bytes";
     EXPECT_EQ(MagickRgba(Path("small.bmp")),
               QByteArray::fromHex("ff0000ffff0000ffff0000ff0000ffff0000ffff0000ffff"));
 
@@ -108,7 +95,7 @@ TEST_F(DibSectionTest, JpegIsSavedAtQualityOneHundredTopRowFirst)
     dib.CreateMemDC(nullptr);
     PaintHalves(dib, 16, 16);
     ASSERT_EQ(dib.Save(StdPath("photo.JPG")), TRUE) << "upper-case endings are accepted";
-    EXPECT_EQ(RunTool("identify", {"-format", "%Q", Path("photo.JPG")}), "100");
+    EXPECT_EQ(ToolOutput("identify", {"-format", "%Q", Path("photo.JPG")}), "100");
     const QByteArray rgba = MagickRgba(Path("photo.JPG"));
     ASSERT_EQ(rgba.size(), 16 * 16 * 4);
     EXPECT_GT(static_cast<unsigned char>(rgba[0]), 240) << "top-left is red";
@@ -140,7 +127,7 @@ TEST_F(DibSectionTest, OnlyTheThreeEndingsAreKnown)
     }
     // A failed load leaves no picture.
     ASSERT_EQ(dib.Load(StdPath("a.bmp")), TRUE);
-    RunTool("convert", {Path("a.bmp"), Path("f.tif")});
+    ToolOutput("convert", {Path("a.bmp"), Path("f.tif")});
     EXPECT_EQ(dib.Load(StdPath("f.tif")), FALSE);
     EXPECT_EQ(dib.Width(), 0);
     EXPECT_TRUE(dib.Image().isNull());
@@ -173,7 +160,7 @@ TEST_F(DibSectionTest, PngAndJpegKindsLoadAsTheirPictures)
     for (const auto& c : cases) {
         QStringList args = c.make;
         args.last() += Path(c.file);
-        RunTool("convert", args);
+        ToolOutput("convert", args);
         CDIBSection dib;
         dib.CreateMemDC(nullptr);
         ASSERT_EQ(dib.Load(StdPath(c.file)), TRUE) << c.name;
@@ -181,7 +168,7 @@ TEST_F(DibSectionTest, PngAndJpegKindsLoadAsTheirPictures)
         ExpectPixelsAsMagick(dib, Path(c.file), c.tolerance, c.name);
     }
     // The interlaced file reads as its plain twin.
-    RunTool("convert", {Path("adam7.png"), "-interlace", "none", "PNG24:" + Path("plain.png")});
+    ToolOutput("convert", {Path("adam7.png"), "-interlace", "none", "PNG24:" + Path("plain.png")});
     CDIBSection interlaced, plain;
     ASSERT_EQ(interlaced.Load(StdPath("adam7.png")), TRUE);
     ASSERT_EQ(plain.Load(StdPath("plain.png")), TRUE);
@@ -201,8 +188,8 @@ TEST_F(DibSectionTest, CmykJpegIsInvertedByItsBlackChannel)
     };
     for (const auto& c : cases) {
         const QString file = Path(QString(c.name) + ".jpg");
-        RunTool("convert", {"-size", "4x4", c.colour, "-colorspace", "CMYK", "-quality", "100", file});
-        ASSERT_EQ(RunTool("identify", {"-format", "%[colorspace]", file}), "CMYK") << c.name;
+        ToolOutput("convert", {"-size", "4x4", c.colour, "-colorspace", "CMYK", "-quality", "100", file});
+        ASSERT_EQ(ToolOutput("identify", {"-format", "%[colorspace]", file}), "CMYK") << c.name;
         CDIBSection dib;
         ASSERT_EQ(dib.Load(file.toStdString()), TRUE) << c.name;
         const QRgb pixel = PixelOf(dib, 1, 1);
@@ -214,7 +201,7 @@ TEST_F(DibSectionTest, CmykJpegIsInvertedByItsBlackChannel)
 
 TEST_F(DibSectionTest, ThirtyTwoBitPicturesSaveTheirColoursAndAlpha)
 {
-    RunTool("convert", {"-size", "6x4", "xc:rgb(30,160,220)", "-fill", "white", "-draw", "point 0,0", "-transparent",
+    ToolOutput("convert", {"-size", "6x4", "xc:rgb(30,160,220)", "-fill", "white", "-draw", "point 0,0", "-transparent",
                     "white", "PNG8:" + Path("pal.png")});
     CDIBSection dib;
     dib.CreateMemDC(nullptr);
@@ -223,7 +210,7 @@ TEST_F(DibSectionTest, ThirtyTwoBitPicturesSaveTheirColoursAndAlpha)
     EXPECT_EQ(qAlpha(PixelOf(dib, 0, 0)), 0);
 
     ASSERT_EQ(dib.Save(StdPath("out.png")), TRUE);
-    EXPECT_EQ(RunTool("identify", {"-format", "%[channels]", Path("out.png")}), "srgba");
+    EXPECT_EQ(ToolOutput("identify", {"-format", "%[channels]", Path("out.png")}), "srgba");
     ExpectPixelsAsMagick(dib, Path("out.png"), 0, "png_rgba");
 
     ASSERT_EQ(dib.Save(StdPath("out.jpg")), TRUE);
@@ -284,7 +271,7 @@ TEST_F(DibSectionTest, BmpReaderRefusesDamagedHeaders)
         EXPECT_EQ(dib.Width(), 0) << c.name;
     }
     // A palette file of ImageMagick's reads with its colours.
-    RunTool("convert", {"-size", "5x3", "xc:green", "-fill", "yellow", "-draw", "point 4,2", "-type", "Palette",
+    ToolOutput("convert", {"-size", "5x3", "xc:green", "-fill", "yellow", "-draw", "point 4,2", "-type", "Palette",
                     "BMP3:" + Path("eight.bmp")});
     ASSERT_EQ(dib.Load(StdPath("eight.bmp")), TRUE);
     ExpectPixelsAsMagick(dib, Path("eight.bmp"), 0, "eight_bit");
@@ -305,7 +292,7 @@ TEST_F(DibSectionTest, BmpsWithLargerInfoHeadersReadAsImageMagickReadsThem)
     };
     for (const auto& c : cases) {
         const QString path = Path(QString(c.name) + ".bmp");
-        RunTool("convert", QStringList{"-size", "5x3", "xc:green", "-fill", "yellow", "-draw", "point 4,2", "-fill",
+        ToolOutput("convert", QStringList{"-size", "5x3", "xc:green", "-fill", "yellow", "-draw", "point 4,2", "-fill",
                                        "red", "-draw", "point 0,0"}
                                + c.make + QStringList{"BMP:" + path});
         QFile file(path);

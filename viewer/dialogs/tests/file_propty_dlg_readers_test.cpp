@@ -15,7 +15,7 @@
 namespace {
 
 using crstest::Fixtures;
-using crstest::RunTool;
+using crstest::ToolOutput;
 
 std::string Keys(const FilePropertyRows& rows)
 {
@@ -53,13 +53,13 @@ QString Q(const std::string& text)
 // its output prefix ("BMP3:", "PNG8:").
 std::string Convert(const Fixtures& files, const QStringList& args, const QString& name, const QString& format = {})
 {
-    RunTool("convert", args + QStringList{format + Q(files.Path(name))});
+    ToolOutput("convert", args + QStringList{format + Q(files.Path(name))});
     return files.Path(name);
 }
 
 QString Identify(const std::string& path, const char* format)
 {
-    return QString::fromUtf8(RunTool("identify", {"-format", format, Q(path)})).trimmed();
+    return QString::fromUtf8(ToolOutput("identify", {"-format", format, Q(path)})).trimmed();
 }
 
 std::string CorruptCopy(const Fixtures& files, const std::string& source, const QString& name, qint64 offset,
@@ -166,16 +166,16 @@ TEST(JpegProperties, ResolutionsAreThoseExiftoolReads)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Convert(files, {"-size", "16x16", "plasma:", "-quality", "80"}, QString("%1.jpg").arg(c.name));
-        RunTool("exiftool", QStringList{"-q", "-overwrite_original"} + c.tags + QStringList{Q(path)});
+        ToolOutput("exiftool", QStringList{"-q", "-overwrite_original"} + c.tags + QStringList{Q(path)});
         const FilePropertyRows rows = ReadJpegProperties(path);
         EXPECT_EQ(Keys(rows),
                   "Extension,Width,Height,num_components,out_color_space,XResolution,YResolution,Resolution Unit,quality");
         for (const char* tag : {"XResolution", "YResolution"}) {
-            const double expected = RunTool("exiftool", {"-s3", QString("-EXIF:%1").arg(tag), Q(path)}).trimmed().toDouble();
+            const double expected = ToolOutput("exiftool", {"-s3", QString("-EXIF:%1").arg(tag), Q(path)}).trimmed().toDouble();
             EXPECT_GT(expected, 0.0) << tag;
             EXPECT_EQ(RowOf(rows, tag).value, FormatText("%5.2f", expected)) << tag;
         }
-        const QByteArray unit = RunTool("exiftool", {"-n", "-s3", "-EXIF:ResolutionUnit", Q(path)}).trimmed();
+        const QByteArray unit = ToolOutput("exiftool", {"-n", "-s3", "-EXIF:ResolutionUnit", Q(path)}).trimmed();
         EXPECT_EQ(RowOf(rows, "Resolution Unit").value, unit.toStdString());
         EXPECT_EQ(NumberOf(rows, "quality"), 9);
     }
@@ -187,10 +187,10 @@ TEST(JpegProperties, ExifWithoutResolutionsListsNone)
 {
     Fixtures files;
     const std::string path = Convert(files, {"-size", "16x16", "plasma:"}, "bare.jpg");
-    RunTool("exiftool", {"-q", "-overwrite_original", "-Artist=someone", Q(path)});
-    RunTool("exiftool", {"-q", "-overwrite_original", "-XResolution=", "-YResolution=", "-ResolutionUnit=", Q(path)});
-    ASSERT_TRUE(RunTool("exiftool", {"-s3", "-EXIF:XResolution", Q(path)}).trimmed().isEmpty());
-    ASSERT_FALSE(RunTool("exiftool", {"-s3", "-EXIF:Artist", Q(path)}).trimmed().isEmpty());
+    ToolOutput("exiftool", {"-q", "-overwrite_original", "-Artist=someone", Q(path)});
+    ToolOutput("exiftool", {"-q", "-overwrite_original", "-XResolution=", "-YResolution=", "-ResolutionUnit=", Q(path)});
+    ASSERT_TRUE(ToolOutput("exiftool", {"-s3", "-EXIF:XResolution", Q(path)}).trimmed().isEmpty());
+    ASSERT_FALSE(ToolOutput("exiftool", {"-s3", "-EXIF:Artist", Q(path)}).trimmed().isEmpty());
     const FilePropertyRows rows = ReadJpegProperties(path);
     EXPECT_EQ(Keys(rows), "Extension,Width,Height,num_components,out_color_space,quality");
 }
@@ -228,7 +228,7 @@ struct PngCheck {
 
 PngCheck RunPngCheck(const std::string& path)
 {
-    const QString text = QString::fromUtf8(RunTool("pngcheck", {"-v", Q(path)}));
+    const QString text = QString::fromUtf8(ToolOutput("pngcheck", {"-v", Q(path)}));
     PngCheck check;
     const auto ihdr = QRegularExpression(R"re((\d+) x (\d+) image, (\d+)-bit ([a-zA-Z+]+)(, (non-)?interlaced)?)re").match(text);
     EXPECT_TRUE(ihdr.hasMatch()) << text.toStdString();
@@ -325,7 +325,7 @@ struct TiffInfo {
 
 TiffInfo RunTiffInfo(const std::string& path)
 {
-    const QString text = QString::fromUtf8(RunTool("tiffinfo", {Q(path)}));
+    const QString text = QString::fromUtf8(ToolOutput("tiffinfo", {Q(path)}));
     TiffInfo info;
     auto sizes = QRegularExpression(R"re(Image Width: (\d+) Image Length: (\d+))re").globalMatch(text);
     while (sizes.hasNext()) {
@@ -352,7 +352,7 @@ TEST(TiffProperties, ThreePagesListTheirSizesBeforeTheFirstPageFacts)
     const std::string a = files.Image("a.tif", 20, 10, {});
     const std::string b = files.Image("b.tif", 10, 5, {});
     const std::string c = files.Image("c.tif", 5, 3, {});
-    RunTool("tiffcp", {Q(a), Q(b), Q(c), Q(files.Path("pages.tif"))});
+    ToolOutput("tiffcp", {Q(a), Q(b), Q(c), Q(files.Path("pages.tif"))});
     const std::string path = files.Path("pages.tif");
     const TiffInfo info = RunTiffInfo(path);
     const FilePropertyRows rows = ReadTiffProperties(path);

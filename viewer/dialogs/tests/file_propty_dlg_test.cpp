@@ -137,7 +137,7 @@ TEST_F(FileProptyDlgTest, ListingLayerAnswerIsTheResult)
 TEST_F(FileProptyDlgTest, ReaderRowsAreNumberedInFiveColumns)
 {
     const QString bmp = Q(files.Path("pic.bmp"));
-    crstest::RunTool("convert", {"-size", "5x3", "plasma:", "-type", "TrueColor", "BMP3:" + bmp});
+    crstest::ToolOutput("convert", {"-size", "5x3", "plasma:", "-type", "TrueColor", "BMP3:" + bmp});
     ListingLayer layer(99, bmp.toStdString());
     CFileProptyDlg dialog;
     dialog.Layer = &layer;
@@ -206,7 +206,7 @@ TEST(FileProptyDlgShape, ShapeFilesListThroughTheirReader)
 {
     Fixtures files;
     const std::string shp = files.Shape("places", crstest::kTwoPoints, "EPSG:6677");
-    const QString info = QString::fromUtf8(crstest::RunTool("ogrinfo", {"-so", "-al", Q(shp)}));
+    const QString info = QString::fromUtf8(crstest::ToolOutput("ogrinfo", {"-so", "-al", Q(shp)}));
     const QString featureCount = QRegularExpression(R"re(Feature Count: (\d+))re").match(info).captured(1);
     ASSERT_FALSE(featureCount.isEmpty()) << info.toStdString();
     RegisterShpFactsReader();

@@ -1,6 +1,7 @@
 #include "viewer/layer/image_obj.h"
 
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,16 +10,7 @@
 
 namespace {
 
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(60000);
-    EXPECT_TRUE(done && process.exitCode() == 0)
-        << program.toStdString() << " (netpbm, gdal-bin) must be installed and succeed: "
-        << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using platform::testing::ToolText;
 
 class ComposeTest : public ::testing::Test {
 protected:
@@ -69,11 +61,11 @@ TEST_F(ComposeTest, PaletteCellsGiveAPaletteMosaicWithFullScaleColourMap)
     const std::string tif = dir_.filePath("out.tif").toStdString();
     ASSERT_EQ(CImageObj::ComposeFromList(list.toStdString().c_str(), tif.c_str()), 1)
         << boxes.Texts().join('\n').toStdString();
-    const QString info = RunTool("gdalinfo", {QString::fromStdString(tif)});
+    const QString info = ToolText("gdalinfo", {QString::fromStdString(tif)});
     EXPECT_TRUE(info.contains("Size is 7, 2")) << info.toStdString();
     EXPECT_TRUE(info.contains("Color Table")) << info.toStdString();
-    EXPECT_EQ(RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(tif), "1", "1"}).trimmed(),
-              RunTool("gdallocationinfo", {"-valonly", QString::fromStdString(red), "1", "1"}).trimmed());
+    EXPECT_EQ(ToolText("gdallocationinfo", {"-valonly", QString::fromStdString(tif), "1", "1"}).trimmed(),
+              ToolText("gdallocationinfo", {"-valonly", QString::fromStdString(red), "1", "1"}).trimmed());
     // Standard readers scale the map from 16 bits: red must read 255, not 0.
     EXPECT_TRUE(info.contains(": 255,0,0,255")) << info.toStdString();
 

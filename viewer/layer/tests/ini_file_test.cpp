@@ -1,5 +1,6 @@
 #include "viewer/layer/ini_file.h"
 
+#include "platform/testing/tool_run.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
@@ -10,6 +11,10 @@
 #include <cstring>
 
 namespace {
+
+using platform::testing::RunTool;
+using platform::testing::ToolRun;
+using platform::testing::ToolSucceeds;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -32,16 +37,6 @@ QByteArray Cp932(const char* utf8)
 }
 
 // Runs a tool and gives its standard output; fails the test when it is missing.
-QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode)
-{
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForStarted()) << program.toStdString() << " is needed for this test";
-    process.waitForFinished();
-    *exitCode = process.exitCode();
-    return process.readAllStandardOutput();
-}
-
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,11 +56,10 @@ protected:
 TEST_F(IniFileTest, ChangingOneKeyLeavesEveryOtherByteOfTheFile)
 {
     ASSERT_TRUE(ini_.WriteString("地理院地図", "SavePath", "D:\\地図キャッシュ\\"));
-    int code = -1;
-    RunTool("cmp", {path_, TEST_DATA_DIR "/Chartwise_changed.ini"}, &code);
-    EXPECT_EQ(code, 0) << ReadAll(path_).toStdString();
-    const QString text = QString::fromUtf8(RunTool("iconv", {"-f", "CP932", "-t", "UTF-8", path_}, &code));
-    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ToolSucceeds("cmp", {path_, TEST_DATA_DIR "/Chartwise_changed.ini"})) << ReadAll(path_).toStdString();
+    const ToolRun decoded = RunTool("iconv", {"-f", "CP932", "-t", "UTF-8", path_});
+    EXPECT_TRUE(decoded.Succeeded());
+    const QString text = QString::fromUtf8(decoded.out);
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nSavePath=D:\\地図キャッシュ\\\r\n"))) << text.toStdString();
 }
 
@@ -221,9 +215,9 @@ TEST_F(IniFileTest, Utf8FilesAreReadAndWrittenInUtf8)
         ASSERT_TRUE(ini_.WriteString(c.section, "ViewCenterX", "139.5"));
         ASSERT_TRUE(ini_.WriteString("新しい節", "FileType", "jpg"));
         const QByteArray after = ReadAll(path_);
-        int code = -1;
-        const QString text = QString::fromUtf8(RunTool("iconv", {"-f", "UTF-8", "-t", "UTF-8", path_}, &code));
-        EXPECT_EQ(code, 0) << "the file is still all UTF-8";
+        const ToolRun decoded = RunTool("iconv", {"-f", "UTF-8", "-t", "UTF-8", path_});
+        EXPECT_TRUE(decoded.Succeeded()) << "the file is still all UTF-8";
+        const QString text = QString::fromUtf8(decoded.out);
         EXPECT_EQ(after.startsWith("\xEF\xBB\xBF"), c.bytes.startsWith("\xEF\xBB\xBF"));
         EXPECT_EQ(after.count(QByteArray("[") + c.section + "]"), 1) << after.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("SavePath=E:\\タイル置き場"))) << text.toStdString();

@@ -17,7 +17,7 @@
 #include <string>
 
 using rastertest::NewWorkFile;
-using rastertest::RunTool;
+using rastertest::ToolOutput;
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
     {
         const QString path = dir_.filePath(QString("doc%1.xml").arg(++saved_));
         EXPECT_TRUE(document.Save(path.toStdString()));
-        return RunTool("xmllint", {"--c14n", path}).toStdString();
+        return ToolOutput("xmllint", {"--c14n", path}).toStdString();
     }
     std::string Canonical(const std::string& text)
     {

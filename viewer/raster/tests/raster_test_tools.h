@@ -3,6 +3,8 @@
 // shell (a missing tool fails the test with its name), a canvas that
 // records the images the layers hand it, and work-file documents.
 
+#include "platform/testing/tool_run.h"
+
 #include "platform/profile.h"
 #include "platform/xml.h"
 #include "viewer/canvas/image_ctrl.h"
@@ -20,16 +22,7 @@
 
 namespace rastertest {
 
-inline QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    const bool ok = process.waitForStarted() && process.waitForFinished(60000)
-        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    EXPECT_TRUE(ok) << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                    << QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 // One image draw as the layer asked for it.
 struct DrawnImage {

@@ -24,7 +24,7 @@
 
 #include <cmath>
 
-using rastertest::RunTool;
+using rastertest::ToolOutput;
 
 namespace {
 
@@ -66,9 +66,9 @@ protected:
                         double lry)
     {
         const QString plain = dir_.filePath(name + ".plain.tif");
-        RunTool("convert", picture + QStringList {"-depth", "8", plain});
+        ToolOutput("convert", picture + QStringList {"-depth", "8", plain});
         const QString out = dir_.filePath(name);
-        RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", QString::number(ulx, 'f', 8),
+        ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", QString::number(ulx, 'f', 8),
                                    QString::number(uly, 'f', 8), QString::number(lrx, 'f', 8),
                                    QString::number(lry, 'f', 8), plain, out});
         return out.toStdString();
@@ -76,7 +76,7 @@ protected:
     std::string Jp2(const QString& name, const std::string& tiff)
     {
         const QString out = dir_.filePath(name);
-        RunTool("gdal_translate", {"-q", "-of", "JP2OpenJPEG", QString::fromStdString(tiff), out});
+        ToolOutput("gdal_translate", {"-q", "-of", "JP2OpenJPEG", QString::fromStdString(tiff), out});
         return out.toStdString();
     }
     // ECW and MrSID files read by GDAL, as a licensed decoder would.
@@ -116,7 +116,7 @@ TEST_F(RegionRasterTest, Jpeg2000ViewEqualsTheSameWindowCutByGdal)
 
     // Extent as gdalinfo gives its corners.
     const QJsonObject info =
-        QJsonDocument::fromJson(RunTool("gdalinfo", {"-json", QString::fromStdString(jp2)})).object();
+        QJsonDocument::fromJson(ToolOutput("gdalinfo", {"-json", QString::fromStdString(jp2)})).object();
     const QJsonObject corners = info["cornerCoordinates"].toObject();
     EXPECT_NEAR(layer.MeshLeft, corners["upperLeft"].toArray()[0].toDouble(), 1e-9);
     EXPECT_NEAR(layer.MeshTop, corners["upperLeft"].toArray()[1].toDouble(), 1e-9);
@@ -134,7 +134,7 @@ TEST_F(RegionRasterTest, Jpeg2000ViewEqualsTheSameWindowCutByGdal)
     const QString drawn = dir_.filePath("drawn.png");
     ASSERT_TRUE(canvas.Buffer().save(drawn));
     const QString cut = dir_.filePath("cut.png");
-    RunTool("gdal_translate", {"-q", "-of", "PNG", "-srcwin", "1000", "1000", "2000", "2000", "-outsize", "500", "500",
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", "-srcwin", "1000", "1000", "2000", "2000", "-outsize", "500", "500",
                                QString::fromStdString(jp2), cut});
     EXPECT_LT(Rmse(drawn, cut), 0.01);
 }
@@ -266,7 +266,7 @@ TEST_F(RegionRasterTest, MeshCellIsPlacedOnItsCellAndSavedInBothOrders)
     const QString file = dir_.filePath("work.xml");
     ASSERT_TRUE(document.Save(file.toStdString()));
     const auto xpath = [&](const char* path) {
-        return QString::fromUtf8(RunTool("xmllint", {"--xpath", path, file})).trimmed();
+        return QString::fromUtf8(ToolOutput("xmllint", {"--xpath", path, file})).trimmed();
     };
     EXPECT_EQ(xpath("string(//Layer[Index=222]/Meshu)"), "25");
     EXPECT_EQ(xpath("name(//Layer[Index=222]/*[2])"), "FileName");
@@ -414,7 +414,7 @@ TEST_F(RegionRasterTest, Jpeg2000ThatCannotBeDrawnIsNamed)
     };
     const std::string cut = write("cut.jp2", bytes.left(bytes.size() * 6 / 10));
     const std::string big = write("huge.jp2", huge);
-    ASSERT_TRUE(RunTool("gdalinfo", {QString::fromStdString(big)}).contains("Size is 60000, 60000"));
+    ASSERT_TRUE(ToolOutput("gdalinfo", {QString::fromStdString(big)}).contains("Size is 60000, 60000"));
 
     {
         platform::testing::ScriptedMessageBoxes boxes;

@@ -23,7 +23,7 @@
 #include <vector>
 
 using rastertest::RecordingCanvas;
-using rastertest::RunTool;
+using rastertest::ToolOutput;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
         // A "PNG24:" prefix chooses ImageMagick's encoder, not the name.
         const QString file = name.section(':', -1);
         const QString prefix = name.contains(':') ? name.section(':', 0, 0) + ':' : QString();
-        RunTool("convert", drawing + QStringList{prefix + dir_.filePath(file)});
+        ToolOutput("convert", drawing + QStringList{prefix + dir_.filePath(file)});
         return Path(file);
     }
 
@@ -49,10 +49,10 @@ protected:
     {
         const std::string source = Picture("source.png", {"-size", "20x20", "gradient:red-blue"});
         const std::string tif = Path("pyramid.tif");
-        RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-10000", "-36000",
+        ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-10000", "-36000",
                                "-outsize", "2000", "2000", QString::fromStdString(source),
                                QString::fromStdString(tif)});
-        RunTool("gdaladdo", {"-q", "-r", "average", QString::fromStdString(tif), "2", "4", "8"});
+        ToolOutput("gdaladdo", {"-q", "-r", "average", QString::fromStdString(tif), "2", "4", "8"});
         return tif;
     }
 
@@ -66,7 +66,7 @@ protected:
     // cornerCoordinates of gdalinfo -json: left, top, right, bottom.
     static std::vector<double> GdalCorners(const std::string& path)
     {
-        const QJsonObject info = QJsonDocument::fromJson(RunTool("gdalinfo", {"-json", QString::fromStdString(path)}))
+        const QJsonObject info = QJsonDocument::fromJson(ToolOutput("gdalinfo", {"-json", QString::fromStdString(path)}))
                                      .object()
                                      .value("cornerCoordinates")
                                      .toObject();
@@ -90,7 +90,7 @@ TEST_F(TifImageTest, GeoTiffDirectoriesExtentAndSystemMatchTheGdalTools)
     ASSERT_TRUE(layer.Open(tif));
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
-    const QString tiffinfo = QString::fromUtf8(RunTool("tiffinfo", {QString::fromStdString(tif)}));
+    const QString tiffinfo = QString::fromUtf8(ToolOutput("tiffinfo", {QString::fromStdString(tif)}));
     const QRegularExpression size("Image Width: (\\d+) Image Length: (\\d+)");
     for (auto it = size.globalMatch(tiffinfo); it.hasNext();) {
         const auto match = it.next();
@@ -110,7 +110,7 @@ TEST_F(TifImageTest, GeoTiffDirectoriesExtentAndSystemMatchTheGdalTools)
     EXPECT_EQ(layer.SavePath, tif);
 
     layer.ReadGeoKeys();
-    const QString listgeo = QString::fromUtf8(RunTool("listgeo", {QString::fromStdString(tif)}));
+    const QString listgeo = QString::fromUtf8(ToolOutput("listgeo", {QString::fromStdString(tif)}));
     const auto code = [&listgeo](const char* label) {
         const auto match = QRegularExpression(QString("\\n%1 ?[:=] ?(\\d+)[ /]\\(?([^\\n)]*)").arg(label)).match(listgeo);
         EXPECT_TRUE(match.hasMatch()) << label;
@@ -159,7 +159,7 @@ TEST_F(TifImageTest, CoordinateSystemsOfGeoTiffKeys)
     const std::string source = Picture("plain.png", {"-size", "4x4", "xc:white"});
     for (const auto& row : cases) {
         const std::string tif = Path(QString(row.name) + ".tif");
-        RunTool("gdal_translate", QStringList{"-q", "-a_srs", row.srs, "-a_ullr"} + row.ullr
+        ToolOutput("gdal_translate", QStringList{"-q", "-a_srs", row.srs, "-a_ullr"} + row.ullr
                                       + QStringList{QString::fromStdString(source), QString::fromStdString(tif)});
         CTIFImage layer;
         layer.GcsCode = 5;
@@ -403,10 +403,10 @@ TEST_F(TifImageTest, DrawnPixelsLandWhereGdalPutsThem)
                                                           "+append", "(", "-size", "10x10", "xc:blue", "-size",
                                                           "10x10", "xc:yellow", "+append", ")", "-append"});
     const std::string tif = Path("quad.tif");
-    RunTool("gdal_translate", {"-q", "-a_ullr", "100", "300", "300", "100", QString::fromStdString(source),
+    ToolOutput("gdal_translate", {"-q", "-a_ullr", "100", "300", "300", "100", QString::fromStdString(source),
                            QString::fromStdString(tif)});
     const QString expectedPath = dir_.filePath("expected.png");
-    RunTool("gdal_translate", {"-q", "-of", "PNG", "-projwin", "0", "400", "400", "0", "-outsize", "100", "100", "-r",
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", "-projwin", "0", "400", "400", "0", "-outsize", "100", "100", "-r",
                            "nearest", QString::fromStdString(tif), expectedPath});
     const QImage expected = QImage(expectedPath).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(expected.size(), QSize(100, 100));
@@ -437,7 +437,7 @@ TEST_F(TifImageTest, TransparentColourShowsTheBackgroundBelow)
     const std::string source = Picture("PNG24:keyed.png", {"-size", "10x20", "xc:#fff8dc", "-size", "10x20",
                                                            "xc:red", "+append"});
     const std::string tif = Path("keyed.tif");
-    RunTool("gdal_translate", {"-q", "-a_ullr", "0", "100", "100", "0", QString::fromStdString(source),
+    ToolOutput("gdal_translate", {"-q", "-a_ullr", "0", "100", "100", "0", QString::fromStdString(source),
                                QString::fromStdString(tif)});
     CTIFImage layer;
     ASSERT_TRUE(layer.Open(tif));
@@ -462,13 +462,13 @@ TEST_F(TifImageTest, SixteenBitImagesShowStretchedToEightBits)
 {
     const std::string source = Picture("PNG24:colours.png", {"-size", "40x40", "gradient:#204060-#d0a070"});
     const QString byteTif = dir_.filePath("byte.tif");
-    RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "0", "40", "40", "0",
+    ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "0", "40", "40", "0",
                                QString::fromStdString(source), byteTif});
     const std::string wide = Path("wide.tif");
-    RunTool("gdal_translate", {"-q", "-ot", "UInt16", "-scale", "0", "255", "300", "60000", byteTif,
+    ToolOutput("gdal_translate", {"-q", "-ot", "UInt16", "-scale", "0", "255", "300", "60000", byteTif,
                                QString::fromStdString(wide)});
     const QString expectedPath = dir_.filePath("expected.png");
-    RunTool("gdal_translate", {"-q", "-of", "PNG", "-ot", "Byte", "-scale", QString::fromStdString(wide), expectedPath});
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", "-ot", "Byte", "-scale", QString::fromStdString(wide), expectedPath});
     const QImage expected = QImage(expectedPath).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(expected.size(), QSize(40, 40));
 
@@ -507,7 +507,7 @@ TEST_F(TifImageTest, PropertyListRows)
     // Four samples and a compression outside the table (ZSTD).
     const std::string source = Picture("PNG32:rgba.png", {"-size", "6x4", "xc:rgba(10,20,30,0.5)"});
     const std::string tif = Path("rgba.tif");
-    RunTool("gdal_translate", {"-q", "-co", "COMPRESS=ZSTD", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co",
+    ToolOutput("gdal_translate", {"-q", "-co", "COMPRESS=ZSTD", "-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co",
                            "BLOCKYSIZE=16", QString::fromStdString(source), QString::fromStdString(tif)});
     CTIFImage layer;
     ASSERT_TRUE(layer.Open(tif));

@@ -21,7 +21,7 @@
 #include <vector>
 
 using rastertest::RecordingCanvas;
-using rastertest::RunTool;
+using rastertest::ToolOutput;
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
     {
         const QString path = dir_.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());
-        RunTool("convert", {"-size", "4x4", "xc:red", path});
+        ToolOutput("convert", {"-size", "4x4", "xc:red", path});
         return path.toStdString();
     }
 

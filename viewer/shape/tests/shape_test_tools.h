@@ -4,6 +4,8 @@
 // ogrinfo and shptreedump. A tool that is missing or fails makes the test
 // fail with its name, never pass silently.
 
+#include "platform/testing/tool_run.h"
+
 #include "platform/testing/unwritable_path.h"
 
 #include <QByteArray>
@@ -24,24 +26,7 @@
 
 namespace shapetest {
 
-// Standard output of a tool run to its end with exit code 0; empty with a
-// test failure otherwise.
-inline QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started (is it installed?)";
-        return {};
-    }
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
-                      << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 inline void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -59,7 +44,7 @@ inline std::string MakeShapeFromCsv(const QTemporaryDir& dir, const QString& nam
     WriteFile(csvPath, csv.toUtf8());
     WriteFile(dir.filePath(name + ".csvt"), csvt.toUtf8());
     const QString shp = dir.filePath(name + ".shp");
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
                         "KEEP_GEOM_COLUMNS=NO", shp, csvPath});
     return shp.toStdString();
 }
@@ -102,7 +87,7 @@ inline std::vector<std::pair<double, double>> GridPoints(int columns, int rows, 
 inline std::vector<int> TreeDumpSearch(const std::string& shp, const std::string& qix, double minX, double minY,
                                        double maxX, double maxY)
 {
-    const QString out = QString::fromUtf8(RunTool(
+    const QString out = QString::fromUtf8(ToolOutput(
         "shptreedump", {"-search", QString::number(minX, 'f', 6), QString::number(minY, 'f', 6),
                         QString::number(maxX, 'f', 6), QString::number(maxY, 'f', 6), "-i",
                         QString::fromStdString(qix), QString::fromStdString(shp)}));
@@ -136,7 +121,7 @@ inline OgrSummary OgrInfoSummary(const std::string& shp)
 {
     OgrSummary summary;
     const QStringList lines = QString::fromUtf8(
-                                  RunTool("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-al", "-so",
+                                  ToolOutput("ogrinfo", {"--config", "SHAPE_ENCODING", "CP932", "-al", "-so",
                                                       QString::fromStdString(shp)}))
                                   .split('\n');
     static const QRegularExpression extent(R"(^Extent: \(([-\d.]+), ([-\d.]+)\) - \(([-\d.]+), ([-\d.]+)\))");
@@ -167,7 +152,7 @@ inline std::vector<std::vector<std::pair<QString, QString>>> OgrInfoValues(const
     QStringList args = {"-al", QString::fromStdString(shp)};
     if (!encoding.isEmpty())
         args = QStringList{"--config", "SHAPE_ENCODING", encoding} + args;
-    const QStringList lines = QString::fromUtf8(RunTool("ogrinfo", args)).split('\n');
+    const QStringList lines = QString::fromUtf8(ToolOutput("ogrinfo", args)).split('\n');
     static const QRegularExpression value(R"(^  (\S+) \(\S+\) = (.*)$)");
     for (const QString& line : lines) {
         if (line.startsWith("OGRFeature("))

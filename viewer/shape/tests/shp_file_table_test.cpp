@@ -1,7 +1,7 @@
 #include "viewer/shape/shp_file.h"
 
 #include "platform/button_ids.h"
-#include "viewer/shape/attribute_table_view.h"
+#include "viewer/table/attribute_table_view.h"
 #include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
@@ -347,7 +347,7 @@ TEST(ShapeAttributeText, TablesWhoseCodePageNamesUtf8ReadAsOgrInfoReadsThem)
                                       .toUtf8());
     shapetest::WriteFile(dir.filePath("u.csvt"), "String(20),Integer(4),WKT\n");
     const QString shpPath = dir.filePath("u.shp");
-    shapetest::RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo",
+    shapetest::ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo",
                                    "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", shpPath, csvPath});
     const std::string shp = shpPath.toStdString();
     const auto features = shapetest::OgrInfoValues(shp, QString());

@@ -242,11 +242,11 @@ TEST(CShpFile, StaleOrBrokenIndexIsRebuiltAndACurrentOneKept)
         switch (c.damage) {
         case Damage::None: break;
         case Damage::Older:
-            shapetest::RunTool("shptreedump", {"-o", QString::fromStdString(qix), QString::fromStdString(other)});
+            shapetest::ToolOutput("shptreedump", {"-o", QString::fromStdString(qix), QString::fromStdString(other)});
             fs::last_write_time(qix, shpTime - std::chrono::seconds(10));
             break;
         case Damage::OtherCount:
-            shapetest::RunTool("shptreedump", {"-o", QString::fromStdString(qix), QString::fromStdString(otherCount)});
+            shapetest::ToolOutput("shptreedump", {"-o", QString::fromStdString(qix), QString::fromStdString(otherCount)});
             break;
         case Damage::Garbage: shapetest::WriteFile(QString::fromStdString(qix), QByteArray(64, 'x')); break;
         case Damage::Truncated: shapetest::WriteFile(QString::fromStdString(qix), QByteArray("SQT\x01\x01", 5)); break;

@@ -36,7 +36,7 @@ void MakeIcons(const QString& folder)
 {
     const char* colours[] = {"lime", "red", "blue"};
     for (int i = 0; i < 3; ++i)
-        shapetest::RunTool("convert", {"-size", "16x16", QString("xc:") + colours[i],
+        shapetest::ToolOutput("convert", {"-size", "16x16", QString("xc:") + colours[i],
                                        QString("%1/i%2.ico").arg(folder).arg(i)});
 }
 

@@ -35,7 +35,7 @@ QImage IconImage(const std::string& path, int index)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath("icon.png");
-    shapetest::RunTool("convert", {QString::fromStdString(path) + QString("[%1]").arg(index), png});
+    shapetest::ToolOutput("convert", {QString::fromStdString(path) + QString("[%1]").arg(index), png});
     return QImage(png).convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -434,7 +434,7 @@ TEST(CShpPointDraw, PicturePassStretchesThePictureAndLeavesItsKeyOut)
     Drawing d(false);
     // 8 x 8 red with its top two rows in the key colour 0x806040.
     const QString picture = d.dir.filePath("boat.png");
-    shapetest::RunTool("convert", {"-size", "8x8", "xc:red", "-fill", "#406080", "-draw", "rectangle 0,0 7,1",
+    shapetest::ToolOutput("convert", {"-size", "8x8", "xc:red", "-fill", "#406080", "-draw", "rectangle 0,0 7,1",
                                    "PNG24:" + picture});
     d.layer.PictureFileName = picture.toStdString();
     d.layer.PictureWidth = 16;
@@ -459,7 +459,7 @@ namespace {
 // wrapped into an icon file of that one image and decoded by icotool.
 QImage ExtractedIcon(const QTemporaryDir& dir, const QString& module, int resource, int size)
 {
-    const QByteArray dib = shapetest::RunTool(
+    const QByteArray dib = shapetest::ToolOutput(
         "wrestool", {"-x", "--raw", "--type=3", QString("--name=%1").arg(resource), module});
     QByteArray ico;
     const auto put16 = [&](int v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
@@ -472,7 +472,7 @@ QImage ExtractedIcon(const QTemporaryDir& dir, const QString& module, int resour
     shapetest::WriteFile(icoPath, ico);
     const QString out = dir.filePath(QString("extracted%1").arg(resource));
     QDir().mkpath(out);
-    shapetest::RunTool("icotool", {"-x", "-o", out, icoPath});
+    shapetest::ToolOutput("icotool", {"-x", "-o", out, icoPath});
     const QStringList pngs = QDir(out).entryList({"*.png"});
     EXPECT_EQ(pngs.size(), 1);
     return pngs.isEmpty() ? QImage() : QImage(QDir(out).filePath(pngs[0])).convertToFormat(QImage::Format_ARGB32);
@@ -484,7 +484,7 @@ TEST(CShpPointDraw, IconsOfAProgramFileDrawTheChosenGroupsImageAndSurviveTheWork
 {
     Drawing d(false);
     const QString dll = d.dir.filePath("icons.dll");
-    shapetest::RunTool("python3", {QStringLiteral(ICON_MODULE_SCRIPT), dll});
+    shapetest::ToolOutput("python3", {QStringLiteral(ICON_MODULE_SCRIPT), dll});
     // Group 101 comes second (named groups first); its second image is the
     // 32 x 32 image of resource 2.
     d.layer.Symbol.PointType = 4;

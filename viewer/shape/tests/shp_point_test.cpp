@@ -37,7 +37,7 @@ std::string Canonical(const std::string& xml)
     QTemporaryDir dir;
     const QString path = dir.filePath("layer.xml");
     shapetest::WriteFile(path, QByteArray::fromStdString(xml));
-    return shapetest::RunTool("xmllint", {"--c14n", path}).toStdString();
+    return shapetest::ToolOutput("xmllint", {"--c14n", path}).toStdString();
 }
 
 std::string ChildNames(const std::string& xml)

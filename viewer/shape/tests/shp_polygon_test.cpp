@@ -10,18 +10,24 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
+#include "viewer/style/dialogs/polygon_attibute_dlg.h"
+#include "viewer/style/dialogs/polygon_attibute_template.h"
+#include "viewer/style/pickers/color_button.h"
 
 #include <gdal.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using shapetest::MakeShapeFromCsv;
 using shapetest::Rgb;
-using shapetest::RunTool;
+using shapetest::ToolOutput;
 using shapetest::TestView;
 
 namespace {
@@ -76,7 +82,7 @@ Drawn DrawPolygons(const std::string& shp, const VectorStyle& style, QRgb map = 
 std::vector<unsigned char> Rasterize(const QTemporaryDir& dir, const std::string& shp)
 {
     const QString tif = dir.filePath("burned.tif");
-    RunTool("gdal_rasterize", {"-burn", "255", "-init", "0", "-ot", "Byte", "-te", "0", "0", QString::number(kWidth),
+    ToolOutput("gdal_rasterize", {"-burn", "255", "-init", "0", "-ot", "Byte", "-te", "0", "0", QString::number(kWidth),
                                QString::number(kHeight), "-ts", QString::number(kWidth), QString::number(kHeight),
                                QString::fromStdString(shp), tif});
     std::vector<unsigned char> pixels(kWidth * kHeight, 0);
@@ -390,18 +396,23 @@ TEST(CShpPolygon, NewLayerAndWorkFile)
     EXPECT_EQ(partial.Style.Brush.lbColor, 0xFFu);
 }
 
-TEST(CShpPolygon, StyleDialogSeamAndLegend)
+TEST(CShpPolygon, StyleDialogAndLegend)
 {
     CShpPolygon layer;
-    CShpPolygon::PolygonStyleDialog = nullptr;
-    EXPECT_EQ(layer.EditStyle(), FALSE);
-    CShpPolygon::PolygonStyleDialog = [](VectorStyle& style) {
-        style.StyleID = 0;
-        style.Brush.lbColor = RGB(0, 128, 0);
-        return IDOK;
+    layer.Style.StyleID = 0;
+    const auto chooseFill = [](COLORREF colour, int button) {
+        QTimer::singleShot(0, [=] {
+            auto* dialog = qobject_cast<PolygonAttibuteDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PGON_FORE_COLOR))->Choose(colour);
+            dialog->Button(button)->click();
+        });
     };
+    chooseFill(RGB(200, 0, 0), IDCANCEL);
+    EXPECT_EQ(layer.EditStyle(), FALSE);
+    EXPECT_NE(layer.Style.Brush.lbColor, RGB(200, 0, 0));
+    chooseFill(RGB(0, 128, 0), IDOK);
     EXPECT_EQ(layer.EditStyle(), TRUE);
-    CShpPolygon::PolygonStyleDialog = nullptr;
     EXPECT_EQ(layer.Style.Brush.lbStyle, BS_SOLID);
 
     QImage image(40, 24, QImage::Format_RGB32);

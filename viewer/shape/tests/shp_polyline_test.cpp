@@ -5,8 +5,15 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
+#include "viewer/style/dialogs/polyline_attibute_dlg.h"
+#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/pickers/color_button.h"
+
+#include <QApplication>
 
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,30 +152,29 @@ TEST(CShpPolyline, WorkFileValues)
     EXPECT_EQ(read.Style.PenBColor, 0xFF0000u);
 }
 
-TEST(CShpPolyline, StyleDialogSeam)
+// The line colour chosen in the style dialog, which then ends with `button`.
+int EditLineColour(CShpPolyline& layer, COLORREF colour, int button)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PolylineAttibuteDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(colour);
+        dialog->Button(button)->click();
+    });
+    return layer.EditStyle();
+}
+
+TEST(CShpPolyline, StyleDialogOkTakesTheLineSettingsCancelKeepsThem)
 {
     CShpPolyline layer;
-    CShpPolyline::PolylineStyleDialog = nullptr;
-    EXPECT_EQ(layer.EditStyle(), FALSE);
-
-    CShpPolyline::PolylineStyleDialog = [](VectorStyle& style) {
-        style.StyleID = 9;
-        style.PenColor = RGB(1, 2, 3);
-        style.BrushBKMode = 2; // not a line setting: not taken back
-        return IDOK;
-    };
-    EXPECT_EQ(layer.EditStyle(), TRUE);
+    layer.Style.StyleID = 9;
+    EXPECT_EQ(EditLineColour(layer, RGB(1, 2, 3), IDOK), TRUE);
     EXPECT_EQ(layer.Style.StyleID, 9);
     EXPECT_EQ(layer.Style.PenColor, RGB(1, 2, 3));
-    EXPECT_EQ(layer.Style.BrushBKMode, 1);
+    EXPECT_EQ(layer.Style.BrushBKMode, 1) << "not a line setting";
 
-    CShpPolyline::PolylineStyleDialog = [](VectorStyle& style) {
-        style.StyleID = 3;
-        return IDCANCEL;
-    };
-    EXPECT_EQ(layer.EditStyle(), FALSE);
-    EXPECT_EQ(layer.Style.StyleID, 9);
-    CShpPolyline::PolylineStyleDialog = nullptr;
+    EXPECT_EQ(EditLineColour(layer, RGB(4, 5, 6), IDCANCEL), FALSE);
+    EXPECT_EQ(layer.Style.PenColor, RGB(1, 2, 3));
 }
 
 TEST(CShpPolyline, DrawsTheStyles)

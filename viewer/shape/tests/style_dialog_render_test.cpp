@@ -79,7 +79,6 @@ TEST(StyleDialogRender, PolylineChosenInTheDialogDrawsAsTheWorkFile)
          "<StyleID>8</StyleID><PenStyle>0</PenStyle><PenWidth>1</PenWidth><PenColor>0xff</PenColor>"
          "<PenBWidth>4</PenBWidth><PenBColor>0xff00</PenBColor><PenOption>0</PenOption>"},
     };
-    CShpPolyline::PolylineStyleDialog = &RunPolylineStyleDialog;
     for (const auto& c : cases) {
         CShpPolyline chosen;
         QTimer::singleShot(0, [&] {
@@ -102,7 +101,6 @@ TEST(StyleDialogRender, PolylineChosenInTheDialogDrawsAsTheWorkFile)
         EXPECT_EQ(a, b) << c.name;
         EXPECT_NE(a.pixel(60, 40), 0) << c.name;
     }
-    CShpPolyline::PolylineStyleDialog = nullptr;
 }
 
 TEST(StyleDialogRender, PolygonChosenInTheDialogDrawsAsTheWorkFile)
@@ -125,7 +123,6 @@ TEST(StyleDialogRender, PolygonChosenInTheDialogDrawsAsTheWorkFile)
          "<PenOption>0</PenOption><BrushStyle>20</BrushStyle><BrushColor>0xff</BrushColor>"
          "<BrushBKColor>0xff00</BrushBKColor><BrushBKMode>1</BrushBKMode>"},
     };
-    CShpPolygon::PolygonStyleDialog = &RunPolygonStyleDialog;
     for (const auto& c : cases) {
         CShpPolygon chosen;
         QTimer::singleShot(0, [&] {
@@ -144,7 +141,6 @@ TEST(StyleDialogRender, PolygonChosenInTheDialogDrawsAsTheWorkFile)
         EXPECT_EQ(chosen.Style, stored.Style) << c.name;
         EXPECT_EQ(Render(chosen, shp), Render(stored, shp)) << c.name;
     }
-    CShpPolygon::PolygonStyleDialog = nullptr;
 }
 
 } // namespace

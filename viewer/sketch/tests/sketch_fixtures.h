@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
+#include "platform/testing/tool_run.h"
 #include "viewer/datasets/elevation_settings.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
@@ -24,28 +25,8 @@ namespace keys = elevation_settings;
 
 inline constexpr const char* kJapanPath = "/japan";
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs a tool; a missing tool fails the test with its name.
-inline ToolRun RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(10000)) {
-        ADD_FAILURE() << program.toStdString() << " does not start; install it with scripts/setup.sh";
-        return run;
-    }
-    process.waitForFinished(60000);
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using platform::testing::RunTool;
+using platform::testing::ToolRun;
 
 class SketchTest : public ::testing::Test {
 protected:

@@ -69,7 +69,7 @@ TEST_F(SketchGpxTest, TheFileIsValidGpxThatOtherReadersList)
     EXPECT_EQ(ogr.exitCode, 0) << ogr.err.toStdString();
     const auto count = [&](const char* layer) {
         const QRegularExpression pattern(QString("Layer name: %1\\n(?:.*\\n)*?Feature Count: (\\d+)").arg(layer));
-        const QRegularExpressionMatch match = pattern.match(ogr.out);
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(ogr.out));
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     EXPECT_EQ(count("waypoints"), 2) << ogr.out.toStdString();

@@ -23,7 +23,7 @@ protected:
         arguments << dir_.filePath(file);
         const sketchtest::ToolRun run = RunTool("ogrinfo", arguments);
         EXPECT_EQ(run.exitCode, 0) << file << ": " << run.err.toStdString();
-        return run.out;
+        return QString::fromUtf8(run.out);
     }
     bool Exists(const char* name) const { return QFile::exists(dir_.filePath(name)); }
     // Runs a shapelib tool in the test folder.

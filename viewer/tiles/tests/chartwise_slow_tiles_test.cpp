@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/layer/tile_fetcher.h"
 #include "viewer/layers/defined_layer_chooser.h"
@@ -46,15 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr QRgb kTileColour = qRgb(70, 150, 210);
 
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(60000);
-    EXPECT_TRUE(done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << " must be installed and succeed: " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using platform::testing::ToolText;
 
 int Busy()
 {
@@ -261,7 +254,7 @@ TEST_F(SlowTilesTest, TilesAppearAfterTheirDownloadAndPrintsAndExportsWaitForThe
     ASSERT_TRUE(QDir(cache).removeRecursively());
     const QString image = dir_.filePath("view.tif");
     ASSERT_TRUE(View()->ExportViewImage(image));
-    const QStringList centre = RunTool("gdallocationinfo", {"-valonly", image, QString::number(View()->ViewWidth / 2 + 37),
+    const QStringList centre = ToolText("gdallocationinfo", {"-valonly", image, QString::number(View()->ViewWidth / 2 + 37),
                                                             QString::number(View()->ViewHeight / 2 + 41)})
                                    .split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(centre.size(), 3);
@@ -280,7 +273,7 @@ TEST_F(SlowTilesTest, TilesAppearAfterTheirDownloadAndPrintsAndExportsWaitForThe
         printer.setResolution(150);
         ASSERT_TRUE(View()->PrintMap(&printer));
     }
-    RunTool("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir_.filePath("page")});
+    ToolText("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir_.filePath("page")});
     const QImage page(dir_.filePath("page.png"));
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(NearColour(page.pixel(page.width() / 2, page.height() / 2), kTileColour));

@@ -17,7 +17,7 @@
 
 namespace {
 
-using mapviewtest::RunTool;
+using mapviewtest::ToolText;
 
 // A machine without any printer.
 class NoPrinters : public PrinterSource {
@@ -103,7 +103,7 @@ TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
     view_.GetWorldRect(&l, &t, &r, &b);
 
     const QString pdf = PrintPdf("map.pdf");
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_TRUE(ToolText("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
 
     ASSERT_EQ(box->drawings.size(), 1u);
     const mapviewtest::Drawing& printed = box->drawings.front();
@@ -124,7 +124,7 @@ TEST_F(MapPrintTest, OnePageAtTheScreensScaleAboutTheSameCentre)
 
     // The page at 30 dpi: the frame 10 mm in, the grey box at the centre and
     // the scale bar's box in its corner.
-    RunTool("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir_.filePath("page")});
+    ToolText("pdftoppm", {"-r", "30", "-png", "-singlefile", pdf, dir_.filePath("page")});
     const QImage page(dir_.filePath("page.png"));
     ASSERT_FALSE(page.isNull());
     const int margin = qRound(10 / 25.4 * 30);
@@ -207,7 +207,7 @@ TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)
         ASSERT_EQ(boxes.Texts().size(), 1) << c.name;
         EXPECT_TRUE(boxes.Texts().front().contains(QFileInfo(pdf).fileName())) << c.name << ": says where";
 
-        const QString info = RunTool("pdfinfo", {pdf});
+        const QString info = ToolText("pdfinfo", {pdf});
         EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << c.name;
         const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(info);
         ASSERT_TRUE(size.hasMatch()) << c.name << "\n" << info.toStdString();
@@ -216,7 +216,7 @@ TEST_F(MapPrintTest, WithoutPrinterThePageGoesToTheChosenPdf)
             << c.name;
 
         // 100 dpi: the frame of a 1200-dpi job is a pixel wide.
-        RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir_.filePath("page")});
+        ToolText("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir_.filePath("page")});
         const QImage page(dir_.filePath("page.png"));
         ASSERT_FALSE(page.isNull()) << c.name;
         // The frame lies 10 mm inside every edge of the paper.
@@ -268,7 +268,7 @@ TEST_F(MapPrintTest, TheOrientationChosenInPageSetupIsPrinted)
     const platform::testing::ScriptedMessageBoxes boxes;
     view_.OnFilePrint();
     const QRegularExpressionMatch size =
-        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(RunTool("pdfinfo", {pdf}));
+        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(ToolText("pdfinfo", {pdf}));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_EQ(qRound(size.captured(1).toDouble()), 595);
     EXPECT_EQ(qRound(size.captured(2).toDouble()), 842);
@@ -295,7 +295,7 @@ TEST_F(MapPrintTest, AttributionFaceDependsOnTheBackgroundLayer)
         ASSERT_TRUE(host_.legend.SetDefinedLayer(index, 135.5, 35.25)) << c.name;
         view_.ShowCompass = false;
         view_.ShowScaleBar = false;
-        const QString fonts = RunTool("pdffonts", {PrintPdf("attribution.pdf")});
+        const QString fonts = ToolText("pdffonts", {PrintPdf("attribution.pdf")});
         EXPECT_TRUE(fonts.contains(c.font)) << c.name << "\n" << fonts.toStdString();
         EXPECT_FALSE(fonts.contains(c.notFont)) << c.name << "\n" << fonts.toStdString();
     }
@@ -362,7 +362,7 @@ TEST_F(MapPrintTest, PreviewPrintButtonPrintsOnceAndCloses)
     frame->Button(58116)->trigger();
     EXPECT_EQ(box->drawings.size(), 1u) << "one page printed";
     EXPECT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_TRUE(ToolText("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
     EXPECT_EQ(view_.PreviewFrame(), nullptr) << "the preview closed";
     EXPECT_TRUE(main.isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 // the extent and scale of each drawing.
 
 #include "platform/profile.h"
+#include "platform/testing/tool_run.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
@@ -69,17 +70,7 @@ public:
     QSlider slider;
 };
 
-// Runs a checker program; its standard output, and a failure when it is missing or fails.
-inline QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(60000);
-    EXPECT_TRUE(done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << " must be installed and succeed: "
-        << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using platform::testing::ToolText;
 
 class MapViewFixture : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 
 #include "platform/testing/test_hooks.h"
 #include "viewer/layer/area_image_export.h"
-#include "viewer/raster/view_clip_set_dlg.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +20,7 @@
 
 namespace {
 
-using mapviewtest::RunTool;
+using mapviewtest::ToolText;
 
 class MapExportTest : public mapviewtest::MapViewFixture {
 protected:
@@ -52,7 +52,7 @@ protected:
     // The bands of a pixel as an independent reader sees them: "255 0 0".
     static QString PixelOf(const QString& path, int x, int y)
     {
-        return RunTool("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)})
+        return ToolText("gdallocationinfo", {"-valonly", path, QString::number(x), QString::number(y)})
             .simplified();
     }
     QTemporaryDir home_;
@@ -65,7 +65,7 @@ TEST_F(MapExportTest, ViewAsGeoTiffWithWorldFile)
     view_.SetWorldRect(0, 100, 200, 0);
     ASSERT_TRUE(view_.ExportViewImage(Path("view.tif")));
     EXPECT_EQ(Status(), QString::fromUtf8("合成完了しました"));
-    const QString info = RunTool("gdalinfo", {Path("view.tif")});
+    const QString info = ToolText("gdalinfo", {Path("view.tif")});
     EXPECT_TRUE(info.contains("Size is 200, 100")) << info.toStdString();
     EXPECT_TRUE(info.contains("Origin = (0.000000000000000,100.000000000000000)")) << info.toStdString();
     EXPECT_TRUE(info.contains("Pixel Size = (1.000000000000000,-1.000000000000000)")) << info.toStdString();
@@ -86,11 +86,11 @@ TEST_F(MapExportTest, TwoViewsWideGiveAMosaicTwiceAsWide)
     view_.SetWorldRect(0, 100, 200, 0);
     ASSERT_EQ(view_.SaveAreaImage(0, 100, 400, 0, Path("wide.tif").toStdString().c_str()), 1)
         << boxes.Texts().join('\n').toStdString();
-    const QString info = RunTool("gdalinfo", {Path("wide.tif")});
+    const QString info = ToolText("gdalinfo", {Path("wide.tif")});
     EXPECT_TRUE(info.contains("Size is 400, 100")) << info.toStdString();
     EXPECT_TRUE(info.contains("Origin = (0.000000000000000,100.000000000000000)")) << info.toStdString();
     EXPECT_TRUE(info.contains("Pixel Size = (1.000000000000000,-1.000000000000000)")) << info.toStdString();
-    const QString tags = RunTool("tiffinfo", {Path("wide.tif")});
+    const QString tags = ToolText("tiffinfo", {Path("wide.tif")});
     for (const char* tag : {"Image Width: 400 Image Length: 100", "Bits/Sample: 8", "Samples/Pixel: 3",
                             "Compression Scheme: PackBits", "Photometric Interpretation: RGB color",
                             "Rows/Strip: 1", "Software: Chartwise", "Artist: Chartwise"})
@@ -115,7 +115,7 @@ TEST_F(MapExportTest, NoIniFileMessageWithoutABackgroundLayer)
     view_.SetWorldRect(0, 100, 200, 0);
     ASSERT_EQ(view_.SaveAreaImage(0, 100, 400, 0, Path("fresh.tif").toStdString().c_str()), 1);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
-    EXPECT_TRUE(RunTool("gdalinfo", {Path("fresh.tif")}).contains("Size is 400, 100"));
+    EXPECT_TRUE(ToolText("gdalinfo", {Path("fresh.tif")}).contains("Size is 400, 100"));
 }
 
 TEST_F(MapExportTest, GridEdgesAndOutputTypes)
@@ -191,7 +191,7 @@ protected:
         file.write(("{\"type\":\"FeatureCollection\",\"features\":[" + features.join(',') + "]}").toUtf8());
         file.close();
         const QString shp = Path("cells.shp");
-        RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", shp, json});
+        ToolText("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", shp, json});
         if (!withTable)
             QFile::remove(Path("cells.dbf"));
         return shp.toStdString();
@@ -231,7 +231,7 @@ TEST_F(MeshBatchTest, EveryNameStaysOneComponentBelowTheChosenFolder)
     const QString report = boxes.Texts().last();
     EXPECT_TRUE(report.startsWith(QString::fromUtf8("3件のレコードは保存しませんでした。"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QString::fromUtf8("レコード4: 「"))) << "the second \"a\" is not written over the first";
-    const QString info = RunTool("gdalinfo", {out + "/g/a.tif"});
+    const QString info = ToolText("gdalinfo", {out + "/g/a.tif"});
     EXPECT_TRUE(info.contains("Origin = (0.000000000000000,30.000000000000000)")) << info.toStdString();
 }
 
@@ -252,10 +252,10 @@ TEST_F(MeshBatchTest, TheDialogsSettingsWriteOneImagePerPolygon)
     EXPECT_EQ(FilesUnder(out), (QStringList {"g/a.tfw", "g/a.tif", "g/b.tfw", "g/b.tif"}));
     EXPECT_FALSE(QFile::exists(Path("evil.tif")));
     // Each image covers its polygon's bounds as ogrinfo gives them, within a pixel.
-    const QString bounds = RunTool("ogrinfo", {"-al", "-geom=SUMMARY", QString::fromStdString(shp)});
+    const QString bounds = ToolText("ogrinfo", {"-al", "-geom=SUMMARY", QString::fromStdString(shp)});
     EXPECT_TRUE(bounds.contains("Extent: (0.000000, 10.000000) - (60.000000, 30.000000)")) << bounds.toStdString();
     for (const auto& [file, left] : {std::pair {"g/a.tif", 0.0}, std::pair {"g/b.tif", 20.0}}) {
-        const QJsonObject info = QJsonDocument::fromJson(RunTool("gdalinfo", {"-json", out + "/" + file}).toUtf8())
+        const QJsonObject info = QJsonDocument::fromJson(ToolText("gdalinfo", {"-json", out + "/" + file}).toUtf8())
                                      .object();
         const QJsonArray upper = info["cornerCoordinates"].toObject()["upperLeft"].toArray();
         const QJsonArray lower = info["cornerCoordinates"].toObject()["lowerRight"].toArray();
@@ -306,7 +306,7 @@ TEST_F(MeshBatchTest, APolylineFileIsRefused)
     file.write("{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"name\":\"a\"},"
                "\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[10,10]]}}]}");
     file.close();
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", Path("line.shp"), json});
+    ToolText("ogr2ogr", {"-f", "ESRI Shapefile", Path("line.shp"), json});
     platform::testing::ScriptedMessageBoxes boxes;
     EXPECT_EQ(RunMeshImageBatch(view_, Settings(Path("line.shp").toStdString(), Path("o"))), 0);
     EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8("指定のShapeファイル型はポリゴンが必要です。")});
@@ -374,28 +374,23 @@ TEST_F(ScaleCommandTest, RangeChecksBeforeTheScaleChanges)
     }
 }
 
-TEST_F(ScaleCommandTest, MovieStaysDisabledAndTheBatchNeedsItsDialog)
+TEST_F(ScaleCommandTest, MovieReceiverBatchAndPrintAreEnabled)
 {
     static const struct {
         const char* name;
         UINT id;
-        bool dialog;
         bool enabled;
     } cases[] = {
-        {"route_movie", 62043, true, true},
-        {"gps_receiver", 62118, true, true},
-        {"batch_without_dialog", 62144, false, false},
-        {"batch_with_dialog", 62144, true, true},
-        {"print", 57607, false, true},
+        {"route_movie", 62043, true},
+        {"gps_receiver", 62118, true},
+        {"batch", 62144, true},
+        {"print", 57607, true},
     };
     for (const auto& c : cases) {
-        SetViewClipDialog(c.dialog ? ViewClipDialogFn([](QWidget*) { return std::optional<ViewClipSettings>(); })
-                                   : ViewClipDialogFn());
         platform::CmdUI ui(c.id);
         view_.OnUpdateMapCommand(ui);
         EXPECT_EQ(ui.IsEnabled(), c.enabled) << c.name;
     }
-    SetViewClipDialog({});
 }
 
 TEST_F(ScaleCommandTest, ScreenCopyPutsTheShownPictureOnTheClipboard)

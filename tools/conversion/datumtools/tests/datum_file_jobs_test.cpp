@@ -11,14 +11,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 namespace {
 
 using conversion::FileConversionMode;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using datumtools::DatumFileJob;
 using datumtools::JobKind;
 
@@ -38,7 +40,7 @@ public:
 // The vertices shpdump prints, in order.
 std::vector<std::pair<double, double>> ShpdumpVertices(const std::string& path)
 {
-    const QString text = QString::fromUtf8(RunTool("shpdump", {"-precision", "15", QString::fromStdString(path)}));
+    const QString text = QString::fromUtf8(ToolOutput("shpdump", {"-precision", "15", QString::fromStdString(path)}));
     std::vector<std::pair<double, double>> vertices;
     static const QRegularExpression vertex(QStringLiteral("^\\s+\\(([-0-9.e+]+),([-0-9.e+]+), "));
     for (const QString& line : text.split('\n')) {
@@ -57,7 +59,7 @@ std::string MakeShape(const QTemporaryDir& dir, const char* name)
 {"type":"Feature","properties":{"NAME":"筑波","CODE":2},"geometry":{"type":"LineString","coordinates":[[140.092,36.101],[140.093,36.102],[140.096,36.103]]}},
 {"type":"Feature","properties":{"NAME":"外","CODE":3},"geometry":{"type":"LineString","coordinates":[[135.0,34.0],[135.1,34.1]]}}]})");
     const std::string shp = dir.filePath(QString(name) + ".shp").toStdString();
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", QString::fromStdString(shp),
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", QString::fromStdString(shp),
                         QString::fromStdString(json)});
     return shp;
 }
@@ -155,7 +157,7 @@ TEST(DatumFileJobs, ShapeJobWritesTheEngineVerticesAndTheSameTable)
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.qix").toStdString())) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.filePath("roads1.PRJ").toStdString())) << c.name;
         // The new set names its own system and reads by the source's code page.
-        const QString epsg = QString::fromUtf8(RunTool("gdalsrsinfo", {"-e", "-o", "epsg", dir.filePath("roads1.prj")}));
+        const QString epsg = QString::fromUtf8(ToolOutput("gdalsrsinfo", {"-e", "-o", "epsg", dir.filePath("roads1.prj")}));
         const int expected = datumtools::OutputEpsgCode(*job.variant, c.mode, c.direction, 9);
         EXPECT_TRUE(epsg.contains(QString("EPSG:%1").arg(expected))) << c.name << epsg.toStdString();
         EXPECT_EQ(conversion_test::ReadBytes(dir.filePath("roads1.cpg").toStdString()), "CP932") << c.name;
@@ -241,7 +243,7 @@ TEST(DatumFileJobs, CancelledShapeJobLeavesAShorterValidSet)
     reporter.cancelAtPercent = 30;
     EXPECT_EQ(datumtools::RunDatumFileJob(job, reporter), 1);
     EXPECT_EQ(reporter.runState.load(), toolcommon::kRunStateCancel);
-    const QString info = QString::fromUtf8(RunTool("ogrinfo", {"-so", "-al", QString::fromStdString(job.target)}));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-so", "-al", QString::fromStdString(job.target)}));
     EXPECT_TRUE(info.contains("Feature Count: 2")) << info.toStdString();
 }
 
@@ -252,7 +254,7 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
     const std::string old = dir.filePath("old1.tif").toStdString();
     conversion_test::WriteBytes(old, "old");
     const std::string png16 = dir.filePath("pal16.png").toStdString();
-    RunTool("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8", "-define",
+    ToolOutput("convert", {"-size", "16x16", "gradient:red-blue", "-colors", "16", "-define", "png:bit-depth=8", "-define",
                         "png:color-type=3", "PNG8:" + QString::fromStdString(png16)});
     conversion_test::WriteBytes(dir.filePath("pal16.pgw").toStdString(), "1\n0\n0\n-1\n0.5\n15.5\n");
     const std::string shapeOld = dir.filePath("old1.shp").toStdString();
@@ -341,7 +343,7 @@ TEST(DatumFileJobs, ZoneTenPlaneImagesCarryTheirProgramsCodes)
     const std::string ppm = dir.filePath("src.ppm").toStdString();
     conversion_test::WritePpm(ppm, 30, 20, conversion_test::SmoothColour);
     const std::string src = dir.filePath("plane.tif").toStdString();
-    RunTool("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800", QString::fromStdString(ppm),
+    ToolOutput("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800", QString::fromStdString(ppm),
                                QString::fromStdString(src)});
     static const struct {
         const char* name;
@@ -397,6 +399,92 @@ TEST(DatumFileJobs, TextJobEqualsTheGoldenFile)
         EXPECT_EQ(conversion_test::ReadBytes(job.target),
                   conversion_test::ReadBytes(std::string(TEST_DATA_DIR) + "/" + c.golden))
             << c.name;
+    }
+}
+
+// ddmmss.sssss as the point files write it, in degrees.
+double Degrees(const std::string& dms)
+{
+    const double value = std::stod(dms);
+    const double d = std::floor(value / 10000.0);
+    const double m = std::floor((value - d * 10000.0) / 100.0);
+    return d + m / 60.0 + (value - d * 10000.0 - m * 100.0) / 3600.0;
+}
+
+// The comma-separated fields of each point line of a file, comments left out.
+std::vector<std::vector<std::string>> PointFields(const std::string& path)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(conversion_test::ReadBytes(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+// Where the golden files' figures come from: the first point lies in the
+// test grid and moves by its constant +12" / -12" (ConstantBlock); the second
+// lies outside it and takes the Tokyo to JGD2000 translation, which cs2cs
+// applies as well; plane coordinates are cs2cs's zone IX on the Tokyo side's
+// Bessel ellipsoid. Each job appends its two figures to the input's fields.
+TEST(DatumFileJobs, GoldenFiguresAreTheTestGridAndCs2cs)
+{
+    using conversion_test::PointLine;
+    using conversion_test::RunCs2cs;
+    const QStringList tokyo = {"+proj=longlat", "+ellps=bessel", "+towgs84=-146.414,507.337,680.507"};
+    const QStringList jgd2000 = {"+proj=longlat", "+ellps=GRS80", "+towgs84=0,0,0"};
+    const QStringList zone9 = {"+proj=tmerc", "+lat_0=36", "+lon_0=139.8333333333333", "+k=0.9999", "+x_0=0",
+                               "+y_0=0", "+ellps=bessel", "+towgs84=-146.414,507.337,680.507"};
+    const QStringList format = {"-f", "%.10f"};
+    const double grid = 12.0 / 3600.0;
+    const auto input = PointFields(std::string(TEST_DATA_DIR) + "/points.txt");
+    ASSERT_EQ(input.size(), 2u);
+    const double lat[] = {Degrees(input[0][0]), Degrees(input[1][0])};
+    const double lon[] = {Degrees(input[0][1]), Degrees(input[1][1])};
+
+    const auto shifted = RunCs2cs(format + tokyo + QStringList {"+to"} + jgd2000, {PointLine(lon[1], lat[1])});
+    const auto planeInGrid = RunCs2cs(format + tokyo + QStringList {"+to"} + zone9,
+                                      {PointLine(lon[0] + grid, lat[0] - grid)});
+    const auto planeOutside = RunCs2cs(format + jgd2000 + QStringList {"+to"} + zone9, {PointLine(lon[1], lat[1])});
+    ASSERT_EQ(shifted.size(), 1u);
+    ASSERT_EQ(planeInGrid.size(), 1u);
+    ASSERT_EQ(planeOutside.size(), 1u);
+
+    static constexpr double kSecond = 1.0 / 3600.0;
+    const struct {
+        const char* name;
+        const char* golden;
+        size_t line;
+        bool latlon;          // ddmmss figures, else plane metres
+        double first, second; // latitude and longitude, or plane x (north) and y (east)
+        double tolerance;
+    } cases[] = {
+        {"latlon_in_grid", "points_latlon_forward.txt", 0, true, lat[0] + grid, lon[0] - grid, 1e-5 * kSecond},
+        {"latlon_translated", "points_latlon_forward.txt", 1, true, shifted[0].at(1), shifted[0].at(0), 1e-5 * kSecond},
+        // cs2cs reads its input to 1e-10 degrees, about 10 micrometres.
+        {"plane_in_grid", "points_to_plane_reverse.txt", 0, false, planeInGrid[0].at(1), planeInGrid[0].at(0), 1e-4},
+        // The job undoes the translation by the iteration of its own
+        // geocentric conversion, within 3 mm of cs2cs's exact inverse.
+        {"plane_translated", "points_to_plane_reverse.txt", 1, false, planeOutside[0].at(1), planeOutside[0].at(0), 3e-3},
+    };
+    for (const auto& c : cases) {
+        const auto golden = PointFields(std::string(TEST_DATA_DIR) + "/" + c.golden);
+        ASSERT_EQ(golden.size(), input.size()) << c.name;
+        const std::vector<std::string>& fields = golden[c.line];
+        const size_t at = input[c.line].size();
+        ASSERT_GE(fields.size(), at + 2) << c.name;
+        const double first = c.latlon ? Degrees(fields[at]) : std::stod(fields[at]);
+        const double second = c.latlon ? Degrees(fields[at + 1]) : std::stod(fields[at + 1]);
+        EXPECT_NEAR(first, c.first, c.tolerance) << c.name;
+        EXPECT_NEAR(second, c.second, c.tolerance) << c.name;
     }
 }
 

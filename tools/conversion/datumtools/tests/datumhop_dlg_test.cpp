@@ -130,7 +130,7 @@ TEST(CDatumhopDlg, FileJobRunsWithTheZoneChosenAtCalculate)
     const std::string ppm = data.filePath("src.ppm").toStdString();
     conversion_test::WritePpm(ppm, 30, 20, conversion_test::SmoothColour);
     const QString source = data.filePath("plane.tif");
-    conversion_test::RunTool("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800",
+    conversion_test::ToolOutput("gdal_translate", {"-q", "-a_ullr", "-30000", "12000", "-29700", "11800",
                                                 QString::fromStdString(ppm), source});
     CDatumhopDlg dlg;
     {
@@ -183,7 +183,7 @@ TEST(CDatumhopDlg, FailedJobEndsWithTheProcessingErrorAndNoSourceAsksForOne)
     EXPECT_EQ(conversion_test::ReadBytes(target.toStdString()), "old");
 }
 
-TEST(CDatumhopDlg, LooksRightOffscreen)
+TEST(CDatumhopDlg, PointAndFileTabsPaintDifferentPictures)
 {
     ProgramFolder folder("TKY2JGD.par");
     CDatumhopDlg dlg;

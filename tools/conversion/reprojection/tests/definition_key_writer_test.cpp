@@ -13,7 +13,7 @@ TEST(DefinitionKeyWriter, OutputsNameTheirCodes)
     const std::string ppm = dir.filePath("src.ppm").toStdString();
     conversion_test::WritePpm(ppm, 40, 30, conversion_test::SmoothColour);
     const std::string src = dir.filePath("geo.tif").toStdString();
-    conversion_test::RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74",
+    conversion_test::ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74",
                                                 "35.77", QString::fromStdString(ppm), QString::fromStdString(src)});
     static const struct {
         const char* name;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using conversion::DatumMode;
 using conversion_test::ReadBytes;
 using conversion_test::RecordingReporter;
-using conversion_test::RunTool;
+using conversion_test::ToolOutput;
 using conversion_test::WriteBytes;
 using reprojection::ReprojectJob;
 
@@ -42,7 +42,7 @@ std::string MakeShape(const QTemporaryDir& dir, const QString& name, const std::
     const std::string json = Path(dir, name + ".geojson");
     WriteBytes(json, R"({"type":"FeatureCollection","features":[)" + features + "]}");
     const std::string shp = Path(dir, name + ".shp");
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4612", "-lco", "ENCODING=CP932",
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:4612", "-lco", "ENCODING=CP932",
                         QString::fromStdString(shp), QString::fromStdString(json)});
     return shp;
 }
@@ -155,7 +155,7 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
         const QString n = QString::fromUtf8(name);
         const std::string source = MakeShape(dir, n, features);
         const std::string reference = Path(dir, n + "_ogr.shp");
-        RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-t_srs", "EPSG:2451", QString::fromStdString(reference),
+        ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-t_srs", "EPSG:2451", QString::fromStdString(reference),
                             QString::fromStdString(source)});
         const std::string target = Path(dir, n + "1.shp");
         // An older target with an index of other shapes and a projection file.
@@ -179,7 +179,7 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
         }
         EXPECT_EQ(ReadBytes(Path(dir, n + "1.dbf")), ReadBytes(Path(dir, n + ".dbf"))) << name;
         // The old .prj is replaced by the target system's; the text encoding is the source's.
-        const QString srs = QString::fromUtf8(RunTool("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(target)}));
+        const QString srs = QString::fromUtf8(ToolOutput("ogrinfo", {"-ro", "-so", "-al", QString::fromStdString(target)}));
         EXPECT_TRUE(srs.contains("Japan Plane Rectangular CS IX") || srs.contains("Japan_Zone_9")) << name << srs.toStdString();
         EXPECT_EQ(ReadBytes(Path(dir, n + "1.cpg")), ReadBytes(Path(dir, n + ".cpg"))) << name;
         EXPECT_TRUE(fs::exists(Path(dir, n + "1.qix"))) << name;
@@ -189,7 +189,7 @@ TEST(ReprojectorShapeJob, MatchesOgr2ogrKeepsTheTableAndReplacesTheIndex)
         const QString e = QString::number(ours[0].first + 1, 'f', 3);
         const QString nn = QString::number(ours[0].second + 1, 'f', 3);
         const QString info = QString::fromUtf8(
-            RunTool("ogrinfo", {"-ro", "-al", "-so", "-spat", x, y, e, nn, QString::fromStdString(target)}));
+            ToolOutput("ogrinfo", {"-ro", "-al", "-so", "-spat", x, y, e, nn, QString::fromStdString(target)}));
         EXPECT_TRUE(info.contains(QStringLiteral("Feature Count: 1"))) << name << info.toStdString();
     }
     const auto rest = QDir(dir.path()).entryList({"~*"});
@@ -221,7 +221,7 @@ TEST(ReprojectorShapeJob, AnOutputThatIsASourceFileIsRefusedBeforeAnythingIsWrit
     }
     // An image job onto its own source.
     const std::string tif = Path(dir, "image.tif");
-    RunTool("gdal_create", {"-of", "GTiff", "-outsize", "4", "4", "-bands", "1", "-a_srs", "EPSG:4612", "-a_ullr",
+    ToolOutput("gdal_create", {"-of", "GTiff", "-outsize", "4", "4", "-bands", "1", "-a_srs", "EPSG:4612", "-a_ullr",
                             "139", "36", "140", "35", QString::fromStdString(tif)});
     const std::string image = ReadBytes(tif);
     RecordingReporter reporter;
@@ -434,7 +434,7 @@ public:
     {
         const std::string ppm = root + "/made.ppm";
         conversion_test::WritePpm(ppm, 40, 30, conversion_test::SmoothColour);
-        RunTool("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74", "35.77",
+        ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:4612", "-a_ullr", "139.70", "35.80", "139.74", "35.77",
                                    QString::fromStdString(ppm), QString::fromStdString(path)});
     }
     ReprojectJob Job(const std::string& target) const

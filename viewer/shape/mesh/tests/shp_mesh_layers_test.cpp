@@ -31,7 +31,7 @@
 
 namespace {
 
-using shapetest::RunTool;
+using shapetest::ToolOutput;
 using shapetest::TestView;
 
 // The second-level cells 533945 and 533946 side by side, each cut from one
@@ -62,7 +62,7 @@ void MakeTree(MeshTree& tree, const QString& rows, const QString& header = "NAME
         double east;
     } cells[] = {{"533945", kWest, kMiddle}, {"533946", kMiddle, kEast}};
     for (const auto& c : cells) {
-        RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-clipsrc",
+        ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-clipsrc",
                             QString::number(c.west, 'f', 10), QString::number(kSouth, 'f', 10),
                             QString::number(c.east, 'f', 10), QString::number(kNorth, 'f', 10),
                             QString::fromStdString(tree.cell(c.code)), QString::fromStdString(source)});

@@ -2,6 +2,7 @@
 #include "viewer/style/classify/classfy_source.h"
 
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,20 +19,7 @@
 
 namespace {
 
-QByteArray RunTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << program.toStdString() << " cannot be started (is it installed?)";
-        return {};
-    }
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
+using platform::testing::ToolOutput;
 
 // A Shape file made by ogr2ogr from CSV, named and with a field named so
 // that no SQL could be spliced from them.
@@ -57,7 +45,7 @@ std::string MakeShape(const QTemporaryDir& dir)
     types.write("String,Integer,Real(8.2),String\n");
     types.close();
     const QString shp = dir.filePath("a b;'x.shp");
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
                         "KEEP_GEOM_COLUMNS=NO", shp, dir.filePath("t.csv")});
     return shp.toStdString();
 }
@@ -66,7 +54,7 @@ std::string MakeShape(const QTemporaryDir& dir)
 std::vector<std::map<QString, QString>> OgrSql(const std::string& shp, const QString& sql)
 {
     const QString out = QString::fromUtf8(
-        RunTool("ogrinfo", {"-ro", "-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shp)}));
+        ToolOutput("ogrinfo", {"-ro", "-q", "-dialect", "SQLite", "-sql", sql, QString::fromStdString(shp)}));
     std::vector<std::map<QString, QString>> features;
     static const QRegularExpression field(QStringLiteral("^  (.+) \\((\\w+)\\) = (.*)$"));
     for (const QString& line : out.split('\n')) {
@@ -219,7 +207,7 @@ TEST(ClassfySource, AUtf8TableListsWhatOgrInfoReads)
     file.write(QStringLiteral("名前,WKT\nソ表〜,POINT (1 1)\n東京,POINT (2 2)\nソ表〜,POINT (3 3)\n").toUtf8());
     file.close();
     const QString shp = dir.filePath("u.shp");
-    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
                         "KEEP_GEOM_COLUMNS=NO", shp, dir.filePath("u.csv")});
     ClassfySource source;
     source.Open(shp.toStdString());

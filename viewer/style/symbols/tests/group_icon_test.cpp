@@ -1,5 +1,6 @@
 #include "viewer/style/symbols/group_icon.h"
 
+#include "platform/testing/tool_run.h"
 #include "viewer/style/pickers/tests/image_probe.h"
 
 #include <QDir>
@@ -21,16 +22,7 @@ namespace {
 
 using Shape = std::tuple<int, int, int>; // width, height, bits
 
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        ADD_FAILURE() << program.toStdString() << " is missing (install it with scripts/setup.sh)";
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using platform::testing::ToolText;
 
 // Icon fixtures made by the independent tools: ImageMagick draws a picture of
 // each size with few colours, icotool packs them at the given depths (PNG
@@ -43,7 +35,7 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("p%1.png").arg(size));
         if (!QFile::exists(path))
-            RunTool("convert", {"-size", QStringLiteral("%1x%1").arg(size), "xc:white", "-fill", "red", "-draw",
+            ToolText("convert", {"-size", QStringLiteral("%1x%1").arg(size), "xc:white", "-fill", "red", "-draw",
                             QStringLiteral("rectangle 0,0 %1,%1").arg(size / 2), "-fill", "blue", "-draw",
                             QStringLiteral("point %1,%1").arg(size - 1), "PNG32:" + path});
         return path;
@@ -61,7 +53,7 @@ protected:
             else
                 arguments << QStringLiteral("--bit-depth=%1").arg(depth) << Picture(size);
         }
-        RunTool("icotool", arguments);
+        ToolText("icotool", arguments);
         return path;
     }
 
@@ -69,7 +61,7 @@ protected:
     {
         std::vector<Shape> shapes;
         static const QRegularExpression line(R"(--width=(\d+) --height=(\d+) --bit-depth=(\d+))");
-        auto it = line.globalMatch(RunTool("icotool", {"-l", path}));
+        auto it = line.globalMatch(ToolText("icotool", {"-l", path}));
         while (it.hasNext()) {
             const auto m = it.next();
             shapes.emplace_back(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -240,10 +232,10 @@ TEST(CIconModule, ListsTheGroupsTheIndependentToolLists)
 {
     QTemporaryDir dir;
     const QString dll = dir.filePath("icons.dll");
-    RunTool("python3", {QStringLiteral(TEST_DATA_DIR "/make_icon_module.py"), dll});
+    ToolText("python3", {QStringLiteral(TEST_DATA_DIR "/make_icon_module.py"), dll});
     QStringList expected;
     static const QRegularExpression name(R"(--name=(?:'([^']*)'|(\d+)))");
-    for (const QString& line : RunTool("wrestool", {"-l", "--type=14", dll}).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : ToolText("wrestool", {"-l", "--type=14", dll}).split('\n', Qt::SkipEmptyParts)) {
         const auto m = name.match(line);
         expected << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
     }
@@ -295,7 +287,7 @@ TEST(CIconModule, DamagedProgramFilesNeverReadOutsideThemselves)
 {
     QTemporaryDir dir;
     const QString dll = dir.filePath("icons.dll");
-    RunTool("python3", {QStringLiteral(TEST_DATA_DIR "/make_icon_module.py"), dll});
+    ToolText("python3", {QStringLiteral(TEST_DATA_DIR "/make_icon_module.py"), dll});
     QFile file(dll);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray good = file.readAll();

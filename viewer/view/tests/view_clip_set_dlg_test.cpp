@@ -1,16 +1,20 @@
 // The batch mesh-image save dialog offscreen over tables made by dbfcreate
 // and dbfadd.
 
-#include "viewer/raster/tests/raster_test_tools.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
-#include "viewer/raster/view_clip_set_dlg.h"
+#include "platform/button_ids.h"
+#include "platform/testing/tool_run.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
-using rastertest::RunTool;
+#include <gtest/gtest.h>
+
+using platform::testing::ToolOutput;
 
 namespace {
 
@@ -21,9 +25,9 @@ protected:
     std::string Table(const QString& name, const QStringList& fields, const std::vector<QStringList>& records)
     {
         const QString dbf = dir_.filePath(name + ".dbf");
-        RunTool("dbfcreate", QStringList {dbf} + fields);
+        ToolOutput("dbfcreate", QStringList {dbf} + fields);
         for (const QStringList& record : records)
-            RunTool("dbfadd", QStringList {dbf} + record);
+            ToolOutput("dbfadd", QStringList {dbf} + record);
         return dir_.filePath(name + ".shp").toStdString();
     }
     QString Example(CViewClipSetDlg& dialog) { return dialog.GetDlgItemText(CViewClipSetDlg::kExampleId); }

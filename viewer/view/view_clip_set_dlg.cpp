@@ -1,4 +1,4 @@
-#include "viewer/raster/view_clip_set_dlg.h"
+#include "viewer/view/view_clip_set_dlg.h"
 
 #include "platform/button_ids.h"
 #include "platform/file_dialog.h"
@@ -227,14 +227,4 @@ ViewClipSettings CViewClipSetDlg::Settings() const
     settings.NameFieldName = NameFieldName;
     settings.NameFieldIndex = NameFieldIndex;
     return settings;
-}
-
-void RegisterViewClipDialog()
-{
-    SetViewClipDialog([](QWidget* parent) -> std::optional<ViewClipSettings> {
-        CViewClipSetDlg dialog(parent);
-        if (dialog.DoModal() != IDOK)
-            return std::nullopt;
-        return dialog.Settings();
-    });
 }

@@ -59,5 +59,3 @@ private:
     std::string ValueOfFirstRecord(int field) const;
 };
 
-// Makes CViewClipSetDlg the batch command's dialog.
-void RegisterViewClipDialog();

@@ -1,4 +1,4 @@
-#include "viewer/shape/grid_view_table.h"
+#include "viewer/table/grid_view_table.h"
 
 #include "platform/button_ids.h"
 #include "platform/grid_ctrl.h"
