@@ -163,12 +163,11 @@ std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
 // Whether the raster engine draws the painter's pen with its one-pixel
 // stroker, which steps a pattern only along the part of a segment inside
 // the device and not at all along a segment wholly beyond one of its edges.
-bool ThinRasterPen(const QPainter& painter)
+bool ThinRasterPen(const QPainter& painter, const QPen& pen)
 {
     const QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
         return false;
-    const QPen pen = painter.pen();
     if (pen.isCosmetic())
         return pen.widthF() <= 1.0;
     const QTransform t = painter.combinedTransform();
@@ -308,7 +307,7 @@ bool WideRasterPattern(const QPainter& painter)
     const QPaintEngine* engine = painter.paintEngine();
     const QPen pen = painter.pen();
     return engine && engine->type() == QPaintEngine::Raster && !pen.isCosmetic() && PenHasPattern(pen)
-        && !ThinRasterPen(painter);
+        && !ThinRasterPen(painter, painter.pen());
 }
 
 // Whether runs drawn one by one set the pixels that one line sets: a pen
@@ -441,6 +440,16 @@ bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, dou
 QRectF PaintableBox(const QPainter& painter, double reach)
 {
     return DevicePartBox(painter, reach, true);
+}
+
+QRectF PaintableDeviceBox(const QPainter& painter, double reach)
+{
+    return DevicePartBox(painter, reach, false);
+}
+
+bool LineOutsideReducible(const QPainter& painter, const QPen& pen)
+{
+    return !PenHasPattern(pen) || ThinRasterPen(painter, pen);
 }
 
 namespace {
@@ -680,7 +689,7 @@ void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
     }
     // A pattern runs on from one run to the next as it does along the whole
     // line, so every dash inside the box stays where it was.
-    if (ThinRasterPen(painter)) {
+    if (ThinRasterPen(painter, painter.pen())) {
         // The thin stroker's pattern stands still beyond the device (not
         // beyond a clip inside it): the runs of the device's box go as one
         // line, joined round it. The line keeps its own first vertex and

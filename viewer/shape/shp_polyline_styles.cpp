@@ -205,14 +205,25 @@ int CShpPolyline::PaintViewShapes(const ShapePainter& paint)
     });
 }
 
+int CShpPolyline::PaintPenLines(std::initializer_list<const StylePen*> pens)
+{
+    QPainter* painter = PainterOf(OutputDC);
+    ReducesOutside = painter != nullptr;
+    for (const StylePen* pen : pens)
+        ReducesOutside = ReducesOutside && LineOutsideReducible(*painter, ToQPen(*pen));
+    const int result = PaintViewShapes(PenLines(pens));
+    ReducesOutside = false;
+    return result;
+}
+
 int CShpPolyline::DrawPlainLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first}));
+    return PaintPenLines({&Pens.first});
 }
 
 int CShpPolyline::DrawDashedCoreLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first, &Pens.second}));
+    return PaintPenLines({&Pens.first, &Pens.second});
 }
 
 int CShpPolyline::DrawTwoPenLines()
@@ -222,7 +233,7 @@ int CShpPolyline::DrawTwoPenLines()
 
 int CShpPolyline::DrawThreePenLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first, &Pens.second, &Pens.third}));
+    return PaintPenLines({&Pens.first, &Pens.second, &Pens.third});
 }
 
 int CShpPolyline::DrawDecoratedLines()
