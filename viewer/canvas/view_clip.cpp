@@ -147,8 +147,15 @@ std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
 {
     std::vector<LineRun> runs;
     bool open = false;
+    // Each vertex's outcode once: most segments of a long line are beyond
+    // one side and need no more.
+    int before = line.isEmpty() ? 0 : Outcode(line[0], box);
     for (qsizetype i = 1; i < line.size(); ++i) {
-        if (!SegmentMeets(line[i - 1], line[i], box)) {
+        const int code = Outcode(line[i], box);
+        const bool beyond = (before & code) != 0;
+        const bool inside = (before | code) == 0;
+        before = code;
+        if (beyond || (!inside && !SegmentMeets(line[i - 1], line[i], box))) {
             open = false;
             continue;
         }
