@@ -147,8 +147,15 @@ std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
 {
     std::vector<LineRun> runs;
     bool open = false;
+    // Each vertex's outcode once: most segments of a long line are beyond
+    // one side and need no more.
+    int before = line.isEmpty() ? 0 : Outcode(line[0], box);
     for (qsizetype i = 1; i < line.size(); ++i) {
-        if (!SegmentMeets(line[i - 1], line[i], box)) {
+        const int code = Outcode(line[i], box);
+        const bool beyond = (before & code) != 0;
+        const bool inside = (before | code) == 0;
+        before = code;
+        if (beyond || (!inside && !SegmentMeets(line[i - 1], line[i], box))) {
             open = false;
             continue;
         }
@@ -163,12 +170,11 @@ std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
 // Whether the raster engine draws the painter's pen with its one-pixel
 // stroker, which steps a pattern only along the part of a segment inside
 // the device and not at all along a segment wholly beyond one of its edges.
-bool ThinRasterPen(const QPainter& painter)
+bool ThinRasterPen(const QPainter& painter, const QPen& pen)
 {
     const QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
         return false;
-    const QPen pen = painter.pen();
     if (pen.isCosmetic())
         return pen.widthF() <= 1.0;
     const QTransform t = painter.combinedTransform();
@@ -203,6 +209,193 @@ void AppendDetour(QPolygon& points, const QPoint& from, const QPoint& to, const 
         edge = (edge + 1) % 4;
         points.append(corners[(edge + 1) % 4]);
     }
+}
+
+// The raster engine's dash stroker walks its pattern along every segment of
+// a wide line, and steps over a segment beyond its clip (the device grown by
+// the longest dash times the pen's width, as measured on this engine) by a
+// rule of its own: whole periods cut off, then at most as many dashes as the
+// pattern holds, the rest of the length dropped. This walks the same steps
+// in the same arithmetic, so that a run cut out of the line can start with
+// the phase the whole line had at that vertex.
+class DashPhase {
+public:
+    explicit DashPhase(const QPen& pen)
+    {
+        const QList<qreal> pattern = pen.dashPattern();
+        m_width = pen.widthF();
+        const qreal unit = std::max(m_width, qreal(1));
+        m_count = std::min<int>(static_cast<int>(pattern.size()), 32) & -2;
+        for (int i = 0; i < m_count; ++i) {
+            m_dashes[i] = std::max(pattern[i], qreal(0)) * unit;
+            m_sum += m_dashes[i];
+            m_longest = std::max(m_longest, m_dashes[i]);
+        }
+        if (m_count == 0 || !(m_sum > 0.0) || !(m_width > 0.0))
+            return;
+        m_unit = unit;
+        m_invSum = qreal(1) / m_sum;
+        m_offset = std::fmod(pen.dashOffset() * unit, m_sum);
+        if (m_offset < 0)
+            m_offset += m_sum;
+        while (m_offset >= m_dashes[m_dash]) {
+            m_offset -= m_dashes[m_dash];
+            if (++m_dash >= m_count)
+                m_dash = 0;
+        }
+        m_valid = true;
+    }
+
+    bool Valid() const { return m_valid; }
+    // How far beyond the device the stroker still dashes a segment.
+    double ClipMargin() const { return m_longest * m_unit; }
+    // Periods of the pattern a segment this long holds.
+    double Periods(double length) const { return length * m_invSum; }
+
+    // One segment, beyond the stroker's clip (`skipped`) or dashed.
+    void Step(double length, bool skipped)
+    {
+        const qreal stop = m_start + length;
+        bool done = m_pos >= stop;
+        qreal rest = length;
+        int left = m_count;
+        if (skipped)
+            rest -= std::floor(length * m_invSum) * m_sum;
+        while (!done) {
+            const qreal dpos = m_pos + m_dashes[m_dash] - m_offset - m_start;
+            if (dpos > rest) {
+                m_offset = m_dashes[m_dash] - (dpos - rest);
+                m_pos = stop;
+                done = true;
+            } else {
+                m_pos = (!skipped || --left > 0) ? dpos + m_start : stop;
+                done = m_pos >= stop;
+                if (++m_dash >= m_count)
+                    m_dash = 0;
+                m_offset = 0;
+            }
+        }
+        m_start = stop;
+    }
+
+    // The same phase as a pen's dash offset, in pen widths, for a line that
+    // starts here.
+    double PenOffset() const
+    {
+        qreal before = 0;
+        for (int i = 0; i < m_dash; ++i)
+            before += m_dashes[i];
+        return (before + m_offset) / m_unit;
+    }
+
+    bool SamePhase(const DashPhase& other) const
+    {
+        return m_dash == other.m_dash && std::abs(m_offset - other.m_offset) < 1e-6;
+    }
+
+private:
+    qreal m_dashes[32] = {};
+    int m_count = 0;
+    qreal m_sum = 0, m_invSum = 0, m_width = 0, m_unit = 1, m_longest = 0;
+    int m_dash = 0;
+    qreal m_offset = 0, m_pos = 0, m_start = 0;
+    bool m_valid = false;
+};
+
+qreal StrokerLength(const QPoint& a, const QPoint& b)
+{
+    return QLineF(a, b).length();
+}
+
+// Whether the raster engine dashes the painter's pen through the stroker
+// DashPhase follows: a wide pen scaled with the painter.
+bool WideRasterPattern(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPen pen = painter.pen();
+    return engine && engine->type() == QPaintEngine::Raster && !pen.isCosmetic() && PenHasPattern(pen)
+        && !ThinRasterPen(painter, painter.pen());
+}
+
+// Whether runs drawn one by one set the pixels that one line sets: a pen
+// of opaque colour, no antialiasing, painted over.
+bool RunsMayOverlap(const QPainter& painter)
+{
+    const QBrush brush = painter.pen().brush();
+    return !painter.testRenderHint(QPainter::Antialiasing) && brush.style() == Qt::SolidPattern
+        && brush.color().alpha() == 255 && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && painter.opacity() == 1.0;
+}
+
+// The device in the painter's coordinates, grown by `margin`.
+QRectF DeviceInPainter(const QPainter& painter, double margin)
+{
+    const QPaintDevice* device = painter.device();
+    const QTransform back = painter.combinedTransform().inverted();
+    return back.mapRect(QRectF(0, 0, device->width(), device->height())).adjusted(-margin, -margin, margin, margin);
+}
+
+// A wide patterned line cut to the runs of its segments that the stroker
+// may dash, each run drawn with the pattern's phase the whole line has at
+// its first vertex. Runs go one by one where overlaps paint alike; else the
+// whole stretch from the first run to the last goes as one. False when the
+// phase cannot be told for sure (the caller draws the line whole).
+bool DrawWidePatternRuns(QPainter& painter, const QPolygon& line)
+{
+    const QPen pen = painter.pen();
+    DashPhase phase(pen);
+    if (!phase.Valid())
+        return false;
+    // A segment that meets the inner box the stroker surely dashes; one
+    // that misses the outer it surely skips; between, both steps must agree.
+    const QRectF inner = DeviceInPainter(painter, phase.ClipMargin() - 2.0);
+    const QRectF outer = DeviceInPainter(painter, phase.ClipMargin() + 2.0);
+    const std::vector<LineRun> runs = LineRuns(line, outer.united(DevicePartBox(painter, PenReach(painter), false)));
+    std::vector<std::pair<LineRun, double>> parts;
+    const bool oneByOne = RunsMayOverlap(painter);
+    qsizetype at = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const LineRun& run = runs[k];
+        for (; at < run.first; ++at)
+            phase.Step(StrokerLength(line[at], line[at + 1]), true);
+        if (!oneByOne || k + 1 == runs.size()) {
+            parts.push_back({{run.first, runs.back().last}, phase.PenOffset()});
+            break;
+        }
+        const DashPhase atRun = phase;
+        bool sure = true;
+        for (; sure && at < run.last; ++at) {
+            const QPoint& a = line[at];
+            const QPoint& b = line[at + 1];
+            const qreal length = StrokerLength(a, b);
+            const bool dashed = SegmentMeets(a, b, inner);
+            const bool skipped = !SegmentMeets(a, b, outer);
+            if (!skipped && phase.Periods(length) > 1000.0)
+                return false; // the stroker may draw it solid; not followed here
+            if (dashed || skipped) {
+                phase.Step(length, skipped);
+                continue;
+            }
+            DashPhase other = phase;
+            phase.Step(length, false);
+            other.Step(length, true);
+            sure = phase.SamePhase(other);
+        }
+        if (!sure) {
+            // Unsure past this run: it and all after go as one stretch.
+            parts.push_back({{run.first, runs.back().last}, atRun.PenOffset()});
+            break;
+        }
+        parts.push_back({run, atRun.PenOffset()});
+    }
+    for (const auto& [run, offset] : parts) {
+        QPen cut = pen;
+        cut.setDashOffset(offset);
+        painter.setPen(cut);
+        painter.drawPolyline(line.constData() + run.first, static_cast<int>(run.last - run.first + 1));
+    }
+    painter.setPen(pen);
+    return true;
 }
 
 bool g_clipping = true;
@@ -254,6 +447,16 @@ bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, dou
 QRectF PaintableBox(const QPainter& painter, double reach)
 {
     return DevicePartBox(painter, reach, true);
+}
+
+QRectF PaintableDeviceBox(const QPainter& painter, double reach)
+{
+    return DevicePartBox(painter, reach, false);
+}
+
+bool LineOutsideReducible(const QPainter& painter, const QPen& pen)
+{
+    return !PenHasPattern(pen) || ThinRasterPen(painter, pen);
 }
 
 namespace {
@@ -493,7 +696,7 @@ void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
     }
     // A pattern runs on from one run to the next as it does along the whole
     // line, so every dash inside the box stays where it was.
-    if (ThinRasterPen(painter)) {
+    if (ThinRasterPen(painter, painter.pen())) {
         // The thin stroker's pattern stands still beyond the device (not
         // beyond a clip inside it): the runs of the device's box go as one
         // line, joined round it. The line keeps its own first vertex and
@@ -524,8 +727,9 @@ void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
         painter.drawPolyline(joined);
         return;
     }
-    // A wide pen's stroker steps its pattern over the segments beyond the
-    // device by rules of its own, which a phase worked out here would not
-    // follow to the pixel: such a line is drawn whole.
+    if (WideRasterPattern(painter) && DrawWidePatternRuns(painter, line))
+        return;
+    // Other engines lay a pattern by rules not followed here: the line
+    // goes whole.
     painter.drawPolyline(line);
 }

@@ -9,6 +9,7 @@
 
 #include "viewer/canvas/canvas_geometry.h"
 
+#include <QPen>
 #include <QPolygon>
 #include <QRectF>
 
@@ -25,6 +26,15 @@ bool ViewClipping();
 // by `reach` device pixels; null when the painter turns or shears (nothing
 // is clipped then).
 QRectF PaintableBox(const QPainter& painter, double reach);
+
+// PaintableBox without the painter's clip: the whole device.
+QRectF PaintableDeviceBox(const QPainter& painter, double reach);
+
+// Whether a line drawn with `pen` on the painter may have each run of its
+// vertices beyond one side of the device box reduced to the run's first and
+// last vertex: true for a solid pen and a thin pattern, whose stroker steps
+// no pattern beyond the device; a wide pattern's phase takes every length.
+bool LineOutsideReducible(const QPainter& painter, const QPen& pen);
 
 // How far the painter's current pen marks beyond its line, in device pixels,
 // with a margin for joins and caps.

@@ -111,10 +111,14 @@ void CShpPolyline::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlInt(layer, "PenOption", Style.PenOption);
 }
 
-std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape, const QRectF* box) const
+std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape, const QRectF* box,
+                                                                const QRectF* reduceTo) const
 {
     std::vector<DevicePart> parts;
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
+    const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
+    const WorldOutside outside = reduceTo ? WorldOutsideOf(toDevice, *reduceTo) : WorldOutside{};
+    QPolygon reduced;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const ShapePartSpan& span = spans[k];
         // A part of one point has no segment; it is not drawn.
@@ -125,11 +129,22 @@ std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject*
         DevicePart part;
         part.partIndex = static_cast<int>(k);
         part.shape = shape;
-        part.points.resize(static_cast<std::size_t>(span.count));
-        const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
-        for (int i = 0; i < span.count; ++i)
-            toDevice.Fast(shape->padfX[span.start + i], shape->padfY[span.start + i], &part.points[i].x,
-                          &part.points[i].y);
+        const double* xs = shape->padfX + span.start;
+        const double* ys = shape->padfY + span.start;
+        if (outside.valid) {
+            // The last vertex stays apart, so that the line keeps its last
+            // two as well as its first: it starts, ends and closes as before.
+            reduced.clear();
+            AppendDeviceRing(reduced, toDevice, outside, xs, ys, span.count - 1, false);
+            AppendDeviceVertices(reduced, toDevice, xs + span.count - 1, ys + span.count - 1, 1, false);
+            part.points.resize(static_cast<std::size_t>(reduced.size()));
+            for (qsizetype i = 0; i < reduced.size(); ++i)
+                part.points[i] = POINT{reduced[i].x(), reduced[i].y()};
+        } else {
+            part.points.resize(static_cast<std::size_t>(span.count));
+            for (int i = 0; i < span.count; ++i)
+                toDevice.Fast(xs[i], ys[i], &part.points[i].x, &part.points[i].y);
+        }
         const int last = span.start + span.count - 1;
         part.closed = shape->padfX[span.start] == shape->padfX[last] && shape->padfY[span.start] == shape->padfY[last];
         parts.push_back(std::move(part));
@@ -154,7 +169,9 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
     // Parts are tested against the view grown by all that a style draws
     // beside its line: bands, ticks, semicircles, arrowheads.
     QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
-    const QRectF box = painter ? PaintableBox(*painter, 64.0 + 2.0 * (ScaledPenWidth + ScaledBackPenWidth)) : QRectF();
+    const double reach = 64.0 + 2.0 * (ScaledPenWidth + ScaledBackPenWidth);
+    const QRectF box = painter ? PaintableBox(*painter, reach) : QRectF();
+    const QRectF device = painter && ReducesOutside ? PaintableDeviceBox(*painter, reach) : QRectF();
     for (const int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)
@@ -167,7 +184,8 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
             continue;
         const bool testParts = PartsWorthTesting(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
                                                  shape->dfYMax, box);
-        drawShape(shape.get(), DeviceParts(shape.get(), testParts ? &box : nullptr));
+        drawShape(shape.get(), DeviceParts(shape.get(), testParts ? &box : nullptr,
+                                           testParts && !device.isNull() ? &device : nullptr));
     }
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "viewer/shape/shp_file.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QPainter;
@@ -102,11 +103,19 @@ protected:
     using ShapePainter =
         std::function<void(QPainter& painter, const SHPObject* shape, const std::vector<DevicePart>& parts)>;
     int PaintViewShapes(const ShapePainter& paint);
+    // The pass that draws every part with each pen in turn.
+    int PaintPenLines(std::initializer_list<const StylePen*> pens);
     // While set, the passes draw these records instead of the view's (the
     // classified layer's classes), without testing the layer's bounds.
     const std::vector<int>* PassRecords = nullptr;
-    // With `box`, the parts whose box misses it are left out unconverted.
-    std::vector<DevicePart> DeviceParts(const SHPObject* shape, const QRectF* box = nullptr) const;
+    // With `box`, the parts whose box misses it are left out unconverted;
+    // with `reduceTo` too, each part's runs of vertices beyond one side of
+    // it keep only their first and last vertex (see LineOutsideReducible).
+    std::vector<DevicePart> DeviceParts(const SHPObject* shape, const QRectF* box = nullptr,
+                                        const QRectF* reduceTo = nullptr) const;
+    // Set by a pass whose every pen lets DeviceParts reduce what lies
+    // beyond the device.
+    bool ReducesOutside = false;
     // The decoration size of k screen pixels on the device drawn on.
     int Unit(DeviceContext* dc, int k) const;
     void DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices);

@@ -73,10 +73,16 @@ void Polyline(QPainter& painter, const StylePen& pen, const std::vector<POINT>& 
     painter.setPen(ToQPen(pen));
     painter.setBrush(Qt::NoBrush);
     const bool drop = DropsRepeatedPixels(painter, false);
-    QPolygon line;
-    line.reserve(static_cast<int>(points.size()));
-    for (const POINT& p : points)
-        AppendDevicePoint(line, p.x, p.y, drop);
+    // Written in place: append's checks cost more than the copy.
+    QPolygon line(static_cast<qsizetype>(points.size()));
+    QPoint* out = line.data();
+    qsizetype size = 0;
+    for (const POINT& p : points) {
+        if (drop && size > 0 && out[size - 1].x() == p.x && out[size - 1].y() == p.y)
+            continue;
+        out[size++] = QPoint(p.x, p.y);
+    }
+    line.resize(size);
     KeepDegenerate(line, static_cast<int>(points.size()));
     DrawPolylineClipped(painter, line);
 }
@@ -205,14 +211,25 @@ int CShpPolyline::PaintViewShapes(const ShapePainter& paint)
     });
 }
 
+int CShpPolyline::PaintPenLines(std::initializer_list<const StylePen*> pens)
+{
+    QPainter* painter = PainterOf(OutputDC);
+    ReducesOutside = painter != nullptr;
+    for (const StylePen* pen : pens)
+        ReducesOutside = ReducesOutside && LineOutsideReducible(*painter, ToQPen(*pen));
+    const int result = PaintViewShapes(PenLines(pens));
+    ReducesOutside = false;
+    return result;
+}
+
 int CShpPolyline::DrawPlainLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first}));
+    return PaintPenLines({&Pens.first});
 }
 
 int CShpPolyline::DrawDashedCoreLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first, &Pens.second}));
+    return PaintPenLines({&Pens.first, &Pens.second});
 }
 
 int CShpPolyline::DrawTwoPenLines()
@@ -222,7 +239,7 @@ int CShpPolyline::DrawTwoPenLines()
 
 int CShpPolyline::DrawThreePenLines()
 {
-    return PaintViewShapes(PenLines({&Pens.first, &Pens.second, &Pens.third}));
+    return PaintPenLines({&Pens.first, &Pens.second, &Pens.third});
 }
 
 int CShpPolyline::DrawDecoratedLines()

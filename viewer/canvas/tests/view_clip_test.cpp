@@ -160,6 +160,59 @@ TEST(ViewClip, HoleAroundTheViewLeavesItEmpty)
     }
 }
 
+// The painter states a line is drawn under, whole and cut.
+struct PainterCase {
+    const char* name;
+    bool antialiased;
+    QRect clip; // of the painter, none when null
+    double scale;
+};
+const PainterCase kPainters[] = {
+    {"plain", false, QRect(), 1.0},
+    {"antialiased", true, QRect(), 1.0},
+    {"clipped inside the device", false, QRect(60, 40, 150, 120), 1.0},
+    {"scaled", false, QRect(), 0.5},
+    {"enlarged", false, QRect(), 3.0},
+};
+
+// Each line with each pen under every painter state, whole and through
+// DrawPolylineClipped: the same pixels, and the painter's pen as it was.
+void ExpectLinesDrawAlike(const std::vector<QPolygon>& lines, const std::vector<QPen>& pens)
+{
+    for (const PainterCase& state : kPainters) {
+        const auto prepare = [&](QPainter& p, const QPen& pen) {
+            p.setRenderHint(QPainter::Antialiasing, state.antialiased);
+            if (!state.clip.isNull())
+                p.setClipRect(state.clip);
+            p.scale(state.scale, state.scale);
+            p.setPen(pen);
+        };
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            for (const QPen& pen : pens) {
+                // Antialiased, two runs that cross blend their edge twice;
+                // the map layers draw without it. The patterns are the case.
+                if (state.antialiased && pen.style() == Qt::SolidLine)
+                    continue;
+                const QImage whole = Render([&](QPainter& p) {
+                    prepare(p, pen);
+                    p.drawPolyline(lines[k]);
+                });
+                bool penKept = true;
+                const QImage clipped = Render([&](QPainter& p) {
+                    prepare(p, pen);
+                    DrawPolylineClipped(p, lines[k]);
+                    penKept = p.pen() == pen;
+                });
+                std::string first;
+                EXPECT_EQ(DifferingPixels(whole, clipped, &first), 0)
+                    << state.name << ": line " << k << " pen " << pen.style() << "/" << pen.width() << " first at "
+                    << first;
+                EXPECT_TRUE(penKept) << state.name << ": line " << k;
+            }
+        }
+    }
+}
+
 TEST(ViewClip, LinesDrawTheSamePixelsClippedAndWhole)
 {
     std::mt19937 random(42);
@@ -208,47 +261,65 @@ TEST(ViewClip, LinesDrawTheSamePixelsClippedAndWhole)
     QPen cosmetic = Pen(0, Qt::DashLine);
     cosmetic.setCosmetic(true);
     cosmetic.setCapStyle(Qt::SquareCap);
-    const QPen pens[] = {Pen(1), Pen(2), Pen(5), Pen(1, Qt::DashLine), Pen(4, Qt::DashDotLine), offset, cosmetic};
-    static const struct {
-        const char* name;
-        bool antialiased;
-        QRect clip; // of the painter, none when null
-        double scale;
-    } painters[] = {
-        {"plain", false, QRect(), 1.0},
-        {"antialiased", true, QRect(), 1.0},
-        {"clipped inside the device", false, QRect(60, 40, 150, 120), 1.0},
-        {"scaled", false, QRect(), 0.5},
-    };
-    for (const auto& state : painters) {
-        const auto prepare = [&](QPainter& p, const QPen& pen) {
-            p.setRenderHint(QPainter::Antialiasing, state.antialiased);
-            if (!state.clip.isNull())
-                p.setClipRect(state.clip);
-            p.scale(state.scale, state.scale);
-            p.setPen(pen);
-        };
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            for (const QPen& pen : pens) {
-                // Antialiased, two runs that cross blend their edge twice;
-                // the map layers draw without it. The patterns are the case.
-                if (state.antialiased && pen.style() == Qt::SolidLine)
-                    continue;
-                const QImage whole = Render([&](QPainter& p) {
-                    prepare(p, pen);
-                    p.drawPolyline(lines[k]);
-                });
-                const QImage clipped = Render([&](QPainter& p) {
-                    prepare(p, pen);
-                    DrawPolylineClipped(p, lines[k]);
-                });
-                std::string first;
-                EXPECT_EQ(DifferingPixels(whole, clipped, &first), 0)
-                    << state.name << ": line " << k << " pen " << pen.style() << "/" << pen.width() << " first at "
-                    << first;
-            }
+    ExpectLinesDrawAlike(lines, {Pen(1), Pen(2), Pen(5), Pen(1, Qt::DashLine), Pen(4, Qt::DashDotLine), offset, cosmetic});
+}
+
+// A wide patterned pen is dashed by a stroker that steps its pattern over
+// the segments beyond the device by its own rule; a line cut to the view
+// starts each run with the phase that rule gives. Random walks far beyond
+// the view that cross it again and again, every way round its corners.
+TEST(ViewClip, WidePatternsDrawTheSamePixelsClippedAndWhole)
+{
+    std::mt19937 random(85);
+    std::vector<QPolygon> lines;
+    for (const int reach : {600, 20000}) {
+        std::uniform_int_distribution<int> far(-reach, reach);
+        std::uniform_int_distribution<int> inX(-20, kWidth + 20);
+        std::uniform_int_distribution<int> inY(-20, kHeight + 20);
+        for (int k = 0; k < 6; ++k) {
+            QPolygon walk;
+            for (int i = 0; i < 60; ++i)
+                walk.append(i % 6 == 3 ? QPoint(inX(random), inY(random)) : QPoint(far(random), far(random)));
+            lines.push_back(walk);
         }
     }
+    // Grazing the device's edges and corners, where the stroker's clip and
+    // the view's box disagree by a pen width or two.
+    QPolygon grazing;
+    for (int i = 0; i < 40; ++i) {
+        const int d = i % 9 - 4;
+        grazing.append(i % 2 ? QPoint(-3000, d - 2 * i) : QPoint(kWidth + d, -3 + d));
+        grazing.append(QPoint(d - 1, kHeight + 3000));
+    }
+    lines.push_back(grazing);
+    // Long strokes beside the device at every distance up to past the
+    // stroker's own margin (the longest dash times the pen's width), then in.
+    QPolygon beside;
+    for (int d = 0; d < 160; d += 3) {
+        beside.append(QPoint(kWidth + d, d % 2 ? -700 - d : kHeight + 650 + d));
+        if (d % 30 == 0)
+            beside.append(QPoint(d, kHeight / 2 + d % 50));
+    }
+    lines.push_back(beside);
+    // Straight edges and integral lengths, where a dash may end on a pixel.
+    lines.push_back(QPolygon({QPoint(-1000, 50), QPoint(-100, 50), QPoint(-100, 3000), QPoint(100, 3000),
+                              QPoint(100, -50), QPoint(200, -50), QPoint(200, 300), QPoint(5000, 300),
+                              QPoint(5000, 120), QPoint(-77, 120)}));
+    for (const RingCase& ring : RingCases())
+        lines.push_back(ring.rings.front());
+
+    // The railway's white core, the plain styles' dashes, with the caps and
+    // an offset of their own.
+    QPen core = Pen(2);
+    core.setDashPattern({4.0, 4.0});
+    QPen round = Pen(3, Qt::DashDotDotLine);
+    round.setCapStyle(Qt::RoundCap);
+    round.setDashOffset(2.25);
+    QPen square = Pen(6, Qt::DashLine);
+    square.setCapStyle(Qt::SquareCap);
+    QPen translucent = Pen(4, Qt::DashDotLine);
+    translucent.setColor(QColor(200, 20, 20, 120));
+    ExpectLinesDrawAlike(lines, {core, Pen(4, Qt::DashLine), Pen(3, Qt::DotLine), round, square, translucent});
 }
 
 TEST(ViewClip, WhatLiesOutsideCostsAFewVertices)
