@@ -480,9 +480,13 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
                                      const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
                                      std::vector<double>& lat)
 {
-    // About a millimetre on the ground: a sheet row is nearly straight in
-    // degrees, so most of it is interpolated between few exact points.
-    constexpr double kToleranceDegrees = 1e-8;
+    // A sheet row is nearly straight in degrees, so most of it is
+    // interpolated between few exact points. A degree spans less than 125
+    // km of grid on either axis anywhere (the grid's scale and its turn
+    // against the meridians included), so the bound in degrees holds the
+    // ground error below the bound in pixels.
+    constexpr double kMetresPerDegreeAtMost = 125000;
+    const double boundDegrees = kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
     lon.resize(static_cast<std::size_t>(std::max(count, 0)));
     lat.resize(lon.size());
     auto exact = [&](int k, double& u, double& v) {
@@ -491,8 +495,8 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
         UnprojectToLonLat(u, v, projection);
     };
     conversion::ApproxRow row;
-    row.Fill(count, kToleranceDegrees, exact, lon.data(), lat.data());
-    auto near = [](double value, double edge) { return std::fabs(value - edge) <= 2 * kToleranceDegrees; };
+    row.Fill(count, boundDegrees, exact, lon.data(), lat.data());
+    auto near = [&](double value, double edge) { return std::fabs(value - edge) <= 2 * boundDegrees; };
     for (int k = 0; k < count; ++k) {
         if (near(lon[k], frame.west) || near(lon[k], frame.east) || near(lat[k], frame.south)
             || near(lat[k], frame.north))

@@ -61,6 +61,11 @@ struct SheetJobOptions {
     std::string indexFile;
 };
 
+// How far a warp's interpolated position may lie from the exact projection,
+// in pixels: a hundredth moves no pixel but one whose exact position lies
+// that close to a pixel edge, yet leaves a row only a few exact points.
+inline constexpr double kRowBoundPixels = 0.01;
+
 // West, north, east, south in the class's units.
 struct Bounds {
     double west = 0, north = 0, east = 0, south = 0;
@@ -111,6 +116,13 @@ public:
     const Bounds& TileBounds() const { return tile_; }
     const Bounds& ClipBounds() const { return clip_; }
     int PartFlag(int part) const { return partFlags_[part]; }
+    // The metres-to-source-pixels map of the last sheet warped.
+    const conversion::AffineCoefficients& SheetAffine() const { return affine_; }
+    // The positions the warp of the last tile interpolates along tile row
+    // `row` (from the bottom) for every column, before any is made exact:
+    // source pixels for latitude/longitude tiles, longitude and latitude in
+    // degrees for the metre grids. For the tests of their bound.
+    virtual void InterpolatedRow(int row, std::vector<double>& u, std::vector<double>& v) const = 0;
 
     // The index kind that ConvertSheet takes from the list title, for callers
     // that test records without a job.
@@ -180,9 +192,10 @@ protected:
                      int column) const;
     // Longitude and latitude of the row of projected points ((first + k +
     // originX) * dx, y) for k below count, through the calling thread's
-    // projection handle: exact wherever they lie within twice the
-    // interpolation bound of the frame's edges, so that the frame test
-    // answers as the exact transform would.
+    // projection handle, interpolated within kRowBoundPixels pixels of dx
+    // metres: exact wherever they lie within twice that bound of the
+    // frame's edges, so that the frame test answers as the exact transform
+    // would.
     static void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
                                       const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
                                       std::vector<double>& lat);

@@ -145,6 +145,15 @@ std::string GsiRastGridMap::GroupFolder(const std::string& group)
     return TilePathFinder::Join(outputFolder_, {ZonePrefix() + group});
 }
 
+void GsiRastGridMap::InterpolatedRow(int row, std::vector<double>& lon, std::vector<double>& lat) const
+{
+    const double psx = (tile_.east - tile_.west) / outputWidth_;
+    const double psy = (tile_.north - tile_.south) / outputHeight_;
+    const Bounds nowhere{1000, 1000, 1000, 1000}; // no edge near any point
+    UnprojectRowNearFrame(0, tile_.west / psx, psx, (row + tile_.south / psy) * psy, outputWidth_, nowhere,
+                          ThreadProjection(), lon, lat);
+}
+
 // --- plane rectangular
 
 bool GsiRastS19Map::InitProjection(int zone)
