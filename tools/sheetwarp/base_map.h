@@ -187,9 +187,32 @@ protected:
         int bits = 0;
     };
     // Samples the source at (x, y), y from the bottom, into pixel `column`
-    // of the tile row `out`.
-    void SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
-                     int column) const;
+    // of a tile row: the nearest palette index, or for 24-bit tiles the
+    // colours blended. A row loop holds its own copy, so that what it reads
+    // stays apart from the tile bytes it writes.
+    struct PixelSampler {
+        const BYTE* first = nullptr;
+        std::ptrdiff_t step = 0;
+        int width = 0, height = 0;
+        int pixelBytes = 1;
+        bool colour = false;
+        const std::array<RGBQUAD, 256>* colours = nullptr;
+
+        void operator()(double x, double y, BYTE* out, int column) const
+        {
+            if (!(x > -2.0 && x < width + 2.0 && y > -2.0 && y < height + 2.0)) // NaN and infinities too
+                return;
+            if (colour) {
+                SampleColour(*this, x, y, out + column * 3);
+                return;
+            }
+            const int X = static_cast<int>(x + 0.5), Y = static_cast<int>(y + 0.5);
+            if (X >= 0 && X + 1 < width && Y >= 0 && Y + 1 < height)
+                out[column * pixelBytes] = first[Y * step + X];
+        }
+    };
+    PixelSampler Sampler(const PictureRows& source, const PictureRows& tile) const;
+    static void SampleColour(PixelSampler s, double x, double y, BYTE* pixel);
     // Longitude and latitude of the row of projected points ((first + k +
     // originX) * dx, y) for k below count, through the calling thread's
     // projection handle, interpolated within kRowBoundPixels pixels of dx

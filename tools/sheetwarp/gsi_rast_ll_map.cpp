@@ -184,15 +184,17 @@ bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
+    const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // Each row is projected and sampled on its own, a few rows at a time
     // on worker threads, each thread on its own projection handle.
     const auto warpRow = [&](int i) {
         const int j = j0 + i;
-        std::vector<double> sourceX, sourceY;
+        thread_local std::vector<double> sourceX, sourceY; // kept for the thread's next row
         SourceRow(j, k0, k1, dx, dy, ThreadProjection(), sourceX, sourceY);
+        const PixelSampler sample = sampler;
         BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k)
-            SamplePixel(sourceRows, tileRows, sourceX[k - k0], sourceY[k - k0], out, k);
+            sample(sourceX[k - k0], sourceY[k - k0], out, k);
     };
     WarpRows(j1 - j0, warpRow, shown);
     SetGeoreference(tile, 1, 0);
