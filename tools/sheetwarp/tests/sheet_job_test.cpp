@@ -238,6 +238,16 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     return files;
 }
 
+// The map of a tile kind: 0 latitude/longitude, 1 UTM, 2 plane rectangular.
+std::unique_ptr<CBaseMap> MapOfKind(int kind)
+{
+    if (kind == 1)
+        return std::make_unique<GsiRastUTMMap>();
+    if (kind == 2)
+        return std::make_unique<GsiRastS19Map>();
+    return std::make_unique<GsiRastLLMap>();
+}
+
 TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
 {
     // Diagonal stripes a pixel wide: a row sampled at another row's
@@ -269,13 +279,7 @@ TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
             o.bitDepth = c.bitDepth;
             o.outputWidth = c.width;
             o.outputHeight = c.height;
-            std::unique_ptr<CBaseMap> map;
-            if (c.kind == 1)
-                map = std::make_unique<GsiRastUTMMap>();
-            else if (c.kind == 2)
-                map = std::make_unique<GsiRastS19Map>();
-            else
-                map = std::make_unique<GsiRastLLMap>();
+            std::unique_ptr<CBaseMap> map = MapOfKind(c.kind);
             RecordingReporter reporter;
             map->SetReporter(&reporter);
             map->SetRowThreads(threads);
@@ -336,13 +340,7 @@ TEST_F(SheetJob, InterpolatedRowsStayWithinAHundredthOfAPixelOfTheProjection)
         o.zone = c.zone;
         o.outputWidth = c.width;
         o.outputHeight = c.height;
-        std::unique_ptr<CBaseMap> map;
-        if (c.kind == 1)
-            map = std::make_unique<GsiRastUTMMap>();
-        else if (c.kind == 2)
-            map = std::make_unique<GsiRastS19Map>();
-        else
-            map = std::make_unique<GsiRastLLMap>();
+        std::unique_ptr<CBaseMap> map = MapOfKind(c.kind);
         RecordingReporter reporter;
         map->SetReporter(&reporter);
         ASSERT_TRUE(map->ConvertSheet(o));
