@@ -73,6 +73,11 @@ void CopyRow(const Layout& l, const BYTE* src, std::size_t srcBytes, BYTE* dst, 
         const std::size_t step = l.step;
         const std::size_t usable = std::min<std::size_t>(count, srcBytes / step);
         BYTE* out = dst + static_cast<std::size_t>(x) * l.samples;
+        if (step == 1 && l.samples == 1 && !l.cmyk) {
+            // Palette and grey rows are the picture's bytes as they stand.
+            std::memcpy(out, src, usable);
+            return;
+        }
         for (std::size_t i = 0; i < usable; ++i) {
             const BYTE* p = src + i * step;
             if (l.cmyk) {

@@ -127,8 +127,11 @@ read -r os ok ts tk < <(duel : "${imageconv[@]}" -- gdalwarp -q -overwrite -r bi
 duel_row 'imageconv 4000x4000 vs gdalwarp -r bilinear' "$os" "$ok" "$ts" "$tk"
 
 # Sheet warp: one 5000 x 4200 palette sheet into its 4400 x 3700 mesh tile
-# (1:50,000, 533946), ours against gdalwarp (nearest, exact transform) fed
-# the sheet's four frame corners as GCPs with a first-order fit.
+# (1:50,000, 533946), ours against gdalwarp (nearest, PackBits as ours) fed
+# the sheet's four frame corners as GCPs with a first-order fit. Ours keeps
+# its interpolated positions within a hundredth of a pixel of the exact
+# projection: gdalwarp -et 0.01 is the like-with-like row, its default
+# transform (an eighth of a pixel) the looser one.
 mkdir -p "$work/sheets/5339"
 convert -size 5000x4200 gradient: -swirl 180 -depth 8 "$work/sheet.pgm"
 {
@@ -152,23 +155,28 @@ gdal_translate -q -a_srs EPSG:4612 -gcp 150.5 150.5 139.75 35.8333333333 -gcp 15
   -gcp 4849.5 4049.5 140.0 35.6666666667 -gcp 4849.5 150.5 140.0 35.8333333333 \
   "$work/sheets/5339/533946.tif" "$work/gcp.tif"
 sheet_clean() { rm -rf "$work/tiles" "$work/theirs_sheet.tif"; }
-read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" \
-  "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q -et 0 -r near -order 1 -t_srs EPSG:4612 \
-  -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif")
-duel_row 'sheetwarp 4400x3700 tile vs gdalwarp -et 0 -r near -order 1' "$os" "$ok" "$ts" "$tk"
+for et in "-et 0.01" ""; do
+  # shellcheck disable=SC2086 # the option and its value, or nothing
+  read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" \
+    "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q $et -co COMPRESS=PACKBITS -r near -order 1 -t_srs EPSG:4612 \
+    -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif")
+  duel_row "sheetwarp 4400x3700 tile vs gdalwarp ${et:-(default transform, looser)} -r near -order 1" \
+    "$os" "$ok" "$ts" "$tk"
+done
 # Ours shares a tile's rows among four threads: the same tile with four
 # cores a side, the peer's warp on four threads.
 if ((cores >= 9)); then
   read -r os ok ts tk < <(ours_core=1-4 theirs_core=5-8 duel sheet_clean "$build/tests-bin/sheetwarp_bench" \
     "$work/KANRI2K.CSV" "$work/sheets" "$work/tiles" 4400 3700 50 0 0 8 -- gdalwarp -q -multi -wo NUM_THREADS=4 \
-    -et 0 -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140.0 35.8333333333 -ts 4400 3700 \
-    "$work/gcp.tif" "$work/theirs_sheet.tif")
-  duel_row 'sheetwarp 4400x3700 tile, four cores a side, vs gdalwarp -multi -wo NUM_THREADS=4 -et 0' \
+    -et 0.01 -co COMPRESS=PACKBITS -r near -order 1 -t_srs EPSG:4612 -te 139.75 35.6666666667 140.0 35.8333333333 \
+    -ts 4400 3700 "$work/gcp.tif" "$work/theirs_sheet.tif")
+  duel_row 'sheetwarp 4400x3700 tile, four cores a side, vs gdalwarp -multi -wo NUM_THREADS=4 -et 0.01' \
     "$os" "$ok" "$ts" "$tk"
 fi
 # The same sheet into the four 20 km tiles of UTM zone 54 and of plane
 # rectangular zone IX that it meets, 4000 x 4000 pixels of 5 m each, against
-# gdalwarp onto the sheet's projected box at 5 m (exact and default transform).
+# gdalwarp onto the sheet's projected box at 5 m (a hundredth of a pixel, and
+# the looser default transform).
 for grid in "1 54 3100 UTM54" "2 9 2451 plane-IX"; do
   read -r kind zone epsg name <<<"$grid"
   # The box of the frame corners in the grid's easting, northing.
@@ -178,12 +186,12 @@ for grid in "1 54 3100 UTM54" "2 9 2451 plane-IX"; do
       if (NR == 1 || e < x0) x0 = e; if (NR == 1 || e > x1) x1 = e
       if (NR == 1 || n < y0) y0 = n; if (NR == 1 || n > y1) y1 = n }
       END { print x0, y0, x1, y1 }')
-  for et in "-et 0" ""; do
+  for et in "-et 0.01" ""; do
     # shellcheck disable=SC2086 # the option and its value, or nothing
     read -r os ok ts tk < <(duel sheet_clean "$build/tests-bin/sheetwarp_bench" "$work/KANRI2K.CSV" "$work/sheets" \
-      "$work/tiles" 4000 4000 50 "$kind" "$zone" 8 -- gdalwarp -q $et -r near -order 1 -t_srs "EPSG:$epsg" \
-      -te "$xmin" "$ymin" "$xmax" "$ymax" -tr 5 5 "$work/gcp.tif" "$work/theirs_sheet.tif")
-    duel_row "sheetwarp $name 4 tiles of 4000x4000 vs gdalwarp ${et:-(default transform)} -r near -order 1" \
+      "$work/tiles" 4000 4000 50 "$kind" "$zone" 8 -- gdalwarp -q $et -co COMPRESS=PACKBITS -r near -order 1 \
+      -t_srs "EPSG:$epsg" -te "$xmin" "$ymin" "$xmax" "$ymax" -tr 5 5 "$work/gcp.tif" "$work/theirs_sheet.tif")
+    duel_row "sheetwarp $name 4 tiles of 4000x4000 vs gdalwarp ${et:-(default transform, looser)} -r near -order 1" \
       "$os" "$ok" "$ts" "$tk"
   done
 done

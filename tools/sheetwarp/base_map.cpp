@@ -76,11 +76,6 @@ BYTE* RowFromBottom(const DibStream& image, LONG y)
     return image.GetRowFromTop(image.GetAbsHeight() - 1 - y);
 }
 
-bool InsideSource(double v, int size)
-{
-    return std::isfinite(v) && v > -2.0 && v < size + 2.0;
-}
-
 } // namespace
 
 // Pixel counts and angles of a list beyond these bounds are nonsense; the
@@ -430,33 +425,32 @@ CBaseMap::PictureRows::PictureRows(const DibStream& image)
         step = RowFromBottom(image, 1) - first;
 }
 
-void CBaseMap::SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
-                           int column) const
+CBaseMap::PixelSampler CBaseMap::Sampler(const PictureRows& source, const PictureRows& tile) const
 {
-    const int w = source.width, h = source.height;
-    if (!InsideSource(x, w) || !InsideSource(y, h))
-        return;
-    auto nearest = [&](int& X, int& Y) {
-        X = static_cast<int>(x + 0.5);
-        Y = static_cast<int>(y + 0.5);
-        return X >= 0 && X + 1 < w && Y >= 0 && Y + 1 < h;
-    };
-    if (tile.bits <= 15 || bitDepth_ != 24) {
-        int X, Y;
-        if (nearest(X, Y))
-            out[column * std::max(1, tile.bits / 8)] = source.FromBottom(Y)[X];
-        return;
-    }
-    BYTE* pixel = out + column * 3;
+    PixelSampler s;
+    s.first = source.first;
+    s.step = source.step;
+    s.width = source.width;
+    s.height = source.height;
+    s.pixelBytes = std::max(1, tile.bits / 8);
+    s.colour = tile.bits > 15 && bitDepth_ == 24;
+    s.colours = &workColours_;
+    return s;
+}
+
+void CBaseMap::SampleColour(PixelSampler s, double x, double y, BYTE* pixel)
+{
+    const int w = s.width, h = s.height;
+    const std::array<RGBQUAD, 256>& colours = *s.colours;
     const int X0 = static_cast<int>(x), Y0 = static_cast<int>(y);
     if (X0 >= 0 && X0 + 1 < w && Y0 >= 0 && Y0 + 1 < h) {
         const double fx = x - X0, fy = y - Y0;
-        const BYTE* r0 = source.FromBottom(Y0);
-        const BYTE* r1 = source.FromBottom(Y0 + 1);
-        const RGBQUAD& c00 = workColours_[r0[X0]];
-        const RGBQUAD& c10 = workColours_[r0[X0 + 1]];
-        const RGBQUAD& c01 = workColours_[r1[X0]];
-        const RGBQUAD& c11 = workColours_[r1[X0 + 1]];
+        const BYTE* r0 = s.first + Y0 * s.step;
+        const BYTE* r1 = s.first + (Y0 + 1) * s.step;
+        const RGBQUAD& c00 = colours[r0[X0]];
+        const RGBQUAD& c10 = colours[r0[X0 + 1]];
+        const RGBQUAD& c01 = colours[r1[X0]];
+        const RGBQUAD& c11 = colours[r1[X0 + 1]];
         auto blend = [&](BYTE RGBQUAD::*channel) {
             const double v = (c00.*channel * (1 - fx) + c10.*channel * fx) * (1 - fy)
                 + (c01.*channel * (1 - fx) + c11.*channel * fx) * fy;
@@ -467,9 +461,9 @@ void CBaseMap::SamplePixel(const PictureRows& source, const PictureRows& tile, d
         pixel[2] = blend(&RGBQUAD::rgbRed);
         return;
     }
-    int X, Y;
-    if (nearest(X, Y)) {
-        const RGBQUAD& c = workColours_[source.FromBottom(Y)[X]];
+    const int X = static_cast<int>(x + 0.5), Y = static_cast<int>(y + 0.5);
+    if (X >= 0 && X + 1 < w && Y >= 0 && Y + 1 < h) {
+        const RGBQUAD& c = colours[s.first[Y * s.step + X]];
         pixel[0] = c.rgbBlue;
         pixel[1] = c.rgbGreen;
         pixel[2] = c.rgbRed;
@@ -480,9 +474,13 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
                                      const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
                                      std::vector<double>& lat)
 {
-    // About a millimetre on the ground: a sheet row is nearly straight in
-    // degrees, so most of it is interpolated between few exact points.
-    constexpr double kToleranceDegrees = 1e-8;
+    // A sheet row is nearly straight in degrees, so most of it is
+    // interpolated between few exact points. A degree spans less than 125
+    // km of grid on either axis anywhere (the grid's scale and its turn
+    // against the meridians included), so the bound in degrees holds the
+    // ground error below the bound in pixels.
+    constexpr double kMetresPerDegreeAtMost = 125000;
+    const double boundDegrees = kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
     lon.resize(static_cast<std::size_t>(std::max(count, 0)));
     lat.resize(lon.size());
     auto exact = [&](int k, double& u, double& v) {
@@ -491,11 +489,14 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
         UnprojectToLonLat(u, v, projection);
     };
     conversion::ApproxRow row;
-    row.Fill(count, kToleranceDegrees, exact, lon.data(), lat.data());
-    auto near = [](double value, double edge) { return std::fabs(value - edge) <= 2 * kToleranceDegrees; };
+    row.Fill(count, boundDegrees, exact, lon.data(), lat.data());
+    // Tested without short cuts: nearly every point is far from every edge.
+    const double margin = 2 * boundDegrees;
+    const Bounds f = frame;
     for (int k = 0; k < count; ++k) {
-        if (near(lon[k], frame.west) || near(lon[k], frame.east) || near(lat[k], frame.south)
-            || near(lat[k], frame.north))
+        const double u = lon[k], v = lat[k];
+        if ((std::fabs(u - f.west) <= margin) | (std::fabs(u - f.east) <= margin) | (std::fabs(v - f.south) <= margin)
+            | (std::fabs(v - f.north) <= margin))
             exact(k, lon[k], lat[k]);
     }
 }

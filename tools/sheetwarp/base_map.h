@@ -61,6 +61,11 @@ struct SheetJobOptions {
     std::string indexFile;
 };
 
+// How far a warp's interpolated position may lie from the exact projection,
+// in pixels: a hundredth moves no pixel but one whose exact position lies
+// that close to a pixel edge, yet leaves a row only a few exact points.
+inline constexpr double kRowBoundPixels = 0.01;
+
 // West, north, east, south in the class's units.
 struct Bounds {
     double west = 0, north = 0, east = 0, south = 0;
@@ -116,6 +121,13 @@ public:
     const Bounds& TileBounds() const { return tile_; }
     const Bounds& ClipBounds() const { return clip_; }
     int PartFlag(int part) const { return partFlags_[part]; }
+    // The metres-to-source-pixels map of the last sheet warped.
+    const conversion::AffineCoefficients& SheetAffine() const { return affine_; }
+    // The positions the warp of the last tile interpolates along tile row
+    // `row` (from the bottom) for every column, before any is made exact:
+    // source pixels for latitude/longitude tiles, longitude and latitude in
+    // degrees for the metre grids. For the tests of their bound.
+    virtual void InterpolatedRow(int row, std::vector<double>& u, std::vector<double>& v) const = 0;
 
     // The index kind that ConvertSheet takes from the list title, for callers
     // that test records without a job.
@@ -180,14 +192,38 @@ protected:
         int bits = 0;
     };
     // Samples the source at (x, y), y from the bottom, into pixel `column`
-    // of the tile row `out`.
-    void SamplePixel(const PictureRows& source, const PictureRows& tile, double x, double y, BYTE* out,
-                     int column) const;
+    // of a tile row: the nearest palette index, or for 24-bit tiles the
+    // colours blended. A row loop holds its own copy, so that what it reads
+    // stays apart from the tile bytes it writes.
+    struct PixelSampler {
+        const BYTE* first = nullptr;
+        std::ptrdiff_t step = 0;
+        int width = 0, height = 0;
+        int pixelBytes = 1;
+        bool colour = false;
+        const std::array<RGBQUAD, 256>* colours = nullptr;
+
+        void operator()(double x, double y, BYTE* out, int column) const
+        {
+            if (!(x > -2.0 && x < width + 2.0 && y > -2.0 && y < height + 2.0)) // NaN and infinities too
+                return;
+            if (colour) {
+                SampleColour(*this, x, y, out + column * 3);
+                return;
+            }
+            const int X = static_cast<int>(x + 0.5), Y = static_cast<int>(y + 0.5);
+            if (X >= 0 && X + 1 < width && Y >= 0 && Y + 1 < height)
+                out[column * pixelBytes] = first[Y * step + X];
+        }
+    };
+    PixelSampler Sampler(const PictureRows& source, const PictureRows& tile) const;
+    static void SampleColour(PixelSampler s, double x, double y, BYTE* pixel);
     // Longitude and latitude of the row of projected points ((first + k +
     // originX) * dx, y) for k below count, through the calling thread's
-    // projection handle: exact wherever they lie within twice the
-    // interpolation bound of the frame's edges, so that the frame test
-    // answers as the exact transform would.
+    // projection handle, interpolated within kRowBoundPixels pixels of dx
+    // metres: exact wherever they lie within twice that bound of the
+    // frame's edges, so that the frame test answers as the exact transform
+    // would.
     static void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
                                       const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
                                       std::vector<double>& lat);

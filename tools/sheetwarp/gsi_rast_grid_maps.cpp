@@ -145,6 +145,15 @@ std::string GsiRastGridMap::GroupFolder(const std::string& group)
     return TilePathFinder::Join(outputFolder_, {ZonePrefix() + group});
 }
 
+void GsiRastGridMap::InterpolatedRow(int row, std::vector<double>& lon, std::vector<double>& lat) const
+{
+    const double psx = (tile_.east - tile_.west) / outputWidth_;
+    const double psy = (tile_.north - tile_.south) / outputHeight_;
+    const Bounds nowhere{1000, 1000, 1000, 1000}; // no edge near any point
+    UnprojectRowNearFrame(0, tile_.west / psx, psx, (row + tile_.south / psy) * psy, outputWidth_, nowhere,
+                          ThreadProjection(), lon, lat);
+}
+
 // --- plane rectangular
 
 bool GsiRastS19Map::InitProjection(int zone)
@@ -230,22 +239,27 @@ bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bou
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
+    const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // Rows are unprojected and sampled on their own, a few at a time on
     // worker threads, each thread on its own projection handle.
+    // What every pixel reads is held apart from the tile rows it writes.
+    const double originX = tile_.west / psx, originY = tile_.south / psy;
+    const conversion::AffineCoefficients affine = affine_;
+    const Bounds f = frame;
     const auto warpRow = [&](int r) {
         const int i = i0 + r;
-        std::vector<double> rowLon, rowLat;
-        UnprojectRowNearFrame(j0, tile_.west / psx, psx, (i + tile_.south / psy) * psy, j1 - j0, frame,
-                              ThreadProjection(), rowLon, rowLat);
+        thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
+        UnprojectRowNearFrame(j0, originX, psx, (i + originY) * psy, j1 - j0, f, ThreadProjection(), rowLon, rowLat);
+        const PixelSampler sample = sampler;
         BYTE* out = tileRows.FromBottom(i);
         for (int j = j0; j < j1; ++j) {
             const double lon = rowLon[j - j0];
             const double lat = rowLat[j - j0];
-            if (!(frame.west <= lon && lon <= frame.east && frame.south <= lat && lat <= frame.north))
+            if (!(f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north))
                 continue;
             double sx, sy;
-            affine_.Apply(j, i, sx, sy);
-            SamplePixel(sourceRows, tileRows, sx, sy, out, j);
+            affine.Apply(j, i, sx, sy);
+            sample(sx, sy, out, j);
         }
     };
     WarpRows(i1 - i0, warpRow, shown);
@@ -319,25 +333,31 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
+    const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // As the plane rectangular rows: each row on its own, threads sharing them.
+    // What every pixel reads is held apart from the tile rows it writes.
+    const double originX = tile_.west / psx, originY = tile_.south / psy;
+    const conversion::AffineCoefficients affine = affine_;
+    const Bounds f = frame;
     const auto warpRow = [&](int r) {
         const int j = j0 + r;
-        const double y = (j + tile_.south / psy) * psy;
-        std::vector<double> rowLon, rowLat;
-        UnprojectRowNearFrame(k0, tile_.west / psx, psx, y, k1 - k0, frame, ThreadProjection(), rowLon, rowLat);
+        const double y = (j + originY) * psy;
+        thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
+        UnprojectRowNearFrame(k0, originX, psx, y, k1 - k0, f, ThreadProjection(), rowLon, rowLat);
+        const PixelSampler sample = sampler;
         BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
-            const double x = (k + tile_.west / psx) * psx;
+            const double x = (k + originX) * psx;
             const double lon = rowLon[k - k0];
             const double lat = rowLat[k - k0];
             const bool inside = upperExcluded
-                ? frame.west <= lon && lon < frame.east && frame.south <= lat && lat < frame.north
-                : frame.west <= lon && lon <= frame.east && frame.south <= lat && lat <= frame.north;
+                ? f.west <= lon && lon < f.east && f.south <= lat && lat < f.north
+                : f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north;
             if (!inside)
                 continue;
             double sx, sy;
-            affine_.Apply(x, y, sx, sy);
-            SamplePixel(sourceRows, tileRows, sx, sy, out, k);
+            affine.Apply(x, y, sx, sy);
+            sample(sx, sy, out, k);
         }
     };
     WarpRows(j1 - j0, warpRow, shown);

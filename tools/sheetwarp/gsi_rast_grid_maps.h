@@ -25,6 +25,7 @@ public:
     virtual std::string ZonePrefix() const = 0;
 
     std::string GroupFolder(const std::string& group) override;
+    void InterpolatedRow(int row, std::vector<double>& lon, std::vector<double>& lat) const override;
 
 protected:
     bool CheckJob(const SheetJobOptions& options) override;

@@ -145,21 +145,29 @@ bool GsiRastLLMap::WarpMarginPart(const DibStream& source, DibStream& tile, int)
     return WarpClip(source, tile);
 }
 
-void GsiRastLLMap::ProjectRow(double latitude, int k0, int k1, double dx, platform::projPJ projection,
-                              std::vector<double>& x, std::vector<double>& y) const
+void GsiRastLLMap::SourceRow(int row, int k0, int k1, double dx, double dy, platform::projPJ projection,
+                             std::vector<double>& x, std::vector<double>& y) const
 {
-    // Along a parallel the projected position bends slowly: spans are
-    // filled linearly between exact points wherever they agree within a
-    // millimetre, and split where they do not. Projecting every pixel would
-    // otherwise be nearly all of the warp's time.
-    constexpr double kToleranceMetres = 0.001;
+    // Along a parallel the source position bends slowly: spans are filled
+    // linearly between exact points wherever they agree within the bound,
+    // and split where they do not. Projecting every pixel would otherwise
+    // be nearly all of the warp's time.
+    const double latitude = tile_.south + (row + 1) * dy;
     auto exact = [&](int k, double& px, double& py) {
-        px = tile_.west + (k0 + k + 1) * dx;
-        py = latitude;
-        ProjectLonLat(px, py, projection);
+        double lon = tile_.west + (k0 + k + 1) * dx, lat = latitude;
+        ProjectLonLat(lon, lat, projection);
+        affine_.Apply(lon, lat, px, py);
     };
-    conversion::ApproxRow row;
-    row.Fill(k1 - k0, kToleranceMetres, exact, x.data(), y.data());
+    x.resize(static_cast<std::size_t>(std::max(0, k1 - k0)));
+    y.resize(x.size());
+    conversion::ApproxRow approx;
+    approx.Fill(k1 - k0, kRowBoundPixels, exact, x.data(), y.data());
+}
+
+void GsiRastLLMap::InterpolatedRow(int row, std::vector<double>& u, std::vector<double>& v) const
+{
+    SourceRow(row, 0, outputWidth_, (tile_.east - tile_.west) / outputWidth_,
+              (tile_.north - tile_.south) / outputHeight_, ThreadProjection(), u, v);
 }
 
 bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
@@ -176,18 +184,17 @@ bool GsiRastLLMap::WarpClip(const DibStream& source, DibStream& tile)
         return false;
     const PictureRows sourceRows(source);
     const PictureRows tileRows(tile);
+    const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // Each row is projected and sampled on its own, a few rows at a time
     // on worker threads, each thread on its own projection handle.
     const auto warpRow = [&](int i) {
         const int j = j0 + i;
-        std::vector<double> rowX(std::max(0, k1 - k0)), rowY(rowX.size());
-        ProjectRow(tile_.south + (j + 1) * dy, k0, k1, dx, ThreadProjection(), rowX, rowY);
+        thread_local std::vector<double> sourceX, sourceY; // kept for the thread's next row
+        SourceRow(j, k0, k1, dx, dy, ThreadProjection(), sourceX, sourceY);
+        const PixelSampler sample = sampler;
         BYTE* out = tileRows.FromBottom(j);
-        for (int k = k0; k < k1; ++k) {
-            double sx, sy;
-            affine_.Apply(rowX[k - k0], rowY[k - k0], sx, sy);
-            SamplePixel(sourceRows, tileRows, sx, sy, out, k);
-        }
+        for (int k = k0; k < k1; ++k)
+            sample(sourceX[k - k0], sourceY[k - k0], out, k);
     };
     WarpRows(j1 - j0, warpRow, shown);
     SetGeoreference(tile, 1, 0);

@@ -24,6 +24,7 @@ public:
 
     std::vector<std::string> GroupTiles(const std::string& group) override;
     std::string GroupFolder(const std::string& group) override;
+    void InterpolatedRow(int row, std::vector<double>& u, std::vector<double>& v) const override;
 
 protected:
     bool CheckJob(const SheetJobOptions& options) override;
@@ -31,10 +32,12 @@ protected:
 
 private:
     bool WarpClip(const DibStream& source, DibStream& tile);
-    // Projected positions of the north-east corners of columns k0..k1-1 at
-    // a latitude, through the calling thread's projection handle.
-    void ProjectRow(double latitude, int k0, int k1, double dx, platform::projPJ projection, std::vector<double>& x,
-                    std::vector<double>& y) const;
+    // Source pixel positions (y from the bottom) of the north-east corners
+    // of columns k0..k1-1 of tile row `row`, for tile pixels of dx by dy
+    // degrees, through the calling thread's projection handle, within
+    // kRowBoundPixels of the exact position.
+    void SourceRow(int row, int k0, int k1, double dx, double dy, platform::projPJ projection, std::vector<double>& x,
+                   std::vector<double>& y) const;
 };
 
 } // namespace sheetwarp

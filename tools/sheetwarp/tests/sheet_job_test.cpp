@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -237,6 +239,16 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     return files;
 }
 
+// The map of a tile kind: 0 latitude/longitude, 1 UTM, 2 plane rectangular.
+std::unique_ptr<CBaseMap> MapOfKind(int kind)
+{
+    if (kind == 1)
+        return std::make_unique<GsiRastUTMMap>();
+    if (kind == 2)
+        return std::make_unique<GsiRastS19Map>();
+    return std::make_unique<GsiRastLLMap>();
+}
+
 TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
 {
     // Diagonal stripes a pixel wide: a row sampled at another row's
@@ -268,13 +280,7 @@ TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
             o.bitDepth = c.bitDepth;
             o.outputWidth = c.width;
             o.outputHeight = c.height;
-            std::unique_ptr<CBaseMap> map;
-            if (c.kind == 1)
-                map = std::make_unique<GsiRastUTMMap>();
-            else if (c.kind == 2)
-                map = std::make_unique<GsiRastS19Map>();
-            else
-                map = std::make_unique<GsiRastLLMap>();
+            std::unique_ptr<CBaseMap> map = MapOfKind(c.kind);
             RecordingReporter reporter;
             map->SetReporter(&reporter);
             map->SetRowThreads(threads);
@@ -286,6 +292,91 @@ TEST_F(SheetJob, TilesAreTheSameOnOneThreadAndOnFour)
         for (const auto& [path, bytes] : tiles[0]) {
             ASSERT_TRUE(tiles[1].count(path)) << path;
             EXPECT_TRUE(tiles[1].at(path) == bytes) << path << " differs on four threads";
+        }
+    }
+}
+
+// Points converted by cs2cs between two PROJ definitions, longitude first.
+std::vector<std::array<double, 2>> Cs2csPoints(const QString& from, const QString& to,
+                                               const std::vector<std::array<double, 2>>& points)
+{
+    QByteArray input;
+    for (const auto& p : points)
+        input += QString("%1 %2\n").arg(p[0], 0, 'f', 12).arg(p[1], 0, 'f', 12).toUtf8();
+    QStringList args{"-f", "%.9f"};
+    args << from.split(' ') << "+to" << to.split(' ');
+    std::vector<std::array<double, 2>> out;
+    for (const QByteArray& line : RunTool("cs2cs", args, input).split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2)
+            out.push_back({parts[0].toDouble(), parts[1].toDouble()});
+    }
+    return out;
+}
+
+TEST_F(SheetJob, InterpolatedRowsStayWithinAHundredthOfAPixelOfTheProjection)
+{
+    // Fine pixels on both sides (about 20 m) keep the bound small against
+    // the bend of a row.
+    SheetRecord r = Sheet533946();
+    r.layout = {1200, 900, 100, 80, 1099, 819, 0, true};
+    const QString geographic = "+proj=longlat +ellps=GRS80 +no_defs";
+    static const struct {
+        const char* name;
+        int kind; // 0 latitude/longitude, 1 UTM, 2 plane rectangular
+        int zone;
+        int width, height;
+        const char* grid; // the definition positions are exact in
+    } cases[] = {
+        {"latitude_longitude", 0, 0, 1200, 800, "+proj=utm +zone=54 +ellps=GRS80 +units=m +no_defs"},
+        {"utm", 1, 54, 1000, 1000, "+proj=utm +zone=54 +ellps=GRS80 +units=m +no_defs"},
+        {"plane", 2, 9, 1000, 1000,
+         "+proj=tmerc +lat_0=36 +lon_0=139.833333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_.filePath("out")).removeRecursively();
+        SheetJobOptions o = Options("KANRI2K.CSV", {r}, {});
+        WriteQuadrantSheet(Path("src/5339/533946.TIF"), r.layout);
+        o.zone = c.zone;
+        o.outputWidth = c.width;
+        o.outputHeight = c.height;
+        std::unique_ptr<CBaseMap> map = MapOfKind(c.kind);
+        RecordingReporter reporter;
+        map->SetReporter(&reporter);
+        ASSERT_TRUE(map->ConvertSheet(o));
+        const Bounds tile = map->TileBounds();
+        const double dx = (tile.east - tile.west) / c.width, dy = (tile.north - tile.south) / c.height;
+        for (const int row : {0, c.height / 3, c.height - 1}) {
+            SCOPED_TRACE(row);
+            std::vector<double> u, v;
+            map->InterpolatedRow(row, u, v);
+            ASSERT_EQ(u.size(), std::size_t(c.width));
+            double worst = 0;
+            if (c.kind == 0) {
+                // Source pixels of each tile pixel's north-east corner.
+                std::vector<std::array<double, 2>> corners;
+                for (int k = 0; k < c.width; ++k)
+                    corners.push_back({tile.west + (k + 1) * dx, tile.south + (row + 1) * dy});
+                const auto metres = Cs2csPoints(geographic, c.grid, corners);
+                ASSERT_EQ(metres.size(), corners.size());
+                for (int k = 0; k < c.width; ++k) {
+                    double x, y;
+                    map->SheetAffine().Apply(metres[k][0], metres[k][1], x, y);
+                    worst = std::max({worst, std::fabs(u[k] - x), std::fabs(v[k] - y)});
+                }
+            } else {
+                // The interpolated degrees carried back onto the grid, in tile pixels.
+                std::vector<std::array<double, 2>> degrees;
+                for (int k = 0; k < c.width; ++k)
+                    degrees.push_back({u[k], v[k]});
+                const auto metres = Cs2csPoints(geographic, c.grid, degrees);
+                ASSERT_EQ(metres.size(), degrees.size());
+                for (int k = 0; k < c.width; ++k)
+                    worst = std::max({worst, std::fabs(metres[k][0] - (tile.west + k * dx)) / dx,
+                                      std::fabs(metres[k][1] - (tile.south + row * dy)) / dy});
+            }
+            EXPECT_LE(worst, kRowBoundPixels);
         }
     }
 }
