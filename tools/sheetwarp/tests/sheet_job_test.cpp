@@ -306,7 +306,9 @@ std::vector<std::array<double, 2>> Cs2csPoints(const QString& from, const QStrin
     QStringList args{"-f", "%.9f"};
     args << from.split(' ') << "+to" << to.split(' ');
     std::vector<std::array<double, 2>> out;
-    for (const QByteArray& line : RunTool("cs2cs", args, input).split('\n')) {
+    platform::testing::ToolRunOptions options;
+    options.input = input;
+    for (const QByteArray& line : ToolOutput("cs2cs", args, options).split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() >= 2)
             out.push_back({parts[0].toDouble(), parts[1].toDouble()});

@@ -75,7 +75,7 @@ std::string MakeTable(const QTemporaryDir& dir, const TableCase& c, const QStrin
     const QString json = dir.filePath(base + ".geojson");
     shapetest::WriteFile(json, SquaresJson(c.names, c.remarks));
     const QString shp = dir.filePath(base + ".shp");
-    shapetest::RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", QStringLiteral("ENCODING=") + c.encoding, shp, json});
+    shapetest::ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", QStringLiteral("ENCODING=") + c.encoding, shp, json});
     QFile::remove(dir.filePath(base + ".cpg"));
     if (c.codePage)
         shapetest::WriteFile(dir.filePath(base + ".cpg"), c.codePage);
