@@ -824,9 +824,11 @@ bool CZqViewView::OnCmdMsg(UINT id)
         return true;
     case ID_SAVE_EDITED_LAYER:
         if (CBaseObj* layer = SelectedLayer()) {
-            if (!layer->Save(this) && !layer->SaveFailureText.empty())
+            // Edits that did not reach the file stay unsaved, so closing still asks.
+            if (layer->Save(this))
+                EditModified = 0;
+            else if (!layer->SaveFailureText.empty())
                 platform::AfxMessageBox(QString::fromStdString(layer->SaveFailureText), MB_OK | MB_ICONEXCLAMATION);
-            EditModified = 0;
         }
         return true;
     default:

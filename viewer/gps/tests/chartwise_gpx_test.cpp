@@ -216,10 +216,12 @@ TEST_F(ChartwiseGpx, OpenAndSaveFailuresAreToldOnceByTheWindow)
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(frame.Legend()->SelectLayerItem(layer));
     ASSERT_TRUE(view.OnCmdMsg(62188)); // object editing
+    view.EditModified = 1;
     const std::string target = dir.path().toStdString() + "/no such folder/new.gpx";
     SetGpxSaveChooser(GpxSaveChooser{[](const GpxSaveQuestion&) { return 2; }, [target] { return target; }});
     ASSERT_TRUE(view.OnCmdMsg(62207)); // save the edited layer
     told = boxes.Texts().mid(before + 1);
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_EQ(told[0].toStdString(), "「" + target + "」に書き込めません。保存先のフォルダーと書き込みの権限を確認ください。");
+    EXPECT_TRUE(view.EditModified) << "a failed save left the edits counted as saved";
 }
