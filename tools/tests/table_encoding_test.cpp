@@ -82,10 +82,8 @@ void ExpectDeclared(const std::string& output, const std::string& source, const 
 
 int RunDatumShape(const Fixture& f, const datumtools::DatumToolVariant& variant, const std::string& target)
 {
-    const std::string grid = f.tmp.filePath("grid.par").toStdString();
-    conversion_test::WriteBytes(grid, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
-    conversion::ClearGridParameters();
-    EXPECT_EQ(conversion::ReadGridParameterFile(grid), 4);
+    // A grid of the tool's table while the job runs.
+    const conversion_test::GridTable grid(f.tmp.filePath("grid.par").toStdString());
     datumtools::DatumFileJob job;
     job.variant = &variant;
     job.kind = datumtools::JobKind::Shape;
@@ -94,7 +92,6 @@ int RunDatumShape(const Fixture& f, const datumtools::DatumToolVariant& variant,
     RecordingReporter reporter;
     conversion::PointTextCounts counts;
     const int result = datumtools::RunDatumFileJob(job, reporter, &counts);
-    conversion::ClearGridParameters();
     return result;
 }
 

@@ -322,10 +322,7 @@ void DatumShapes(const Folders& f, Condition c)
 Shown RunDatumShapes(const Folders& f, const datumtools::DatumToolVariant& variant)
 {
     // A grid of the tool's table while the job runs.
-    const std::string grid = f.tmp.filePath("grid.par").toStdString();
-    conversion_test::WriteBytes(grid, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
-    conversion::ClearGridParameters();
-    EXPECT_EQ(conversion::ReadGridParameterFile(grid), 4);
+    const conversion_test::GridTable grid(f.tmp.filePath("grid.par").toStdString());
     datumtools::DatumFileJob job;
     job.variant = &variant;
     job.kind = datumtools::JobKind::Shape;
@@ -334,7 +331,6 @@ Shown RunDatumShapes(const Folders& f, const datumtools::DatumToolVariant& varia
     RecordingReporter reporter;
     conversion::PointTextCounts counts;
     const int result = datumtools::RunDatumFileJob(job, reporter, &counts);
-    conversion::ClearGridParameters();
     const QString closing = result ? datumtools::DatumJobEndText(counts)
         : reporter.messages.empty()  ? QString()
                                      : reporter.messages.back().first;

@@ -2,6 +2,8 @@
 // Helpers of the conversion tests: byte files, synthetic grid parameter files
 // in the published layout, and the independent cs2cs checker.
 
+#include "tools/conversion/grid_shift.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -86,6 +88,21 @@ inline std::vector<GridRow> ConstantBlock(double dB = 12.0, double dL = -12.0)
 {
     return {{kMesh, dB, dL}, {kMeshEast, dB, dL}, {kMeshNorth, dB, dL}, {kMeshNorthEast, dB, dL}};
 }
+
+// The constant grid around 36°06', 140°05' (ConstantBlock) is the process's
+// grid table while the keeper lives.
+class GridTable {
+public:
+    explicit GridTable(const std::string& path)
+    {
+        WriteBytes(path, GridFileText(1, ConstantBlock()));
+        conversion::ClearGridParameters();
+        EXPECT_EQ(conversion::ReadGridParameterFile(path), 4);
+    }
+    ~GridTable() { conversion::ClearGridParameters(); }
+    GridTable(const GridTable&) = delete;
+    GridTable& operator=(const GridTable&) = delete;
+};
 
 // "a b" with ten decimals, as cs2cs reads its input.
 inline std::string PointLine(double a, double b)

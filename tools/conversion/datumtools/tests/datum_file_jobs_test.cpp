@@ -24,17 +24,10 @@ using conversion_test::ToolOutput;
 using datumtools::DatumFileJob;
 using datumtools::JobKind;
 
-// The synthetic grid around 36°06', 140°05' is the process's table while a test runs.
-class GridTable {
+// The synthetic grid is the process's table while a test runs.
+class GridTable : public conversion_test::GridTable {
 public:
-    explicit GridTable(const QTemporaryDir& dir)
-    {
-        const std::string path = dir.filePath("grid.par").toStdString();
-        conversion_test::WriteBytes(path, conversion_test::GridFileText(1, conversion_test::ConstantBlock()));
-        conversion::ClearGridParameters();
-        EXPECT_EQ(conversion::ReadGridParameterFile(path), 4);
-    }
-    ~GridTable() { conversion::ClearGridParameters(); }
+    explicit GridTable(const QTemporaryDir& dir) : conversion_test::GridTable(dir.filePath("grid.par").toStdString()) {}
 };
 
 // The vertices shpdump prints, in order.
