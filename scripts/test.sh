@@ -50,7 +50,7 @@ asan_suites=(
   "datatools_tests AttrsieveExtract.Endless*"
   "platform_tests ShapeBoxReader.*:WriteShapeIndex.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
-  "canvas_tests BackgroundTileTest.*"
+  "layer_tests BackgroundTileTest.*"
   "canvas_tests ImageWindowDamaged.*"
   "raster_tests TifImageTest.RefusedFiles*"
   "shape_labels_tests IntersectSegments.*"
@@ -63,6 +63,11 @@ targets=()
 for suite in "${asan_suites[@]}"; do targets+=("${suite%% *}"); done
 cmake --build "$asan" --target "${targets[@]}"
 for suite in "${asan_suites[@]}"; do
+  # A filter left behind by a renamed or moved test would pass having run nothing.
+  if ! "$asan/tests-bin/${suite%% *}" --gtest_list_tests --gtest_filter="${suite#* }" | grep -q '^  '; then
+    echo "テストが選ばれません（AddressSanitizer の組）: ${suite}" >&2
+    exit 1
+  fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$asan/tests-bin/${suite%% *}" --gtest_brief=1 --gtest_filter="${suite#* }"
 done
