@@ -4,7 +4,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/dbf_text.h"
-#include "viewer/style/classify/classfy_list_dlg.h"
+#include "viewer/style/classify/classify_list_dlg.h"
 
 #include "platform/number_text.h"
 
@@ -41,7 +41,7 @@ bool ShpClassification::TakeFieldQuestion(CDrawCtrl* view)
     return true;
 }
 
-void ShpClassification::ToDialog(CClassfyListDlg& dialog, const std::string& fileName) const
+void ShpClassification::ToDialog(CClassifyListDlg& dialog, const std::string& fileName) const
 {
     dialog.FileName = fileName;
     dialog.DrawType = Settings.DrawType;
@@ -50,11 +50,11 @@ void ShpClassification::ToDialog(CClassfyListDlg& dialog, const std::string& fil
     dialog.FieldType = Settings.FieldType;
     dialog.FieldDecimal = Settings.FieldDecimal;
     dialog.ClassItems = ClassItems;
-    for (ClassfyItem& item : dialog.ClassItems)
+    for (ClassifyItem& item : dialog.ClassItems)
         item.Records.clear();
 }
 
-void ShpClassification::FromDialog(CClassfyListDlg& dialog)
+void ShpClassification::FromDialog(CClassifyListDlg& dialog)
 {
     Settings.DrawType = dialog.DrawType;
     Settings.FieldNo = dialog.FieldNo;
@@ -76,7 +76,7 @@ void ShpClassification::ReadLayerHead(CShpFile& shp, CXmlNode layer)
 
 void ShpClassification::ClearRecords()
 {
-    for (ClassfyItem& item : ClassItems)
+    for (ClassifyItem& item : ClassItems)
         item.Records.clear();
 }
 
@@ -159,9 +159,9 @@ void ShpClassification::ReadSettings(CXmlNode layer)
 }
 
 void ShpClassification::WriteClasses(CXmlNode layer, const char* countKey, const char* element,
-                                     std::span<const ClassfyTail> tail) const
+                                     std::span<const ClassifyTail> tail) const
 {
-    std::vector<ClassfyItem> ordered = ClassItems;
+    std::vector<ClassifyItem> ordered = ClassItems;
     SortClassItemsByNo(ordered);
     AppendInt(layer, countKey, static_cast<int>(ordered.size()));
     for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -171,12 +171,12 @@ void ShpClassification::WriteClasses(CXmlNode layer, const char* countKey, const
 }
 
 void ShpClassification::ReadClasses(CXmlNode layer, const char* countKey, const char* element,
-                                    std::span<const ClassfyTail> tail)
+                                    std::span<const ClassifyTail> tail)
 {
     const int count = RequiredInt(layer, countKey);
     if (count < 1)
         return;
-    std::vector<ClassfyItem> items;
+    std::vector<ClassifyItem> items;
     for (int k = 1; k <= count; ++k) {
         const std::string path = std::string(element) + "[@No='" + std::to_string(k) + "']";
         const CXmlNode node = layer.SelectSingleNode(path.c_str());

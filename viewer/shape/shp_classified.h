@@ -5,24 +5,24 @@
 // classification dialog and the class elements of their "Layer" element.
 //
 // A layer holds one ShpClassification beside its style. Drawing assigns the
-// records in view to the classes (ClassfyItem::Records) and lists the rest,
+// records in view to the classes (ClassifyItem::Records) and lists the rest,
 // which the layer draws with its own style; each class is drawn with a copy
 // of the layer's style carrying the class's values, so drawing never
 // changes what the layer saves.
 
 #include "viewer/shape/shp_file.h"
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 
 #include <span>
 #include <vector>
 
-class CClassfyListDlg;
+class CClassifyListDlg;
 class CDrawCtrl;
 
 class ShpClassification {
 public:
-    ClassfySettings Settings;
-    std::vector<ClassfyItem> ClassItems; // in lookup order (classfy_item.h)
+    ClassifySettings Settings;
+    std::vector<ClassifyItem> ClassItems; // in lookup order (classify_item.h)
     // A layer without a field asks for one at its first drawing only: a
     // dialog at every redraw (or in the middle of a print) would lock the map.
     bool FieldAsked = false;
@@ -47,7 +47,7 @@ public:
     void DrawClasses(VectorStyle& style, ClassStyle classStyle, DrawRecords drawRecords) const
     {
         const VectorStyle saved = style;
-        for (const ClassfyItem& item : ClassItems) {
+        for (const ClassifyItem& item : ClassItems) {
             if (item.Records.empty())
                 continue;
             style = classStyle(item);
@@ -66,16 +66,16 @@ public:
     // The count key and one `element` per class with "No" 1 to n, in No
     // order; the list keeps its lookup order.
     void WriteClasses(CXmlNode layer, const char* countKey, const char* element,
-                      std::span<const ClassfyTail> tail) const;
+                      std::span<const ClassifyTail> tail) const;
     // Replaces the classes when the count is 1 or more; every element of
     // the count is required (XmlElementMissing).
-    void ReadClasses(CXmlNode layer, const char* countKey, const char* element, std::span<const ClassfyTail> tail);
+    void ReadClasses(CXmlNode layer, const char* countKey, const char* element, std::span<const ClassifyTail> tail);
 
     // The field, its settings and copies of the classes (without records)
     // into a classification dialog of the layer `fileName`.
-    void ToDialog(CClassfyListDlg& dialog, const std::string& fileName) const;
+    void ToDialog(CClassifyListDlg& dialog, const std::string& fileName) const;
     // Takes them back from a dialog that ended with IDOK.
-    void FromDialog(CClassfyListDlg& dialog);
+    void FromDialog(CClassifyListDlg& dialog);
 
     // After the dialog ended with FieldNo -1: "スタイル設定がエラーになります,
     // 固定のスタイル/カラー描画します". The layer then sets its fixed flags.

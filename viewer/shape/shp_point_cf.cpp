@@ -3,8 +3,8 @@
 #include "viewer/layer/work_file_context.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/style/classify/classfy_icons.h"
-#include "viewer/style/classify/point_classfy_dlg.h"
+#include "viewer/style/classify/classify_icons.h"
+#include "viewer/style/classify/point_classify_dlg.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +58,7 @@ int CShpPointCF::Draw(CDrawCtrl* view)
         Classification.AssignFeaturesToClasses(*this, view, &unclassified);
         if (Classification.ClassItems.empty())
             unclassified = RecordsInView();
-        for (const ClassfyItem& item : Classification.ClassItems) {
+        for (const ClassifyItem& item : Classification.ClassItems) {
             if (!item.Records.empty())
                 DrawClassIcons(item.Records, IconFileAt(item.Style), item.Size, item.OffsetX, item.OffsetY, false);
         }
@@ -98,7 +98,7 @@ void CShpPointCF::DrawClassIcons(const std::vector<int>& ids, const std::string&
 
 int CShpPointCF::EditStyle()
 {
-    CPointClassfyDlg dialog;
+    CPointClassifyDlg dialog;
     Classification.ToDialog(dialog, FileName);
     dialog.IconPath = Symbol.IconPath;
     dialog.IconStyle = IconStyle;

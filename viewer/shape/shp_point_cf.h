@@ -1,5 +1,5 @@
 #pragma once
-// The classified point layer (class code 201, "Shape Point Classfy"): the
+// The classified point layer (class code 201, "Shape Point Classify"): the
 // points of a Shape file drawn with icons chosen by classes of one
 // attribute field. The icons are the ".ico" files of one folder
 // (Symbol.IconPath), sorted by name; a class names a file by its position

@@ -2,7 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
 
 #include <QPainter>
 
@@ -31,7 +31,7 @@ CShpPolygonCF::~CShpPolygonCF()
     Classification.ClearRecords();
 }
 
-VectorStyle CShpPolygonCF::ClassStyle(const ClassfyItem& item) const
+VectorStyle CShpPolygonCF::ClassStyle(const ClassifyItem& item) const
 {
     VectorStyle style = Style;
     if (BrushStyleFix == 0) {
@@ -67,7 +67,7 @@ int CShpPolygonCF::Draw(CDrawCtrl* view)
             Classification.Settings.FieldType = DBFGetFieldInfo(dbf, field, nullptr, nullptr, nullptr);
         DrawClassPolygons(unclassified);
         Classification.DrawClasses(
-            Style, [this](const ClassfyItem& item) { return ClassStyle(item); },
+            Style, [this](const ClassifyItem& item) { return ClassStyle(item); },
             [this](const std::vector<int>& ids) { DrawClassPolygons(ids); });
     }
     if (!printing)
@@ -87,7 +87,7 @@ int CShpPolygonCF::DrawClassPolygons(std::vector<int> ids)
 
 int CShpPolygonCF::EditStyle()
 {
-    CPolygonClassfyDlg dialog;
+    CPolygonClassifyDlg dialog;
     Classification.ToDialog(dialog, FileName);
     dialog.GradientStyle = GradientStyle;
     dialog.BrushColorFix = BrushColorFix;

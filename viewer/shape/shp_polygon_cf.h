@@ -1,5 +1,5 @@
 #pragma once
-// The classified polygon layer (class code 203, "Shape Polygon Classfy"):
+// The classified polygon layer (class code 203, "Shape Polygon Classify"):
 // the polygons of a Shape file filled and outlined by classes of one
 // attribute field. A class brings a fill style (Style) and a colour
 // (Color2) that fills the polygon unless BrushColorFix is 1 and outlines it
@@ -22,7 +22,7 @@
 
 #include <vector>
 
-inline constexpr ClassfyTail kPolygonClassTail[] = {ClassfyTail::Count, ClassfyTail::Style, ClassfyTail::Color2};
+inline constexpr ClassifyTail kPolygonClassTail[] = {ClassifyTail::Count, ClassifyTail::Style, ClassifyTail::Color2};
 
 class CShpPolygonCF : public CShpPolygon {
 public:
@@ -45,5 +45,5 @@ public:
     // The records with the current Style; 1.
     int DrawClassPolygons(std::vector<int> ids);
     // The layer's style as class `item` draws it.
-    VectorStyle ClassStyle(const ClassfyItem& item) const;
+    VectorStyle ClassStyle(const ClassifyItem& item) const;
 };

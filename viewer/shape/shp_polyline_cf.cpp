@@ -3,7 +3,7 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
-#include "viewer/style/classify/polyline_classfy_dlg.h"
+#include "viewer/style/classify/polyline_classify_dlg.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -49,7 +49,7 @@ CShpPolylineCF::~CShpPolylineCF()
     Classification.ClearRecords();
 }
 
-VectorStyle CShpPolylineCF::ClassStyle(const ClassfyItem& item) const
+VectorStyle CShpPolylineCF::ClassStyle(const ClassifyItem& item) const
 {
     VectorStyle style = Style;
     if (LineStyleFix == 0)
@@ -108,7 +108,7 @@ int CShpPolylineCF::Draw(CDrawCtrl* view)
         Classification.AssignFeaturesToClasses(*this, view, &unclassified);
         DrawRecords(unclassified);
         Classification.DrawClasses(
-            Style, [this](const ClassfyItem& item) { return ClassStyle(item); },
+            Style, [this](const ClassifyItem& item) { return ClassStyle(item); },
             [this](const std::vector<int>& ids) { DrawRecords(ids); });
         if (!printing)
             view->BlitBuffer();
@@ -231,7 +231,7 @@ BOOL CShpPolylineCF::DrawClassBandLines(const std::vector<int>& ids)
 
 int CShpPolylineCF::EditStyle()
 {
-    CPolylineClassfyDlg dialog;
+    CPolylineClassifyDlg dialog;
     Classification.ToDialog(dialog, FileName);
     dialog.GradientStyle = GradientStyle;
     dialog.LineStyleFix = LineStyleFix;

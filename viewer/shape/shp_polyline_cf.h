@@ -1,5 +1,5 @@
 #pragma once
-// The classified polyline layer (class code 202, "Shape Polyline Classfy"):
+// The classified polyline layer (class code 202, "Shape Polyline Classify"):
 // the lines of a Shape file drawn by classes of one attribute field. A
 // class brings a line style (Style, 0..14), a width (Size), a colour
 // (Color), a fill width (Width2) and a fill colour (Color2); each of them
@@ -24,8 +24,8 @@
 
 #include <vector>
 
-inline constexpr ClassfyTail kPolylineClassTail[] = {ClassfyTail::Count, ClassfyTail::Style, ClassfyTail::Size,
-                                                     ClassfyTail::Color, ClassfyTail::Width2, ClassfyTail::Color2};
+inline constexpr ClassifyTail kPolylineClassTail[] = {ClassifyTail::Count, ClassifyTail::Style, ClassifyTail::Size,
+                                                     ClassifyTail::Color, ClassifyTail::Width2, ClassifyTail::Color2};
 
 class CShpPolylineCF : public CShpPolyline {
 public:
@@ -48,7 +48,7 @@ public:
     void WriteXml(CXml* document, CXmlNode parent) override;
 
     // The layer's style as class `item` draws it.
-    VectorStyle ClassStyle(const ClassfyItem& item) const;
+    VectorStyle ClassStyle(const ClassifyItem& item) const;
 
     // The class passes: the records in the current Style (StyleID set), each
     // as the plain pass of its style family; TRUE.

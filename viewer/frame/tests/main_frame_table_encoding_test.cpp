@@ -14,8 +14,8 @@
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
-#include "viewer/style/classify/tests/classfy_dlg_test_support.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
+#include "viewer/style/classify/tests/classify_dlg_test_support.h"
 #include "viewer/table/grid_view.h"
 
 #include <QComboBox>
@@ -219,14 +219,14 @@ TEST_F(TableEncodingTest, ClassificationDialogShowsWhatOgrinfoReads)
             std::map<QString, int> expected;
             for (const auto& feature : features)
                 ++expected[feature[field].second];
-            CPolygonClassfyDlg dialog;
+            CPolygonClassifyDlg dialog;
             dialog.FileName = shp;
             QStringList listed;
             std::map<QString, int> shown;
-            const int answer = classfytest::RunDialog(dialog, [&] {
+            const int answer = classifytest::RunDialog(dialog, [&] {
                 QComboBox* fields = dialog.ComboBox(IDC_PGCF_FIELD);
                 listed = ComboItems(fields);
-                classfytest::Choose(fields, field);
+                classifytest::Choose(fields, field);
                 for (int row = 0; row < dialog.ClassList()->topLevelItemCount(); ++row)
                     shown[dialog.CellText(row, 1)] += dialog.CellText(row, 2).toInt();
                 Screenshot(dialog, QStringLiteral("classes_%1_%2.png").arg(&c - kCases).arg(field));
@@ -244,7 +244,7 @@ TEST_F(TableEncodingTest, ClassificationDialogShowsWhatOgrinfoReads)
             std::vector<int> unclassified;
             EXPECT_EQ(layer.Classification.AssignFeaturesToClasses(layer, &canvas, &unclassified), 4) << c.name;
             EXPECT_TRUE(unclassified.empty()) << c.name;
-            for (const ClassfyItem& item : layer.Classification.ClassItems)
+            for (const ClassifyItem& item : layer.Classification.ClassItems)
                 for (int record : item.Records)
                     EXPECT_EQ(QString::fromStdString(item.Text), features[record][field].second)
                         << c.name << ", record " << record;

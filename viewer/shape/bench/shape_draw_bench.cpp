@@ -247,11 +247,11 @@ int main(int argc, char** argv)
             classes.Settings.DrawType = 1;
             classes.Settings.FieldNo = DBFGetFieldIndex(classified->DbfHandle.get(), "c");
             classes.Settings.FieldName = "c";
-            classes.Settings.FieldType = kClassfyInteger;
+            classes.Settings.FieldType = kClassifyInteger;
             if (classes.Settings.FieldNo < 0)
                 return 1;
             for (int k = 0; k < 5; ++k) {
-                ClassfyItem item;
+                ClassifyItem item;
                 item.No = k + 1;
                 item.Low = k - 0.5;
                 item.High = k + 0.5;

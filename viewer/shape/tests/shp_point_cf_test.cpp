@@ -6,9 +6,9 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
-#include "viewer/style/classify/classfy_source.h"
-#include "viewer/style/classify/point_classfy_dlg.h"
-#include "viewer/style/classify/point_classfy_template.h"
+#include "viewer/style/classify/classify_source.h"
+#include "viewer/style/classify/point_classify_dlg.h"
+#include "viewer/style/classify/point_classify_template.h"
 #include "viewer/style/symbols/picker_icon_style.h"
 
 #include <QApplication>
@@ -64,9 +64,9 @@ std::string MakePoints(const QString& path, const std::vector<std::pair<double, 
     return base + ".shp";
 }
 
-ClassfyItem ValueClass(int no, int value, int icon, int offsetX = 0)
+ClassifyItem ValueClass(int no, int value, int icon, int offsetX = 0)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.No = no;
     item.Text = std::to_string(value);
     item.Low = value;
@@ -99,9 +99,9 @@ struct ClassifiedLayer {
         EXPECT_EQ(layer.Open(path), TRUE);
         layer.Symbol.IconPath = dir.path().toStdString();
         CShpPointCF::LoadIconFileList(layer.IconFileList, layer.Symbol.IconPath, "*.ico");
-        layer.Classification.Settings = {0, 0, "n", kClassfyInteger, 0};
+        layer.Classification.Settings = {0, 0, "n", kClassifyInteger, 0};
         layer.Classification.ClassItems = {ValueClass(2, 2, 2, 3), ValueClass(1, 1, 1)};
-        SortClassItems(layer.Classification.ClassItems, kClassfyInteger);
+        SortClassItems(layer.Classification.ClassItems, kClassifyInteger);
         layer.IconStyleFix = 0;
         layer.IconSizeFix = 0;
     }
@@ -195,22 +195,22 @@ TEST(CShpPointCF, TextClassesDrawWhatTheDialogLists)
 {
     ClassifiedLayer fixture;
     CShpPointCF& layer = fixture.layer;
-    ClassfySource source;
+    ClassifySource source;
     source.Open(fixture.path);
-    std::vector<ClassfyValue> values;
-    ASSERT_EQ(source.DistinctValues("s", kClassfyString, true, values), ClassfySource::ValuesResult::Listed);
+    std::vector<ClassifyValue> values;
+    ASSERT_EQ(source.DistinctValues("s", kClassifyString, true, values), ClassifySource::ValuesResult::Listed);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0].Text, "") << "an empty text is a value";
-    layer.Classification.Settings = {0, 1, "s", kClassfyString, 0};
-    ClassfyItem empty;
+    layer.Classification.Settings = {0, 1, "s", kClassifyString, 0};
+    ClassifyItem empty;
     empty.No = 1;
     empty.Style = 1;
-    ClassfyItem first;
+    ClassifyItem first;
     first.No = 2;
     first.Text = "v1";
     first.Style = 2;
     layer.Classification.ClassItems = {first, empty};
-    SortClassItems(layer.Classification.ClassItems, kClassfyString);
+    SortClassItems(layer.Classification.ClassItems, kClassifyString);
     PointCanvas view;
     ShowWorld(view, true);
     EXPECT_EQ(layer.Draw(&view), 1);
@@ -224,8 +224,8 @@ TEST(CShpPointCF, ClassesSurviveTheWorkFile)
 {
     ClassifiedLayer fixture;
     CShpPointCF& layer = fixture.layer;
-    layer.Classification.Settings = {1, 0, "n", kClassfyInteger, 1};
-    ClassfyItem a;
+    layer.Classification.Settings = {1, 0, "n", kClassifyInteger, 1};
+    ClassifyItem a;
     a.No = 2;
     a.Text = "%0.1f";
     a.Low = 5;
@@ -234,7 +234,7 @@ TEST(CShpPointCF, ClassesSurviveTheWorkFile)
     a.Style = 3;
     a.Size = 1;
     a.OffsetY = -4;
-    ClassfyItem b = a;
+    ClassifyItem b = a;
     b.No = 1;
     b.Low = 1.25;
     b.High = 5;
@@ -272,22 +272,22 @@ TEST(CShpPointCF, TheDialogChangesTheLayerOnlyWhenItApplies)
 {
     static const struct {
         const char* name;
-        std::function<void(CPointClassfyDlg&)> end;
+        std::function<void(CPointClassifyDlg&)> end;
         int result;
     } cases[] = {
-        {"close", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_CLOSE)->click(); }, 0},
-        {"Escape", [](CPointClassfyDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 0},
-        {"run", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_RUN)->click(); }, 1},
+        {"close", [](CPointClassifyDlg& d) { d.Button(IDC_CLASSIFY_CLOSE)->click(); }, 0},
+        {"Escape", [](CPointClassifyDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 0},
+        {"run", [](CPointClassifyDlg& d) { d.Button(IDC_CLASSIFY_RUN)->click(); }, 1},
     };
     for (const auto& c : cases) {
         ClassifiedLayer fixture;
         CShpPointCF& layer = fixture.layer;
         const std::string before = ElementText(layer);
         QTimer::singleShot(0, [&c] {
-            auto* dialog = qobject_cast<CPointClassfyDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<CPointClassifyDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             // Choose the other field, which lists its values afresh.
-            QComboBox* fields = dialog->ComboBox(IDC_CLASSFY_FIELD);
+            QComboBox* fields = dialog->ComboBox(IDC_CLASSIFY_FIELD);
             fields->setCurrentIndex(1);
             emit fields->activated(1);
             EXPECT_EQ(dialog->ClassList()->topLevelItemCount(), 3);
@@ -299,7 +299,7 @@ TEST(CShpPointCF, TheDialogChangesTheLayerOnlyWhenItApplies)
             continue;
         }
         EXPECT_EQ(layer.Classification.Settings.FieldName, "s");
-        EXPECT_EQ(layer.Classification.Settings.FieldType, kClassfyString);
+        EXPECT_EQ(layer.Classification.Settings.FieldType, kClassifyString);
         ASSERT_EQ(layer.Classification.ClassItems.size(), 3u);
         EXPECT_EQ(layer.Classification.ClassItems[0].Text, "");
         EXPECT_EQ(layer.Classification.ClassItems[2].Text, "v2");

@@ -6,7 +6,7 @@
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,9 +41,9 @@ std::string MakeSquares(const QTemporaryDir& dir)
     return MakeShapeFromCsv(dir, "squares", csv, "String(4),Integer(4),WKT\n");
 }
 
-ClassfyItem TextClass(int no, const char* text, int style, COLORREF colour)
+ClassifyItem TextClass(int no, const char* text, int style, COLORREF colour)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.No = no;
     item.Text = text;
     item.Count = no * 10;
@@ -52,9 +52,9 @@ ClassfyItem TextClass(int no, const char* text, int style, COLORREF colour)
     return item;
 }
 
-ClassfyItem RangeClass(int no, double low, double high, COLORREF colour)
+ClassifyItem RangeClass(int no, double low, double high, COLORREF colour)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.No = no;
     item.Text = "%0.0f";
     item.Low = low;
@@ -92,17 +92,17 @@ TEST(CShpPolygonCF, EachPolygonShowsItsClassFillAndTheSavedStyleStays)
         int drawType;
         int fieldNo;
         int fieldType;
-        std::vector<ClassfyItem> classes;
+        std::vector<ClassifyItem> classes;
         int brushColorFix;
         std::vector<COLORREF> expected; // per square
     } cases[] = {
-        {"text values match exactly; Z has no class", 0, 0, kClassfyString,
+        {"text values match exactly; Z has no class", 0, 0, kClassifyString,
          {TextClass(2, "B", 0, kBlue), TextClass(1, "A", 0, kRed)}, 0, {kRed, kBlue, kOwn, kBlue}},
-        {"ranges are half-open, the last closed at its top", 1, 1, kClassfyInteger,
+        {"ranges are half-open, the last closed at its top", 1, 1, kClassifyInteger,
          {RangeClass(1, 0, 10, kRed), RangeClass(2, 10, 20, kBlue)}, 0, {kRed, kBlue, kBlue, kBlue}},
-        {"a value above the last range is left to the layer", 1, 1, kClassfyInteger,
+        {"a value above the last range is left to the layer", 1, 1, kClassifyInteger,
          {RangeClass(1, 0, 10, kRed), RangeClass(2, 10, 15, kBlue)}, 0, {kRed, kBlue, kBlue, kOwn}},
-        {"all fixed: the layer's own fill everywhere", 0, 0, kClassfyString,
+        {"all fixed: the layer's own fill everywhere", 0, 0, kClassifyString,
          {TextClass(1, "A", 0, kRed)}, 1, {kOwn, kOwn, kOwn, kOwn}},
     };
     for (const auto& c : cases) {
@@ -131,7 +131,7 @@ TEST(CShpPolygonCF, AClassOutlinesInItsColourWhenOnlyTheFillIsFixed)
     QTemporaryDir dir;
     CShpPolygonCF layer;
     ASSERT_EQ(layer.Open(MakeSquares(dir)), TRUE);
-    layer.Classification.Settings = {0, 0, "kind", kClassfyString, 0};
+    layer.Classification.Settings = {0, 0, "kind", kClassifyString, 0};
     layer.Classification.ClassItems = {TextClass(1, "A", 1, kRed)};
     layer.BrushStyleFix = 0; // style 1: no fill
     layer.BrushColorFix = 1;
@@ -156,7 +156,7 @@ TEST(CShpPolygonCF, ANewLayerFillsAsItWillAfterSavingAndReading)
     // the layer's own style.
     bool asked = false;
     QTimer::singleShot(0, [&asked] {
-        auto* dialog = qobject_cast<CPolygonClassfyDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CPolygonClassifyDlg*>(QApplication::activeModalWidget());
         asked = dialog != nullptr;
         if (dialog)
             dialog->Button(IDCANCEL)->click();
@@ -174,7 +174,7 @@ TEST(CShpPolygonCF, ANewLayerFillsAsItWillAfterSavingAndReading)
     TestView second(kWidth, kHeight, 0, 0, kWidth, kHeight);
     second.Fill(0xFFFFFF);
     QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<CPolygonClassfyDlg*>(QApplication::activeModalWidget()))
+        if (auto* dialog = qobject_cast<CPolygonClassifyDlg*>(QApplication::activeModalWidget()))
             dialog->Button(IDCANCEL)->click();
     });
     back.Draw(&second);
@@ -185,10 +185,10 @@ TEST(CShpPolygonCF, ANewLayerFillsAsItWillAfterSavingAndReading)
 TEST(CShpPolygonCF, ClassesSurviveTheWorkFileInNoOrder)
 {
     CShpPolygonCF layer;
-    layer.Classification.Settings = {0, 0, "kind", kClassfyString, 0};
+    layer.Classification.Settings = {0, 0, "kind", kClassifyString, 0};
     layer.Classification.ClassItems = {TextClass(3, "水田", 9, 0x6FFF6F), TextClass(1, "A", 2, kRed),
                                        TextClass(2, "B", 43, kBlue)};
-    SortClassItems(layer.Classification.ClassItems, kClassfyString);
+    SortClassItems(layer.Classification.ClassItems, kClassifyString);
     layer.BrushStyleFix = 0;
     layer.GradientStyle = 23;
     const std::string text = ElementText(layer);
@@ -232,24 +232,24 @@ TEST(CShpPolygonCF, TheDialogChangesTheLayerOnlyWhenItEndsWithOk)
 {
     static const struct {
         const char* name;
-        std::function<void(CPolygonClassfyDlg&)> end;
+        std::function<void(CPolygonClassifyDlg&)> end;
         int result;
     } cases[] = {
-        {"cancel", [](CPolygonClassfyDlg& d) { d.Button(IDCANCEL)->click(); }, FALSE},
-        {"Escape", [](CPolygonClassfyDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, FALSE},
-        {"OK", [](CPolygonClassfyDlg& d) { d.Button(IDOK)->click(); }, TRUE},
-        {"Enter", [](CPolygonClassfyDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, TRUE},
+        {"cancel", [](CPolygonClassifyDlg& d) { d.Button(IDCANCEL)->click(); }, FALSE},
+        {"Escape", [](CPolygonClassifyDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, FALSE},
+        {"OK", [](CPolygonClassifyDlg& d) { d.Button(IDOK)->click(); }, TRUE},
+        {"Enter", [](CPolygonClassifyDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, TRUE},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         CShpPolygonCF layer;
         ASSERT_EQ(layer.Open(MakeSquares(dir)), TRUE);
-        layer.Classification.Settings = {0, 1, "n", kClassfyInteger, 0};
+        layer.Classification.Settings = {0, 1, "n", kClassifyInteger, 0};
         layer.Classification.ClassItems = {TextClass(1, "5", 0, kRed)};
         layer.Classification.ClassItems[0].Low = 5;
         const std::string before = ElementText(layer);
         QTimer::singleShot(0, [&c] {
-            auto* dialog = qobject_cast<CPolygonClassfyDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<CPolygonClassifyDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             QComboBox* fields = dialog->ComboBox(IDC_PGCF_FIELD);
             fields->setCurrentIndex(0); // "kind"
@@ -263,7 +263,7 @@ TEST(CShpPolygonCF, TheDialogChangesTheLayerOnlyWhenItEndsWithOk)
             continue;
         }
         EXPECT_EQ(layer.Classification.Settings.FieldName, "kind") << c.name;
-        EXPECT_EQ(layer.Classification.Settings.FieldType, kClassfyString) << c.name;
+        EXPECT_EQ(layer.Classification.Settings.FieldType, kClassifyString) << c.name;
         ASSERT_EQ(layer.Classification.ClassItems.size(), 3u) << c.name;
         EXPECT_EQ(layer.Classification.ClassItems[2].Text, "Z") << c.name;
         EXPECT_EQ(layer.Classification.ClassItems[1].Count, 2) << c.name;

@@ -5,7 +5,7 @@
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/classify/polyline_classfy_dlg.h"
+#include "viewer/style/classify/polyline_classify_dlg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,9 +42,9 @@ std::string MakeLines(const QTemporaryDir& dir)
     return MakeShapeFromCsv(dir, "lines", csv, "String(4),WKT\n");
 }
 
-ClassfyItem LineClass(int no, const char* text, int style, int width, COLORREF colour)
+ClassifyItem LineClass(int no, const char* text, int style, int width, COLORREF colour)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.No = no;
     item.Text = text;
     item.Count = no;
@@ -68,7 +68,7 @@ struct Fixture {
     Fixture()
     {
         EXPECT_EQ(layer.Open(MakeLines(dir)), TRUE);
-        layer.Classification.Settings = {0, 0, "kind", kClassfyString, 0};
+        layer.Classification.Settings = {0, 0, "kind", kClassifyString, 0};
         layer.Style.PenColor = kGreen;
         layer.Style.PenWidth = 1;
     }
@@ -85,7 +85,7 @@ TEST(CShpPolylineCF, ClassesDrawInTheirStyleAndTheSavedStyleStays)
     // C's style 15 is no line style: its line is not drawn.
     layer.Classification.ClassItems = {LineClass(3, "C", 15, 1, kRed), LineClass(1, "A", 0, 3, kRed),
                                        LineClass(2, "B", 0, 1, kBlue)};
-    SortClassItems(layer.Classification.ClassItems, kClassfyString);
+    SortClassItems(layer.Classification.ClassItems, kClassifyString);
     layer.LineStyleFix = 0;
     layer.LineWidthFix = 0;
     layer.LineColorFix = 0;
@@ -188,13 +188,13 @@ TEST(CShpPolylineCF, TheBandFollowsTheMeanDirectionAtEveryVertex)
 TEST(CShpPolylineCF, ClassesSurviveTheWorkFile)
 {
     CShpPolylineCF layer;
-    layer.Classification.Settings = {0, 0, "kind", kClassfyString, 0};
-    ClassfyItem a = LineClass(1, "A", 0, 2, 0x0000FF);
+    layer.Classification.Settings = {0, 0, "kind", kClassifyString, 0};
+    ClassifyItem a = LineClass(1, "A", 0, 2, 0x0000FF);
     a.Count = 12;
     a.Width2 = 0;
     a.Color2 = 0x00FFFF;
     layer.Classification.ClassItems = {LineClass(2, "B", 13, 1, kBlue), a};
-    SortClassItems(layer.Classification.ClassItems, kClassfyString);
+    SortClassItems(layer.Classification.ClassItems, kClassifyString);
     layer.Style.PenStyle = 12;
     layer.Style.PenColor = 0xABCDEF;
     const std::string text = ElementText(layer);
@@ -209,7 +209,7 @@ TEST(CShpPolylineCF, ClassesSurviveTheWorkFile)
     CShpPolylineCF back;
     back.ReadXml(document.SelectSingleNode("/Layers/Layer"));
     ASSERT_EQ(back.Classification.ClassItems.size(), 2u);
-    const ClassfyItem& first = back.Classification.ClassItems[0];
+    const ClassifyItem& first = back.Classification.ClassItems[0];
     EXPECT_EQ(first.No, 1);
     EXPECT_EQ(first.Text, "A");
     EXPECT_EQ(first.Count, 12);
@@ -221,8 +221,8 @@ TEST(CShpPolylineCF, ClassesSurviveTheWorkFile)
 
     // Ranges with one decimal.
     CShpPolylineCF ranges;
-    ranges.Classification.Settings = {1, 0, "v", kClassfyReal, 1};
-    ClassfyItem r = LineClass(2, "%0.1f", 9, 3, 0xFF0000);
+    ranges.Classification.Settings = {1, 0, "v", kClassifyReal, 1};
+    ClassifyItem r = LineClass(2, "%0.1f", 9, 3, 0xFF0000);
     r.Low = 10;
     r.High = 20.5;
     r.Count = 14;
@@ -240,7 +240,7 @@ TEST(CShpPolylineCF, TheDialogChangesTheLayerOnlyWhenItEndsWithOk)
         layer.Classification.Settings.FieldName = "kind";
         const std::string before = ElementText(layer);
         QTimer::singleShot(0, [ok] {
-            auto* dialog = qobject_cast<CPolylineClassfyDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<CPolylineClassifyDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             dialog->LineStyleFix = 0;
             QComboBox* fields = dialog->ComboBox(IDC_PLCF_FIELD);

@@ -7,7 +7,7 @@
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/tests/layer_test_view.h"
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 #include "platform/handles.h"
 
 #include <QTemporaryDir>
@@ -210,20 +210,20 @@ TEST(ViewClipLayers, ClassifiedPolygonsDrawTheSameClippedAndWhole)
     QTemporaryDir dir;
     CShpPolygonCF layer;
     ASSERT_EQ(layer.Open(Polygons(dir)), TRUE);
-    ClassfyItem low;
+    ClassifyItem low;
     low.No = 1;
     low.Text = "%0.0f";
     low.Low = 0;
     low.High = 10;
     low.Style = 2;
     low.Color2 = RGB(255, 0, 0);
-    ClassfyItem high = low;
+    ClassifyItem high = low;
     high.No = 2;
     high.Low = 10;
     high.High = 30;
     high.Style = 0;
     high.Color2 = RGB(0, 0, 255);
-    layer.Classification.Settings = {1, 0, "n", kClassfyInteger, 0};
+    layer.Classification.Settings = {1, 0, "n", kClassifyInteger, 0};
     layer.Classification.ClassItems = {low, high};
     layer.BrushStyleFix = 0;
     layer.BrushColorFix = 0;

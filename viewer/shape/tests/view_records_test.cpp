@@ -301,8 +301,8 @@ TEST(ViewRecords, ClassifiedIconsAndPointLabelsStandWhereEveryRecordReadWholePut
         icons.Symbol.IconPath = dir.path().toStdString();
         CShpPointCF::LoadIconFileList(icons.IconFileList, icons.Symbol.IconPath, "*.ico");
         ASSERT_EQ(icons.IconFileList.size(), 2u);
-        icons.Classification.Settings = {0, 0, "n", kClassfyInteger, 0};
-        ClassfyItem odd;
+        icons.Classification.Settings = {0, 0, "n", kClassifyInteger, 0};
+        ClassifyItem odd;
         odd.No = 1;
         odd.Text = "1";
         odd.Low = 1;

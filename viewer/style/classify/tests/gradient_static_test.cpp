@@ -1,6 +1,6 @@
 #include "viewer/style/classify/gradient_static.h"
 
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 
 #include <QImage>
 #include <QPainter>

@@ -23,11 +23,11 @@
 class CGradientStatic;
 
 // DBF field types as shapelib numbers them.
-inline constexpr int kClassfyString = 0;
-inline constexpr int kClassfyInteger = 1;
-inline constexpr int kClassfyReal = 2;
+inline constexpr int kClassifyString = 0;
+inline constexpr int kClassifyInteger = 1;
+inline constexpr int kClassifyReal = 2;
 
-struct ClassfyItem {
+struct ClassifyItem {
     int No = 0;         // shown and written order, 1 to n
     std::string Text;   // the value, or for ranges the bounds' number format
     double Low = 0.0;   // numeric value, or the range's lower bound
@@ -45,7 +45,7 @@ struct ClassfyItem {
 
 // What every classified layer keeps about its field ("DrawType", "FieldNo",
 // "FieldName", "FieldType", "FieldDecimal" in the work file).
-struct ClassfySettings {
+struct ClassifySettings {
     int DrawType = 0; // 0 by value, 1 by ranges
     int FieldNo = -1;
     std::string FieldName; // UTF-8; at most 11 bytes in CP932
@@ -55,7 +55,7 @@ struct ClassfySettings {
 
 inline bool IsNumericField(int fieldType)
 {
-    return fieldType == kClassfyInteger || fieldType == kClassfyReal;
+    return fieldType == kClassifyInteger || fieldType == kClassifyReal;
 }
 
 // A DBF field name cut to 11 CP932 bytes at a character boundary.
@@ -72,13 +72,13 @@ int CompareClassText(std::string_view a, std::string_view b);
 std::string TrimBlanks(std::string_view text);
 
 // Numeric fields by Low, others by Text.
-void SortClassItems(std::vector<ClassfyItem>& items, int fieldType);
-void SortClassItemsByNo(std::vector<ClassfyItem>& items);
+void SortClassItems(std::vector<ClassifyItem>& items, int fieldType);
+void SortClassItemsByNo(std::vector<ClassifyItem>& items);
 
 // The index of the class of a value in a sorted list, -1 for none.
-int FindTextClass(const std::vector<ClassfyItem>& items, std::string_view value);
-int FindNumberClass(const std::vector<ClassfyItem>& items, double value);
-int FindRangeClass(const std::vector<ClassfyItem>& items, double value);
+int FindTextClass(const std::vector<ClassifyItem>& items, std::string_view value);
+int FindNumberClass(const std::vector<ClassifyItem>& items, double value);
+int FindRangeClass(const std::vector<ClassifyItem>& items, double value);
 
 // The bounds of n equal ranges from minimum to maximum plus half a unit of
 // the last decimal (0.5 for whole numbers, 0.0005 for three decimals) as the list
@@ -95,14 +95,14 @@ int RangeIndex(const std::vector<double>& bounds, double value);
 std::vector<COLORREF> ClassRampColors(const CGradientStatic& bar, int count);
 
 // The fields after the value part of a class element's text, by layer kind.
-enum class ClassfyTail { Count, Style, Size, Color, Color2, Width2, OffsetX, OffsetY };
-inline constexpr ClassfyTail kPointClassTail[] = {ClassfyTail::Count, ClassfyTail::Style, ClassfyTail::Size,
-                                                  ClassfyTail::OffsetX, ClassfyTail::OffsetY};
+enum class ClassifyTail { Count, Style, Size, Color, Color2, Width2, OffsetX, OffsetY };
+inline constexpr ClassifyTail kPointClassTail[] = {ClassifyTail::Count, ClassifyTail::Style, ClassifyTail::Size,
+                                                  ClassifyTail::OffsetX, ClassifyTail::OffsetY};
 
 // "No,Text,tail..." (DrawType 0) or "No,Low,High,tail..." with the bounds in
 // the class's number format (DrawType 1). Colours are "0x%06x".
-std::string ClassItemText(const ClassfyItem& item, int drawType, std::span<const ClassfyTail> tail);
+std::string ClassItemText(const ClassifyItem& item, int drawType, std::span<const ClassifyTail> tail);
 // The reverse. A value holding commas is kept whole: the tail is taken from
 // the end. Missing items read as 0.
-ClassfyItem ParseClassItemText(std::string_view text, const ClassfySettings& settings,
-                               std::span<const ClassfyTail> tail);
+ClassifyItem ParseClassItemText(std::string_view text, const ClassifySettings& settings,
+                               std::span<const ClassifyTail> tail);

@@ -1,11 +1,11 @@
-#include "viewer/style/classify/classfy_source.h"
+#include "viewer/style/classify/classify_source.h"
 
 #include "platform/ado_recordset.h"
 #include "platform/dbf_records.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/dbf_code_page.h"
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 
 #include <QFileInfo>
 
@@ -30,7 +30,7 @@ DBFHandle OpenDbf(const std::string& path)
 
 } // namespace
 
-void ClassfySource::Open(const std::string& shpPath)
+void ClassifySource::Open(const std::string& shpPath)
 {
     m_shpPath = shpPath;
     m_dbfPath.clear();
@@ -50,16 +50,16 @@ void ClassfySource::Open(const std::string& shpPath)
         m_database->LoadTable(m_table);
 }
 
-std::vector<ClassfyField> ClassfySource::Fields() const
+std::vector<ClassifyField> ClassifySource::Fields() const
 {
-    std::vector<ClassfyField> fields;
+    std::vector<ClassifyField> fields;
     platform::DbfKeeper dbf(OpenDbf(m_dbfPath));
     if (!dbf)
         return fields;
     const int count = DBFGetFieldCount(dbf.get());
     for (int i = 0; i < count; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        ClassfyField field;
+        ClassifyField field;
         field.Type = DBFGetFieldInfo(dbf.get(), i, name, &field.Width, &field.Decimals);
         field.Name = FieldNameText(dbf.get(), name);
         fields.push_back(field);
@@ -67,9 +67,9 @@ std::vector<ClassfyField> ClassfySource::Fields() const
     return fields;
 }
 
-int ClassfySource::FindField(const std::string& name, ClassfyField* field) const
+int ClassifySource::FindField(const std::string& name, ClassifyField* field) const
 {
-    const std::vector<ClassfyField> fields = Fields();
+    const std::vector<ClassifyField> fields = Fields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].Name == name) {
             if (field)
@@ -80,7 +80,7 @@ int ClassfySource::FindField(const std::string& name, ClassfyField* field) const
     return -1;
 }
 
-bool ClassfySource::MinMax(const std::string& field, double& minimum, double& maximum)
+bool ClassifySource::MinMax(const std::string& field, double& minimum, double& maximum)
 {
     const std::string column = platform::QuoteIdentifier(field);
     const std::string sql = "SELECT MAX(" + column + ") AS mMax, MIN(" + column + ") AS mMin FROM "
@@ -102,8 +102,8 @@ bool ClassfySource::MinMax(const std::string& field, double& minimum, double& ma
     return true;
 }
 
-ClassfySource::ValuesResult ClassfySource::DistinctValues(const std::string& field, int fieldType, bool ask,
-                                                          std::vector<ClassfyValue>& values)
+ClassifySource::ValuesResult ClassifySource::DistinctValues(const std::string& field, int fieldType, bool ask,
+                                                          std::vector<ClassifyValue>& values)
 {
     const std::string column = platform::QuoteIdentifier(field);
     // Empty numbers are no value: the layer draws them in its own style and
@@ -127,8 +127,8 @@ ClassfySource::ValuesResult ClassfySource::DistinctValues(const std::string& fie
     }
     values.clear();
     for (records.MoveFirst(); !records.IsEOF(); records.MoveNext()) {
-        ClassfyValue value;
-        if (fieldType == kClassfyInteger) {
+        ClassifyValue value;
+        if (fieldType == kClassifyInteger) {
             int number = 0;
             if (!records.GetFieldValue(field, number))
                 return failed();
@@ -146,10 +146,10 @@ ClassfySource::ValuesResult ClassfySource::DistinctValues(const std::string& fie
     return ValuesResult::Listed;
 }
 
-std::vector<int> ClassfySource::CountRanges(const std::string& field, const std::vector<double>& bounds,
-                                            ClassfyField* found) const
+std::vector<int> ClassifySource::CountRanges(const std::string& field, const std::vector<double>& bounds,
+                                            ClassifyField* found) const
 {
-    ClassfyField facts;
+    ClassifyField facts;
     const int index = FindField(field, &facts);
     if (found && index >= 0)
         *found = facts;
@@ -161,7 +161,7 @@ std::vector<int> ClassfySource::CountRanges(const std::string& field, const std:
     for (int r = 0; r < records; ++r) {
         if (DBFIsAttributeNULL(dbf.get(), r, index))
             continue;
-        const double value = facts.Type == kClassfyInteger ? DBFReadIntegerAttribute(dbf.get(), r, index)
+        const double value = facts.Type == kClassifyInteger ? DBFReadIntegerAttribute(dbf.get(), r, index)
                                                             : DBFReadDoubleAttribute(dbf.get(), r, index);
         const int range = RangeIndex(bounds, value);
         if (range >= 0)

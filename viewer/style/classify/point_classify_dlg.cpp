@@ -1,8 +1,8 @@
-#include "viewer/style/classify/point_classfy_dlg.h"
+#include "viewer/style/classify/point_classify_dlg.h"
 
 #include "viewer/dialogs/folder_browser.h"
-#include "viewer/style/classify/classfy_icons.h"
-#include "viewer/style/classify/point_classfy_template.h"
+#include "viewer/style/classify/classify_icons.h"
+#include "viewer/style/classify/point_classify_template.h"
 #include "viewer/style/symbols/list_ctrl_point.h"
 #include "viewer/style/symbols/picker_icon_style.h"
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr CClassfyListDlg::ListIds kIds{IDC_CLASSFY_MODE,       IDC_CLASSFY_FIELD, IDC_CLASSFY_COUNT,
-                                        IDC_CLASSFY_COUNT_UNIT, IDC_CLASS_LIST,    IDC_CLASS_EDITOR};
+constexpr CClassifyListDlg::ListIds kIds{IDC_CLASSIFY_MODE,       IDC_CLASSIFY_FIELD, IDC_CLASSIFY_COUNT,
+                                        IDC_CLASSIFY_COUNT_UNIT, IDC_CLASS_LIST,    IDC_CLASS_EDITOR};
 
 QString Utf8(const std::string& text)
 {
@@ -30,8 +30,8 @@ QString Number(int value)
 
 } // namespace
 
-CPointClassfyDlg::CPointClassfyDlg(QWidget* parent)
-    : CClassfyListDlg(PointClassfyTemplate(), kIds, new CListCtrlPoint, parent)
+CPointClassifyDlg::CPointClassifyDlg(QWidget* parent)
+    : CClassifyListDlg(PointClassifyTemplate(), kIds, new CListCtrlPoint, parent)
 {
     m_list = qobject_cast<CListCtrlPoint*>(ClassList());
     m_iconPicker = new CPickerIconStyle;
@@ -46,17 +46,17 @@ CPointClassfyDlg::CPointClassfyDlg(QWidget* parent)
     connect(Edit(IDC_ICON_OFFSET_Y), &QLineEdit::textEdited, this,
             [this](const QString&) { OnOffsetEdited(OffsetYColumn(), IDC_ICON_OFFSET_Y); });
     // Enter is the run button's, wherever the focus is but on a button.
-    for (int id : {IDC_ICON_PATH, IDC_CLASSFY_RUN, IDC_CLASSFY_CLOSE}) {
+    for (int id : {IDC_ICON_PATH, IDC_CLASSIFY_RUN, IDC_CLASSIFY_CLOSE}) {
         Button(id)->setAutoDefault(false);
         Button(id)->setDefault(false);
     }
     m_iconPicker->setAutoDefault(false);
     OnClicked(IDC_ICON_PATH, [this] { OnIconPathClicked(); });
-    OnClicked(IDC_CLASSFY_RUN, [this] { OnOK(); });
-    OnClicked(IDC_CLASSFY_CLOSE, [this] { OnCancel(); });
+    OnClicked(IDC_CLASSIFY_RUN, [this] { OnOK(); });
+    OnClicked(IDC_CLASSIFY_CLOSE, [this] { OnCancel(); });
 }
 
-void CPointClassfyDlg::InitSymbolControls()
+void CPointClassifyDlg::InitSymbolControls()
 {
     LoadIconFolder();
     SelectIcon(IconStyle);
@@ -68,7 +68,7 @@ void CPointClassfyDlg::InitSymbolControls()
     SetDlgItemInt(IDC_ICON_OFFSET_Y, OffsetY);
 }
 
-void CPointClassfyDlg::LoadIconFolder()
+void CPointClassifyDlg::LoadIconFolder()
 {
     m_iconPicker->LoadIconFolder(Utf8(IconPath));
     m_iconPicker->SetMode(4);
@@ -78,31 +78,31 @@ void CPointClassfyDlg::LoadIconFolder()
     m_iconPicker->update();
 }
 
-void CPointClassfyDlg::SelectIcon(int icon)
+void CPointClassifyDlg::SelectIcon(int icon)
 {
     m_iconPicker->SetIconIndex(icon);
 }
 
-void CPointClassfyDlg::FillSizeList(int icon)
+void CPointClassifyDlg::FillSizeList(int icon)
 {
     QComboBox* sizes = ComboBox(IDC_ICON_SIZE);
     const QSignalBlocker blocker(sizes);
     m_iconPicker->FillSizeList(sizes, icon);
 }
 
-void CPointClassfyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
+void CPointClassifyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
 {
     headings << QStringLiteral("アイコン") << QStringLiteral("大さ色数") << QStringLiteral("OffsetX")
              << QStringLiteral("OffsetY");
     widths << 70 << 70 << 60 << 60;
 }
 
-void CPointClassfyDlg::SetListDrawer()
+void CPointClassifyDlg::SetListDrawer()
 {
     m_list->SetDrawer(m_iconPicker, DrawType);
 }
 
-void CPointClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
+void CPointClassifyDlg::NewSymbolCells(QStringList& cells, int row, int) const
 {
     int icon = IconStyle;
     if (IconStyleFix != 1 && FolderIconCount > 0)
@@ -110,19 +110,19 @@ void CPointClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
     cells << Number(icon) << Number(IconSize) << Number(OffsetX) << Number(OffsetY);
 }
 
-QString CPointClassfyDlg::StoredValueCell(const ClassfyItem& item) const
+QString CPointClassifyDlg::StoredValueCell(const ClassifyItem& item) const
 {
     // The point layer keeps a value class's value as its text, whatever the
     // field's type.
     return Utf8(item.Text);
 }
 
-void CPointClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const
+void CPointClassifyDlg::StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const
 {
     cells << Number(item.Style) << Number(item.Size) << Number(item.OffsetX) << Number(item.OffsetY);
 }
 
-void CPointClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
+void CPointClassifyDlg::ReadSymbolCells(ClassifyItem& item, int row) const
 {
     item.Style = CellInt(row, IconColumn());
     item.Size = CellInt(row, SizeColumn());
@@ -130,7 +130,7 @@ void CPointClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
     item.OffsetY = CellInt(row, OffsetYColumn());
 }
 
-void CPointClassfyDlg::ClassesApplied()
+void CPointClassifyDlg::ClassesApplied()
 {
     if (!ClassItems.empty()) {
         IconStyle = ClassItems.front().Style;
@@ -140,7 +140,7 @@ void CPointClassfyDlg::ClassesApplied()
     }
 }
 
-void CPointClassfyDlg::ShowRowSymbols(int row, int columns)
+void CPointClassifyDlg::ShowRowSymbols(int row, int columns)
 {
     // The controls show the row; their edit handlers must not write it back
     // into the row that was current before.
@@ -166,7 +166,7 @@ void CPointClassfyDlg::ShowRowSymbols(int row, int columns)
     }
 }
 
-void CPointClassfyDlg::OnIconPathClicked()
+void CPointClassifyDlg::OnIconPathClicked()
 {
     std::string folder;
     const std::string start = IconPath.empty() ? QDir::currentPath().toStdString() : IconPath;
@@ -179,7 +179,7 @@ void CPointClassfyDlg::OnIconPathClicked()
     ClassList()->viewport()->update();
 }
 
-void CPointClassfyDlg::OnIconChosen()
+void CPointClassifyDlg::OnIconChosen()
 {
     const int icon = m_iconPicker->GetIconIndex();
     if (icon < 0 || icon == IconStyle)
@@ -189,7 +189,7 @@ void CPointClassfyDlg::OnIconChosen()
     FillSizeList(IconStyle);
 }
 
-void CPointClassfyDlg::OnSizeChosen()
+void CPointClassifyDlg::OnSizeChosen()
 {
     const int size = ComboBox(IDC_ICON_SIZE)->currentIndex();
     if (size < 0 || size == IconSize)
@@ -198,7 +198,7 @@ void CPointClassfyDlg::OnSizeChosen()
     SetSymbolCell(SizeColumn(), Number(size), IconSizeFix == 1);
 }
 
-void CPointClassfyDlg::OnOffsetEdited(int column, int id)
+void CPointClassifyDlg::OnOffsetEdited(int column, int id)
 {
     SetCell(CurrentRow, column, Number(CellInt(GetDlgItemText(id))));
 }

@@ -1,4 +1,4 @@
-#include "viewer/style/classify/polygon_classfy_dlg.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
 
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/list_ctrl_plygon.h"
@@ -52,17 +52,17 @@ constexpr platform::DialogControl kControls[] = {
 };
 
 constexpr platform::DialogTemplate kTemplate{
-    IDD_POLYGON_CLASSFY, "ポリゴン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
+    IDD_POLYGON_CLASSIFY, "ポリゴン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
 };
 
-constexpr CClassfyRampDlg::CommonIds kIds{
+constexpr CClassifyRampDlg::CommonIds kIds{
     IDC_PGCF_MODE, IDC_PGCF_FIELD, IDC_PGCF_RAMP, IDC_PGCF_COUNT, IDC_PGCF_COUNT_UNIT, IDC_PGCF_LIST, IDC_PGCF_EDITOR,
     IDC_PGCF_LINE_STYLE, IDC_PGCF_LINE_WIDTH, IDC_PGCF_LINE_COLOR, IDC_PGCF_LINE_COLOR_FIX, IDC_PGCF_BACK_COLOR};
 
 } // namespace
 
-CPolygonClassfyDlg::CPolygonClassfyDlg(QWidget* parent)
-    : CClassfyRampDlg(kTemplate, kIds, new CListCtrlPlygon, parent)
+CPolygonClassifyDlg::CPolygonClassifyDlg(QWidget* parent)
+    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPlygon, parent)
 {
     m_list = qobject_cast<CListCtrlPlygon*>(ClassList());
     m_fillStyle = new CPickerFillStyle;
@@ -78,7 +78,7 @@ CPolygonClassfyDlg::CPolygonClassfyDlg(QWidget* parent)
     ConnectFixBox(IDC_PGCF_FILL_STYLE_FIX, BrushStyleFix);
 }
 
-void CPolygonClassfyDlg::InitSymbolControls()
+void CPolygonClassifyDlg::InitSymbolControls()
 {
     InitLineControls();
     m_fillStyle->SetFillIndex(BrushStyle);
@@ -89,36 +89,36 @@ void CPolygonClassfyDlg::InitSymbolControls()
     CheckDlgButton(IDC_PGCF_TRANSPARENT, BrushBKMode == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
 }
 
-void CPolygonClassfyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
+void CPolygonClassifyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
 {
     headings << QStringLiteral("模様") << QStringLiteral("前景色");
     widths << 70 << 80;
 }
 
-void CPolygonClassfyDlg::SetListDrawer()
+void CPolygonClassifyDlg::SetListDrawer()
 {
     m_list->SetDrawer(m_fillStyle, DrawType);
 }
 
-void CPolygonClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
+void CPolygonClassifyDlg::NewSymbolCells(QStringList& cells, int row, int) const
 {
     const int pattern = BrushStyleFix == 1 ? BrushStyle : row % 44;
     const COLORREF colour = LineColorFix == 1 && BrushColorFix == 1 ? BrushColor : RampColour(row);
     cells << QString::number(pattern) << ClassColourText(colour);
 }
 
-void CPolygonClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const
+void CPolygonClassifyDlg::StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const
 {
     cells << QString::number(item.Style) << ClassColourText(item.Color2);
 }
 
-void CPolygonClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
+void CPolygonClassifyDlg::ReadSymbolCells(ClassifyItem& item, int row) const
 {
     item.Style = CellInt(row, PatternColumn());
     item.Color2 = CellColour(row, ColourColumn());
 }
 
-void CPolygonClassfyDlg::ShowRowSymbols(int row, int columns)
+void CPolygonClassifyDlg::ShowRowSymbols(int row, int columns)
 {
     if (PatternColumn() < columns) {
         BrushStyle = CellInt(row, PatternColumn());
@@ -133,7 +133,7 @@ void CPolygonClassfyDlg::ShowRowSymbols(int row, int columns)
     }
 }
 
-void CPolygonClassfyDlg::OnPickerChosen()
+void CPolygonClassifyDlg::OnPickerChosen()
 {
     PenStyle = LineStylePicker()->GetLineStyle();
     PenWidth = LineWidthPicker()->GetLineWidth();
@@ -146,7 +146,7 @@ void CPolygonClassfyDlg::OnPickerChosen()
     SetSymbolCell(PatternColumn(), QString::number(fill), BrushStyleFix == 1);
 }
 
-void CPolygonClassfyDlg::OnColourChosen()
+void CPolygonClassifyDlg::OnColourChosen()
 {
     BrushColor = m_foreColour->GetColor();
     BrushBKColor = BackColourButton()->GetColor();

@@ -1,4 +1,4 @@
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 
 #include <gtest/gtest.h>
 
@@ -7,23 +7,23 @@
 
 namespace {
 
-ClassfyItem Item(std::string text, double low = 0, double high = 0)
+ClassifyItem Item(std::string text, double low = 0, double high = 0)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.Text = std::move(text);
     item.Low = low;
     item.High = high;
     return item;
 }
 
-constexpr ClassfyTail kPolylineTail[] = {ClassfyTail::Count,  ClassfyTail::Style,  ClassfyTail::Size,
-                                         ClassfyTail::Color,  ClassfyTail::Width2, ClassfyTail::Color2};
+constexpr ClassifyTail kPolylineTail[] = {ClassifyTail::Count,  ClassifyTail::Style,  ClassifyTail::Size,
+                                         ClassifyTail::Color,  ClassifyTail::Width2, ClassifyTail::Color2};
 
 } // namespace
 
-TEST(ClassfyItem, ElementTextRoundTrips)
+TEST(ClassifyItem, ElementTextRoundTrips)
 {
-    ClassfyItem range;
+    ClassifyItem range;
     range.No = 2;
     range.Text = RangeNumberFormat(1);
     range.Low = 5.0;
@@ -32,35 +32,35 @@ TEST(ClassfyItem, ElementTextRoundTrips)
     range.Style = 3;
     range.Size = 1;
     range.OffsetY = -4;
-    ClassfyItem value = Item("東京都");
+    ClassifyItem value = Item("東京都");
     value.No = 3;
     value.Count = 14;
     value.Style = 2;
-    ClassfyItem comma = Item("a,b,c");
+    ClassifyItem comma = Item("a,b,c");
     comma.No = 1;
     comma.Count = 5;
     comma.OffsetX = 9;
-    ClassfyItem coloured = Item("x");
+    ClassifyItem coloured = Item("x");
     coloured.No = 4;
     coloured.Color = 0x0000FF;
     coloured.Color2 = 0xABCDEF;
     coloured.Width2 = 3;
     static const struct {
         const char* name;
-        ClassfyItem item;
-        ClassfySettings settings;
-        std::span<const ClassfyTail> tail;
+        ClassifyItem item;
+        ClassifySettings settings;
+        std::span<const ClassifyTail> tail;
         const char* text;
     } cases[] = {
-        {"range with one decimal", range, {1, 0, "v", kClassfyReal, 1}, kPointClassTail, "2,5.0,7.5,40,3,1,0,-4"},
-        {"text value", value, {0, 0, "v", kClassfyString, 0}, kPointClassTail, "3,東京都,14,2,0,0,0"},
-        {"a value holding commas stays whole", comma, {0, 0, "v", kClassfyString, 0}, kPointClassTail, "1,a,b,c,5,0,0,9,0"},
-        {"colours in hexadecimal", coloured, {0, 0, "v", kClassfyString, 0}, kPolylineTail,
+        {"range with one decimal", range, {1, 0, "v", kClassifyReal, 1}, kPointClassTail, "2,5.0,7.5,40,3,1,0,-4"},
+        {"text value", value, {0, 0, "v", kClassifyString, 0}, kPointClassTail, "3,東京都,14,2,0,0,0"},
+        {"a value holding commas stays whole", comma, {0, 0, "v", kClassifyString, 0}, kPointClassTail, "1,a,b,c,5,0,0,9,0"},
+        {"colours in hexadecimal", coloured, {0, 0, "v", kClassifyString, 0}, kPolylineTail,
          "4,x,0,0,0,0x0000ff,3,0xabcdef"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ClassItemText(c.item, c.settings.DrawType, c.tail), c.text) << c.name;
-        const ClassfyItem back = ParseClassItemText(c.text, c.settings, c.tail);
+        const ClassifyItem back = ParseClassItemText(c.text, c.settings, c.tail);
         EXPECT_EQ(back.No, c.item.No) << c.name;
         EXPECT_EQ(back.Text, c.item.Text) << c.name;
         EXPECT_EQ(back.Low, c.item.Low) << c.name;
@@ -75,28 +75,28 @@ TEST(ClassfyItem, ElementTextRoundTrips)
         EXPECT_EQ(back.OffsetY, c.item.OffsetY) << c.name;
     }
     // Numeric values take Low from their text; a short text reads as zeros.
-    const ClassfyItem number = ParseClassItemText("1,12.5,3", {0, 0, "v", kClassfyReal, 0}, kPointClassTail);
+    const ClassifyItem number = ParseClassItemText("1,12.5,3", {0, 0, "v", kClassifyReal, 0}, kPointClassTail);
     EXPECT_EQ(number.Low, 12.5);
     EXPECT_EQ(number.Count, 3);
     EXPECT_EQ(number.Style, 0);
 }
 
-TEST(ClassfyItem, ValuesMatchExactlyAndRangesAreHalfOpen)
+TEST(ClassifyItem, ValuesMatchExactlyAndRangesAreHalfOpen)
 {
-    std::vector<ClassfyItem> texts{Item("C"), Item("A")};
-    SortClassItems(texts, kClassfyString);
-    std::vector<ClassfyItem> numbers{Item("20", 20), Item("10", 10)};
-    SortClassItems(numbers, kClassfyInteger);
-    const std::vector<ClassfyItem> ranges{Item("", 0, 10), Item("", 10, 20)};
+    std::vector<ClassifyItem> texts{Item("C"), Item("A")};
+    SortClassItems(texts, kClassifyString);
+    std::vector<ClassifyItem> numbers{Item("20", 20), Item("10", 10)};
+    SortClassItems(numbers, kClassifyInteger);
+    const std::vector<ClassifyItem> ranges{Item("", 0, 10), Item("", 10, 20)};
     static const struct {
         const char* name;
-        int (*find)(const std::vector<ClassfyItem>&);
+        int (*find)(const std::vector<ClassifyItem>&);
         int expected;
     } cases[] = {
-        {"text A", [](const std::vector<ClassfyItem>& l) { return FindTextClass(l, "A"); }, 0},
-        {"text between blanks", [](const std::vector<ClassfyItem>& l) { return FindTextClass(l, "  A "); }, 0},
-        {"text B named by no class", [](const std::vector<ClassfyItem>& l) { return FindTextClass(l, "B"); }, -1},
-        {"text D above all", [](const std::vector<ClassfyItem>& l) { return FindTextClass(l, "D"); }, -1},
+        {"text A", [](const std::vector<ClassifyItem>& l) { return FindTextClass(l, "A"); }, 0},
+        {"text between blanks", [](const std::vector<ClassifyItem>& l) { return FindTextClass(l, "  A "); }, 0},
+        {"text B named by no class", [](const std::vector<ClassifyItem>& l) { return FindTextClass(l, "B"); }, -1},
+        {"text D above all", [](const std::vector<ClassifyItem>& l) { return FindTextClass(l, "D"); }, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.find(texts), c.expected) << c.name;
@@ -115,7 +115,7 @@ TEST(ClassfyItem, ValuesMatchExactlyAndRangesAreHalfOpen)
     }
 }
 
-TEST(ClassfyItem, RangeBoundsAsShownHoldEveryValue)
+TEST(ClassifyItem, RangeBoundsAsShownHoldEveryValue)
 {
     static const struct {
         const char* name;
@@ -144,10 +144,10 @@ TEST(ClassfyItem, RangeBoundsAsShownHoldEveryValue)
     EXPECT_EQ(RangeIndex(bounds, 1.8), 1) << "an inner bound starts the next class";
 }
 
-TEST(ClassfyItem, TextClassesSortByCp932BytesAndNamesKeepElevenBytes)
+TEST(ClassifyItem, TextClassesSortByCp932BytesAndNamesKeepElevenBytes)
 {
-    std::vector<ClassfyItem> items{Item("a"), Item("あ"), Item("B"), Item("ｱ")};
-    SortClassItems(items, kClassfyString);
+    std::vector<ClassifyItem> items{Item("a"), Item("あ"), Item("B"), Item("ｱ")};
+    SortClassItems(items, kClassifyString);
     // ASCII, then double-byte hiragana (0x82A0), then half-width katakana (0xB1).
     EXPECT_EQ(items[0].Text, "B");
     EXPECT_EQ(items[1].Text, "a");

@@ -6,7 +6,7 @@
 // its other controls, and answers the pickers' and colour buttons' choices.
 
 #include "platform/win_types.h"
-#include "viewer/style/classify/classfy_list_dlg.h"
+#include "viewer/style/classify/classify_list_dlg.h"
 
 #include <vector>
 
@@ -15,7 +15,7 @@ class CPickerGradient;
 class CPickerLineStyle;
 class CPickerLineWidth;
 
-class CClassfyRampDlg : public CClassfyListDlg {
+class CClassifyRampDlg : public CClassifyListDlg {
     Q_OBJECT
 public:
     // The ids of the controls every ramp classification dialog has.
@@ -35,7 +35,7 @@ public:
     };
 
     // `list` takes the place of the list control (the dialog owns it).
-    CClassfyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
+    CClassifyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
                     QWidget* parent);
 
     int GradientStyle = 0;

@@ -1,5 +1,5 @@
-#include "viewer/style/classify/classfy_item.h"
-#include "viewer/style/classify/classfy_source.h"
+#include "viewer/style/classify/classify_item.h"
+#include "viewer/style/classify/classify_source.h"
 
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/tool_run.h"
@@ -69,24 +69,24 @@ std::vector<std::map<QString, QString>> OgrSql(const std::string& shp, const QSt
 
 } // namespace
 
-TEST(ClassfySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
+TEST(ClassifySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
 {
     QTemporaryDir dir;
     const std::string shp = MakeShape(dir);
-    ClassfySource source;
+    ClassifySource source;
     source.Open(shp);
     EXPECT_EQ(source.TableName(), "a b;'x");
-    ClassfyField field;
+    ClassifyField field;
     ASSERT_EQ(source.FindField("o'k", &field), 1);
-    EXPECT_EQ(field.Type, kClassfyInteger);
+    EXPECT_EQ(field.Type, kClassifyInteger);
 
     static const struct {
         const char* field;
         int type;
-    } valueCases[] = {{"name", kClassfyString}, {"o'k", kClassfyInteger}};
+    } valueCases[] = {{"name", kClassifyString}, {"o'k", kClassifyInteger}};
     for (const auto& c : valueCases) {
-        std::vector<ClassfyValue> values;
-        ASSERT_EQ(source.DistinctValues(c.field, c.type, true, values), ClassfySource::ValuesResult::Listed) << c.field;
+        std::vector<ClassifyValue> values;
+        ASSERT_EQ(source.DistinctValues(c.field, c.type, true, values), ClassifySource::ValuesResult::Listed) << c.field;
         const QString quoted = "\"" + QString::fromUtf8(c.field) + "\"";
         const auto expected = OgrSql(shp, "SELECT " + quoted + ", COUNT(*) AS c FROM \"a b;'x\" GROUP BY " + quoted
                                               + " ORDER BY " + quoted);
@@ -131,19 +131,19 @@ TEST(ClassfySource, DistinctValuesAndRangeCountsAgreeWithAnIndependentReader)
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
 }
 
-TEST(ClassfySource, MoreThanAThousandValuesAreListedOnlyWithConsent)
+TEST(ClassifySource, MoreThanAThousandValuesAreListedOnlyWithConsent)
 {
     QTemporaryDir dir;
     static const struct {
         const char* name;
         int values;
         std::initializer_list<int> answers;
-        ClassfySource::ValuesResult result;
+        ClassifySource::ValuesResult result;
         int boxes;
     } cases[] = {
-        {"1000 without a question", 1000, {}, ClassfySource::ValuesResult::Listed, 0},
-        {"1001 and yes", 1001, {IDYES}, ClassfySource::ValuesResult::Listed, 1},
-        {"1001 and no", 1001, {IDNO}, ClassfySource::ValuesResult::Refused, 1},
+        {"1000 without a question", 1000, {}, ClassifySource::ValuesResult::Listed, 0},
+        {"1001 and yes", 1001, {IDYES}, ClassifySource::ValuesResult::Listed, 1},
+        {"1001 and no", 1001, {IDNO}, ClassifySource::ValuesResult::Refused, 1},
     };
     for (const auto& c : cases) {
         const std::string base = dir.filePath(QStringLiteral("v%1").arg(c.values)).toStdString();
@@ -155,27 +155,27 @@ TEST(ClassfySource, MoreThanAThousandValuesAreListedOnlyWithConsent)
                 DBFWriteIntegerAttribute(dbf, i, 0, i);
             DBFClose(dbf);
         }
-        ClassfySource source;
+        ClassifySource source;
         source.Open(base + ".shp");
         platform::testing::ScriptedMessageBoxes boxes(c.answers);
-        std::vector<ClassfyValue> values{{"kept", 1}};
-        EXPECT_EQ(source.DistinctValues("v", kClassfyInteger, true, values), c.result) << c.name;
+        std::vector<ClassifyValue> values{{"kept", 1}};
+        EXPECT_EQ(source.DistinctValues("v", kClassifyInteger, true, values), c.result) << c.name;
         ASSERT_EQ(static_cast<int>(boxes.Calls().size()), c.boxes) << c.name;
         if (c.boxes) {
             EXPECT_EQ(boxes.Texts().front(), QStringLiteral("項目値件数は1001、継続処理しますか")) << c.name;
             EXPECT_EQ(boxes.Calls().front().caption, QStringLiteral("継続処理の問い合わせ"));
         }
-        if (c.result == ClassfySource::ValuesResult::Refused)
+        if (c.result == ClassifySource::ValuesResult::Refused)
             EXPECT_EQ(values.size(), 1u) << "a refusal leaves what was listed";
         else
             EXPECT_EQ(static_cast<int>(values.size()), c.values) << c.name;
     }
 }
 
-TEST(ClassfySource, AMissingFieldOrTableFailsWithTheMessages)
+TEST(ClassifySource, AMissingFieldOrTableFailsWithTheMessages)
 {
     QTemporaryDir dir;
-    ClassfySource missing;
+    ClassifySource missing;
     {
         platform::testing::ScriptedMessageBoxes boxes;
         missing.Open(dir.filePath("none.shp").toStdString());
@@ -187,19 +187,19 @@ TEST(ClassfySource, AMissingFieldOrTableFailsWithTheMessages)
         EXPECT_TRUE(missing.Fields().empty());
     }
     // A path longer than the table path holds is refused, not cut short.
-    ClassfySource tooLong;
+    ClassifySource tooLong;
     platform::testing::ScriptedMessageBoxes boxes;
     tooLong.Open(dir.filePath(QString(300, 'a') + ".shp").toStdString());
     EXPECT_EQ(tooLong.DbfPath(), "");
-    std::vector<ClassfyValue> values;
-    EXPECT_EQ(tooLong.DistinctValues("v", 0, true, values), ClassfySource::ValuesResult::Failed);
+    std::vector<ClassifyValue> values;
+    EXPECT_EQ(tooLong.DistinctValues("v", 0, true, values), ClassifySource::ValuesResult::Failed);
     EXPECT_EQ(boxes.Texts().back(),
               QStringLiteral("DBFファイルはエラーがありました、継続処理できません。DBFファイル修正してから処理ください。"));
 }
 
 // Field names and values of a table whose .cpg names UTF-8 (as ogr2ogr
 // writes it) are listed as ogrinfo reads them.
-TEST(ClassfySource, AUtf8TableListsWhatOgrInfoReads)
+TEST(ClassifySource, AUtf8TableListsWhatOgrInfoReads)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath("u.csv"));
@@ -209,12 +209,12 @@ TEST(ClassfySource, AUtf8TableListsWhatOgrInfoReads)
     const QString shp = dir.filePath("u.shp");
     ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo",
                         "KEEP_GEOM_COLUMNS=NO", shp, dir.filePath("u.csv")});
-    ClassfySource source;
+    ClassifySource source;
     source.Open(shp.toStdString());
-    ClassfyField field;
+    ClassifyField field;
     ASSERT_EQ(source.FindField("名前", &field), 0);
-    std::vector<ClassfyValue> values;
-    ASSERT_EQ(source.DistinctValues("名前", kClassfyString, true, values), ClassfySource::ValuesResult::Listed);
+    std::vector<ClassifyValue> values;
+    ASSERT_EQ(source.DistinctValues("名前", kClassifyString, true, values), ClassifySource::ValuesResult::Listed);
     const auto expected = OgrSql(shp.toStdString(), "SELECT \"名前\", COUNT(*) AS c FROM u GROUP BY 1 ORDER BY 1");
     ASSERT_EQ(values.size(), expected.size());
     ASSERT_EQ(values.size(), 2u);

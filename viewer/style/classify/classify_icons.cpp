@@ -1,4 +1,4 @@
-#include "viewer/style/classify/classfy_icons.h"
+#include "viewer/style/classify/classify_icons.h"
 
 #include "viewer/style/symbols/picker_icon_style.h"
 

@@ -9,10 +9,10 @@
 // the list and end with IDOK; "閉じる" and Escape end with IDCANCEL and leave
 // everything as it was handed in.
 //
-// Table queries and their failures are ClassfySource's; the dialog only
+// Table queries and their failures are ClassifySource's; the dialog only
 // shows their results. User-interface thread only.
 
-#include "viewer/style/classify/classfy_list_dlg.h"
+#include "viewer/style/classify/classify_list_dlg.h"
 
 #include <string>
 #include <vector>
@@ -20,10 +20,10 @@
 class CListCtrlPoint;
 class CPickerIconStyle;
 
-class CPointClassfyDlg : public CClassfyListDlg {
+class CPointClassifyDlg : public CClassifyListDlg {
     Q_OBJECT
 public:
-    explicit CPointClassfyDlg(QWidget* parent = nullptr);
+    explicit CPointClassifyDlg(QWidget* parent = nullptr);
 
     std::string IconPath;
     int IconStyle = 0;
@@ -40,9 +40,9 @@ protected:
     void SymbolColumns(QStringList& headings, QList<int>& widths) const override;
     void SetListDrawer() override;
     void NewSymbolCells(QStringList& cells, int row, int count) const override;
-    QString StoredValueCell(const ClassfyItem& item) const override;
-    void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
-    void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    QString StoredValueCell(const ClassifyItem& item) const override;
+    void StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const override;
+    void ReadSymbolCells(ClassifyItem& item, int row) const override;
     void ClassesApplied() override;
     void ShowRowSymbols(int row, int columns) override;
 

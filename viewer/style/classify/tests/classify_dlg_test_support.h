@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace classfytest {
+namespace classifytest {
 
 // "t.dbf" with a text field "s" ("v<n>") and an integer field "n"; the path
 // of the Shape file it belongs to.
@@ -60,4 +60,4 @@ inline void Choose(QComboBox* combo, int index)
     emit combo->activated(index);
 }
 
-} // namespace classfytest
+} // namespace classifytest

@@ -1,4 +1,4 @@
-#include "viewer/style/classify/polyline_classfy_dlg.h"
+#include "viewer/style/classify/polyline_classify_dlg.h"
 
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/list_ctrl_pline.h"
@@ -52,17 +52,17 @@ constexpr platform::DialogControl kControls[] = {
 };
 
 constexpr platform::DialogTemplate kTemplate{
-    IDD_POLYLINE_CLASSFY, "ポリラン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
+    IDD_POLYLINE_CLASSIFY, "ポリラン分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
 };
 
-constexpr CClassfyRampDlg::CommonIds kIds{
+constexpr CClassifyRampDlg::CommonIds kIds{
     IDC_PLCF_MODE, IDC_PLCF_FIELD, IDC_PLCF_RAMP, IDC_PLCF_COUNT, IDC_PLCF_COUNT_UNIT, IDC_PLCF_LIST, IDC_PLCF_EDITOR,
     IDC_PLCF_LINE_STYLE, IDC_PLCF_LINE_WIDTH, IDC_PLCF_LINE_COLOR, IDC_PLCF_LINE_COLOR_FIX, IDC_PLCF_BACK_COLOR};
 
 } // namespace
 
-CPolylineClassfyDlg::CPolylineClassfyDlg(QWidget* parent)
-    : CClassfyRampDlg(kTemplate, kIds, new CListCtrlPLine, parent)
+CPolylineClassifyDlg::CPolylineClassifyDlg(QWidget* parent)
+    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPLine, parent)
 {
     m_list = qobject_cast<CListCtrlPLine*>(ClassList());
     for (int option = 0; option <= 4; ++option)
@@ -74,7 +74,7 @@ CPolylineClassfyDlg::CPolylineClassfyDlg(QWidget* parent)
     ConnectFixBox(IDC_PLCF_LINE_WIDTH_FIX, LineWidthFix);
 }
 
-void CPolylineClassfyDlg::InitSymbolControls()
+void CPolylineClassifyDlg::InitSymbolControls()
 {
     LineStylePicker()->SetRowCount(14);
     InitLineControls();
@@ -88,20 +88,20 @@ void CPolylineClassfyDlg::InitSymbolControls()
     ComboBox(IDC_PLCF_OPTION)->setCurrentIndex(PenOption >= 0 && PenOption <= 4 ? PenOption : -1);
 }
 
-void CPolylineClassfyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
+void CPolylineClassifyDlg::SymbolColumns(QStringList& headings, QList<int>& widths) const
 {
     headings << QStringLiteral("線種") << QStringLiteral("線幅") << QStringLiteral("線色") << QStringLiteral("塗幅")
              << QStringLiteral("塗色");
     widths << 60 << 50 << 60 << 50 << 60;
 }
 
-void CPolylineClassfyDlg::SetListDrawer()
+void CPolylineClassifyDlg::SetListDrawer()
 {
     m_list->SetDrawer(LineStylePicker(), DrawType);
     m_list->SetWidthDrawer(LineWidthPicker());
 }
 
-void CPolylineClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
+void CPolylineClassifyDlg::NewSymbolCells(QStringList& cells, int row, int) const
 {
     cells << QString::number(LineStyleFix == 1 ? PenStyle : row % 14)
           << QString::number(LineWidthFix == 1 ? PenWidth : row % 2)
@@ -109,13 +109,13 @@ void CPolylineClassfyDlg::NewSymbolCells(QStringList& cells, int row, int) const
           << ClassColourText(LineBColorFix == 1 ? PenBColor : RGB(255, 255, 255));
 }
 
-void CPolylineClassfyDlg::StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const
+void CPolylineClassifyDlg::StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const
 {
     cells << QString::number(item.Style) << QString::number(item.Size) << ClassColourText(item.Color)
           << QString::number(item.Width2) << ClassColourText(item.Color2);
 }
 
-void CPolylineClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
+void CPolylineClassifyDlg::ReadSymbolCells(ClassifyItem& item, int row) const
 {
     item.Style = CellInt(row, StyleColumn());
     item.Size = CellInt(row, WidthColumn());
@@ -124,7 +124,7 @@ void CPolylineClassfyDlg::ReadSymbolCells(ClassfyItem& item, int row) const
     item.Color2 = CellColour(row, BackColourColumn());
 }
 
-void CPolylineClassfyDlg::ShowRowSymbols(int row, int columns)
+void CPolylineClassifyDlg::ShowRowSymbols(int row, int columns)
 {
     if (StyleColumn() < columns) {
         PenStyle = CellInt(row, StyleColumn());
@@ -157,7 +157,7 @@ void CPolylineClassfyDlg::ShowRowSymbols(int row, int columns)
     }
 }
 
-void CPolylineClassfyDlg::EnableBackControls(int style)
+void CPolylineClassifyDlg::EnableBackControls(int style)
 {
     EnableDlgItem(IDC_PLCF_BACK_WIDTH, UsesBackWidth(style));
     if (UsesBackWidth(style)) {
@@ -169,7 +169,7 @@ void CPolylineClassfyDlg::EnableBackControls(int style)
         BackColourButton()->SetColor(PenBColor);
 }
 
-void CPolylineClassfyDlg::OnPickerChosen()
+void CPolylineClassifyDlg::OnPickerChosen()
 {
     const int style = LineStylePicker()->GetLineStyle();
     if (style != PenStyle) {
@@ -185,7 +185,7 @@ void CPolylineClassfyDlg::OnPickerChosen()
     RereadRamp();
 }
 
-void CPolylineClassfyDlg::OnColourChosen()
+void CPolylineClassifyDlg::OnColourChosen()
 {
     PenBColor = BackColourButton()->GetColor();
     PenColor = LineColourButton()->GetColor();
@@ -195,7 +195,7 @@ void CPolylineClassfyDlg::OnColourChosen()
     }
 }
 
-void CPolylineClassfyDlg::OnBackWidthEdited()
+void CPolylineClassifyDlg::OnBackWidthEdited()
 {
     const int width = CellInt(GetDlgItemText(IDC_PLCF_BACK_WIDTH));
     if (width <= 0)

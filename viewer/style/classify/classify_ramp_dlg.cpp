@@ -1,4 +1,4 @@
-#include "viewer/style/classify/classfy_ramp_dlg.h"
+#include "viewer/style/classify/classify_ramp_dlg.h"
 
 #include "viewer/style/classify/picker_gradient.h"
 #include "viewer/style/pickers/color_button.h"
@@ -10,9 +10,9 @@ QString ClassColourText(COLORREF colour)
     return QString::asprintf("0x%06x", static_cast<unsigned>(colour));
 }
 
-CClassfyRampDlg::CClassfyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
+CClassifyRampDlg::CClassifyRampDlg(const platform::DialogTemplate& dialog, const CommonIds& ids, QTreeWidget* list,
                                  QWidget* parent)
-    : CClassfyListDlg(dialog, ListIds{ids.mode, ids.field, ids.count, ids.countUnit, ids.list, ids.editor}, list,
+    : CClassifyListDlg(dialog, ListIds{ids.mode, ids.field, ids.count, ids.countUnit, ids.list, ids.editor}, list,
                       parent)
     , m_ids(ids)
 {
@@ -35,7 +35,7 @@ CClassfyRampDlg::CClassfyRampDlg(const platform::DialogTemplate& dialog, const C
     ConnectFixBox(ids.lineColourFix, LineColorFix);
 }
 
-void CClassfyRampDlg::InitLineControls()
+void CClassifyRampDlg::InitLineControls()
 {
     m_lineStyle->SetLineStyle(PenStyle);
     m_lineWidth->SetLineWidth(PenWidth);
@@ -43,7 +43,7 @@ void CClassfyRampDlg::InitLineControls()
     CheckFixBox(m_ids.lineColourFix, LineColorFix);
 }
 
-void CClassfyRampDlg::InitClassColours()
+void CClassifyRampDlg::InitClassColours()
 {
     // The classes are coloured from the default ramp until a ramp is chosen,
     // whichever ramp the picker shows.
@@ -51,19 +51,19 @@ void CClassfyRampDlg::InitClassColours()
     m_ramp->SetRampIndex(GradientStyle);
 }
 
-void CClassfyRampDlg::BeginNewClasses(int count)
+void CClassifyRampDlg::BeginNewClasses(int count)
 {
     m_rowColours = RampColours(m_ramp->Bar, count);
 }
 
-COLORREF CClassfyRampDlg::RampColour(int row) const
+COLORREF CClassifyRampDlg::RampColour(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_rowColours.size()))
         return 0;
     return m_rowColours[static_cast<std::size_t>(row)];
 }
 
-void CClassfyRampDlg::RereadRamp()
+void CClassifyRampDlg::RereadRamp()
 {
     const int ramp = m_ramp->ApplyRamp();
     if (ramp == GradientStyle && !m_ramp->CustomConfirmed)

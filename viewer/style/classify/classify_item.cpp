@@ -1,4 +1,4 @@
-#include "viewer/style/classify/classfy_item.h"
+#include "viewer/style/classify/classify_item.h"
 
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
@@ -31,57 +31,57 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text)
     }
 }
 
-std::string TailText(const ClassfyItem& item, ClassfyTail field)
+std::string TailText(const ClassifyItem& item, ClassifyTail field)
 {
     char text[24];
     switch (field) {
-    case ClassfyTail::Count:
+    case ClassifyTail::Count:
         return std::to_string(item.Count);
-    case ClassfyTail::Style:
+    case ClassifyTail::Style:
         return std::to_string(item.Style);
-    case ClassfyTail::Size:
+    case ClassifyTail::Size:
         return std::to_string(item.Size);
-    case ClassfyTail::Color:
+    case ClassifyTail::Color:
         std::snprintf(text, sizeof text, "0x%06x", static_cast<unsigned>(item.Color));
         return text;
-    case ClassfyTail::Color2:
+    case ClassifyTail::Color2:
         std::snprintf(text, sizeof text, "0x%06x", static_cast<unsigned>(item.Color2));
         return text;
-    case ClassfyTail::Width2:
+    case ClassifyTail::Width2:
         return std::to_string(item.Width2);
-    case ClassfyTail::OffsetX:
+    case ClassifyTail::OffsetX:
         return std::to_string(item.OffsetX);
-    case ClassfyTail::OffsetY:
+    case ClassifyTail::OffsetY:
         return std::to_string(item.OffsetY);
     }
     return {};
 }
 
-void ReadTail(ClassfyItem& item, ClassfyTail field, std::string_view text)
+void ReadTail(ClassifyItem& item, ClassifyTail field, std::string_view text)
 {
     switch (field) {
-    case ClassfyTail::Count:
+    case ClassifyTail::Count:
         item.Count = platform::LeadingInteger(text);
         break;
-    case ClassfyTail::Style:
+    case ClassifyTail::Style:
         item.Style = platform::LeadingInteger(text);
         break;
-    case ClassfyTail::Size:
+    case ClassifyTail::Size:
         item.Size = platform::LeadingInteger(text);
         break;
-    case ClassfyTail::Color:
+    case ClassifyTail::Color:
         item.Color = platform::LeadingHex(text);
         break;
-    case ClassfyTail::Color2:
+    case ClassifyTail::Color2:
         item.Color2 = platform::LeadingHex(text);
         break;
-    case ClassfyTail::Width2:
+    case ClassifyTail::Width2:
         item.Width2 = platform::LeadingInteger(text);
         break;
-    case ClassfyTail::OffsetX:
+    case ClassifyTail::OffsetX:
         item.OffsetX = platform::LeadingInteger(text);
         break;
-    case ClassfyTail::OffsetY:
+    case ClassifyTail::OffsetY:
         item.OffsetY = platform::LeadingInteger(text);
         break;
     }
@@ -152,25 +152,25 @@ std::string TrimBlanks(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-void SortClassItems(std::vector<ClassfyItem>& items, int fieldType)
+void SortClassItems(std::vector<ClassifyItem>& items, int fieldType)
 {
     if (IsNumericField(fieldType))
         std::stable_sort(items.begin(), items.end(),
-                         [](const ClassfyItem& a, const ClassfyItem& b) { return a.Low < b.Low; });
+                         [](const ClassifyItem& a, const ClassifyItem& b) { return a.Low < b.Low; });
     else
         std::stable_sort(items.begin(), items.end(),
-                         [](const ClassfyItem& a, const ClassfyItem& b) { return CompareClassText(a.Text, b.Text) < 0; });
+                         [](const ClassifyItem& a, const ClassifyItem& b) { return CompareClassText(a.Text, b.Text) < 0; });
 }
 
-void SortClassItemsByNo(std::vector<ClassfyItem>& items)
+void SortClassItemsByNo(std::vector<ClassifyItem>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const ClassfyItem& a, const ClassfyItem& b) { return a.No < b.No; });
+    std::stable_sort(items.begin(), items.end(), [](const ClassifyItem& a, const ClassifyItem& b) { return a.No < b.No; });
 }
 
-int FindTextClass(const std::vector<ClassfyItem>& items, std::string_view value)
+int FindTextClass(const std::vector<ClassifyItem>& items, std::string_view value)
 {
     const std::string trimmed = TrimBlanks(value);
-    const auto found = std::lower_bound(items.begin(), items.end(), trimmed, [](const ClassfyItem& item, const std::string& v) {
+    const auto found = std::lower_bound(items.begin(), items.end(), trimmed, [](const ClassifyItem& item, const std::string& v) {
         return CompareClassText(item.Text, v) < 0;
     });
     if (found == items.end() || CompareClassText(found->Text, trimmed) != 0)
@@ -178,24 +178,24 @@ int FindTextClass(const std::vector<ClassfyItem>& items, std::string_view value)
     return static_cast<int>(found - items.begin());
 }
 
-int FindNumberClass(const std::vector<ClassfyItem>& items, double value)
+int FindNumberClass(const std::vector<ClassifyItem>& items, double value)
 {
     const auto found = std::lower_bound(items.begin(), items.end(), value,
-                                        [](const ClassfyItem& item, double v) { return item.Low < v; });
+                                        [](const ClassifyItem& item, double v) { return item.Low < v; });
     if (found == items.end() || found->Low != value)
         return -1;
     return static_cast<int>(found - items.begin());
 }
 
-int FindRangeClass(const std::vector<ClassfyItem>& items, double value)
+int FindRangeClass(const std::vector<ClassifyItem>& items, double value)
 {
     // The last class starting at or below the value.
     const auto after = std::upper_bound(items.begin(), items.end(), value,
-                                        [](double v, const ClassfyItem& item) { return v < item.Low; });
+                                        [](double v, const ClassifyItem& item) { return v < item.Low; });
     if (after == items.begin())
         return -1;
     const int index = static_cast<int>(after - items.begin()) - 1;
-    const ClassfyItem& item = items[static_cast<std::size_t>(index)];
+    const ClassifyItem& item = items[static_cast<std::size_t>(index)];
     const bool last = index + 1 == static_cast<int>(items.size());
     if (value < item.High || (last && value == item.High))
         return index;
@@ -230,7 +230,7 @@ int RangeIndex(const std::vector<double>& bounds, double value)
     return -1;
 }
 
-std::string ClassItemText(const ClassfyItem& item, int drawType, std::span<const ClassfyTail> tail)
+std::string ClassItemText(const ClassifyItem& item, int drawType, std::span<const ClassifyTail> tail)
 {
     std::string text = std::to_string(item.No) + ",";
     if (drawType == 1) {
@@ -240,15 +240,15 @@ std::string ClassItemText(const ClassfyItem& item, int drawType, std::span<const
     } else {
         text += item.Text;
     }
-    for (ClassfyTail field : tail)
+    for (ClassifyTail field : tail)
         text += "," + TailText(item, field);
     return text;
 }
 
-ClassfyItem ParseClassItemText(std::string_view text, const ClassfySettings& settings,
-                               std::span<const ClassfyTail> tail)
+ClassifyItem ParseClassItemText(std::string_view text, const ClassifySettings& settings,
+                               std::span<const ClassifyTail> tail)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     const std::vector<std::string_view> items = SplitAtCommas(text);
     const bool numeric = IsNumericField(settings.FieldType);
     item.No = platform::LeadingInteger(items[0]);

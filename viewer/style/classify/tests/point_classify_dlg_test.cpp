@@ -1,7 +1,7 @@
-#include "viewer/style/classify/point_classfy_dlg.h"
+#include "viewer/style/classify/point_classify_dlg.h"
 
 #include "platform/testing/test_hooks.h"
-#include "viewer/style/classify/point_classfy_template.h"
+#include "viewer/style/classify/point_classify_template.h"
 #include "viewer/style/symbols/picker_icon_style.h"
 
 #include <QComboBox>
@@ -52,7 +52,7 @@ std::string MakeTable(const QTemporaryDir& dir, const std::vector<int>& values, 
 }
 
 // Runs the dialog and `act` inside it; the answer of DoModal.
-int RunDialog(CPointClassfyDlg& dialog, std::function<void()> act)
+int RunDialog(CPointClassifyDlg& dialog, std::function<void()> act)
 {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         act();
@@ -75,14 +75,14 @@ void ChooseIcon(CPickerIconStyle* picker, int icon)
     picker->OnPopupSelEndOk(MakePickerCell(icon / 8, icon % 8));
 }
 
-int Rows(const CPointClassfyDlg& dialog)
+int Rows(const CPointClassifyDlg& dialog)
 {
     return dialog.ClassList()->topLevelItemCount();
 }
 
-ClassfyItem Range(int no, double low, double high, int icon)
+ClassifyItem Range(int no, double low, double high, int icon)
 {
-    ClassfyItem item;
+    ClassifyItem item;
     item.No = no;
     item.Text = "%0.0f";
     item.Low = low;
@@ -96,15 +96,15 @@ ClassfyItem Range(int no, double low, double high, int icon)
 
 } // namespace
 
-TEST(CPointClassfyDlg, StoredClassesShowInTheirOrderAndTheControlsShowRowZero)
+TEST(CPointClassifyDlg, StoredClassesShowInTheirOrderAndTheControlsShowRowZero)
 {
     QTemporaryDir dir;
     MakeIcons(dir.filePath(""), 3);
-    CPointClassfyDlg dialog;
+    CPointClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, {1, 2, 3, 4, 5, 6, 7});
     dialog.DrawType = 1;
     dialog.FieldName = "n";
-    dialog.FieldType = kClassfyInteger;
+    dialog.FieldType = kClassifyInteger;
     dialog.IconPath = dir.path().toStdString();
     for (int no : {3, 1, 7, 2, 5, 4, 6})
         dialog.ClassItems.push_back(Range(no, no, no + 1, no % 3));
@@ -112,8 +112,8 @@ TEST(CPointClassfyDlg, StoredClassesShowInTheirOrderAndTheControlsShowRowZero)
         ASSERT_EQ(Rows(dialog), 7);
         for (int row = 0; row < 7; ++row)
             EXPECT_EQ(dialog.CellText(row, 0), QString::number(row + 1));
-        EXPECT_EQ(dialog.GetDlgItemText(IDC_CLASSFY_COUNT), "7");
-        EXPECT_TRUE(dialog.GetDlgItem(IDC_CLASSFY_COUNT)->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CLASSIFY_COUNT), "7");
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_CLASSIFY_COUNT)->isVisibleTo(&dialog));
         EXPECT_EQ(dialog.GetDlgItemText(IDC_ICON_OFFSET_X), "1");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_ICON_OFFSET_Y), "-1");
         EXPECT_EQ(dialog.IconStyle, 1);
@@ -129,22 +129,22 @@ TEST(CPointClassfyDlg, StoredClassesShowInTheirOrderAndTheControlsShowRowZero)
     });
 }
 
-TEST(CPointClassfyDlg, ModesFieldsAndClassCounts)
+TEST(CPointClassifyDlg, ModesFieldsAndClassCounts)
 {
     QTemporaryDir dir;
     std::vector<int> twelve;
     for (int i = 0; i < 24; ++i)
         twelve.push_back(i % 12);
-    CPointClassfyDlg dialog;
+    CPointClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, twelve);
     RunDialog(dialog, [&] {
-        Choose(dialog.ComboBox(IDC_CLASSFY_FIELD), 1); // "n"
+        Choose(dialog.ComboBox(IDC_CLASSIFY_FIELD), 1); // "n"
         ASSERT_EQ(Rows(dialog), 12);
         EXPECT_EQ(dialog.CellText(11, 1), "11");
         EXPECT_EQ(dialog.CellText(11, 2), "2");
-        Choose(dialog.ComboBox(IDC_CLASSFY_MODE), 1);
+        Choose(dialog.ComboBox(IDC_CLASSIFY_MODE), 1);
         EXPECT_EQ(Rows(dialog), 12) << "as many ranges as there were values";
-        QLineEdit* count = dialog.Edit(IDC_CLASSFY_COUNT);
+        QLineEdit* count = dialog.Edit(IDC_CLASSIFY_COUNT);
         static const struct {
             const char* typed;
             int rows;
@@ -163,36 +163,36 @@ TEST(CPointClassfyDlg, ModesFieldsAndClassCounts)
     });
 }
 
-TEST(CPointClassfyDlg, RangesNeedANumericField)
+TEST(CPointClassifyDlg, RangesNeedANumericField)
 {
     QTemporaryDir dir;
-    CPointClassfyDlg dialog;
+    CPointClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, {1, 2}, false);
     platform::testing::ScriptedMessageBoxes boxes;
     RunDialog(dialog, [&] {
-        Choose(dialog.ComboBox(IDC_CLASSFY_MODE), 1);
-        EXPECT_EQ(dialog.ComboBox(IDC_CLASSFY_MODE)->currentIndex(), 0);
+        Choose(dialog.ComboBox(IDC_CLASSIFY_MODE), 1);
+        EXPECT_EQ(dialog.ComboBox(IDC_CLASSIFY_MODE)->currentIndex(), 0);
         EXPECT_EQ(dialog.DrawType, 0);
         EXPECT_EQ(dialog.FieldsListed, 1);
     });
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("描画可能なフィルドがありません。")});
 }
 
-TEST(CPointClassfyDlg, IconsCycleThroughTheFolderOrFollowTheFixedChoice)
+TEST(CPointClassifyDlg, IconsCycleThroughTheFolderOrFollowTheFixedChoice)
 {
     QTemporaryDir dir;
     MakeIcons(dir.filePath(""), 10);
     std::vector<int> values;
     for (int i = 0; i < 12; ++i)
         values.push_back(i);
-    CPointClassfyDlg dialog;
+    CPointClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, values);
     dialog.FieldName = "n";
     dialog.IconPath = dir.path().toStdString();
     dialog.IconStyleFix = 0;
     dialog.IconSizeFix = 0;
     RunDialog(dialog, [&] {
-        Choose(dialog.ComboBox(IDC_CLASSFY_FIELD), 1);
+        Choose(dialog.ComboBox(IDC_CLASSIFY_FIELD), 1);
         ASSERT_EQ(Rows(dialog), 12);
         const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1};
         for (int row = 0; row < 12; ++row)
@@ -210,27 +210,27 @@ TEST(CPointClassfyDlg, IconsCycleThroughTheFolderOrFollowTheFixedChoice)
     });
 }
 
-TEST(CPointClassfyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
+TEST(CPointClassifyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
 {
     QTemporaryDir dir;
     MakeIcons(dir.filePath(""), 4);
     const std::string table = MakeTable(dir, {0, 3, 5, 9, 9});
     static const struct {
         const char* name;
-        std::function<void(CPointClassfyDlg&)> end;
+        std::function<void(CPointClassifyDlg&)> end;
         int result;
     } cases[] = {
-        {"run button", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_RUN)->click(); }, IDOK},
+        {"run button", [](CPointClassifyDlg& d) { d.Button(IDC_CLASSIFY_RUN)->click(); }, IDOK},
         {"Enter",
-         [](CPointClassfyDlg& d) {
+         [](CPointClassifyDlg& d) {
              d.ClassList()->setFocus();
              QTest::keyClick(d.ClassList(), Qt::Key_Return);
          },
          IDOK},
-        {"close button", [](CPointClassfyDlg& d) { d.Button(IDC_CLASSFY_CLOSE)->click(); }, IDCANCEL},
+        {"close button", [](CPointClassifyDlg& d) { d.Button(IDC_CLASSIFY_CLOSE)->click(); }, IDCANCEL},
     };
     for (const auto& c : cases) {
-        CPointClassfyDlg dialog;
+        CPointClassifyDlg dialog;
         dialog.FileName = table;
         dialog.DrawType = 1;
         dialog.FieldName = "n";
@@ -238,8 +238,8 @@ TEST(CPointClassfyDlg, RunAndEnterApplyTheListCloseAppliesNothing)
         dialog.IconStyleFix = 0;
         dialog.ClassItems.push_back(Range(1, 0, 10, 0));
         const int result = RunDialog(dialog, [&] {
-            dialog.Edit(IDC_CLASSFY_COUNT)->clear();
-            QTest::keyClicks(dialog.Edit(IDC_CLASSFY_COUNT), "3");
+            dialog.Edit(IDC_CLASSIFY_COUNT)->clear();
+            QTest::keyClicks(dialog.Edit(IDC_CLASSIFY_COUNT), "3");
             ASSERT_EQ(Rows(dialog), 3);
             // The first row gets icon 3, image 1 and offsets 2, -2.
             dialog.SelectClassRow(0);

@@ -7,15 +7,15 @@
 // New classes take fill style BrushStyle when BrushStyleFix is 1, else row
 // modulo 44, and colour BrushColor when both LineColorFix and BrushColorFix
 // are 1, else the ramp's colour of the row (the colour fills and outlines a
-// class unless the matching flag is set). The rest as CClassfyRampDlg.
+// class unless the matching flag is set). The rest as CClassifyRampDlg.
 
-#include "viewer/style/classify/classfy_ramp_dlg.h"
+#include "viewer/style/classify/classify_ramp_dlg.h"
 
 class CColorButton;
 class CListCtrlPlygon;
 class CPickerFillStyle;
 
-inline constexpr int IDD_POLYGON_CLASSFY = 189;
+inline constexpr int IDD_POLYGON_CLASSIFY = 189;
 inline constexpr int IDC_PGCF_MODE = 1078;
 inline constexpr int IDC_PGCF_FIELD = 1079;
 inline constexpr int IDC_PGCF_RAMP = 1084;
@@ -34,10 +34,10 @@ inline constexpr int IDC_PGCF_TRANSPARENT = 1087;
 inline constexpr int IDC_PGCF_LIST = 1088;
 inline constexpr int IDC_PGCF_EDITOR = 1155;
 
-class CPolygonClassfyDlg : public CClassfyRampDlg {
+class CPolygonClassifyDlg : public CClassifyRampDlg {
     Q_OBJECT
 public:
-    explicit CPolygonClassfyDlg(QWidget* parent = nullptr);
+    explicit CPolygonClassifyDlg(QWidget* parent = nullptr);
 
     int BrushColorFix = 1;
     int BrushStyleFix = 1;
@@ -59,8 +59,8 @@ protected:
     void SymbolColumns(QStringList& headings, QList<int>& widths) const override;
     void SetListDrawer() override;
     void NewSymbolCells(QStringList& cells, int row, int count) const override;
-    void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
-    void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    void StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const override;
+    void ReadSymbolCells(ClassifyItem& item, int row) const override;
     void ShowRowSymbols(int row, int columns) override;
 
 private:

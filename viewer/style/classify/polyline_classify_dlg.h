@@ -10,13 +10,13 @@
 // PenColor when LineColorFix is 1, else the ramp's colour of the row; fill
 // width PenBWidth; fill colour PenBColor when LineBColorFix is 1, else
 // white. LineBWidthFix and LineBColorFix have no boxes and go back as they
-// came. The rest as CClassfyRampDlg.
+// came. The rest as CClassifyRampDlg.
 
-#include "viewer/style/classify/classfy_ramp_dlg.h"
+#include "viewer/style/classify/classify_ramp_dlg.h"
 
 class CListCtrlPLine;
 
-inline constexpr int IDD_POLYLINE_CLASSFY = 190;
+inline constexpr int IDD_POLYLINE_CLASSIFY = 190;
 inline constexpr int IDC_PLCF_MODE = 1098;
 inline constexpr int IDC_PLCF_FIELD = 1099;
 inline constexpr int IDC_PLCF_RAMP = 1100;
@@ -35,10 +35,10 @@ inline constexpr int IDC_PLCF_OPTION_LABEL = 1196;
 inline constexpr int IDC_PLCF_LIST = 1108;
 inline constexpr int IDC_PLCF_EDITOR = 1157;
 
-class CPolylineClassfyDlg : public CClassfyRampDlg {
+class CPolylineClassifyDlg : public CClassifyRampDlg {
     Q_OBJECT
 public:
-    explicit CPolylineClassfyDlg(QWidget* parent = nullptr);
+    explicit CPolylineClassifyDlg(QWidget* parent = nullptr);
 
     // Beside the ramp dialog's PenStyle (the line style 0..14), PenWidth,
     // PenColor and LineColorFix.
@@ -70,8 +70,8 @@ protected:
     void SymbolColumns(QStringList& headings, QList<int>& widths) const override;
     void SetListDrawer() override;
     void NewSymbolCells(QStringList& cells, int row, int count) const override;
-    void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const override;
-    void ReadSymbolCells(ClassfyItem& item, int row) const override;
+    void StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const override;
+    void ReadSymbolCells(ClassifyItem& item, int row) const override;
     void ShowRowSymbols(int row, int columns) override;
 
 private:

@@ -1,4 +1,4 @@
-#include "viewer/style/classify/point_classfy_template.h"
+#include "viewer/style/classify/point_classify_template.h"
 
 #include "platform/button_ids.h"
 
@@ -10,11 +10,11 @@ namespace style = platform::style;
 constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "描画設定", 7, 5, 150, 62},
     {IDC_STATIC, ControlKind::Static, "種類：", 14, 20, 40, 8},
-    {IDC_CLASSFY_MODE, ControlKind::ComboBox, "", 56, 18, 60, 60, style::DropDownList},
-    {IDC_CLASSFY_COUNT, ControlKind::Edit, "", 120, 18, 20, 12, style::Number},
-    {IDC_CLASSFY_COUNT_UNIT, ControlKind::Static, "段", 143, 20, 10, 8},
+    {IDC_CLASSIFY_MODE, ControlKind::ComboBox, "", 56, 18, 60, 60, style::DropDownList},
+    {IDC_CLASSIFY_COUNT, ControlKind::Edit, "", 120, 18, 20, 12, style::Number},
+    {IDC_CLASSIFY_COUNT_UNIT, ControlKind::Static, "段", 143, 20, 10, 8},
     {IDC_STATIC, ControlKind::Static, "フィルド：", 14, 40, 40, 8},
-    {IDC_CLASSFY_FIELD, ControlKind::ComboBox, "", 56, 38, 94, 120, style::DropDownList},
+    {IDC_CLASSIFY_FIELD, ControlKind::ComboBox, "", 56, 38, 94, 120, style::DropDownList},
 
     {IDC_STATIC, ControlKind::GroupBox, "アイコン設定", 163, 5, 200, 100},
     {IDC_STATIC, ControlKind::Static, "アイコンパス：", 170, 20, 52, 8},
@@ -33,17 +33,17 @@ constexpr platform::DialogControl kControls[] = {
     {IDC_CLASS_LIST, ControlKind::Custom, "", 7, 110, 356, 130},
     {IDC_CLASS_EDITOR, ControlKind::Edit, "", 0, 0, 40, 12, style::Hidden},
 
-    {IDC_CLASSFY_RUN, ControlKind::PushButton, "実行", 252, 246, 50, 14},
-    {IDC_CLASSFY_CLOSE, ControlKind::PushButton, "閉じる", 313, 246, 50, 14},
+    {IDC_CLASSIFY_RUN, ControlKind::PushButton, "実行", 252, 246, 50, 14},
+    {IDC_CLASSIFY_CLOSE, ControlKind::PushButton, "閉じる", 313, 246, 50, 14},
 };
 
 constexpr platform::DialogTemplate kTemplate{
-    IDD_POINT_CLASSFY, "ポイント分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
+    IDD_POINT_CLASSIFY, "ポイント分類/段階描画設定", 370, 266, "MS UI Gothic", 10, kControls,
 };
 
 } // namespace
 
-const platform::DialogTemplate& PointClassfyTemplate()
+const platform::DialogTemplate& PointClassifyTemplate()
 {
     return kTemplate;
 }

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-struct ClassfyField {
+struct ClassifyField {
     std::string Name; // UTF-8
     int Type = 0;     // shapelib field type
     int Width = 0;
     int Decimals = 0;
 };
 
-struct ClassfyValue {
+struct ClassifyValue {
     std::string Text; // "%d" for integer fields, the value's text otherwise (trimmed)
     int Count = 0;
 };
 
-class ClassfySource {
+class ClassifySource {
 public:
     // The .dbf of the Shape file: its path without the last three
     // characters, then "dbf". A path whose result does not fit the table
@@ -37,9 +37,9 @@ public:
     const std::string& TableName() const { return m_table; }
 
     // The fields in file order; none when the table does not open.
-    std::vector<ClassfyField> Fields() const;
+    std::vector<ClassifyField> Fields() const;
     // The field of that exact name; -1 when there is none.
-    int FindField(const std::string& name, ClassfyField* field = nullptr) const;
+    int FindField(const std::string& name, ClassifyField* field = nullptr) const;
 
     // MAX and MIN of the field (0 for a table without values); false after
     // "DBFファイルの開くのにエラー、継続処理できません。".
@@ -48,13 +48,13 @@ public:
     enum class ValuesResult { Listed, Failed, Refused };
     // The distinct values in ascending order with their record counts. Above
     // 1000 values the user is asked whether to go on (`ask`); No refuses.
-    ValuesResult DistinctValues(const std::string& field, int fieldType, bool ask, std::vector<ClassfyValue>& values);
+    ValuesResult DistinctValues(const std::string& field, int fieldType, bool ask, std::vector<ClassifyValue>& values);
 
     // Records per range (bounds[j] <= v < bounds[j + 1], the last closed);
     // NULL values count nowhere. Empty when the field is not numeric or the
     // table does not open.
     std::vector<int> CountRanges(const std::string& field, const std::vector<double>& bounds,
-                                 ClassfyField* found = nullptr) const;
+                                 ClassifyField* found = nullptr) const;
 
 private:
     std::string m_shpPath;

@@ -1,8 +1,8 @@
-#include "viewer/style/classify/polyline_classfy_dlg.h"
+#include "viewer/style/classify/polyline_classify_dlg.h"
 
 #include "viewer/style/classify/picker_gradient.h"
-#include "viewer/style/classify/polygon_classfy_dlg.h"
-#include "viewer/style/classify/tests/classfy_dlg_test_support.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
+#include "viewer/style/classify/tests/classify_dlg_test_support.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
 
@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-using classfytest::Choose;
-using classfytest::MakeTable;
-using classfytest::RunDialog;
-using classfytest::Sequence;
+using classifytest::Choose;
+using classifytest::MakeTable;
+using classifytest::RunDialog;
+using classifytest::Sequence;
 
-TEST(CPolylineClassfyDlg, NewClassesCycleStylesAndWidths)
+TEST(CPolylineClassifyDlg, NewClassesCycleStylesAndWidths)
 {
     static const struct {
         const char* name;
@@ -35,7 +35,7 @@ TEST(CPolylineClassfyDlg, NewClassesCycleStylesAndWidths)
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        CPolylineClassfyDlg dialog;
+        CPolylineClassifyDlg dialog;
         dialog.FileName = MakeTable(dir, Sequence(20));
         dialog.FieldName = "n";
         dialog.LineStyleFix = c.fixes;
@@ -61,7 +61,7 @@ TEST(CPolylineClassfyDlg, NewClassesCycleStylesAndWidths)
     }
     // The free line colours run along the default ramp.
     QTemporaryDir dir;
-    CPolylineClassfyDlg dialog;
+    CPolylineClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, Sequence(20));
     dialog.FieldName = "n";
     dialog.LineColorFix = 0;
@@ -72,10 +72,10 @@ TEST(CPolylineClassfyDlg, NewClassesCycleStylesAndWidths)
     });
 }
 
-TEST(CPolylineClassfyDlg, TheFillControlsFollowTheRowsStyle)
+TEST(CPolylineClassifyDlg, TheFillControlsFollowTheRowsStyle)
 {
     QTemporaryDir dir;
-    CPolylineClassfyDlg dialog;
+    CPolylineClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, {1, 2, 3});
     dialog.FieldName = "s";
     dialog.LineStyleFix = 0;

@@ -1,7 +1,7 @@
-#include "viewer/style/classify/polygon_classfy_dlg.h"
+#include "viewer/style/classify/polygon_classify_dlg.h"
 
 #include "viewer/style/classify/picker_gradient.h"
-#include "viewer/style/classify/tests/classfy_dlg_test_support.h"
+#include "viewer/style/classify/tests/classify_dlg_test_support.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_fill_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-using classfytest::Choose;
-using classfytest::MakeTable;
-using classfytest::RunDialog;
-using classfytest::Sequence;
+using classifytest::Choose;
+using classifytest::MakeTable;
+using classifytest::RunDialog;
+using classifytest::Sequence;
 
 namespace {
 
-int Rows(const CPolygonClassfyDlg& dialog)
+int Rows(const CPolygonClassifyDlg& dialog)
 {
     return dialog.ClassList()->topLevelItemCount();
 }
@@ -32,7 +32,7 @@ QString Hex(COLORREF colour)
 
 } // namespace
 
-TEST(CPolygonClassfyDlg, NewClassesTakePatternsRowModulo44UnlessFixed)
+TEST(CPolygonClassifyDlg, NewClassesTakePatternsRowModulo44UnlessFixed)
 {
     static const struct {
         const char* name;
@@ -44,7 +44,7 @@ TEST(CPolygonClassfyDlg, NewClassesTakePatternsRowModulo44UnlessFixed)
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        CPolygonClassfyDlg dialog;
+        CPolygonClassifyDlg dialog;
         dialog.FileName = MakeTable(dir, Sequence(46));
         dialog.FieldName = "n";
         dialog.BrushStyle = 9;
@@ -59,7 +59,7 @@ TEST(CPolygonClassfyDlg, NewClassesTakePatternsRowModulo44UnlessFixed)
     }
 }
 
-TEST(CPolygonClassfyDlg, NewClassColoursComeFromTheRampUnlessBothColoursAreFixed)
+TEST(CPolygonClassifyDlg, NewClassColoursComeFromTheRampUnlessBothColoursAreFixed)
 {
     const std::vector<COLORREF> ramp = {RGB(255, 0, 0), RGB(128, 127, 0), RGB(0, 255, 0), RGB(0, 128, 127),
                                         RGB(0, 0, 255)};
@@ -77,7 +77,7 @@ TEST(CPolygonClassfyDlg, NewClassColoursComeFromTheRampUnlessBothColoursAreFixed
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        CPolygonClassfyDlg dialog;
+        CPolygonClassifyDlg dialog;
         dialog.FileName = MakeTable(dir, {0, 2, 4, 6, 8, 9});
         dialog.DrawType = 1;
         dialog.FieldName = "n";
@@ -96,11 +96,11 @@ TEST(CPolygonClassfyDlg, NewClassColoursComeFromTheRampUnlessBothColoursAreFixed
     }
 }
 
-TEST(CPolygonClassfyDlg, ColourChoicesAndRowSelection)
+TEST(CPolygonClassifyDlg, ColourChoicesAndRowSelection)
 {
     for (const int fix : {0, 1}) {
         QTemporaryDir dir;
-        CPolygonClassfyDlg dialog;
+        CPolygonClassifyDlg dialog;
         dialog.FileName = MakeTable(dir, {1, 2, 3});
         dialog.FieldName = "s";
         dialog.LineColorFix = 0;
@@ -134,10 +134,10 @@ TEST(CPolygonClassfyDlg, ColourChoicesAndRowSelection)
     }
 }
 
-TEST(CPolygonClassfyDlg, OnlyAChangedRampReclassifies)
+TEST(CPolygonClassifyDlg, OnlyAChangedRampReclassifies)
 {
     QTemporaryDir dir;
-    CPolygonClassfyDlg dialog;
+    CPolygonClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, {1, 2, 3});
     dialog.FieldName = "s";
     dialog.BrushColorFix = 0;
@@ -189,10 +189,10 @@ std::string MakeAreaTable(const QTemporaryDir& dir, const std::vector<QString>& 
 
 } // namespace
 
-TEST(CPolygonClassfyDlg, ANewClassificationOpensWithTheClassesOfTheShownField)
+TEST(CPolygonClassifyDlg, ANewClassificationOpensWithTheClassesOfTheShownField)
 {
     QTemporaryDir dir;
-    CPolygonClassfyDlg dialog;
+    CPolygonClassifyDlg dialog;
     dialog.FileName = MakeTable(dir, {3, 1, 3, 2});
     RunDialog(dialog, [&] {
         EXPECT_FALSE(dialog.GetDlgItemText(IDC_PGCF_FIELD).isEmpty()) << "a field is shown";
@@ -202,7 +202,7 @@ TEST(CPolygonClassfyDlg, ANewClassificationOpensWithTheClassesOfTheShownField)
     });
 }
 
-TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
+TEST(CPolygonClassifyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
 {
     // 86 areas from 0.042 and 14 from 0.182 up to 0.241. Five ranges from
     // the minimum to the maximum + 0.0005 (half the last decimal) are 0.0399
@@ -215,7 +215,7 @@ TEST(CPolygonClassfyDlg, RangesOfAFieldWithDecimalsUseTheFieldsDecimals)
         areas.push_back(QString::number(0.182 + i * 0.004, 'f', 3));
     areas.push_back("0.241");
     QTemporaryDir dir;
-    CPolygonClassfyDlg dialog;
+    CPolygonClassifyDlg dialog;
     dialog.FileName = MakeAreaTable(dir, areas);
     dialog.FieldName = "AREA";
     const int result = RunDialog(dialog, [&] {

@@ -9,12 +9,12 @@
 // list into ClassItems first, Cancel and Escape leave everything as it was
 // handed in.
 //
-// Table queries and their failures are ClassfySource's; the dialog only
+// Table queries and their failures are ClassifySource's; the dialog only
 // shows their results. User-interface thread only.
 
 #include "platform/template_dialog.h"
-#include "viewer/style/classify/classfy_item.h"
-#include "viewer/style/classify/classfy_source.h"
+#include "viewer/style/classify/classify_item.h"
+#include "viewer/style/classify/classify_source.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +23,7 @@
 class CGenericPicker;
 class QTreeWidget;
 
-class CClassfyListDlg : public platform::TemplateDialog {
+class CClassifyListDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
     // The ids of the controls of the class list and its field.
@@ -37,7 +37,7 @@ public:
     };
 
     // `list` takes the place of the list control (the dialog owns it).
-    CClassfyListDlg(const platform::DialogTemplate& dialog, const ListIds& ids, QTreeWidget* list, QWidget* parent);
+    CClassifyListDlg(const platform::DialogTemplate& dialog, const ListIds& ids, QTreeWidget* list, QWidget* parent);
 
     std::string FileName; // the layer's .shp path
     int DrawType = 0;
@@ -45,7 +45,7 @@ public:
     std::string FieldName;
     int FieldType = 0;
     int FieldDecimal = 0; // the classifications take it from the field they find
-    std::vector<ClassfyItem> ClassItems;
+    std::vector<ClassifyItem> ClassItems;
 
     // The working operations, also run by the handlers.
     int FillFieldList(int numericOnly);
@@ -86,10 +86,10 @@ protected:
     // The symbol cells of new class `row` (0-based) of `count`.
     virtual void NewSymbolCells(QStringList& cells, int row, int count) const = 0;
     // The value cell of a stored class of the value mode.
-    virtual QString StoredValueCell(const ClassfyItem& item) const;
-    virtual void StoredSymbolCells(QStringList& cells, const ClassfyItem& item) const = 0;
+    virtual QString StoredValueCell(const ClassifyItem& item) const;
+    virtual void StoredSymbolCells(QStringList& cells, const ClassifyItem& item) const = 0;
     // The symbol fields of a class from the cells of its row.
-    virtual void ReadSymbolCells(ClassfyItem& item, int row) const = 0;
+    virtual void ReadSymbolCells(ClassifyItem& item, int row) const = 0;
     // ClassItems were just made from the list, sorted.
     virtual void ClassesApplied() {}
     // The controls take the symbol cells of `row` that the list's
@@ -124,7 +124,7 @@ private:
     void CommitEditor();
 
     ListIds m_ids;
-    ClassfySource m_source;
+    ClassifySource m_source;
     int m_editRow = -1;
     int m_editColumn = -1;
 };

@@ -1,4 +1,4 @@
-#include "viewer/style/classify/classfy_list_dlg.h"
+#include "viewer/style/classify/classify_list_dlg.h"
 
 #include "platform/message_box.h"
 #include "platform/number_text.h"
@@ -33,7 +33,7 @@ double CellDouble(const QString& text)
 
 } // namespace
 
-CClassfyListDlg::CClassfyListDlg(const platform::DialogTemplate& dialog, const ListIds& ids, QTreeWidget* list,
+CClassifyListDlg::CClassifyListDlg(const platform::DialogTemplate& dialog, const ListIds& ids, QTreeWidget* list,
                                  QWidget* parent)
     : platform::TemplateDialog(dialog, parent), m_ids(ids)
 {
@@ -58,17 +58,17 @@ CClassfyListDlg::CClassfyListDlg(const platform::DialogTemplate& dialog, const L
     connect(Edit(ids.editor), &QLineEdit::editingFinished, this, [this] { CommitEditor(); });
 }
 
-int CClassfyListDlg::CellInt(const QString& text)
+int CClassifyListDlg::CellInt(const QString& text)
 {
     return platform::LeadingInteger(text.trimmed().toStdString());
 }
 
-COLORREF CClassfyListDlg::CellColour(int row, int column) const
+COLORREF CClassifyListDlg::CellColour(int row, int column) const
 {
     return StyleListColour(CellText(row, column).trimmed());
 }
 
-void CClassfyListDlg::SelectClassRow(int row)
+void CClassifyListDlg::SelectClassRow(int row)
 {
     if (row < 0 || row >= ClassList()->topLevelItemCount())
         return;
@@ -76,12 +76,12 @@ void CClassfyListDlg::SelectClassRow(int row)
     CurrentRow = row;
 }
 
-QTreeWidget* CClassfyListDlg::ClassList() const
+QTreeWidget* CClassifyListDlg::ClassList() const
 {
     return qobject_cast<QTreeWidget*>(GetDlgItem(m_ids.list));
 }
 
-QString CClassfyListDlg::CellText(int row, int column) const
+QString CClassifyListDlg::CellText(int row, int column) const
 {
     QTreeWidgetItem* item = row >= 0 ? ClassList()->topLevelItem(row) : nullptr;
     if (!item || column < 0 || column >= ClassList()->columnCount())
@@ -89,14 +89,14 @@ QString CClassfyListDlg::CellText(int row, int column) const
     return item->text(column);
 }
 
-void CClassfyListDlg::SetCell(int row, int column, const QString& text)
+void CClassifyListDlg::SetCell(int row, int column, const QString& text)
 {
     QTreeWidgetItem* item = row >= 0 ? ClassList()->topLevelItem(row) : nullptr;
     if (item && column >= 0 && column < ClassList()->columnCount())
         item->setText(column, text);
 }
 
-void CClassfyListDlg::SetSymbolCell(int column, const QString& text, bool all)
+void CClassifyListDlg::SetSymbolCell(int column, const QString& text, bool all)
 {
     const int rows = ClassList()->topLevelItemCount();
     for (int row = 0; row < rows; ++row)
@@ -104,7 +104,7 @@ void CClassfyListDlg::SetSymbolCell(int column, const QString& text, bool all)
             SetCell(row, column, text);
 }
 
-bool CClassfyListDlg::OnInitDialog()
+bool CClassifyListDlg::OnInitDialog()
 {
     m_source.Open(FileName);
     ComboBox(m_ids.mode)->setCurrentIndex(DrawType == 1 ? 1 : 0);
@@ -132,14 +132,14 @@ bool CClassfyListDlg::OnInitDialog()
     return false;
 }
 
-void CClassfyListDlg::OnOK()
+void CClassifyListDlg::OnOK()
 {
     CommitEditor();
     ApplyClassList();
     EndDialog(IDOK);
 }
 
-void CClassfyListDlg::ShowCountControls()
+void CClassifyListDlg::ShowCountControls()
 {
     ShowDlgItem(m_ids.count, DrawType == 1);
     ShowDlgItem(m_ids.countUnit, DrawType == 1);
@@ -149,13 +149,13 @@ void CClassfyListDlg::ShowCountControls()
     }
 }
 
-int CClassfyListDlg::FillFieldList(int numericOnly)
+int CClassifyListDlg::FillFieldList(int numericOnly)
 {
     QComboBox* list = ComboBox(m_ids.field);
     const QSignalBlocker blocker(list);
     list->clear();
     int added = 0;
-    for (const ClassfyField& field : m_source.Fields()) {
+    for (const ClassifyField& field : m_source.Fields()) {
         if (numericOnly && !IsNumericField(field.Type))
             continue;
         list->addItem(Utf8(field.Name));
@@ -173,7 +173,7 @@ int CClassfyListDlg::FillFieldList(int numericOnly)
     return added;
 }
 
-void CClassfyListDlg::SetUpColumns()
+void CClassifyListDlg::SetUpColumns()
 {
     QTreeWidget* list = ClassList();
     list->clear();
@@ -194,7 +194,7 @@ void CClassfyListDlg::SetUpColumns()
     SetListDrawer();
 }
 
-void CClassfyListDlg::AutoSizeColumns()
+void CClassifyListDlg::AutoSizeColumns()
 {
     QTreeWidget* list = ClassList();
     for (int i = 0; i < list->columnCount(); ++i)
@@ -202,7 +202,7 @@ void CClassfyListDlg::AutoSizeColumns()
     list->header()->setStretchLastSection(true);
 }
 
-int CClassfyListDlg::ClassifyByRanges()
+int CClassifyListDlg::ClassifyByRanges()
 {
     double minimum = 0.0;
     double maximum = 0.0;
@@ -215,7 +215,7 @@ int CClassfyListDlg::ClassifyByRanges()
         SetDlgItemInt(m_ids.count, ClassCount);
     }
     const int n = ClassCount;
-    ClassfyField field;
+    ClassifyField field;
     FieldNo = m_source.FindField(FieldName, &field);
     if (FieldNo >= 0) {
         FieldType = field.Type;
@@ -241,23 +241,23 @@ int CClassfyListDlg::ClassifyByRanges()
     return n;
 }
 
-int CClassfyListDlg::ClassifyByValues()
+int CClassifyListDlg::ClassifyByValues()
 {
-    ClassfyField field;
+    ClassifyField field;
     const int index = m_source.FindField(FieldName, &field);
     if (index < 0)
         return 0;
     FieldNo = index;
     FieldType = field.Type;
     FieldDecimal = field.Decimals;
-    std::vector<ClassfyValue> values;
-    if (m_source.DistinctValues(FieldName, FieldType, true, values) != ClassfySource::ValuesResult::Listed)
+    std::vector<ClassifyValue> values;
+    if (m_source.DistinctValues(FieldName, FieldType, true, values) != ClassifySource::ValuesResult::Listed)
         return 0;
     SetUpColumns();
     const int v = static_cast<int>(values.size());
     BeginNewClasses(v);
     for (int k = 0; k < v; ++k) {
-        const ClassfyValue& value = values[static_cast<std::size_t>(k)];
+        const ClassifyValue& value = values[static_cast<std::size_t>(k)];
         QStringList cells{Number(k + 1), Utf8(value.Text), Number(value.Count)};
         NewSymbolCells(cells, k, v);
         ClassList()->addTopLevelItem(new QTreeWidgetItem(cells));
@@ -266,13 +266,13 @@ int CClassfyListDlg::ClassifyByValues()
     return v;
 }
 
-void CClassfyListDlg::ShowStoredClasses()
+void CClassifyListDlg::ShowStoredClasses()
 {
     SortClassItemsByNo(ClassItems);
     SetUpColumns();
     if (!ClassItems.empty()) {
         ClassCount = static_cast<int>(ClassItems.size());
-        for (const ClassfyItem& item : ClassItems) {
+        for (const ClassifyItem& item : ClassItems) {
             QStringList cells{Number(item.No)};
             if (DrawType == 1)
                 cells << Utf8(RangeBoundText(item.Low, FieldDecimal)) << Utf8(RangeBoundText(item.High, FieldDecimal));
@@ -286,10 +286,10 @@ void CClassfyListDlg::ShowStoredClasses()
     AutoSizeColumns();
 }
 
-void CClassfyListDlg::RefreshValueCounts()
+void CClassifyListDlg::RefreshValueCounts()
 {
-    std::vector<ClassfyValue> values;
-    if (m_source.DistinctValues(FieldName, FieldType, false, values) != ClassfySource::ValuesResult::Listed)
+    std::vector<ClassifyValue> values;
+    if (m_source.DistinctValues(FieldName, FieldType, false, values) != ClassifySource::ValuesResult::Listed)
         return;
     const int rows = ClassList()->topLevelItemCount();
     for (int k = 0; k < rows && k < static_cast<int>(values.size()); ++k) {
@@ -299,7 +299,7 @@ void CClassfyListDlg::RefreshValueCounts()
     }
 }
 
-int CClassfyListDlg::RecountRangeRow(int row)
+int CClassifyListDlg::RecountRangeRow(int row)
 {
     if (row < 0 || row >= ClassList()->topLevelItemCount())
         return 0;
@@ -310,7 +310,7 @@ int CClassfyListDlg::RecountRangeRow(int row)
     std::vector<double> bounds{low, high};
     if (!last)
         bounds.push_back(std::numeric_limits<double>::infinity());
-    ClassfyField field;
+    ClassifyField field;
     const std::vector<int> counts = m_source.CountRanges(FieldName, bounds, &field);
     const int index = m_source.FindField(FieldName);
     if (index >= 0) {
@@ -322,13 +322,13 @@ int CClassfyListDlg::RecountRangeRow(int row)
     return count;
 }
 
-void CClassfyListDlg::ApplyClassList()
+void CClassifyListDlg::ApplyClassList()
 {
     ClassItems.clear();
     const bool numeric = IsNumericField(FieldType);
     const int rows = ClassList()->topLevelItemCount();
     for (int row = 0; row < rows; ++row) {
-        ClassfyItem item;
+        ClassifyItem item;
         item.No = CellInt(row, 0);
         item.Text = CellText(row, 1).trimmed().toStdString();
         if (numeric)
@@ -346,16 +346,16 @@ void CClassfyListDlg::ApplyClassList()
     ClassesApplied();
 }
 
-QString CClassfyListDlg::StoredValueCell(const ClassfyItem& item) const
+QString CClassifyListDlg::StoredValueCell(const ClassifyItem& item) const
 {
-    if (FieldType == kClassfyString)
+    if (FieldType == kClassifyString)
         return Utf8(item.Text);
     if (IsNumericField(FieldType))
         return Utf8(RangeBoundText(item.Low, FieldDecimal));
     return {};
 }
 
-void CClassfyListDlg::OnModeChanged(int mode)
+void CClassifyListDlg::OnModeChanged(int mode)
 {
     const int listed = FillFieldList(mode);
     if (listed == 0) {
@@ -376,14 +376,14 @@ void CClassfyListDlg::OnModeChanged(int mode)
     }
 }
 
-void CClassfyListDlg::OnFieldChanged()
+void CClassifyListDlg::OnFieldChanged()
 {
     FieldName = BoundedFieldName(GetDlgItemText(m_ids.field).toStdString());
     if (!FieldName.empty() && FieldsListed > 0)
         ClassCount = DrawType == 1 ? ClassifyByRanges() : ClassifyByValues();
 }
 
-void CClassfyListDlg::OnCountEdited()
+void CClassifyListDlg::OnCountEdited()
 {
     const int count = GetDlgItemText(m_ids.count).trimmed().toInt();
     if (count <= 1 || count == ClassCount)
@@ -394,7 +394,7 @@ void CClassfyListDlg::OnCountEdited()
         ClassifyByRanges();
 }
 
-void CClassfyListDlg::OnListDoubleClicked(int row, int column)
+void CClassifyListDlg::OnListDoubleClicked(int row, int column)
 {
     m_editRow = row;
     m_editColumn = column;
@@ -421,7 +421,7 @@ void CClassfyListDlg::OnListDoubleClicked(int row, int column)
     editor->setCursorPosition(static_cast<int>(editor->text().size()));
 }
 
-void CClassfyListDlg::CommitEditor()
+void CClassifyListDlg::CommitEditor()
 {
     QLineEdit* editor = Edit(m_ids.editor);
     if (DrawType != 1 || !editor->isVisible() || m_editRow < 0)
@@ -431,17 +431,17 @@ void CClassfyListDlg::CommitEditor()
     RecountRangeRow(m_editRow);
 }
 
-void CClassfyListDlg::ConnectFixBox(int id, int& flag)
+void CClassifyListDlg::ConnectFixBox(int id, int& flag)
 {
     connect(CheckBox(id), &QCheckBox::clicked, this, [&flag](bool checked) { flag = checked ? 1 : 0; });
 }
 
-void CClassfyListDlg::CheckFixBox(int id, int flag)
+void CClassifyListDlg::CheckFixBox(int id, int flag)
 {
     CheckDlgButton(id, flag == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
 }
 
-void CClassfyListDlg::OnPickerChoice(CGenericPicker* picker, std::function<void()> chosen)
+void CClassifyListDlg::OnPickerChoice(CGenericPicker* picker, std::function<void()> chosen)
 {
     connect(picker, &CGenericPicker::Notify, this, [chosen = std::move(chosen)](int code) {
         if (code == CBN_SELENDOK)
