@@ -8,7 +8,7 @@
 #include "viewer/crs/geotiff_lookup.h"
 #include "platform/quiet_tiff.h"
 #include "platform/world_file.h"
-#include "viewer/raster/tif_image_attibute_dlg.h"
+#include "viewer/raster/tif_image_settings_dlg.h"
 #include "viewer/raster/work_file_version.h"
 
 #include <QFile>
@@ -442,7 +442,7 @@ void CTIFImage::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
 
 int CTIFImage::EditStyle()
 {
-    CTifImageAttibuteDlg dialog;
+    CTifImageSettingsDlg dialog;
     dialog.DrawTranslateColor = DrawTranslateColor != 0;
     dialog.TranslateColor = TranslateColor;
     if (dialog.DoModal() != IDOK)

@@ -10,8 +10,8 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/dialogs/polygon_attibute_dlg.h"
-#include "viewer/style/dialogs/polygon_attibute_template.h"
+#include "viewer/style/dialogs/polygon_style_dlg.h"
+#include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 
 #include <gdal.h>
@@ -402,7 +402,7 @@ TEST(CShpPolygon, StyleDialogAndLegend)
     layer.Style.StyleID = 0;
     const auto chooseFill = [](COLORREF colour, int button) {
         QTimer::singleShot(0, [=] {
-            auto* dialog = qobject_cast<PolygonAttibuteDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PolygonStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PGON_FORE_COLOR))->Choose(colour);
             dialog->Button(button)->click();

@@ -5,8 +5,8 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/dialogs/polyline_attibute_dlg.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/polyline_style_dlg.h"
+#include "viewer/style/dialogs/polyline_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 
 #include <QApplication>
@@ -156,7 +156,7 @@ TEST(CShpPolyline, WorkFileValues)
 int EditLineColour(CShpPolyline& layer, COLORREF colour, int button)
 {
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<PolylineAttibuteDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(colour);
         dialog->Button(button)->click();

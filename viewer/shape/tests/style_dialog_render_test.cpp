@@ -8,10 +8,10 @@
 #include "platform/xml.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/style/dialogs/polygon_attibute_dlg.h"
-#include "viewer/style/dialogs/polygon_attibute_template.h"
-#include "viewer/style/dialogs/polyline_attibute_dlg.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/polygon_style_dlg.h"
+#include "viewer/style/dialogs/polygon_style_template.h"
+#include "viewer/style/dialogs/polyline_style_dlg.h"
+#include "viewer/style/dialogs/polyline_style_template.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_picture_list.h"
@@ -82,7 +82,7 @@ TEST(StyleDialogRender, PolylineChosenInTheDialogDrawsAsTheWorkFile)
     for (const auto& c : cases) {
         CShpPolyline chosen;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<PolylineAttibuteDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             ClickItem(qobject_cast<StylePictureList*>(dialog->GetDlgItem(IDC_PLINE_STYLE_LIST)), c.clicked);
             qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(RGB(255, 0, 0));
@@ -126,7 +126,7 @@ TEST(StyleDialogRender, PolygonChosenInTheDialogDrawsAsTheWorkFile)
     for (const auto& c : cases) {
         CShpPolygon chosen;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<PolygonAttibuteDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PolygonStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             ClickItem(qobject_cast<StylePictureList*>(dialog->GetDlgItem(IDC_PGON_FILL_LIST)), c.fill);
             qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PGON_FORE_COLOR))->Choose(RGB(255, 0, 0));

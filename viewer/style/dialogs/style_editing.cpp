@@ -1,13 +1,13 @@
 #include "viewer/style/dialogs/style_editing.h"
 
 #include "platform/button_ids.h"
-#include "viewer/style/dialogs/polygon_attibute_dlg.h"
-#include "viewer/style/dialogs/polyline_attibute_dlg.h"
-#include "viewer/style/symbols/point_attibute.h"
+#include "viewer/style/dialogs/polygon_style_dlg.h"
+#include "viewer/style/dialogs/polyline_style_dlg.h"
+#include "viewer/style/symbols/point_style.h"
 
 bool EditPolylineStyle(QWidget* parent, VectorStyle& style)
 {
-    PolylineAttibuteDlg dialog(parent);
+    PolylineStyleDlg dialog(parent);
     dialog.StyleID = style.StyleID;
     dialog.PenStyle = style.PenStyle;
     dialog.PenWidth = style.PenWidth;
@@ -29,7 +29,7 @@ bool EditPolylineStyle(QWidget* parent, VectorStyle& style)
 
 bool EditPolygonStyle(QWidget* parent, VectorStyle& style)
 {
-    PolygonAttibuteDlg dialog(parent);
+    PolygonStyleDlg dialog(parent);
     dialog.PenStyle = style.PenStyle;
     dialog.PenWidth = style.PenWidth;
     dialog.PenColor = style.PenColor;
@@ -62,7 +62,7 @@ int RunPolygonStyleDialog(VectorStyle& style)
 
 bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol)
 {
-    CPointAttibute dialog(parent);
+    CPointStyle dialog(parent);
     dialog.PointType = symbol.PointType;
     dialog.MarkerPointID = symbol.MarkerPointID;
     dialog.MarkerLineWidth = style.PenWidth;

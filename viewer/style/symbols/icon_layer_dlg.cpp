@@ -3,7 +3,7 @@
 #include "platform/dialog_controls.h"
 #include "platform/number_text.h"
 #include "viewer/dialogs/folder_browser.h"
-#include "viewer/style/symbols/point_attibute_templates.h"
+#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/picker_icon_style.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"

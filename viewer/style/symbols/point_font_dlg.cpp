@@ -6,7 +6,7 @@
 #include "viewer/style/pickers/style_picture_list.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"
-#include "viewer/style/symbols/point_attibute_templates.h"
+#include "viewer/style/symbols/point_style_templates.h"
 
 #include <QComboBox>
 #include <QFont>

@@ -1,14 +1,14 @@
-#include "viewer/style/symbols/point_attibute.h"
+#include "viewer/style/symbols/point_style.h"
 
 #include "platform/dialog_controls.h"
 #include "platform/tab_control.h"
 #include "viewer/style/symbols/icon_layer_dlg.h"
-#include "viewer/style/symbols/point_attibute_templates.h"
+#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/point_font_dlg.h"
 #include "viewer/style/symbols/point_maker_dlg.h"
 #include "viewer/style/symbols/point_res_dlg.h"
 
-CPointAttibute::CPointAttibute(QWidget* parent) : platform::TemplateDialog(PointAttibuteTemplate(), parent)
+CPointStyle::CPointStyle(QWidget* parent) : platform::TemplateDialog(PointStyleTemplate(), parent)
 {
     m_marker = new CPointMakerDlg(this);
     m_font = new CPointFontDlg(this);
@@ -18,7 +18,7 @@ CPointAttibute::CPointAttibute(QWidget* parent) : platform::TemplateDialog(Point
         page->hide();
 }
 
-bool CPointAttibute::OnInitDialog()
+bool CPointStyle::OnInitDialog()
 {
     platform::TabControl* tab = Tab(IDC_POINT_TAB);
     for (const char* text : {"マーカー", "シンボルフォント", "ビットマップ", "アイコンファイル"})
@@ -68,7 +68,7 @@ bool CPointAttibute::OnInitDialog()
     return false;
 }
 
-void CPointAttibute::ShowPage(int tab)
+void CPointStyle::ShowPage(int tab)
 {
     CurrentTab = tab;
     QWidget* const pages[] = {m_marker, m_font, m_bitmap, m_icon};
@@ -91,14 +91,14 @@ void CPointAttibute::ShowPage(int tab)
     }
 }
 
-void CPointAttibute::ChooseTab(int tab)
+void CPointStyle::ChooseTab(int tab)
 {
     Tab(IDC_POINT_TAB)->SetCurSel(tab);
     if (tab != CurrentTab)
         ShowPage(tab);
 }
 
-void CPointAttibute::OnOK()
+void CPointStyle::OnOK()
 {
     switch (CurrentTab) {
     case 0:

@@ -22,10 +22,10 @@ class StyleSampleBox;
 // The names of line styles 0-14.
 const QStringList& PolylineStyleNames();
 
-class PolylineAttibuteDlg : public platform::TemplateDialog {
+class PolylineStyleDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
-    explicit PolylineAttibuteDlg(QWidget* parent = nullptr);
+    explicit PolylineStyleDlg(QWidget* parent = nullptr);
 
     int StyleID = 0;
     int PenStyle = 0;

@@ -3,7 +3,7 @@
 
 #include "platform/dialog_template.h"
 
-inline constexpr int IDD_POLYLINE_ATTIBUTE = 162;
+inline constexpr int IDD_POLYLINE_STYLE = 162;
 
 inline constexpr int IDC_PLINE_NAME_LIST = 1043;     // "線名："
 inline constexpr int IDC_PLINE_STYLE_LIST = 1044;    // the style pictures
@@ -18,4 +18,4 @@ inline constexpr int IDC_PLINE_FILL_WIDTH_LABEL = 1194;
 inline constexpr int IDC_PLINE_DIRECTION = 1050;
 inline constexpr int IDC_PLINE_DIRECTION_LABEL = 1051;
 
-const platform::DialogTemplate& PolylineAttibuteTemplate();
+const platform::DialogTemplate& PolylineStyleTemplate();

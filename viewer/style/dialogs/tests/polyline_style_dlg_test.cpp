@@ -1,7 +1,7 @@
-#include "viewer/style/dialogs/polyline_attibute_dlg.h"
+#include "viewer/style/dialogs/polyline_style_dlg.h"
 
 #include "platform/button_ids.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/polyline_style_template.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
@@ -24,9 +24,9 @@
 
 namespace {
 
-std::unique_ptr<PolylineAttibuteDlg> OpenDialog(int styleId, int penStyle = 0)
+std::unique_ptr<PolylineStyleDlg> OpenDialog(int styleId, int penStyle = 0)
 {
-    auto dialog = std::make_unique<PolylineAttibuteDlg>();
+    auto dialog = std::make_unique<PolylineStyleDlg>();
     dialog->StyleID = styleId;
     dialog->PenStyle = penStyle;
     dialog->PenWidth = 2;
@@ -38,17 +38,17 @@ std::unique_ptr<PolylineAttibuteDlg> OpenDialog(int styleId, int penStyle = 0)
     return dialog;
 }
 
-StylePictureList* StyleList(PolylineAttibuteDlg& dialog)
+StylePictureList* StyleList(PolylineStyleDlg& dialog)
 {
     return qobject_cast<StylePictureList*>(dialog.GetDlgItem(IDC_PLINE_STYLE_LIST));
 }
 
-CPickerLineStyle* LineStylePicker(PolylineAttibuteDlg& dialog)
+CPickerLineStyle* LineStylePicker(PolylineStyleDlg& dialog)
 {
     return qobject_cast<CPickerLineStyle*>(dialog.GetDlgItem(IDC_PLINE_LINE_STYLE));
 }
 
-void ClickStyle(PolylineAttibuteDlg& dialog, int style)
+void ClickStyle(PolylineStyleDlg& dialog, int style)
 {
     StylePictureList* list = StyleList(dialog);
     const QRect item = list->visualItemRect(list->item(style));
@@ -56,12 +56,12 @@ void ClickStyle(PolylineAttibuteDlg& dialog, int style)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
 }
 
-bool Shown(PolylineAttibuteDlg& dialog, int id)
+bool Shown(PolylineStyleDlg& dialog, int id)
 {
     return dialog.GetDlgItem(id)->isVisibleTo(&dialog);
 }
 
-TEST(PolylineAttibuteDlg, OpensOnTheLayerStyle)
+TEST(PolylineStyleDlg, OpensOnTheLayerStyle)
 {
     auto dialog = OpenDialog(3, 0);
     EXPECT_EQ(dialog->GetDlgItemText(IDC_PLINE_NAME_LIST), QStringLiteral("1点線"));
@@ -82,7 +82,7 @@ TEST(PolylineAttibuteDlg, OpensOnTheLayerStyle)
     EXPECT_EQ(qAlpha(solid.pixel(20, 4)), 0);
 }
 
-TEST(PolylineAttibuteDlg, OptionControlsFollowTheStyle)
+TEST(PolylineStyleDlg, OptionControlsFollowTheStyle)
 {
     static const struct {
         const char* name;
@@ -122,7 +122,7 @@ TEST(PolylineAttibuteDlg, OptionControlsFollowTheStyle)
     }
 }
 
-TEST(PolylineAttibuteDlg, ClickAndKeysSetThePenStyle)
+TEST(PolylineStyleDlg, ClickAndKeysSetThePenStyle)
 {
     static const struct {
         const char* name;
@@ -160,7 +160,7 @@ TEST(PolylineAttibuteDlg, ClickAndKeysSetThePenStyle)
     }
 }
 
-TEST(PolylineAttibuteDlg, NameListChangesTheStyleAlone)
+TEST(PolylineStyleDlg, NameListChangesTheStyleAlone)
 {
     auto dialog = OpenDialog(10, 0);
     emit dialog->ComboBox(IDC_PLINE_NAME_LIST)->activated(1);
@@ -169,7 +169,7 @@ TEST(PolylineAttibuteDlg, NameListChangesTheStyleAlone)
     EXPECT_TRUE(Shown(*dialog, IDC_PLINE_DIRECTION)) << "the option controls stay as they were";
 }
 
-TEST(PolylineAttibuteDlg, FillWidthTakesPositiveNumbersOnly)
+TEST(PolylineStyleDlg, FillWidthTakesPositiveNumbersOnly)
 {
     static const struct {
         const char* name;
@@ -189,7 +189,7 @@ TEST(PolylineAttibuteDlg, FillWidthTakesPositiveNumbersOnly)
     }
 }
 
-TEST(PolylineAttibuteDlg, PickersAndColoursUpdateTheValues)
+TEST(PolylineStyleDlg, PickersAndColoursUpdateTheValues)
 {
     auto dialog = OpenDialog(12, 0);
     CGenericPickerPopup* popup = picker_test::OpenPopup(*LineStylePicker(*dialog));
@@ -235,7 +235,7 @@ TEST(EditPolylineStyle, CancelKeepsEveryField)
 {
     VectorStyle style = LayerStyle();
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<PolylineAttibuteDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         ClickStyle(*dialog, 7);
         dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText(QStringLiteral("9"));
@@ -261,7 +261,7 @@ TEST(EditPolylineStyle, OkWritesTheChosenFieldsBack)
     for (const auto& c : cases) {
         VectorStyle style = LayerStyle();
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<PolylineAttibuteDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             ClickStyle(*dialog, c.clicked);
             dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText(QStringLiteral("9"));

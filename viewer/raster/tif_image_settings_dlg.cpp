@@ -1,4 +1,4 @@
-#include "viewer/raster/tif_image_attibute_dlg.h"
+#include "viewer/raster/tif_image_settings_dlg.h"
 
 #include "platform/button_ids.h"
 #include "viewer/canvas/device_context.h"
@@ -15,8 +15,8 @@ constexpr int kTemplateId = 197;
 
 constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "透明色描画設定", 7, 4, 168, 32},
-    {CTifImageAttibuteDlg::kTranslateCheckId, ControlKind::CheckBox, "透明描画：", 16, 17, 56, 10},
-    {CTifImageAttibuteDlg::kColorButtonId, ControlKind::Custom, "透明色", 80, 15, 86, 14},
+    {CTifImageSettingsDlg::kTranslateCheckId, ControlKind::CheckBox, "透明描画：", 16, 17, 56, 10},
+    {CTifImageSettingsDlg::kColorButtonId, ControlKind::Custom, "透明色", 80, 15, 86, 14},
     {IDOK, ControlKind::DefPushButton, "OK", 68, 42, 50, 14},
     {IDCANCEL, ControlKind::PushButton, "キャンセル", 125, 42, 50, 14},
 };
@@ -35,7 +35,7 @@ std::optional<COLORREF> AskColor(COLORREF current, QWidget* parent)
 
 } // namespace
 
-CTifImageAttibuteDlg::CTifImageAttibuteDlg(QWidget* parent)
+CTifImageSettingsDlg::CTifImageSettingsDlg(QWidget* parent)
     : TemplateDialog(kTemplate, parent), ChooseColor(AskColor)
 {
     m_colorButton = new QPushButton(QStringLiteral("透明色"));
@@ -47,14 +47,14 @@ CTifImageAttibuteDlg::CTifImageAttibuteDlg(QWidget* parent)
     });
 }
 
-bool CTifImageAttibuteDlg::OnInitDialog()
+bool CTifImageSettingsDlg::OnInitDialog()
 {
     CheckDlgButton(kTranslateCheckId, DrawTranslateColor ? platform::BST_CHECKED : platform::BST_UNCHECKED);
     SetButtonColor(TranslateColor);
     return true;
 }
 
-void CTifImageAttibuteDlg::SetButtonColor(COLORREF color)
+void CTifImageSettingsDlg::SetButtonColor(COLORREF color)
 {
     m_buttonColor = color;
     const QColor shown = ColorFromRef(color);
@@ -63,7 +63,7 @@ void CTifImageAttibuteDlg::SetButtonColor(COLORREF color)
         QStringLiteral("QPushButton { background-color: %1; color: %2; }").arg(shown.name(), text.name()));
 }
 
-void CTifImageAttibuteDlg::OnColorButton()
+void CTifImageSettingsDlg::OnColorButton()
 {
     if (!ChooseColor)
         return;
@@ -75,7 +75,7 @@ void CTifImageAttibuteDlg::OnColorButton()
     }
 }
 
-void CTifImageAttibuteDlg::OnOK()
+void CTifImageSettingsDlg::OnOK()
 {
     DrawTranslateColor = IsDlgButtonChecked(kTranslateCheckId) == platform::BST_CHECKED;
     TranslateColor = m_buttonColor;

@@ -1,7 +1,7 @@
-#include "viewer/style/dialogs/polygon_attibute_dlg.h"
+#include "viewer/style/dialogs/polygon_style_dlg.h"
 
 #include "platform/dialog_controls.h"
-#include "viewer/style/dialogs/polygon_attibute_template.h"
+#include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/fill_pattern_strip.h"
 #include "viewer/style/pickers/picker_line_style.h"
@@ -18,7 +18,7 @@ namespace {
 
 QPixmap FillPicture(int style)
 {
-    return MaskedStylePicture(PolygonAttibuteDlg::PictureWidth, PolygonAttibuteDlg::PictureHeight,
+    return MaskedStylePicture(PolygonStyleDlg::PictureWidth, PolygonStyleDlg::PictureHeight,
                               [style](QPainter& painter) {
         painter.setPen(FlatPen(RGB(0, 0, 0), 1));
         if (style == 0) {
@@ -31,7 +31,7 @@ QPixmap FillPicture(int style)
             const QImage cell = FillPatternCell(style - 8, RGB(0, 0, 0), RGB(255, 255, 255), 1);
             painter.setBrush(cell.isNull() ? QBrush(Qt::NoBrush) : QBrush(cell));
         }
-        painter.drawRect(QRect(0, 0, PolygonAttibuteDlg::PictureWidth - 1, PolygonAttibuteDlg::PictureHeight - 1));
+        painter.drawRect(QRect(0, 0, PolygonStyleDlg::PictureWidth - 1, PolygonStyleDlg::PictureHeight - 1));
     });
 }
 
@@ -66,7 +66,7 @@ void DrawPolygonSample(QPainter& painter, const QRect& box, int penStyle, int pe
     painter.restore();
 }
 
-PolygonAttibuteDlg::PolygonAttibuteDlg(QWidget* parent) : platform::TemplateDialog(PolygonAttibuteTemplate(), parent)
+PolygonStyleDlg::PolygonStyleDlg(QWidget* parent) : platform::TemplateDialog(PolygonStyleTemplate(), parent)
 {
     m_fillList = new StylePictureList;
     ReplaceDlgItem(IDC_PGON_FILL_LIST, m_fillList);
@@ -88,7 +88,7 @@ PolygonAttibuteDlg::PolygonAttibuteDlg(QWidget* parent) : platform::TemplateDial
     });
 }
 
-bool PolygonAttibuteDlg::OnInitDialog()
+bool PolygonStyleDlg::OnInitDialog()
 {
     QComboBox* names = ComboBox(IDC_PGON_NAME_LIST);
     names->clear();
@@ -112,8 +112,8 @@ bool PolygonAttibuteDlg::OnInitDialog()
     names->setCurrentIndex(BrushStyle);
     CheckDlgButton(IDC_PGON_TRANSPARENT, BrushBKMode == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
 
-    connect(m_fillList, &StylePictureList::Picked, this, &PolygonAttibuteDlg::SetBrushStyle);
-    connect(m_fillList, &StylePictureList::KeyMoved, this, &PolygonAttibuteDlg::SetBrushStyle);
+    connect(m_fillList, &StylePictureList::Picked, this, &PolygonStyleDlg::SetBrushStyle);
+    connect(m_fillList, &StylePictureList::KeyMoved, this, &PolygonStyleDlg::SetBrushStyle);
     connect(names, &QComboBox::activated, this, [this](int index) {
         BrushStyle = index;
         RedrawSample();
@@ -143,7 +143,7 @@ bool PolygonAttibuteDlg::OnInitDialog()
     return false;
 }
 
-void PolygonAttibuteDlg::SetBrushStyle(int style)
+void PolygonStyleDlg::SetBrushStyle(int style)
 {
     if (style < 0 || style >= FillCount)
         return;
@@ -152,7 +152,7 @@ void PolygonAttibuteDlg::SetBrushStyle(int style)
     RedrawSample();
 }
 
-void PolygonAttibuteDlg::RedrawSample()
+void PolygonStyleDlg::RedrawSample()
 {
     m_sample->update();
     m_fillList->setFocus();

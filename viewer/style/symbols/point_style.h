@@ -15,10 +15,10 @@ class CPointFontDlg;
 class CPointMakerDlg;
 class CPointResDlg;
 
-class CPointAttibute : public platform::TemplateDialog {
+class CPointStyle : public platform::TemplateDialog {
     Q_OBJECT
 public:
-    explicit CPointAttibute(QWidget* parent = nullptr);
+    explicit CPointStyle(QWidget* parent = nullptr);
 
     int PointType = 1;
     int MarkerPointID = 0;

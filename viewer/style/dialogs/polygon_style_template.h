@@ -3,7 +3,7 @@
 
 #include "platform/dialog_template.h"
 
-inline constexpr int IDD_POLYGON_ATTIBUTE = 160;
+inline constexpr int IDD_POLYGON_STYLE = 160;
 
 inline constexpr int IDC_PGON_FILL_LIST = 1033;   // the fill pictures
 inline constexpr int IDC_PGON_LINE_STYLE = 1034;  // "線種：" picker
@@ -15,4 +15,4 @@ inline constexpr int IDC_PGON_LINE_COLOR = 1039;  // "線色："
 inline constexpr int IDC_PGON_TRANSPARENT = 1040; // "背景透明："
 inline constexpr int IDC_PGON_NAME_LIST = 1042;   // "名前："
 
-const platform::DialogTemplate& PolygonAttibuteTemplate();
+const platform::DialogTemplate& PolygonStyleTemplate();

@@ -25,10 +25,10 @@ class StyleSampleBox;
 void DrawPolygonSample(QPainter& painter, const QRect& box, int penStyle, int penWidth, COLORREF penColor,
                        int brushStyle, COLORREF brushColor, COLORREF brushBKColor, int brushBKMode);
 
-class PolygonAttibuteDlg : public platform::TemplateDialog {
+class PolygonStyleDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
-    explicit PolygonAttibuteDlg(QWidget* parent = nullptr);
+    explicit PolygonStyleDlg(QWidget* parent = nullptr);
 
     int PenStyle = 0;
     int PenWidth = 1;

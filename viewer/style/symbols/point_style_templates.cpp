@@ -1,4 +1,4 @@
-#include "viewer/style/symbols/point_attibute_templates.h"
+#include "viewer/style/symbols/point_style_templates.h"
 
 #include "platform/button_ids.h"
 
@@ -67,7 +67,7 @@ constexpr platform::DialogControl kIcon[] = {
     {IDC_ICON_SAMPLE, ControlKind::Custom, "", 183, 101, 20, 20},
 };
 
-constexpr platform::DialogTemplate kHostTemplate{IDD_POINT_ATTIBUTE, "ポイント選択", 280, 202, "MS UI Gothic", 9, kHost};
+constexpr platform::DialogTemplate kHostTemplate{IDD_POINT_STYLE, "ポイント選択", 280, 202, "MS UI Gothic", 9, kHost};
 constexpr platform::DialogTemplate kMakerTemplate{IDD_POINT_MAKER, "", 258, 148, "MS UI Gothic", 9, kMaker, true};
 constexpr platform::DialogTemplate kFontTemplate{IDD_POINT_FONT, "", 258, 148, "MS UI Gothic", 9, kFont, true};
 constexpr platform::DialogTemplate kResTemplate{IDD_POINT_RES, "", 258, 148, "MS UI Gothic", 9, kRes, true};
@@ -75,7 +75,7 @@ constexpr platform::DialogTemplate kIconTemplate{IDD_ICON_LAYER, "", 258, 148, "
 
 } // namespace
 
-const platform::DialogTemplate& PointAttibuteTemplate() { return kHostTemplate; }
+const platform::DialogTemplate& PointStyleTemplate() { return kHostTemplate; }
 const platform::DialogTemplate& PointMakerTemplate() { return kMakerTemplate; }
 const platform::DialogTemplate& PointFontTemplate() { return kFontTemplate; }
 const platform::DialogTemplate& PointResTemplate() { return kResTemplate; }

@@ -1,7 +1,7 @@
-#include "viewer/style/dialogs/polygon_attibute_dlg.h"
+#include "viewer/style/dialogs/polygon_style_dlg.h"
 
 #include "platform/button_ids.h"
-#include "viewer/style/dialogs/polygon_attibute_template.h"
+#include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
@@ -23,9 +23,9 @@ namespace {
 
 using image_probe::At;
 
-std::unique_ptr<PolygonAttibuteDlg> OpenDialog(const VectorStyle& style)
+std::unique_ptr<PolygonStyleDlg> OpenDialog(const VectorStyle& style)
 {
-    auto dialog = std::make_unique<PolygonAttibuteDlg>();
+    auto dialog = std::make_unique<PolygonStyleDlg>();
     dialog->PenStyle = style.PenStyle;
     dialog->PenWidth = style.PenWidth;
     dialog->PenColor = style.PenColor;
@@ -37,7 +37,7 @@ std::unique_ptr<PolygonAttibuteDlg> OpenDialog(const VectorStyle& style)
     return dialog;
 }
 
-StylePictureList* FillList(PolygonAttibuteDlg& dialog)
+StylePictureList* FillList(PolygonStyleDlg& dialog)
 {
     return qobject_cast<StylePictureList*>(dialog.GetDlgItem(IDC_PGON_FILL_LIST));
 }
@@ -47,7 +47,7 @@ QRgb ButtonFace(const QWidget& widget)
     return widget.palette().color(QPalette::Button).rgb() & 0xFFFFFF;
 }
 
-TEST(PolygonAttibuteDlg, DefaultStyleOpensHollow)
+TEST(PolygonStyleDlg, DefaultStyleOpensHollow)
 {
     auto dialog = OpenDialog(PolygonLayerStyle());
     EXPECT_EQ(dialog->ComboBox(IDC_PGON_NAME_LIST)->currentIndex(), 1);
@@ -62,7 +62,7 @@ TEST(PolygonAttibuteDlg, DefaultStyleOpensHollow)
     EXPECT_EQ(At(sample, 3, sample.height() / 2), face);
 }
 
-TEST(PolygonAttibuteDlg, PatternSampleShowsTheBackgroundThroughWhite)
+TEST(PolygonStyleDlg, PatternSampleShowsTheBackgroundThroughWhite)
 {
     VectorStyle style = PolygonLayerStyle();
     style.StyleID = 8; // cell 0: one black pixel at (3, 3) of every 8 x 8
@@ -87,7 +87,7 @@ TEST(PolygonAttibuteDlg, PatternSampleShowsTheBackgroundThroughWhite)
     EXPECT_EQ(At(opaque, 11, 12), 0xFFFFFFu) << "white shows once opaque with a white background";
 }
 
-TEST(PolygonAttibuteDlg, HatchOnAnOpaqueBackground)
+TEST(PolygonStyleDlg, HatchOnAnOpaqueBackground)
 {
     VectorStyle style = PolygonLayerStyle();
     style.StyleID = 2;
@@ -105,7 +105,7 @@ TEST(PolygonAttibuteDlg, HatchOnAnOpaqueBackground)
     EXPECT_GT(green, 8);
 }
 
-TEST(PolygonAttibuteDlg, ListKeysStopAtTheEnds)
+TEST(PolygonStyleDlg, ListKeysStopAtTheEnds)
 {
     static const struct {
         const char* name;
@@ -132,7 +132,7 @@ TEST(PolygonAttibuteDlg, ListKeysStopAtTheEnds)
     }
 }
 
-TEST(PolygonAttibuteDlg, ControlsUpdateTheValues)
+TEST(PolygonStyleDlg, ControlsUpdateTheValues)
 {
     auto dialog = OpenDialog(PolygonLayerStyle());
     StylePictureList* list = FillList(*dialog);
@@ -161,7 +161,7 @@ TEST(EditPolygonStyle, CancelKeepsEveryField)
     style.Brush.lbColor = RGB(9, 9, 9);
     const VectorStyle before = style;
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<PolygonAttibuteDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PolygonStyleDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         QTest::keyClick(FillList(*dialog), Qt::Key_Right);
         dialog->CheckBox(IDC_PGON_TRANSPARENT)->click();
@@ -187,7 +187,7 @@ TEST(EditPolygonStyle, OkSetsTheBrushFromTheFillStyle)
     for (const auto& c : cases) {
         VectorStyle style = PolygonLayerStyle();
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<PolygonAttibuteDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<PolygonStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             emit dialog->ComboBox(IDC_PGON_NAME_LIST)->activated(c.fill);
             dialog->CheckBox(IDC_PGON_TRANSPARENT)->click();

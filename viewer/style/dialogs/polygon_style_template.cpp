@@ -1,4 +1,4 @@
-#include "viewer/style/dialogs/polygon_attibute_template.h"
+#include "viewer/style/dialogs/polygon_style_template.h"
 
 #include "platform/button_ids.h"
 
@@ -32,12 +32,12 @@ constexpr platform::DialogControl kControls[] = {
 };
 
 constexpr platform::DialogTemplate kTemplate{
-    IDD_POLYGON_ATTIBUTE, "ポリゴン属性設定", 260, 201, "MS UI Gothic", 9, kControls,
+    IDD_POLYGON_STYLE, "ポリゴン属性設定", 260, 201, "MS UI Gothic", 9, kControls,
 };
 
 } // namespace
 
-const platform::DialogTemplate& PolygonAttibuteTemplate()
+const platform::DialogTemplate& PolygonStyleTemplate()
 {
     return kTemplate;
 }

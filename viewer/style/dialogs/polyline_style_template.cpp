@@ -1,4 +1,4 @@
-#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/polyline_style_template.h"
 
 #include "platform/button_ids.h"
 
@@ -33,12 +33,12 @@ constexpr platform::DialogControl kControls[] = {
 };
 
 constexpr platform::DialogTemplate kTemplate{
-    IDD_POLYLINE_ATTIBUTE, "ポリラン属性設定", 260, 197, "MS UI Gothic", 9, kControls,
+    IDD_POLYLINE_STYLE, "ポリラン属性設定", 260, 197, "MS UI Gothic", 9, kControls,
 };
 
 } // namespace
 
-const platform::DialogTemplate& PolylineAttibuteTemplate()
+const platform::DialogTemplate& PolylineStyleTemplate()
 {
     return kTemplate;
 }

@@ -12,13 +12,13 @@
 
 class QPushButton;
 
-class CTifImageAttibuteDlg : public platform::TemplateDialog {
+class CTifImageSettingsDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
     static constexpr int kTranslateCheckId = 1230;
     static constexpr int kColorButtonId = 1231;
 
-    explicit CTifImageAttibuteDlg(QWidget* parent = nullptr);
+    explicit CTifImageSettingsDlg(QWidget* parent = nullptr);
 
     bool DrawTranslateColor = false;
     COLORREF TranslateColor = 0xFFFFFF;

@@ -1,4 +1,4 @@
-#include "viewer/style/symbols/point_attibute.h"
+#include "viewer/style/symbols/point_style.h"
 
 #include "platform/button_ids.h"
 #include "platform/tab_control.h"
@@ -8,7 +8,7 @@
 #include "viewer/style/pickers/symbol_list_view.h"
 #include "viewer/style/pickers/tests/image_probe.h"
 #include "viewer/style/symbols/icon_layer_dlg.h"
-#include "viewer/style/symbols/point_attibute_templates.h"
+#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/point_font_dlg.h"
 #include "viewer/style/symbols/point_maker_dlg.h"
 #include "viewer/style/symbols/point_res_dlg.h"
@@ -48,10 +48,10 @@ struct LayerSymbol {
     }
 };
 
-void RunDialog(const std::function<void(CPointAttibute&)>& act)
+void RunDialog(const std::function<void(CPointStyle&)>& act)
 {
     QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<CPointAttibute*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CPointStyle*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         act(*dialog);
     });
@@ -61,7 +61,7 @@ TEST(EditPointStyle, OkOnTheMarkerTabMakesAMarkerLayer)
 {
     LayerSymbol layer;
     const LayerSymbol before = layer;
-    RunDialog([](CPointAttibute& dialog) {
+    RunDialog([](CPointStyle& dialog) {
         EXPECT_EQ(dialog.CurrentTab, 2) << "opens on the bitmap page";
         EXPECT_EQ(dialog.Tab(IDC_POINT_TAB)->GetCurSel(), 2);
         EXPECT_TRUE(dialog.BitmapPage()->isVisibleTo(&dialog));
@@ -89,7 +89,7 @@ TEST(EditPointStyle, CancelAfterSeveralTabsChangesNothing)
 {
     LayerSymbol layer;
     const LayerSymbol before = layer;
-    RunDialog([](CPointAttibute& dialog) {
+    RunDialog([](CPointStyle& dialog) {
         dialog.ChooseTab(0);
         qobject_cast<CColorButton*>(dialog.MarkerPage()->GetDlgItem(IDC_MAKER_LINE_COLOR))->Choose(RGB(9, 9, 9));
         dialog.ChooseTab(1);
@@ -105,7 +105,7 @@ TEST(EditPointStyle, GlyphFieldsGoBackAsAFont)
 {
     LayerSymbol layer;
     layer.symbol.PointType = 2;
-    RunDialog([](CPointAttibute& dialog) {
+    RunDialog([](CPointStyle& dialog) {
         CPointFontDlg& page = *dialog.FontPage();
         EXPECT_EQ(page.Size, 16);
         QComboBox* sizes = page.ComboBox(IDC_FONT_SIZE);

@@ -1,6 +1,6 @@
 // The transparent-colour dialog through the layer's EditStyle, and the
 // legend samples of the TIFF layers.
-#include "viewer/raster/tif_image_attibute_dlg.h"
+#include "viewer/raster/tif_image_settings_dlg.h"
 
 #include "platform/button_ids.h"
 #include "viewer/canvas/device_context.h"
@@ -23,61 +23,61 @@
 namespace {
 
 // Runs `steps` on the dialog EditStyle opens.
-int EditWith(CTIFImage& layer, std::function<void(CTifImageAttibuteDlg*)> steps)
+int EditWith(CTIFImage& layer, std::function<void(CTifImageSettingsDlg*)> steps)
 {
     QTimer::singleShot(0, [steps] {
-        auto* dialog = qobject_cast<CTifImageAttibuteDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CTifImageSettingsDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         steps(dialog);
     });
     return layer.EditStyle();
 }
 
-TEST(CTifImageAttibuteDlg, OkTakesTheSwitchAndTheColour)
+TEST(CTifImageSettingsDlg, OkTakesTheSwitchAndTheColour)
 {
     CTIFImage layer;
     layer.TranslateColor = RGB(10, 20, 30);
     layer.DrawTranslateColor = 0;
-    const int result = EditWith(layer, [](CTifImageAttibuteDlg* dialog) {
+    const int result = EditWith(layer, [](CTifImageSettingsDlg* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("透明色の描画設定"));
-        EXPECT_EQ(dialog->IsDlgButtonChecked(CTifImageAttibuteDlg::kTranslateCheckId), 0);
+        EXPECT_EQ(dialog->IsDlgButtonChecked(CTifImageSettingsDlg::kTranslateCheckId), 0);
         EXPECT_EQ(dialog->ButtonColor(), RGB(10, 20, 30));
         dialog->ChooseColor = [](COLORREF current, QWidget*) -> std::optional<COLORREF> {
             EXPECT_EQ(current, RGB(10, 20, 30));
             return RGB(255, 255, 255);
         };
-        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageAttibuteDlg::kColorButtonId))->click();
-        dialog->CheckBox(CTifImageAttibuteDlg::kTranslateCheckId)->click();
+        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageSettingsDlg::kColorButtonId))->click();
+        dialog->CheckBox(CTifImageSettingsDlg::kTranslateCheckId)->click();
         dialog->Button(IDOK)->click();
     });
     EXPECT_EQ(result, TRUE);
     EXPECT_EQ(layer.TranslateColor, RGB(255, 255, 255));
     EXPECT_EQ(layer.DrawTranslateColor, 1);
 
-    EXPECT_EQ(EditWith(layer, [](CTifImageAttibuteDlg* dialog) { dialog->Button(IDOK)->click(); }), TRUE)
+    EXPECT_EQ(EditWith(layer, [](CTifImageSettingsDlg* dialog) { dialog->Button(IDOK)->click(); }), TRUE)
         << "OK without a change";
     EXPECT_EQ(layer.DrawTranslateColor, 1);
 }
 
-TEST(CTifImageAttibuteDlg, CancelAndACancelledPickerChangeNothing)
+TEST(CTifImageSettingsDlg, CancelAndACancelledPickerChangeNothing)
 {
     CTIFImage layer;
     layer.TranslateColor = RGB(1, 2, 3);
     layer.DrawTranslateColor = 1;
-    const int result = EditWith(layer, [](CTifImageAttibuteDlg* dialog) {
-        EXPECT_EQ(dialog->IsDlgButtonChecked(CTifImageAttibuteDlg::kTranslateCheckId), 1);
+    const int result = EditWith(layer, [](CTifImageSettingsDlg* dialog) {
+        EXPECT_EQ(dialog->IsDlgButtonChecked(CTifImageSettingsDlg::kTranslateCheckId), 1);
         dialog->ChooseColor = [](COLORREF, QWidget*) { return std::optional<COLORREF>(RGB(9, 9, 9)); };
-        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageAttibuteDlg::kColorButtonId))->click();
-        dialog->CheckBox(CTifImageAttibuteDlg::kTranslateCheckId)->click();
+        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageSettingsDlg::kColorButtonId))->click();
+        dialog->CheckBox(CTifImageSettingsDlg::kTranslateCheckId)->click();
         dialog->Button(IDCANCEL)->click();
     });
     EXPECT_EQ(result, FALSE);
     EXPECT_EQ(layer.TranslateColor, RGB(1, 2, 3));
     EXPECT_EQ(layer.DrawTranslateColor, 1);
 
-    EditWith(layer, [](CTifImageAttibuteDlg* dialog) {
+    EditWith(layer, [](CTifImageSettingsDlg* dialog) {
         dialog->ChooseColor = [](COLORREF, QWidget*) { return std::optional<COLORREF>(); };
-        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageAttibuteDlg::kColorButtonId))->click();
+        static_cast<QPushButton*>(dialog->GetDlgItem(CTifImageSettingsDlg::kColorButtonId))->click();
         dialog->Button(IDOK)->click();
     });
     EXPECT_EQ(layer.TranslateColor, RGB(1, 2, 3)) << "the picker was cancelled";

@@ -1,8 +1,8 @@
-#include "viewer/style/dialogs/polyline_attibute_dlg.h"
+#include "viewer/style/dialogs/polyline_style_dlg.h"
 
 #include "platform/dialog_controls.h"
 #include "platform/number_text.h"
-#include "viewer/style/dialogs/polyline_attibute_template.h"
+#include "viewer/style/dialogs/polyline_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
@@ -26,7 +26,7 @@ const QStringList& PolylineStyleNames()
     return names;
 }
 
-PolylineAttibuteDlg::PolylineAttibuteDlg(QWidget* parent) : platform::TemplateDialog(PolylineAttibuteTemplate(), parent)
+PolylineStyleDlg::PolylineStyleDlg(QWidget* parent) : platform::TemplateDialog(PolylineStyleTemplate(), parent)
 {
     m_styleList = new StylePictureList;
     ReplaceDlgItem(IDC_PLINE_STYLE_LIST, m_styleList);
@@ -50,7 +50,7 @@ PolylineAttibuteDlg::PolylineAttibuteDlg(QWidget* parent) : platform::TemplateDi
     });
 }
 
-bool PolylineAttibuteDlg::OnInitDialog()
+bool PolylineStyleDlg::OnInitDialog()
 {
     QComboBox* names = ComboBox(IDC_PLINE_NAME_LIST);
     names->clear();
@@ -79,8 +79,8 @@ bool PolylineAttibuteDlg::OnInitDialog()
     ComboBox(IDC_PLINE_DIRECTION)->setCurrentIndex(PenOption);
     SetDlgItemInt(IDC_PLINE_FILL_WIDTH, PenBWidth);
 
-    connect(m_styleList, &StylePictureList::Picked, this, &PolylineAttibuteDlg::OnStylePicked);
-    connect(m_styleList, &StylePictureList::KeyMoved, this, &PolylineAttibuteDlg::OnStyleKeyMoved);
+    connect(m_styleList, &StylePictureList::Picked, this, &PolylineStyleDlg::OnStylePicked);
+    connect(m_styleList, &StylePictureList::KeyMoved, this, &PolylineStyleDlg::OnStyleKeyMoved);
     connect(names, &QComboBox::activated, this, [this](int index) {
         StyleID = index;
         RedrawSample();
@@ -89,16 +89,16 @@ bool PolylineAttibuteDlg::OnInitDialog()
         PenOption = index;
         RedrawSample();
     });
-    connect(m_lineStyle, &CGenericPicker::Notify, this, &PolylineAttibuteDlg::OnPickerNotify);
-    connect(m_lineWidth, &CGenericPicker::Notify, this, &PolylineAttibuteDlg::OnPickerNotify);
-    connect(m_lineColor, &CColorButton::ColourChosen, this, &PolylineAttibuteDlg::OnColourChosen);
-    connect(m_fillColor, &CColorButton::ColourChosen, this, &PolylineAttibuteDlg::OnColourChosen);
-    connect(Edit(IDC_PLINE_FILL_WIDTH), &QLineEdit::textChanged, this, &PolylineAttibuteDlg::OnFillWidthEdited);
+    connect(m_lineStyle, &CGenericPicker::Notify, this, &PolylineStyleDlg::OnPickerNotify);
+    connect(m_lineWidth, &CGenericPicker::Notify, this, &PolylineStyleDlg::OnPickerNotify);
+    connect(m_lineColor, &CColorButton::ColourChosen, this, &PolylineStyleDlg::OnColourChosen);
+    connect(m_fillColor, &CColorButton::ColourChosen, this, &PolylineStyleDlg::OnColourChosen);
+    connect(Edit(IDC_PLINE_FILL_WIDTH), &QLineEdit::textChanged, this, &PolylineStyleDlg::OnFillWidthEdited);
     RedrawSample();
     return false;
 }
 
-void PolylineAttibuteDlg::UpdateOptionControls()
+void PolylineStyleDlg::UpdateOptionControls()
 {
     const bool fillColor = StyleID == 7 || StyleID == 8 || StyleID == 9 || StyleID == 12;
     const bool fillWidth = StyleID == 7 || StyleID == 12;
@@ -123,14 +123,14 @@ void PolylineAttibuteDlg::UpdateOptionControls()
     list->setCurrentIndex(PenOption);
 }
 
-void PolylineAttibuteDlg::RedrawSample()
+void PolylineStyleDlg::RedrawSample()
 {
     m_sample->update();
     m_styleList->setFocus();
     m_styleList->setCurrentRow(StyleID);
 }
 
-void PolylineAttibuteDlg::OnStylePicked(int index)
+void PolylineStyleDlg::OnStylePicked(int index)
 {
     if (index < 0 || index >= StyleCount)
         return;
@@ -145,7 +145,7 @@ void PolylineAttibuteDlg::OnStylePicked(int index)
     RedrawSample();
 }
 
-void PolylineAttibuteDlg::OnStyleKeyMoved(int index)
+void PolylineStyleDlg::OnStyleKeyMoved(int index)
 {
     if (index < 0 || index >= StyleCount)
         return;
@@ -158,7 +158,7 @@ void PolylineAttibuteDlg::OnStyleKeyMoved(int index)
     RedrawSample();
 }
 
-void PolylineAttibuteDlg::OnPickerNotify(int code)
+void PolylineStyleDlg::OnPickerNotify(int code)
 {
     if (code != CBN_SELENDOK)
         return;
@@ -167,14 +167,14 @@ void PolylineAttibuteDlg::OnPickerNotify(int code)
     RedrawSample();
 }
 
-void PolylineAttibuteDlg::OnColourChosen()
+void PolylineStyleDlg::OnColourChosen()
 {
     PenColor = m_lineColor->GetColor();
     PenBColor = m_fillColor->GetColor();
     RedrawSample();
 }
 
-void PolylineAttibuteDlg::OnFillWidthEdited(const QString& text)
+void PolylineStyleDlg::OnFillWidthEdited(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);

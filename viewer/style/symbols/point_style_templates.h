@@ -5,7 +5,7 @@
 
 #include "platform/dialog_template.h"
 
-inline constexpr int IDD_POINT_ATTIBUTE = 174;
+inline constexpr int IDD_POINT_STYLE = 174;
 inline constexpr int IDC_POINT_TAB = 1084;
 
 inline constexpr int IDD_POINT_MAKER = 166;
@@ -41,7 +41,7 @@ inline constexpr int IDC_ICON_SAMPLE_BOX = 1031;
 inline constexpr int IDC_ICON_OFFSET_X = 1145;
 inline constexpr int IDC_ICON_OFFSET_Y = 1146;
 
-const platform::DialogTemplate& PointAttibuteTemplate();
+const platform::DialogTemplate& PointStyleTemplate();
 const platform::DialogTemplate& PointMakerTemplate();
 const platform::DialogTemplate& PointFontTemplate();
 const platform::DialogTemplate& PointResTemplate();
