@@ -1,7 +1,7 @@
 // Display settings of the raster and background layers.
 #include "viewer/layer/image_obj.h"
 
-#include "viewer/layer/layer_setup_attitube.h"
+#include "viewer/layer/layer_setup_settings.h"
 
 BOOL CImageObj::EditDisplaySettings()
 {

@@ -3,7 +3,7 @@
 #include "platform/folder_tree.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/trunc_int.h"
-#include "viewer/layer/layer_setup_attitube.h"
+#include "viewer/layer/layer_setup_settings.h"
 
 #include <filesystem>
 

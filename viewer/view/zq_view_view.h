@@ -43,7 +43,7 @@
 class CBaseObj;
 class CGridView;
 class CLegendView;
-class CMapSetupAttitube;
+class CMapSetupSettings;
 class CVectorObj;
 class CProgStatusBar;
 class QAbstractButton;
@@ -242,8 +242,8 @@ public:
     // The scale command's checks and work for the value s (metres per cm).
     void ApplyScale(double s);
     // The map settings dialog's members from the view and back after OK.
-    void FillMapSettings(CMapSetupAttitube& dialog) const;
-    void ApplyMapSettings(const CMapSetupAttitube& dialog);
+    void FillMapSettings(CMapSetupSettings& dialog) const;
+    void ApplyMapSettings(const CMapSetupSettings& dialog);
 
 protected:
     // A full redraw from a cleared back buffer, shown as it builds up.

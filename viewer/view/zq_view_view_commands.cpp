@@ -11,7 +11,7 @@
 #include "viewer/layer/image_obj.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/view/layer_command.h"
-#include "viewer/view/map_setup_attitube.h"
+#include "viewer/view/map_setup_settings.h"
 #include "viewer/view/mesh_image_batch.h"
 #include "viewer/view/view_clip_set_dlg.h"
 
@@ -194,7 +194,7 @@ void CZqViewView::OnSelectAreaCheck()
     DrawSelectionRect();
 }
 
-void CZqViewView::FillMapSettings(CMapSetupAttitube& dialog) const
+void CZqViewView::FillMapSettings(CMapSetupSettings& dialog) const
 {
     int dl = 0, dt = 0, dr = 0, db = 0;
     GetDeviceRect(&dl, &dt, &dr, &db);
@@ -223,7 +223,7 @@ void CZqViewView::FillMapSettings(CMapSetupAttitube& dialog) const
     dialog.NewFigureFillColor = UserDrawFillColor;
 }
 
-void CZqViewView::ApplyMapSettings(const CMapSetupAttitube& dialog)
+void CZqViewView::ApplyMapSettings(const CMapSetupSettings& dialog)
 {
     ShowCompass = dialog.CompassVisible;
     Compass.SetType(dialog.CompassType);
@@ -250,7 +250,7 @@ void CZqViewView::ApplyMapSettings(const CMapSetupAttitube& dialog)
 
 void CZqViewView::OnMapSettings()
 {
-    CMapSetupAttitube dialog;
+    CMapSetupSettings dialog;
     FillMapSettings(dialog);
     if (dialog.DoModal() != IDOK)
         return;

@@ -2,7 +2,7 @@
 
 #include "platform/button_ids.h"
 #include "platform/dialog_controls.h"
-#include "viewer/layer/layer_setup_attitube.h"
+#include "viewer/layer/layer_setup_settings.h"
 #include "viewer/layer/layer_setup_template.h"
 
 #include <QApplication>
@@ -28,10 +28,10 @@ void Touch(const fs::path& path)
 }
 
 // Runs `act` on the display-settings dialog once it is shown modally.
-void WhenDialogShows(std::function<void(CLayerSetupAttitube&)> act)
+void WhenDialogShows(std::function<void(CLayerSetupSettings&)> act)
 {
     QTimer::singleShot(0, [act = std::move(act)] {
-        auto* dialog = qobject_cast<CLayerSetupAttitube*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CLayerSetupSettings*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr) << "the display-settings dialog is not shown";
         act(*dialog);
     });
@@ -87,7 +87,7 @@ TEST(CVectorObj, GeoDistanceIsHubenyOnGrs80)
 TEST(CVectorObj, DisplaySettingsOkStoresTheEditedValues)
 {
     PolygonLayer layer;
-    WhenDialogShows([](CLayerSetupAttitube& dialog) {
+    WhenDialogShows([](CLayerSetupSettings& dialog) {
         EXPECT_EQ(dialog.GetDlgItemText(IDC_LAYER_TYPE), QStringLiteral("Shape Polygon"));
         EXPECT_EQ(dialog.GetDlgItemText(IDC_LAYER_NUMBER), QStringLiteral("103"));
         EXPECT_EQ(dialog.GetDlgItemText(IDC_FILE_PATH), QStringLiteral("/data/roads.shp"));
@@ -113,7 +113,7 @@ TEST(CVectorObj, DisplaySettingsCancelLeavesEveryField)
 {
     PolygonLayer layer;
     layer.MinScale = 3.0;
-    WhenDialogShows([](CLayerSetupAttitube& dialog) {
+    WhenDialogShows([](CLayerSetupSettings& dialog) {
         dialog.SetDlgItemText(IDC_ALIAS, QStringLiteral("changed"));
         dialog.SetDlgItemText(IDC_MIN_SCALE, QStringLiteral("999"));
         dialog.CheckDlgButton(IDC_VISIBLE, platform::BST_UNCHECKED);
@@ -151,7 +151,7 @@ TEST(CVectorObj, TextLayerOnLinesStoresTheCheckBoxAsZeroOrOne)
     for (const auto& c : cases) {
         LineTextLayer layer;
         layer.MinObjectSize = c.before;
-        WhenDialogShows([&c](CLayerSetupAttitube& dialog) {
+        WhenDialogShows([&c](CLayerSetupSettings& dialog) {
             EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_DATA_RECT), c.before ? platform::BST_CHECKED
                                                                           : platform::BST_UNCHECKED)
                 << c.name;

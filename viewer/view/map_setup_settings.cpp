@@ -1,4 +1,4 @@
-#include "viewer/view/map_setup_attitube.h"
+#include "viewer/view/map_setup_settings.h"
 
 #include "platform/button_ids.h"
 #include "platform/dialog_controls.h"
@@ -101,12 +101,12 @@ int CornerOf(const QString& text, int current)
 
 } // namespace
 
-CColorButton* CMapSetupAttitube::Colour(int id) const
+CColorButton* CMapSetupSettings::Colour(int id) const
 {
     return qobject_cast<CColorButton*>(GetDlgItem(id));
 }
 
-CMapSetupAttitube::CMapSetupAttitube(QWidget* parent)
+CMapSetupSettings::CMapSetupSettings(QWidget* parent)
     : platform::TemplateDialog(kTemplate, parent)
 {
     for (int id : kColourButtons)
@@ -115,7 +115,7 @@ CMapSetupAttitube::CMapSetupAttitube(QWidget* parent)
     OnClicked(kScaleBarCheck, [this] { OnScaleBarCheck(); });
 }
 
-bool CMapSetupAttitube::OnInitDialog()
+bool CMapSetupSettings::OnInitDialog()
 {
     SetDlgItemText(1109, QString::fromStdString(DeviceLeftTopText));
     SetDlgItemText(1110, QString::fromStdString(DeviceRightBottomText));
@@ -173,21 +173,21 @@ bool CMapSetupAttitube::OnInitDialog()
     return true;
 }
 
-void CMapSetupAttitube::OnCompassCheck()
+void CMapSetupSettings::OnCompassCheck()
 {
     const bool on = IsDlgButtonChecked(kCompassCheck) != 0;
     for (int id : kCompassControls)
         EnableDlgItem(id, on);
 }
 
-void CMapSetupAttitube::OnScaleBarCheck()
+void CMapSetupSettings::OnScaleBarCheck()
 {
     const bool on = IsDlgButtonChecked(kScaleBarCheck) != 0;
     for (int id : kScaleBarControls)
         EnableDlgItem(id, on);
 }
 
-void CMapSetupAttitube::OnOK()
+void CMapSetupSettings::OnOK()
 {
     CompassVisible = IsDlgButtonChecked(kCompassCheck) != 0;
     CompassPosition = CornerOf(SelectedText(ComboBox(kCompassCorner)), CompassPosition);

@@ -1,4 +1,4 @@
-#include "viewer/layer/layer_setup_attitube.h"
+#include "viewer/layer/layer_setup_settings.h"
 
 #include "viewer/layer/base_obj.h"
 
@@ -46,12 +46,12 @@ bool IsLineOrPolygonShapeKind(int kind)
 
 } // namespace
 
-CLayerSetupAttitube::CLayerSetupAttitube(QWidget* parent)
+CLayerSetupSettings::CLayerSetupSettings(QWidget* parent)
     : platform::TemplateDialog(LayerSetupTemplate(), parent)
 {
 }
 
-bool CLayerSetupAttitube::OnInitDialog()
+bool CLayerSetupSettings::OnInitDialog()
 {
     SetDlgItemText(IDC_LAYER_TYPE, Utf8(Data.TypeName));
     SetDlgItemText(IDC_FILE_PATH, Utf8(Data.FilePath));
@@ -98,7 +98,7 @@ bool CLayerSetupAttitube::OnInitDialog()
     return true;
 }
 
-void CLayerSetupAttitube::OnOK()
+void CLayerSetupSettings::OnOK()
 {
     Data.Visible = IsDlgButtonChecked(IDC_VISIBLE) == platform::BST_CHECKED ? 1 : 0;
     Data.LegendName = GetDlgItemText(IDC_ALIAS).toStdString();
@@ -114,7 +114,7 @@ void CLayerSetupAttitube::OnOK()
 
 BOOL CBaseObj::RunLayerSetup(const std::string& filePath, double* objectMinimum, int* meshPixels, int shapeKind)
 {
-    CLayerSetupAttitube dialog;
+    CLayerSetupSettings dialog;
     dialog.Data.TypeName = Name;
     dialog.Data.LayerNumber = Index;
     dialog.Data.FilePath = filePath;

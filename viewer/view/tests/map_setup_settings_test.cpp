@@ -1,4 +1,4 @@
-#include "viewer/view/map_setup_attitube.h"
+#include "viewer/view/map_setup_settings.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
 #include "viewer/style/pickers/color_button.h"
@@ -11,7 +11,7 @@
 namespace {
 
 // Runs the dialog, lets `act` work on its controls, then presses OK.
-void RunWith(CMapSetupAttitube& dialog, const std::function<void(CMapSetupAttitube&)>& act)
+void RunWith(CMapSetupSettings& dialog, const std::function<void(CMapSetupSettings&)>& act)
 {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         act(dialog);
@@ -48,7 +48,7 @@ TEST_F(MapSettingsTest, ExtentTextsByCoordinateSystem)
         view_.Proj4 = c.proj4;
         view_.SetDeviceRect(0, 0, 640, 480);
         view_.SetWorldRect(c.left, c.top, c.right, c.bottom);
-        CMapSetupAttitube dialog;
+        CMapSetupSettings dialog;
         view_.FillMapSettings(dialog);
         EXPECT_EQ(dialog.DeviceLeftTopText, "左端：0    上端：0") << c.name;
         EXPECT_EQ(dialog.DeviceRightBottomText, "右端：640    下端：480") << c.name;
@@ -59,14 +59,14 @@ TEST_F(MapSettingsTest, ExtentTextsByCoordinateSystem)
 
 TEST_F(MapSettingsTest, ControlsFollowTheirCheckBoxesAndListsMapTextsToValues)
 {
-    CMapSetupAttitube dialog;
+    CMapSetupSettings dialog;
     dialog.CompassVisible = false;
     dialog.CompassPosition = 3;
     dialog.CompassType = 7; // no such style: nothing selected
     dialog.ScaleBarVisible = true;
     dialog.ScaleBarPosition = 1;
     dialog.ScaleBarUnit = 9013; // not offered
-    RunWith(dialog, [](CMapSetupAttitube& d) {
+    RunWith(dialog, [](CMapSetupSettings& d) {
         EXPECT_FALSE(d.GetDlgItem(1118)->isEnabled());
         EXPECT_FALSE(d.GetDlgItem(1114)->isEnabled());
         EXPECT_TRUE(d.GetDlgItem(1057)->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(MapSettingsTest, ApplyingStoresTheFrameAndClearsOnlyForANewBackground)
     for (const auto& c : cases) {
         view_.BKGroundColor = RGB(255, 255, 255);
         QPainter(&const_cast<QImage&>(view_.BackBuffer())).fillRect(0, 0, 10, 10, Qt::red);
-        CMapSetupAttitube dialog;
+        CMapSetupSettings dialog;
         view_.FillMapSettings(dialog);
         dialog.WithoutFrame = true;
         dialog.BackgroundColor = c.background;
@@ -120,7 +120,7 @@ TEST_F(MapSettingsTest, ApplyingStoresTheFrameAndClearsOnlyForANewBackground)
         EXPECT_EQ(view_.RedrawAll, 1) << c.name;
         EXPECT_EQ(view_.BackBuffer().pixelColor(5, 5) != QColor(Qt::red), c.cleared) << c.name;
     }
-    CMapSetupAttitube framed;
+    CMapSetupSettings framed;
     view_.FillMapSettings(framed);
     EXPECT_TRUE(framed.WithoutFrame);
     framed.WithoutFrame = false;

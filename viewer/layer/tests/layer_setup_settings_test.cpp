@@ -1,4 +1,4 @@
-#include "viewer/layer/layer_setup_attitube.h"
+#include "viewer/layer/layer_setup_settings.h"
 
 #include "platform/button_ids.h"
 #include "platform/testing/test_hooks.h"
@@ -25,7 +25,7 @@ struct Arrangement {
     std::string fileLabel;
 };
 
-Arrangement ArrangementOf(CLayerSetupAttitube& dialog)
+Arrangement ArrangementOf(CLayerSetupSettings& dialog)
 {
     return {
         dialog.GetDlgItem(IDC_MESH_PIXELS)->isEnabled(),
@@ -39,7 +39,7 @@ Arrangement ArrangementOf(CLayerSetupAttitube& dialog)
     };
 }
 
-TEST(CLayerSetupAttitube, LimitGroupFollowsTheLayerNumber)
+TEST(CLayerSetupSettings, LimitGroupFollowsTheLayerNumber)
 {
     static const struct {
         const char* name;
@@ -60,7 +60,7 @@ TEST(CLayerSetupAttitube, LimitGroupFollowsTheLayerNumber)
         {"gps_layer", 152, 0, {true, true, false, false, "描画制限スケール：", "メートル", true, "ファイルパス："}},
     };
     for (const auto& c : cases) {
-        CLayerSetupAttitube dialog;
+        CLayerSetupSettings dialog;
         dialog.Data.LayerNumber = c.number;
         dialog.Data.ShapeKind = c.shapeKind;
         ASSERT_TRUE(dialog.Create(nullptr)) << c.name;
@@ -76,7 +76,7 @@ TEST(CLayerSetupAttitube, LimitGroupFollowsTheLayerNumber)
     }
 }
 
-TEST(CLayerSetupAttitube, NumbersAreTakenAsTyped)
+TEST(CLayerSetupSettings, NumbersAreTakenAsTyped)
 {
     static const struct {
         const char* name;
@@ -90,7 +90,7 @@ TEST(CLayerSetupAttitube, NumbersAreTakenAsTyped)
         {"minimum_above_maximum_accepted", "900", "100", 900.0, 100.0},
     };
     for (const auto& c : cases) {
-        CLayerSetupAttitube dialog;
+        CLayerSetupSettings dialog;
         dialog.Data.LayerNumber = 103;
         ASSERT_TRUE(dialog.Create(nullptr)) << c.name;
         dialog.SetDlgItemText(IDC_MIN_SCALE, QString::fromUtf8(c.minScale));
@@ -120,7 +120,7 @@ TEST(CImageObjDisplaySettings, BackgroundLayerShowsItsCacheFolder)
     platform::testing::ScriptedMessageBoxes boxes; // no map-definition file here
     BackgroundLayer layer;
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<CLayerSetupAttitube*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CLayerSetupSettings*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->GetDlgItemText(IDC_FILE_PATH), QStringLiteral("/cache/gsi/"));
         EXPECT_EQ(dialog->GetDlgItemText(IDC_FILE_LABEL), QStringLiteral("ファイルパス："));
@@ -137,7 +137,7 @@ TEST(CImageObjDisplaySettings, BackgroundLayerShowsItsCacheFolder)
 
     layer.LayerKind = 30; // a raster file layer shows its file instead
     QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<CLayerSetupAttitube*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CLayerSetupSettings*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->GetDlgItemText(IDC_FILE_PATH), QStringLiteral("/cache/gsi/15/1/2_3.png"));
         dialog->SetDlgItemText(IDC_ALIAS, QStringLiteral("ignored"));

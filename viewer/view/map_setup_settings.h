@@ -13,9 +13,9 @@
 
 class CColorButton;
 
-class CMapSetupAttitube : public platform::TemplateDialog {
+class CMapSetupSettings : public platform::TemplateDialog {
 public:
-    explicit CMapSetupAttitube(QWidget* parent = nullptr);
+    explicit CMapSetupSettings(QWidget* parent = nullptr);
 
     std::string DeviceLeftTopText;     // control 1109
     std::string DeviceRightBottomText; // 1110

@@ -26,10 +26,10 @@ struct LayerSetupData {
     double MaxScale = 10000000.0;
 };
 
-class CLayerSetupAttitube : public platform::TemplateDialog {
+class CLayerSetupSettings : public platform::TemplateDialog {
     Q_OBJECT
 public:
-    explicit CLayerSetupAttitube(QWidget* parent = nullptr);
+    explicit CLayerSetupSettings(QWidget* parent = nullptr);
 
     LayerSetupData Data;
 
