@@ -2,7 +2,7 @@
 // menu states the panes set as they become active.
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/dialogs/file_propty_dlg.h"
+#include "viewer/dialogs/file_properties_dlg.h"
 #include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/table/grid_view.h"
@@ -163,7 +163,7 @@ void CMainFrame::ShowFileProperties(CBaseObj* layer)
 {
     if (!layer)
         return;
-    CFileProptyDlg dialog(this);
+    CFilePropertiesDlg dialog(this);
     dialog.Layer = layer;
     dialog.DoModal();
 }

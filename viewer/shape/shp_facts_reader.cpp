@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_facts_reader.h"
 
-#include "viewer/dialogs/file_propty_dlg.h"
+#include "viewer/dialogs/file_properties_dlg.h"
 #include "viewer/shape/shp_file.h"
 
 std::unique_ptr<CBaseObj> OpenShpFactsReader(const std::string& path)
@@ -15,5 +15,5 @@ std::unique_ptr<CBaseObj> OpenShpFactsReader(const std::string& path)
 
 void RegisterShpFactsReader()
 {
-    CFileProptyDlg::SetShapeReaderFactory(&OpenShpFactsReader);
+    CFilePropertiesDlg::SetShapeReaderFactory(&OpenShpFactsReader);
 }

@@ -1,4 +1,4 @@
-#include "viewer/dialogs/file_propty_dlg_readers.h"
+#include "viewer/dialogs/file_properties_dlg_readers.h"
 
 #include "DibLib/png_codec.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/dialogs/file_propty_dlg_readers.h"
+#include "viewer/dialogs/file_properties_dlg_readers.h"
 #include "platform/handles.h"
 #include "platform/quiet_tiff.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/dialogs/file_propty_dlg.h"
+#include "viewer/dialogs/file_properties_dlg.h"
 
 #include "platform/message_box.h"
 #include "viewer/layer/base_obj.h"
@@ -14,17 +14,17 @@ namespace style = platform::style;
 
 constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "ファイル名", 7, 4, 326, 42},
-    {CFileProptyDlg::kPathId, ControlKind::Edit, "", 14, 16, 312, 24, style::MultiLine | style::ReadOnly},
-    {CFileProptyDlg::kListId, ControlKind::ListView, "", 7, 52, 326, 172},
+    {CFilePropertiesDlg::kPathId, ControlKind::Edit, "", 14, 16, 312, 24, style::MultiLine | style::ReadOnly},
+    {CFilePropertiesDlg::kListId, ControlKind::ListView, "", 7, 52, 326, 172},
     {IDOK, ControlKind::DefPushButton, "OK", 145, 230, 50, 14},
     {IDCANCEL, ControlKind::PushButton, "キャンセル", 283, 230, 50, 14, style::Hidden},
 };
 
 constexpr platform::DialogTemplate kTemplate{178, "ファイル属性", 340, 250, "MS UI Gothic", 10, kControls};
 
-CFileProptyDlg::ShapeReaderFactory& ShapeReader()
+CFilePropertiesDlg::ShapeReaderFactory& ShapeReader()
 {
-    static CFileProptyDlg::ShapeReaderFactory factory;
+    static CFilePropertiesDlg::ShapeReaderFactory factory;
     return factory;
 }
 
@@ -43,7 +43,7 @@ bool IsOneOf(int kind, std::initializer_list<int> kinds)
 
 } // namespace
 
-CFileProptyDlg::CFileProptyDlg(QWidget* parent) : platform::TemplateDialog(kTemplate, parent)
+CFilePropertiesDlg::CFilePropertiesDlg(QWidget* parent) : platform::TemplateDialog(kTemplate, parent)
 {
     if (QTreeWidget* list = List()) {
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -54,30 +54,30 @@ CFileProptyDlg::CFileProptyDlg(QWidget* parent) : platform::TemplateDialog(kTemp
     }
 }
 
-CFileProptyDlg::~CFileProptyDlg() = default;
+CFilePropertiesDlg::~CFilePropertiesDlg() = default;
 
-void CFileProptyDlg::SetShapeReaderFactory(ShapeReaderFactory factory)
+void CFilePropertiesDlg::SetShapeReaderFactory(ShapeReaderFactory factory)
 {
     ShapeReader() = std::move(factory);
 }
 
-QTreeWidget* CFileProptyDlg::List() const
+QTreeWidget* CFilePropertiesDlg::List() const
 {
     return ListView(kListId);
 }
 
-QPlainTextEdit* CFileProptyDlg::PathBox() const
+QPlainTextEdit* CFilePropertiesDlg::PathBox() const
 {
     return MultiLineEdit(kPathId);
 }
 
-bool CFileProptyDlg::OnInitDialog()
+bool CFilePropertiesDlg::OnInitDialog()
 {
     ListProperties();
     return true;
 }
 
-BOOL CFileProptyDlg::ListProperties()
+BOOL CFilePropertiesDlg::ListProperties()
 {
     if (!Layer) {
         ShowNoFileMessage();
@@ -129,12 +129,12 @@ BOOL CFileProptyDlg::ListProperties()
     return TRUE;
 }
 
-BOOL CFileProptyDlg::ListThroughLayer(CBaseObj* layer)
+BOOL CFilePropertiesDlg::ListThroughLayer(CBaseObj* layer)
 {
     return layer->FillInfoList(List(), this);
 }
 
-void CFileProptyDlg::ListThroughShapeReader()
+void CFilePropertiesDlg::ListThroughShapeReader()
 {
     if (!ShapeReader())
         return;
@@ -143,7 +143,7 @@ void CFileProptyDlg::ListThroughShapeReader()
         reader->FillInfoList(List(), this);
 }
 
-bool CFileProptyDlg::ShowByEnding()
+bool CFilePropertiesDlg::ShowByEnding()
 {
     const std::string ending = Ending(FilePath);
     if (ending == "tif")
@@ -163,44 +163,44 @@ bool CFileProptyDlg::ShowByEnding()
     return true;
 }
 
-void CFileProptyDlg::ShowNoFileMessage()
+void CFilePropertiesDlg::ShowNoFileMessage()
 {
     platform::MessageBox("現在レイヤーの表示ファイルがありません。", {}, MB_OK, this);
 }
 
-void CFileProptyDlg::ShowTiffInfo()
+void CFilePropertiesDlg::ShowTiffInfo()
 {
     ShowRows(ReadTiffProperties(FilePath));
 }
 
 // Without a decoder for these formats the file cannot be read; the table
 // stays empty, as for any unreadable file.
-void CFileProptyDlg::ShowEcwInfo()
+void CFilePropertiesDlg::ShowEcwInfo()
 {
     ShowRows({}, 60);
 }
 
-void CFileProptyDlg::ShowMrSidInfo()
+void CFilePropertiesDlg::ShowMrSidInfo()
 {
     ShowRows({}, 60, 220);
 }
 
-void CFileProptyDlg::ShowPngInfo()
+void CFilePropertiesDlg::ShowPngInfo()
 {
     ShowRows(ReadPngProperties(FilePath));
 }
 
-void CFileProptyDlg::ShowJpegInfo()
+void CFilePropertiesDlg::ShowJpegInfo()
 {
     ShowRows(ReadJpegProperties(FilePath));
 }
 
-void CFileProptyDlg::ShowBmpInfo()
+void CFilePropertiesDlg::ShowBmpInfo()
 {
     ShowRows(ReadBmpProperties(FilePath));
 }
 
-void CFileProptyDlg::SetupColumns(int valueWidth, int valueNameWidth)
+void CFilePropertiesDlg::SetupColumns(int valueWidth, int valueNameWidth)
 {
     QTreeWidget* list = List();
     list->clear();
@@ -213,7 +213,7 @@ void CFileProptyDlg::SetupColumns(int valueWidth, int valueNameWidth)
     }
 }
 
-void CFileProptyDlg::ShowRows(const FilePropertyRows& rows, int valueWidth, int valueNameWidth)
+void CFilePropertiesDlg::ShowRows(const FilePropertyRows& rows, int valueWidth, int valueNameWidth)
 {
     if (QPlainTextEdit* box = PathBox())
         box->setPlainText(QString::fromStdString(FilePath));

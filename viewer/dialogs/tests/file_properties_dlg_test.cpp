@@ -1,4 +1,4 @@
-#include "viewer/dialogs/file_propty_dlg.h"
+#include "viewer/dialogs/file_properties_dlg.h"
 
 #include "platform/testing/test_hooks.h"
 #include "viewer/crs/tests/new_map_fixtures.h"
@@ -56,22 +56,22 @@ QStringList Column(const QTreeWidget* list, int column)
     return cells;
 }
 
-class FileProptyDlgTest : public ::testing::Test {
+class FilePropertiesDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CFileProptyDlg::SetShapeReaderFactory([this](const std::string& path) -> std::unique_ptr<CBaseObj> {
+        CFilePropertiesDlg::SetShapeReaderFactory([this](const std::string& path) -> std::unique_ptr<CBaseObj> {
             shapePaths.push_back(path);
             return std::make_unique<ListingLayer>(0, path);
         });
     }
-    void TearDown() override { CFileProptyDlg::SetShapeReaderFactory({}); }
+    void TearDown() override { CFilePropertiesDlg::SetShapeReaderFactory({}); }
 
     std::vector<std::string> shapePaths;
     Fixtures files;
 };
 
-TEST_F(FileProptyDlgTest, LayerKindChoosesWhoLists)
+TEST_F(FilePropertiesDlgTest, LayerKindChoosesWhoLists)
 {
     enum class By { Layer, ShapeReader, Tiff, Nothing };
     static const struct {
@@ -105,7 +105,7 @@ TEST_F(FileProptyDlgTest, LayerKindChoosesWhoLists)
         shapePaths.clear();
         const std::string file = std::string(c.file) == "IMG.TIF" ? tif : c.file;
         ListingLayer layer(c.kind, file);
-        CFileProptyDlg dialog;
+        CFilePropertiesDlg dialog;
         dialog.Layer = &layer;
         platform::testing::ScriptedMessageBoxes boxes;
         EXPECT_EQ(dialog.ListProperties(), TRUE);
@@ -125,21 +125,21 @@ TEST_F(FileProptyDlgTest, LayerKindChoosesWhoLists)
     }
 }
 
-TEST_F(FileProptyDlgTest, ListingLayerAnswerIsTheResult)
+TEST_F(FilePropertiesDlgTest, ListingLayerAnswerIsTheResult)
 {
     ListingLayer layer(102, "line.shp");
     layer.answer = FALSE;
-    CFileProptyDlg dialog;
+    CFilePropertiesDlg dialog;
     dialog.Layer = &layer;
     EXPECT_EQ(dialog.ListProperties(), FALSE);
 }
 
-TEST_F(FileProptyDlgTest, ReaderRowsAreNumberedInFiveColumns)
+TEST_F(FilePropertiesDlgTest, ReaderRowsAreNumberedInFiveColumns)
 {
     const QString bmp = Q(files.Path("pic.bmp"));
     crstest::ToolOutput("convert", {"-size", "5x3", "plasma:", "-type", "TrueColor", "BMP3:" + bmp});
     ListingLayer layer(99, bmp.toStdString());
-    CFileProptyDlg dialog;
+    CFilePropertiesDlg dialog;
     dialog.Layer = &layer;
     dialog.ListProperties();
 
@@ -156,7 +156,7 @@ TEST_F(FileProptyDlgTest, ReaderRowsAreNumberedInFiveColumns)
     EXPECT_EQ(dialog.PathBox()->toPlainText(), bmp);
 }
 
-TEST_F(FileProptyDlgTest, EcwAndMrSidFilesListNothing)
+TEST_F(FilePropertiesDlgTest, EcwAndMrSidFilesListNothing)
 {
     static const struct {
         const char* name;
@@ -171,7 +171,7 @@ TEST_F(FileProptyDlgTest, EcwAndMrSidFilesListNothing)
         SCOPED_TRACE(c.name);
         const std::string path = files.Write(c.file, QByteArray(64, 'x'));
         ListingLayer layer(99, path);
-        CFileProptyDlg dialog;
+        CFilePropertiesDlg dialog;
         dialog.Layer = &layer;
         platform::testing::ScriptedMessageBoxes boxes;
         dialog.ListProperties();
@@ -184,11 +184,11 @@ TEST_F(FileProptyDlgTest, EcwAndMrSidFilesListNothing)
     }
 }
 
-TEST_F(FileProptyDlgTest, DoModalListsBeforeShowing)
+TEST_F(FilePropertiesDlgTest, DoModalListsBeforeShowing)
 {
     const std::string tif = files.Image("page.tif", 6, 2, {});
     ListingLayer layer(99, tif);
-    CFileProptyDlg dialog;
+    CFilePropertiesDlg dialog;
     dialog.Layer = &layer;
     int rowsWhenShown = -1;
     QTimer::singleShot(0, &dialog, [&] {
@@ -202,7 +202,7 @@ TEST_F(FileProptyDlgTest, DoModalListsBeforeShowing)
 
 // The Shape module's own reader behind the mesh-tiled kinds, and a Shape
 // layer listing itself: the same facts as ogrinfo gives.
-TEST(FileProptyDlgShape, ShapeFilesListThroughTheirReader)
+TEST(FilePropertiesDlgShape, ShapeFilesListThroughTheirReader)
 {
     Fixtures files;
     const std::string shp = files.Shape("places", crstest::kTwoPoints, "EPSG:6677");
@@ -211,7 +211,7 @@ TEST(FileProptyDlgShape, ShapeFilesListThroughTheirReader)
     ASSERT_FALSE(featureCount.isEmpty()) << info.toStdString();
     RegisterShpFactsReader();
     struct Unregister {
-        ~Unregister() { CFileProptyDlg::SetShapeReaderFactory({}); }
+        ~Unregister() { CFilePropertiesDlg::SetShapeReaderFactory({}); }
     } unregister;
 
     CShpFile opened;
@@ -222,7 +222,7 @@ TEST(FileProptyDlgShape, ShapeFilesListThroughTheirReader)
     ListingLayer missing(106, files.Path("missing.shp"));
     for (CBaseObj* layer : std::initializer_list<CBaseObj*>{&opened, &meshTiled}) {
         SCOPED_TRACE(layer->LayerKind);
-        CFileProptyDlg dialog;
+        CFilePropertiesDlg dialog;
         dialog.Layer = layer;
         dialog.ListProperties();
         const QStringList keys = Column(dialog.List(), 2);
@@ -233,7 +233,7 @@ TEST(FileProptyDlgShape, ShapeFilesListThroughTheirReader)
         EXPECT_TRUE(Column(dialog.List(), 4).contains("SHPT_POINT"));
         EXPECT_EQ(meshTiled.calls, 0);
     }
-    CFileProptyDlg dialog;
+    CFilePropertiesDlg dialog;
     dialog.Layer = &missing;
     platform::testing::ScriptedMessageBoxes boxes;
     dialog.ListProperties();

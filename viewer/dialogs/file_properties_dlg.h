@@ -19,7 +19,7 @@
 
 #include "platform/template_dialog.h"
 #include "platform/win_types.h"
-#include "viewer/dialogs/file_propty_dlg_readers.h"
+#include "viewer/dialogs/file_properties_dlg_readers.h"
 
 #include <functional>
 #include <memory>
@@ -29,10 +29,10 @@ class CBaseObj;
 class QPlainTextEdit;
 class QTreeWidget;
 
-class CFileProptyDlg : public platform::TemplateDialog {
+class CFilePropertiesDlg : public platform::TemplateDialog {
 public:
-    explicit CFileProptyDlg(QWidget* parent = nullptr);
-    ~CFileProptyDlg() override;
+    explicit CFilePropertiesDlg(QWidget* parent = nullptr);
+    ~CFilePropertiesDlg() override;
 
     CBaseObj* Layer = nullptr;
     std::string FilePath; // the file described, FileName of the layer
