@@ -1,7 +1,7 @@
 #include "viewer/style/classify/polygon_classify_dlg.h"
 
 #include "viewer/style/pickers/color_button.h"
-#include "viewer/style/pickers/list_ctrl_plygon.h"
+#include "viewer/style/pickers/list_ctrl_polygon.h"
 #include "viewer/style/pickers/picker_fill_style.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
@@ -62,9 +62,9 @@ constexpr CClassifyRampDlg::CommonIds kIds{
 } // namespace
 
 CPolygonClassifyDlg::CPolygonClassifyDlg(QWidget* parent)
-    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPlygon, parent)
+    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPolygon, parent)
 {
-    m_list = qobject_cast<CListCtrlPlygon*>(ClassList());
+    m_list = qobject_cast<CListCtrlPolygon*>(ClassList());
     m_fillStyle = new CPickerFillStyle;
     ReplaceDlgItem(IDC_PGCF_FILL_STYLE, m_fillStyle);
     m_foreColour = new CColorButton;

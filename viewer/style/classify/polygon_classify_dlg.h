@@ -12,7 +12,7 @@
 #include "viewer/style/classify/classify_ramp_dlg.h"
 
 class CColorButton;
-class CListCtrlPlygon;
+class CListCtrlPolygon;
 class CPickerFillStyle;
 
 inline constexpr int IDD_POLYGON_CLASSIFY = 189;
@@ -64,7 +64,7 @@ protected:
     void ShowRowSymbols(int row, int columns) override;
 
 private:
-    CListCtrlPlygon* m_list = nullptr;
+    CListCtrlPolygon* m_list = nullptr;
     CPickerFillStyle* m_fillStyle = nullptr;
     CColorButton* m_foreColour = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "viewer/style/pickers/list_ctrl_pline.h"
-#include "viewer/style/pickers/list_ctrl_plygon.h"
+#include "viewer/style/pickers/list_ctrl_polygon.h"
 #include "viewer/style/pickers/list_ctrl_text.h"
 
 #include "image_probe.h"
@@ -50,10 +50,10 @@ TEST(CListCtrlPLine, ModeGivesTheSampleColumns)
     EXPECT_EQ(list.CellOf(4), Cell::LineStyle) << "other modes keep the columns";
 }
 
-TEST(CListCtrlPlygon, ModeGivesTheSampleColumns)
+TEST(CListCtrlPolygon, ModeGivesTheSampleColumns)
 {
     CPickerFillStyle picker;
-    CListCtrlPlygon list;
+    CListCtrlPolygon list;
     EXPECT_EQ(Columns(list, 6), std::vector<Cell>(6, Cell::Plain));
     list.SetDrawer(&picker, 0);
     EXPECT_EQ(Columns(list, 6),
@@ -132,10 +132,10 @@ TEST(COwnerDrawStyleList, CellsPaintTheirKind)
     EXPECT_GT(textPixels, 0) << "selected rows keep the window-text colour";
 }
 
-TEST(CListCtrlPlygon, FillCellShowsTheSample)
+TEST(CListCtrlPolygon, FillCellShowsTheSample)
 {
     CPickerFillStyle fills;
-    CListCtrlPlygon list;
+    CListCtrlPolygon list;
     list.SetDrawer(&fills, 1);
     Fill(list, {"No", "Low", "High", "Count", "Fill", "Colour"}, {{"1", "0", "10", "4", "0", "0x00ff00"}});
     const QImage fill = PaintCell(list, 0, 4, false);

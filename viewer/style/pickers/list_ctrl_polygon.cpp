@@ -1,10 +1,10 @@
-#include "viewer/style/pickers/list_ctrl_plygon.h"
+#include "viewer/style/pickers/list_ctrl_polygon.h"
 
 #include "viewer/style/pickers/picker_fill_style.h"
 
-CListCtrlPlygon::CListCtrlPlygon(QWidget* parent) : COwnerDrawStyleList(parent) {}
+CListCtrlPolygon::CListCtrlPolygon(QWidget* parent) : COwnerDrawStyleList(parent) {}
 
-void CListCtrlPlygon::SetDrawer(CPickerFillStyle* picker, int mode)
+void CListCtrlPolygon::SetDrawer(CPickerFillStyle* picker, int mode)
 {
     m_drawer = picker;
     if (mode != 0 && mode != 1)
@@ -13,7 +13,7 @@ void CListCtrlPlygon::SetDrawer(CPickerFillStyle* picker, int mode)
     m_colourColumn = 4 + mode;
 }
 
-StyleListCell CListCtrlPlygon::CellOf(int column) const
+StyleListCell CListCtrlPolygon::CellOf(int column) const
 {
     if (column >= 0 && column == m_fillColumn)
         return StyleListCell::FillStyle;
@@ -22,7 +22,7 @@ StyleListCell CListCtrlPlygon::CellOf(int column) const
     return StyleListCell::Plain;
 }
 
-void CListCtrlPlygon::DrawSample(QPainter& painter, StyleListCell kind, const QRect& area, int value) const
+void CListCtrlPolygon::DrawSample(QPainter& painter, StyleListCell kind, const QRect& area, int value) const
 {
     if (kind == StyleListCell::FillStyle)
         CPickerFillStyle::DrawFill(&painter, area.left(), area.top(), area.right() + 1, area.bottom() + 1, value);

@@ -7,10 +7,10 @@
 
 class CPickerFillStyle;
 
-class CListCtrlPlygon : public COwnerDrawStyleList {
+class CListCtrlPolygon : public COwnerDrawStyleList {
     Q_OBJECT
 public:
-    explicit CListCtrlPlygon(QWidget* parent = nullptr);
+    explicit CListCtrlPolygon(QWidget* parent = nullptr);
 
     // Modes other than 0 and 1 keep the columns as they were.
     void SetDrawer(CPickerFillStyle* picker, int mode);
