@@ -158,7 +158,7 @@ int EditLineColour(CShpPolyline& layer, COLORREF colour, int button)
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(colour);
+        qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_LINE_COLOR))->Choose(colour);
         dialog->Button(button)->click();
     });
     return layer.EditStyle();

@@ -84,12 +84,12 @@ TEST(StyleDialogRender, PolylineChosenInTheDialogDrawsAsTheWorkFile)
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            ClickItem(qobject_cast<StylePictureList*>(dialog->GetDlgItem(IDC_PLINE_STYLE_LIST)), c.clicked);
-            qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(RGB(255, 0, 0));
-            qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_FILL_COLOR))->Choose(RGB(0, 255, 0));
-            dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText("4");
+            ClickItem(qobject_cast<StylePictureList*>(dialog->GetDlgItem(IDC_POLYLINE_STYLE_LIST)), c.clicked);
+            qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_LINE_COLOR))->Choose(RGB(255, 0, 0));
+            qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_FILL_COLOR))->Choose(RGB(0, 255, 0));
+            dialog->Edit(IDC_POLYLINE_FILL_WIDTH)->setText("4");
             if (c.option >= 0)
-                emit dialog->ComboBox(IDC_PLINE_DIRECTION)->activated(c.option);
+                emit dialog->ComboBox(IDC_POLYLINE_DIRECTION)->activated(c.option);
             dialog->Button(IDOK)->click();
         });
         ASSERT_EQ(chosen.EditStyle(), TRUE) << c.name;

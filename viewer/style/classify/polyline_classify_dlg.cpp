@@ -1,7 +1,7 @@
 #include "viewer/style/classify/polyline_classify_dlg.h"
 
 #include "viewer/style/pickers/color_button.h"
-#include "viewer/style/pickers/list_ctrl_pline.h"
+#include "viewer/style/pickers/list_ctrl_polyline.h"
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
 
@@ -62,9 +62,9 @@ constexpr CClassifyRampDlg::CommonIds kIds{
 } // namespace
 
 CPolylineClassifyDlg::CPolylineClassifyDlg(QWidget* parent)
-    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPLine, parent)
+    : CClassifyRampDlg(kTemplate, kIds, new CListCtrlPolyline, parent)
 {
-    m_list = qobject_cast<CListCtrlPLine*>(ClassList());
+    m_list = qobject_cast<CListCtrlPolyline*>(ClassList());
     for (int option = 0; option <= 4; ++option)
         ComboBox(IDC_PLCF_OPTION)->addItem(QString::number(option));
 

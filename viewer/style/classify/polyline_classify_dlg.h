@@ -14,7 +14,7 @@
 
 #include "viewer/style/classify/classify_ramp_dlg.h"
 
-class CListCtrlPLine;
+class CListCtrlPolyline;
 
 inline constexpr int IDD_POLYLINE_CLASSIFY = 190;
 inline constexpr int IDC_PLCF_MODE = 1098;
@@ -77,5 +77,5 @@ protected:
 private:
     void EnableBackControls(int style);
 
-    CListCtrlPLine* m_list = nullptr;
+    CListCtrlPolyline* m_list = nullptr;
 };

@@ -29,17 +29,17 @@ const QStringList& PolylineStyleNames()
 PolylineStyleDlg::PolylineStyleDlg(QWidget* parent) : platform::TemplateDialog(PolylineStyleTemplate(), parent)
 {
     m_styleList = new StylePictureList;
-    ReplaceDlgItem(IDC_PLINE_STYLE_LIST, m_styleList);
+    ReplaceDlgItem(IDC_POLYLINE_STYLE_LIST, m_styleList);
     m_lineStyle = new CPickerLineStyle;
-    ReplaceDlgItem(IDC_PLINE_LINE_STYLE, m_lineStyle);
+    ReplaceDlgItem(IDC_POLYLINE_LINE_STYLE, m_lineStyle);
     m_lineWidth = new CPickerLineWidth;
-    ReplaceDlgItem(IDC_PLINE_LINE_WIDTH, m_lineWidth);
+    ReplaceDlgItem(IDC_POLYLINE_LINE_WIDTH, m_lineWidth);
     m_lineColor = new CColorButton;
-    ReplaceDlgItem(IDC_PLINE_LINE_COLOR, m_lineColor);
+    ReplaceDlgItem(IDC_POLYLINE_LINE_COLOR, m_lineColor);
     m_fillColor = new CColorButton;
-    ReplaceDlgItem(IDC_PLINE_FILL_COLOR, m_fillColor);
+    ReplaceDlgItem(IDC_POLYLINE_FILL_COLOR, m_fillColor);
     m_sample = new StyleSampleBox;
-    ReplaceDlgItem(IDC_PLINE_SAMPLE, m_sample);
+    ReplaceDlgItem(IDC_POLYLINE_SAMPLE, m_sample);
 
     m_sample->SetDrawer([this](QPainter& painter, const QRect& box) {
         const int left = box.left();
@@ -52,7 +52,7 @@ PolylineStyleDlg::PolylineStyleDlg(QWidget* parent) : platform::TemplateDialog(P
 
 bool PolylineStyleDlg::OnInitDialog()
 {
-    QComboBox* names = ComboBox(IDC_PLINE_NAME_LIST);
+    QComboBox* names = ComboBox(IDC_POLYLINE_NAME_LIST);
     names->clear();
     for (const QString& name : PolylineStyleNames())
         platform::AddString(names, name);
@@ -76,8 +76,8 @@ bool PolylineStyleDlg::OnInitDialog()
     m_lineColor->SetColor(PenColor);
     m_fillColor->SetColor(PenBColor);
     UpdateOptionControls();
-    ComboBox(IDC_PLINE_DIRECTION)->setCurrentIndex(PenOption);
-    SetDlgItemInt(IDC_PLINE_FILL_WIDTH, PenBWidth);
+    ComboBox(IDC_POLYLINE_DIRECTION)->setCurrentIndex(PenOption);
+    SetDlgItemInt(IDC_POLYLINE_FILL_WIDTH, PenBWidth);
 
     connect(m_styleList, &StylePictureList::Picked, this, &PolylineStyleDlg::OnStylePicked);
     connect(m_styleList, &StylePictureList::KeyMoved, this, &PolylineStyleDlg::OnStyleKeyMoved);
@@ -85,7 +85,7 @@ bool PolylineStyleDlg::OnInitDialog()
         StyleID = index;
         RedrawSample();
     });
-    connect(ComboBox(IDC_PLINE_DIRECTION), &QComboBox::activated, this, [this](int index) {
+    connect(ComboBox(IDC_POLYLINE_DIRECTION), &QComboBox::activated, this, [this](int index) {
         PenOption = index;
         RedrawSample();
     });
@@ -93,7 +93,7 @@ bool PolylineStyleDlg::OnInitDialog()
     connect(m_lineWidth, &CGenericPicker::Notify, this, &PolylineStyleDlg::OnPickerNotify);
     connect(m_lineColor, &CColorButton::ColourChosen, this, &PolylineStyleDlg::OnColourChosen);
     connect(m_fillColor, &CColorButton::ColourChosen, this, &PolylineStyleDlg::OnColourChosen);
-    connect(Edit(IDC_PLINE_FILL_WIDTH), &QLineEdit::textChanged, this, &PolylineStyleDlg::OnFillWidthEdited);
+    connect(Edit(IDC_POLYLINE_FILL_WIDTH), &QLineEdit::textChanged, this, &PolylineStyleDlg::OnFillWidthEdited);
     RedrawSample();
     return false;
 }
@@ -103,17 +103,17 @@ void PolylineStyleDlg::UpdateOptionControls()
     const bool fillColor = StyleID == 7 || StyleID == 8 || StyleID == 9 || StyleID == 12;
     const bool fillWidth = StyleID == 7 || StyleID == 12;
     const bool direction = StyleID == 10 || StyleID == 11 || StyleID == 13;
-    EnableDlgItem(IDC_PLINE_LINE_STYLE, StyleID == 12);
-    ShowDlgItem(IDC_PLINE_FILL_COLOR, fillColor);
-    ShowDlgItem(IDC_PLINE_FILL_COLOR_LABEL, fillColor);
-    ShowDlgItem(IDC_PLINE_FILL_WIDTH, fillWidth);
-    ShowDlgItem(IDC_PLINE_FILL_WIDTH_LABEL, fillWidth);
-    ShowDlgItem(IDC_PLINE_DIRECTION, direction);
-    ShowDlgItem(IDC_PLINE_DIRECTION_LABEL, direction);
+    EnableDlgItem(IDC_POLYLINE_LINE_STYLE, StyleID == 12);
+    ShowDlgItem(IDC_POLYLINE_FILL_COLOR, fillColor);
+    ShowDlgItem(IDC_POLYLINE_FILL_COLOR_LABEL, fillColor);
+    ShowDlgItem(IDC_POLYLINE_FILL_WIDTH, fillWidth);
+    ShowDlgItem(IDC_POLYLINE_FILL_WIDTH_LABEL, fillWidth);
+    ShowDlgItem(IDC_POLYLINE_DIRECTION, direction);
+    ShowDlgItem(IDC_POLYLINE_DIRECTION_LABEL, direction);
     if (!direction)
         return;
-    SetDlgItemText(IDC_PLINE_DIRECTION_LABEL, QStringLiteral("方向："));
-    QComboBox* list = ComboBox(IDC_PLINE_DIRECTION);
+    SetDlgItemText(IDC_POLYLINE_DIRECTION_LABEL, QStringLiteral("方向："));
+    QComboBox* list = ComboBox(IDC_POLYLINE_DIRECTION);
     list->clear();
     const QStringList sides = {QStringLiteral("上"), QStringLiteral("下")};
     const QStringList arrows = {QStringLiteral("左側"), QStringLiteral("右側"), QStringLiteral("両側"),
@@ -135,7 +135,7 @@ void PolylineStyleDlg::OnStylePicked(int index)
     if (index < 0 || index >= StyleCount)
         return;
     StyleID = index;
-    ComboBox(IDC_PLINE_NAME_LIST)->setCurrentIndex(index);
+    ComboBox(IDC_POLYLINE_NAME_LIST)->setCurrentIndex(index);
     if (StyleID <= 4)
         PenStyle = StyleID;
     else if (StyleID != 12)
@@ -150,7 +150,7 @@ void PolylineStyleDlg::OnStyleKeyMoved(int index)
     if (index < 0 || index >= StyleCount)
         return;
     StyleID = index;
-    ComboBox(IDC_PLINE_NAME_LIST)->setCurrentIndex(index);
+    ComboBox(IDC_POLYLINE_NAME_LIST)->setCurrentIndex(index);
     if (StyleID <= 4)
         PenStyle = StyleID;
     m_lineStyle->SetLineStyle(PenStyle);

@@ -40,12 +40,12 @@ std::unique_ptr<PolylineStyleDlg> OpenDialog(int styleId, int penStyle = 0)
 
 StylePictureList* StyleList(PolylineStyleDlg& dialog)
 {
-    return qobject_cast<StylePictureList*>(dialog.GetDlgItem(IDC_PLINE_STYLE_LIST));
+    return qobject_cast<StylePictureList*>(dialog.GetDlgItem(IDC_POLYLINE_STYLE_LIST));
 }
 
 CPickerLineStyle* LineStylePicker(PolylineStyleDlg& dialog)
 {
-    return qobject_cast<CPickerLineStyle*>(dialog.GetDlgItem(IDC_PLINE_LINE_STYLE));
+    return qobject_cast<CPickerLineStyle*>(dialog.GetDlgItem(IDC_POLYLINE_LINE_STYLE));
 }
 
 void ClickStyle(PolylineStyleDlg& dialog, int style)
@@ -64,15 +64,15 @@ bool Shown(PolylineStyleDlg& dialog, int id)
 TEST(PolylineStyleDlg, OpensOnTheLayerStyle)
 {
     auto dialog = OpenDialog(3, 0);
-    EXPECT_EQ(dialog->GetDlgItemText(IDC_PLINE_NAME_LIST), QStringLiteral("1点線"));
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_POLYLINE_NAME_LIST), QStringLiteral("1点線"));
     EXPECT_EQ(LineStylePicker(*dialog)->GetLineStyle(), 3) << "styles 0-4 carry their pen style";
     EXPECT_EQ(dialog->PenStyle, 3);
     EXPECT_FALSE(LineStylePicker(*dialog)->isEnabled());
-    for (int id : {IDC_PLINE_FILL_COLOR, IDC_PLINE_FILL_WIDTH, IDC_PLINE_DIRECTION})
+    for (int id : {IDC_POLYLINE_FILL_COLOR, IDC_POLYLINE_FILL_WIDTH, IDC_POLYLINE_DIRECTION})
         EXPECT_FALSE(Shown(*dialog, id)) << id;
     EXPECT_EQ(StyleList(*dialog)->count(), 15);
     EXPECT_EQ(StyleList(*dialog)->currentRow(), 3);
-    EXPECT_EQ(dialog->GetDlgItemText(IDC_PLINE_FILL_WIDTH), QStringLiteral("5"));
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_POLYLINE_FILL_WIDTH), QStringLiteral("5"));
 
     // The pictures show their line; their white is left transparent.
     const QImage solid = StyleList(*dialog)->item(0)->icon().pixmap(40, 32).toImage();
@@ -107,17 +107,17 @@ TEST(PolylineStyleDlg, OptionControlsFollowTheStyle)
     for (const auto& c : cases) {
         auto dialog = OpenDialog(c.style);
         EXPECT_EQ(LineStylePicker(*dialog)->isEnabled(), c.picker) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_FILL_COLOR), c.fillColour) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_FILL_COLOR_LABEL), c.fillColour) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_FILL_WIDTH), c.fillWidth) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_FILL_WIDTH_LABEL), c.fillWidth) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_DIRECTION), c.direction) << c.name;
-        EXPECT_EQ(Shown(*dialog, IDC_PLINE_DIRECTION_LABEL), c.direction) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_FILL_COLOR), c.fillColour) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_FILL_COLOR_LABEL), c.fillColour) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_FILL_WIDTH), c.fillWidth) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_FILL_WIDTH_LABEL), c.fillWidth) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_DIRECTION), c.direction) << c.name;
+        EXPECT_EQ(Shown(*dialog, IDC_POLYLINE_DIRECTION_LABEL), c.direction) << c.name;
         if (c.direction) {
-            QComboBox* list = dialog->ComboBox(IDC_PLINE_DIRECTION);
+            QComboBox* list = dialog->ComboBox(IDC_POLYLINE_DIRECTION);
             EXPECT_EQ(list->count(), c.directions) << c.name;
             EXPECT_EQ(list->currentIndex(), 1) << c.name << ": PenOption selected";
-            EXPECT_EQ(dialog->GetDlgItemText(IDC_PLINE_DIRECTION_LABEL), QStringLiteral("方向：")) << c.name;
+            EXPECT_EQ(dialog->GetDlgItemText(IDC_POLYLINE_DIRECTION_LABEL), QStringLiteral("方向：")) << c.name;
         }
     }
 }
@@ -155,7 +155,7 @@ TEST(PolylineStyleDlg, ClickAndKeysSetThePenStyle)
         EXPECT_EQ(dialog->StyleID, c.style) << c.name;
         EXPECT_EQ(dialog->PenStyle, c.penStyle) << c.name;
         EXPECT_EQ(LineStylePicker(*dialog)->GetLineStyle(), c.penStyle) << c.name;
-        EXPECT_EQ(dialog->ComboBox(IDC_PLINE_NAME_LIST)->currentIndex(), c.style) << c.name;
+        EXPECT_EQ(dialog->ComboBox(IDC_POLYLINE_NAME_LIST)->currentIndex(), c.style) << c.name;
         EXPECT_EQ(LineStylePicker(*dialog)->isEnabled(), c.style == 12) << c.name;
     }
 }
@@ -163,10 +163,10 @@ TEST(PolylineStyleDlg, ClickAndKeysSetThePenStyle)
 TEST(PolylineStyleDlg, NameListChangesTheStyleAlone)
 {
     auto dialog = OpenDialog(10, 0);
-    emit dialog->ComboBox(IDC_PLINE_NAME_LIST)->activated(1);
+    emit dialog->ComboBox(IDC_POLYLINE_NAME_LIST)->activated(1);
     EXPECT_EQ(dialog->StyleID, 1);
     EXPECT_EQ(dialog->PenStyle, 0);
-    EXPECT_TRUE(Shown(*dialog, IDC_PLINE_DIRECTION)) << "the option controls stay as they were";
+    EXPECT_TRUE(Shown(*dialog, IDC_POLYLINE_DIRECTION)) << "the option controls stay as they were";
 }
 
 TEST(PolylineStyleDlg, FillWidthTakesPositiveNumbersOnly)
@@ -184,7 +184,7 @@ TEST(PolylineStyleDlg, FillWidthTakesPositiveNumbersOnly)
     };
     for (const auto& c : cases) {
         auto dialog = OpenDialog(7);
-        dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText(QString::fromUtf8(c.text));
+        dialog->Edit(IDC_POLYLINE_FILL_WIDTH)->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(dialog->PenBWidth, c.expected) << c.name;
     }
 }
@@ -199,7 +199,7 @@ TEST(PolylineStyleDlg, PickersAndColoursUpdateTheValues)
     picker_test::Release(popup, picker_test::CellCentre(popup, 0, 2));
     EXPECT_EQ(dialog->PenStyle, 2);
 
-    auto* width = qobject_cast<CPickerLineWidth*>(dialog->GetDlgItem(IDC_PLINE_LINE_WIDTH));
+    auto* width = qobject_cast<CPickerLineWidth*>(dialog->GetDlgItem(IDC_POLYLINE_LINE_WIDTH));
     popup = picker_test::OpenPopup(*width);
     ASSERT_NE(popup, nullptr);
     picker_test::Move(popup, picker_test::CellCentre(popup, 0, 6));
@@ -210,11 +210,11 @@ TEST(PolylineStyleDlg, PickersAndColoursUpdateTheValues)
     EXPECT_EQ(dialog->PenWidth, 7);
     EXPECT_EQ(dialog->PenStyle, 2);
 
-    qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(RGB(10, 20, 30));
-    qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_FILL_COLOR))->Choose(RGB(40, 50, 60));
+    qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_LINE_COLOR))->Choose(RGB(10, 20, 30));
+    qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_FILL_COLOR))->Choose(RGB(40, 50, 60));
     EXPECT_EQ(dialog->PenColor, RGB(10, 20, 30));
     EXPECT_EQ(dialog->PenBColor, RGB(40, 50, 60));
-    emit dialog->ComboBox(IDC_PLINE_DIRECTION)->activated(0);
+    emit dialog->ComboBox(IDC_POLYLINE_DIRECTION)->activated(0);
     EXPECT_EQ(dialog->PenOption, 0);
 }
 
@@ -238,8 +238,8 @@ TEST(EditPolylineStyle, CancelKeepsEveryField)
         auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         ClickStyle(*dialog, 7);
-        dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText(QStringLiteral("9"));
-        qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_PLINE_LINE_COLOR))->Choose(RGB(200, 0, 0));
+        dialog->Edit(IDC_POLYLINE_FILL_WIDTH)->setText(QStringLiteral("9"));
+        qobject_cast<CColorButton*>(dialog->GetDlgItem(IDC_POLYLINE_LINE_COLOR))->Choose(RGB(200, 0, 0));
         dialog->Button(IDCANCEL)->click();
     });
     EXPECT_FALSE(EditPolylineStyle(nullptr, style));
@@ -264,7 +264,7 @@ TEST(EditPolylineStyle, OkWritesTheChosenFieldsBack)
             auto* dialog = qobject_cast<PolylineStyleDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             ClickStyle(*dialog, c.clicked);
-            dialog->Edit(IDC_PLINE_FILL_WIDTH)->setText(QStringLiteral("9"));
+            dialog->Edit(IDC_POLYLINE_FILL_WIDTH)->setText(QStringLiteral("9"));
             dialog->Button(IDOK)->click();
         });
         EXPECT_TRUE(EditPolylineStyle(nullptr, style)) << c.name;

@@ -1,4 +1,4 @@
-#include "viewer/style/pickers/list_ctrl_pline.h"
+#include "viewer/style/pickers/list_ctrl_polyline.h"
 #include "viewer/style/pickers/list_ctrl_polygon.h"
 #include "viewer/style/pickers/list_ctrl_text.h"
 
@@ -32,10 +32,10 @@ std::vector<Cell> Columns(const COwnerDrawStyleList& list, int count)
     return cells;
 }
 
-TEST(CListCtrlPLine, ModeGivesTheSampleColumns)
+TEST(CListCtrlPolyline, ModeGivesTheSampleColumns)
 {
     CPickerLineStyle picker;
-    CListCtrlPLine list;
+    CListCtrlPolyline list;
     const std::vector<Cell> plain(9, Cell::Plain);
     EXPECT_EQ(Columns(list, 9), plain) << "without a drawer every cell is text";
     list.SetDrawer(&picker, 0);
@@ -94,7 +94,7 @@ TEST(COwnerDrawStyleList, CellsPaintTheirKind)
 {
     CPickerLineStyle lines;
     CPickerLineWidth widths;
-    CListCtrlPLine list;
+    CListCtrlPolyline list;
     list.SetDrawer(&lines, 0);
     list.SetWidthDrawer(&widths);
     Fill(list, {"No", "Value", "Count", "Style", "Width", "Colour", "BWidth", "BColour"},

@@ -1,11 +1,11 @@
-#include "viewer/style/pickers/list_ctrl_pline.h"
+#include "viewer/style/pickers/list_ctrl_polyline.h"
 
 #include "viewer/style/pickers/picker_line_style.h"
 #include "viewer/style/pickers/picker_line_width.h"
 
-CListCtrlPLine::CListCtrlPLine(QWidget* parent) : COwnerDrawStyleList(parent) {}
+CListCtrlPolyline::CListCtrlPolyline(QWidget* parent) : COwnerDrawStyleList(parent) {}
 
-void CListCtrlPLine::SetDrawer(CPickerLineStyle* picker, int mode)
+void CListCtrlPolyline::SetDrawer(CPickerLineStyle* picker, int mode)
 {
     m_drawer = picker;
     if (mode != 0 && mode != 1)
@@ -18,12 +18,12 @@ void CListCtrlPLine::SetDrawer(CPickerLineStyle* picker, int mode)
     m_backColourColumn = first + 4;
 }
 
-void CListCtrlPLine::SetWidthDrawer(CPickerLineWidth* drawer)
+void CListCtrlPolyline::SetWidthDrawer(CPickerLineWidth* drawer)
 {
     m_widthDrawer = drawer;
 }
 
-StyleListCell CListCtrlPLine::CellOf(int column) const
+StyleListCell CListCtrlPolyline::CellOf(int column) const
 {
     if (column < 0)
         return StyleListCell::Plain;
@@ -36,7 +36,7 @@ StyleListCell CListCtrlPLine::CellOf(int column) const
     return StyleListCell::Plain;
 }
 
-void CListCtrlPLine::DrawSample(QPainter& painter, StyleListCell kind, const QRect& area, int value) const
+void CListCtrlPolyline::DrawSample(QPainter& painter, StyleListCell kind, const QRect& area, int value) const
 {
     const int left = area.left(), top = area.top(), right = area.right() + 1, bottom = area.bottom() + 1;
     if (kind == StyleListCell::LineStyle)

@@ -9,10 +9,10 @@
 class CPickerLineStyle;
 class CPickerLineWidth;
 
-class CListCtrlPLine : public COwnerDrawStyleList {
+class CListCtrlPolyline : public COwnerDrawStyleList {
     Q_OBJECT
 public:
-    explicit CListCtrlPLine(QWidget* parent = nullptr);
+    explicit CListCtrlPolyline(QWidget* parent = nullptr);
 
     // Modes other than 0 and 1 keep the columns as they were.
     void SetDrawer(CPickerLineStyle* picker, int mode);
