@@ -101,7 +101,7 @@ void CShpPoint::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
     case 1:
         painter->setPen(QPen(ColorFromRef(Style.PenColor), 1));
         painter->setBrush(QBrush(ColorFromRef(Style.Brush.lbColor)));
-        DrawMarker(dc, Symbol.MarkerPointID, x, y, std::min(Symbol.MakerSize, 7));
+        DrawMarker(dc, Symbol.MarkerPointID, x, y, std::min(Symbol.MarkerSize, 7));
         break;
     case 2:
         painter->setFont(FontFromLogFont(Style.Font, -14));
@@ -138,7 +138,7 @@ PointAttributeValues PointValuesOf(const VectorStyle& style, const PointStyle& s
     values.PointType = symbol.PointType;
     values.MarkerID = symbol.MarkerPointID;
     values.LineWidth = style.PenWidth;
-    values.MarkerSize = symbol.MakerSize;
+    values.MarkerSize = symbol.MarkerSize;
     values.LineColor = style.PenColor;
     values.FillColor = style.Brush.lbColor;
     values.FontFaceName = style.Font.lfFaceName;
@@ -163,7 +163,7 @@ void ApplyPointValues(const PointAttributeValues& values, VectorStyle& style, Po
     symbol.PointType = values.PointType;
     symbol.MarkerPointID = values.MarkerID;
     style.PenWidth = values.LineWidth;
-    symbol.MakerSize = values.MarkerSize;
+    symbol.MarkerSize = values.MarkerSize;
     style.PenColor = values.LineColor;
     style.Brush.lbColor = values.FillColor;
     style.Font.lfFaceName = values.FontFaceName;
@@ -208,7 +208,7 @@ int CShpPoint::EditStyle()
     case 1:
         Symbol.MarkerPointID = values.MarkerID;
         Style.PenWidth = values.LineWidth;
-        Symbol.MakerSize = values.MarkerSize;
+        Symbol.MarkerSize = values.MarkerSize;
         Style.PenColor = values.LineColor;
         Style.Brush.lbColor = values.FillColor;
         break;
@@ -250,7 +250,7 @@ void CShpPoint::WritePointStyleXml(CXmlNode layer)
     switch (Symbol.PointType) {
     case 1:
         AppendXmlInt(layer, "PointID", Symbol.MarkerPointID);
-        AppendXmlInt(layer, "MakerSize", Symbol.MakerSize);
+        AppendXmlInt(layer, "MakerSize", Symbol.MarkerSize);
         AppendXmlInt(layer, "LineWidth", Style.PenWidth);
         AppendXmlColor(layer, "LineColor", Style.PenColor);
         AppendXmlColor(layer, "BrushColor", Style.Brush.lbColor);
@@ -309,7 +309,7 @@ void CShpPoint::ReadPointStyleXml(CXmlNode layer)
     switch (Symbol.PointType) {
     case 1:
         Symbol.MarkerPointID = ReadXmlInt(layer, "PointID");
-        Symbol.MakerSize = ReadXmlInt(layer, "MakerSize", 0, kMaxXmlDrawSize);
+        Symbol.MarkerSize = ReadXmlInt(layer, "MakerSize", 0, kMaxXmlDrawSize);
         Style.PenWidth = ReadXmlInt(layer, "LineWidth", 0, kMaxXmlDrawSize);
         Style.PenColor = ReadXmlColor(layer, "LineColor");
         Style.Brush.lbColor = ReadXmlColor(layer, "BrushColor");
@@ -431,7 +431,7 @@ int CShpPoint::DrawSelectedSymbol(CDrawCtrl* view, DeviceContext* dc, int x, int
     case 1:
         painter->setPen(QPen(ColorFromRef(line), 1));
         painter->setBrush(QBrush(ColorFromRef(fill)));
-        DrawMarker(dc, Symbol.MarkerPointID, x, y, Symbol.MakerSize);
+        DrawMarker(dc, Symbol.MarkerPointID, x, y, Symbol.MarkerSize);
         break;
     case 2:
         painter->setFont(FontFromLogFont(Style.Font, -14));

@@ -430,7 +430,7 @@ BOOL CShpPoint::DrawMarkers()
     QPainter* painter = OutputPainter();
     if (!painter || !TargetView)
         return FALSE;
-    const int r = ScaledToOutput(Symbol.MakerSize);
+    const int r = ScaledToOutput(Symbol.MarkerSize);
     const int shape = Symbol.MarkerPointID;
     const std::vector<POINT> points = DevicePointsInView(true);
     // A circle costs the painter a curve each; drawn once and stamped, the

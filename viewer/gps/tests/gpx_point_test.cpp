@@ -184,7 +184,7 @@ TEST(GpxPoint, DrawsMarkersAtEveryPointAndNothingForPictures)
     Fixture f(kWaypointsThenTrack);
     f.layer.Symbol.PointType = 1;
     f.layer.Symbol.MarkerPointID = 2; // square
-    f.layer.Symbol.MakerSize = 4;
+    f.layer.Symbol.MarkerSize = 4;
     f.layer.Style.Brush.lbColor = RGB(0, 0, 255);
     f.view.Fill(qRgb(255, 255, 255));
     f.view.SetOutputDC(f.view.GetBackBufferDC());

@@ -269,7 +269,7 @@ int main(int argc, char** argv)
             return 1;
         points->Symbol.PointType = 1;
         points->Symbol.MarkerPointID = 0;
-        points->Symbol.MakerSize = 5;
+        points->Symbol.MarkerSize = 5;
         points->Style.PenStyle = 0;
         points->Style.PenWidth = 1;
         points->Style.PenColor = RGB(0, 0, 0);

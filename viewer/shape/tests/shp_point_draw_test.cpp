@@ -340,7 +340,7 @@ TEST(CShpPointDraw, CircleMarkersDrawTheSamePixelsAsDrawnOneByOne)
         ASSERT_EQ(layer.Open(MakeShape(dir.filePath("p"), SHPT_POINT, records)), TRUE);
         layer.Symbol.PointType = 1;
         layer.Symbol.MarkerPointID = 0;
-        layer.Symbol.MakerSize = c.size;
+        layer.Symbol.MarkerSize = c.size;
         layer.Style.PenWidth = c.penWidth;
         layer.Style.PenStyle = c.penStyle;
         layer.Style.PenColor = RGB(200, 0, 0);

@@ -67,7 +67,7 @@ void SetEveryField(CShpPoint& layer, int kind)
     layer.MaxScale = 250000.4;
     layer.Symbol.PointType = kind;
     layer.Symbol.MarkerPointID = 3;
-    layer.Symbol.MakerSize = 9;
+    layer.Symbol.MarkerSize = 9;
     layer.Style.PenWidth = 2;
     layer.Style.PenColor = RGB(0, 0, 0);
     layer.Style.Brush.lbColor = RGB(255, 0, 0);
@@ -175,7 +175,7 @@ TEST(CShpPoint, ExtremeSizesAreClampedOnReading)
                                              + c.size + "</MakerSize><LineWidth>" + c.size
                                              + "</LineWidth><LineColor>0xff</LineColor><BrushColor>ff00</BrushColor>"
                                                "</Layer></Layers>"));
-        EXPECT_EQ(read.Symbol.MakerSize, c.read) << c.name;
+        EXPECT_EQ(read.Symbol.MarkerSize, c.read) << c.name;
         EXPECT_EQ(read.Style.PenWidth, c.read) << c.name;
     }
 }
@@ -207,13 +207,13 @@ TEST(CShpPoint, ReadingKeepsTheOtherKindsSettings)
     EXPECT_EQ(xml.find("MakerSize"), std::string::npos);
 
     CShpPoint layer;
-    layer.Symbol.MakerSize = 11;
+    layer.Symbol.MarkerSize = 11;
     layer.Symbol.BitmapPointID = 4;
     CXml document;
     layer.ReadXml(LoadLayer(document, xml));
     EXPECT_EQ(layer.Symbol.PointType, 2);
     EXPECT_EQ(layer.Symbol.GlyphPointID, 12);
-    EXPECT_EQ(layer.Symbol.MakerSize, 11);
+    EXPECT_EQ(layer.Symbol.MarkerSize, 11);
     EXPECT_EQ(layer.Symbol.BitmapPointID, 4);
 }
 
@@ -340,7 +340,7 @@ TEST(CShpPoint, StyleDialogTakesBackOnlyTheChosenKind)
     EXPECT_EQ(layer.Symbol.BitmapPointID, 42);
     EXPECT_EQ(layer.Style.FrontColor, RGB(1, 1, 1));
     EXPECT_EQ(layer.Symbol.MarkerPointID, 2);
-    EXPECT_EQ(layer.Symbol.MakerSize, 5);
+    EXPECT_EQ(layer.Symbol.MarkerSize, 5);
 
     SetPointStyleEditor([](PointAttributeValues& values) {
         values.PointType = 2;
@@ -426,7 +426,7 @@ TEST(CShpPoint, AnUnwritableDataSetStaysOnTheMapAndInTheSavedWorkFile)
 TEST(CShpPoint, LegendMarkerIsAtMostSevenPixels)
 {
     CShpPoint layer;
-    layer.Symbol.MakerSize = 20;
+    layer.Symbol.MarkerSize = 20;
     layer.Style.PenColor = RGB(255, 0, 0);
     layer.Style.Brush.lbColor = RGB(0, 0, 255);
     QImage image(40, 20, QImage::Format_RGB32);

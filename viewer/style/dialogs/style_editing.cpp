@@ -66,7 +66,7 @@ bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol)
     dialog.PointType = symbol.PointType;
     dialog.MarkerPointID = symbol.MarkerPointID;
     dialog.MarkerLineWidth = style.PenWidth;
-    dialog.MakerSize = symbol.MakerSize;
+    dialog.MarkerSize = symbol.MarkerSize;
     dialog.MarkerLineColor = style.PenColor;
     dialog.MarkerFillColor = style.Brush.lbColor;
     dialog.GlyphPointID = symbol.GlyphPointID;
@@ -90,7 +90,7 @@ bool EditPointStyle(QWidget* parent, VectorStyle& style, PointStyle& symbol)
     case 1:
         symbol.MarkerPointID = dialog.MarkerPointID;
         style.PenWidth = dialog.MarkerLineWidth;
-        symbol.MakerSize = dialog.MakerSize;
+        symbol.MarkerSize = dialog.MarkerSize;
         style.PenColor = dialog.MarkerLineColor;
         style.Brush.lbColor = dialog.MarkerFillColor;
         break;

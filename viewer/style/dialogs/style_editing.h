@@ -22,7 +22,7 @@ bool EditPolygonStyle(QWidget* parent, VectorStyle& style);
 int RunPolygonStyleDialog(VectorStyle& style);
 
 // The point symbol dialog: PointType and the fields of each kind (markers
-// MarkerPointID, PenWidth, MakerSize, PenColor, Brush.lbColor; glyphs
+// MarkerPointID, PenWidth, MarkerSize, PenColor, Brush.lbColor; glyphs
 // GlyphPointID, Font.lfFaceName, -Font.lfHeight, Align, TextColor; strip
 // bitmaps BitmapPointID, FrontColor, BrushBKColor; icons IconPointID,
 // IconGroupIndex, IconPath, IconFileName, IconOffsetX, IconOffsetY). After

@@ -92,7 +92,7 @@ struct PointStyle {
     // One symbol per kind, each written as "PointID" while its kind is chosen,
     // so switching kinds keeps the others' choice.
     int MarkerPointID = 0; // marker shape 0..7
-    int MakerSize = 5;     // marker radius in pixels
+    int MarkerSize = 5;     // marker radius in pixels
     int GlyphPointID = 64; // glyph index; drawn as GlyphBase + GlyphPointID
     int BitmapPointID = 0; // 16 x 16 cell 0..89 of the symbol strip
     int IconPointID = 0;   // image index within the icon file (its icon group for a program file)

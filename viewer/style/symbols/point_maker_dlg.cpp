@@ -92,7 +92,7 @@ CPointMakerDlg::CPointMakerDlg(QWidget* parent) : platform::TemplateDialog(Point
         painter.setPen(QPen(SampleColor(LineColor), LineWidth));
         painter.setBrush(SampleColor(FillColor));
         const QPoint centre((box.left() + box.right() + 1) / 2, (box.top() + box.bottom() + 1) / 2);
-        DrawMarkerShape(painter, centre.x(), centre.y(), MakerSize, MarkerPointID);
+        DrawMarkerShape(painter, centre.x(), centre.y(), MarkerSize, MarkerPointID);
     });
 }
 
@@ -105,7 +105,7 @@ bool CPointMakerDlg::OnInitDialog()
     QComboBox* sizes = ComboBox(IDC_MAKER_SIZE);
     for (int s : kSizes)
         sizes->addItem(QString::number(s));
-    sizes->setCurrentIndex(sizes->findText(QString::number(MakerSize)));
+    sizes->setCurrentIndex(sizes->findText(QString::number(MarkerSize)));
     m_lineColor->SetColor(LineColor);
     m_fillColor->SetColor(FillColor);
 
@@ -126,7 +126,7 @@ bool CPointMakerDlg::OnInitDialog()
         Changed();
     });
     connect(sizes, &QComboBox::activated, this, [this, sizes](int index) {
-        MakerSize = sizes->itemText(index).toInt();
+        MarkerSize = sizes->itemText(index).toInt();
         Changed();
     });
     for (CColorButton* button : {m_lineColor, m_fillColor})

@@ -23,7 +23,7 @@ public:
 
     int LineWidth = 1;
     int MarkerPointID = 0;
-    int MakerSize = 5;
+    int MarkerSize = 5;
     COLORREF LineColor = 0;
     COLORREF FillColor = RGB(255, 255, 255);
 

@@ -26,7 +26,7 @@ bool CPointStyle::OnInitDialog()
 
     m_marker->LineWidth = MarkerLineWidth;
     m_marker->MarkerPointID = MarkerPointID;
-    m_marker->MakerSize = MakerSize;
+    m_marker->MarkerSize = MarkerSize;
     m_marker->LineColor = MarkerLineColor;
     m_marker->FillColor = MarkerFillColor;
     m_font->FaceName = GlyphFace;
@@ -104,7 +104,7 @@ void CPointStyle::OnOK()
     case 0:
         MarkerLineWidth = m_marker->LineWidth;
         MarkerPointID = m_marker->MarkerPointID;
-        MakerSize = m_marker->MakerSize;
+        MarkerSize = m_marker->MarkerSize;
         MarkerLineColor = m_marker->LineColor;
         MarkerFillColor = m_marker->FillColor;
         break;

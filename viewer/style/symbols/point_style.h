@@ -23,7 +23,7 @@ public:
     int PointType = 1;
     int MarkerPointID = 0;
     int MarkerLineWidth = 1;
-    int MakerSize = 5;
+    int MarkerSize = 5;
     COLORREF MarkerLineColor = 0;
     COLORREF MarkerFillColor = RGB(255, 255, 255);
     int GlyphPointID = 64;

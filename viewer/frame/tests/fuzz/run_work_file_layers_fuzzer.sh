@@ -65,7 +65,7 @@ cat >"$seeds/tracks.xml" <<'XML'
 			<MaxScale>10000000</MaxScale>
 			<PointType>1</PointType>
 			<PointID>2</PointID>
-			<MakerSize>6</MakerSize>
+			<MarkerSize>6</MarkerSize>
 			<LineWidth>1</LineWidth>
 			<LineColor>0x000080</LineColor>
 			<BrushColor>0x0000ff</BrushColor>

@@ -47,7 +47,7 @@ TEST(VectorStyle, LayerDefaultsDifferWhereTheKindsDo)
 
     const PointStyle symbol = PointLayerSymbol();
     EXPECT_EQ(symbol.PointType, 1);
-    EXPECT_EQ(symbol.MakerSize, 5);
+    EXPECT_EQ(symbol.MarkerSize, 5);
     ASSERT_GE(symbol.IconPath.size(), 6u);
     EXPECT_EQ(symbol.IconPath.substr(symbol.IconPath.size() - 6), "icon16");
     EXPECT_EQ(symbol.IconFileName, symbol.IconPath + "/002町村役場C.ico");

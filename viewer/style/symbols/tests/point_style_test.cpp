@@ -43,7 +43,7 @@ struct LayerSymbol {
         style.FrontColor = RGB(1, 2, 3);
         style.BrushBKColor = RGB(4, 5, 6);
         symbol.MarkerPointID = 3;
-        symbol.MakerSize = 9;
+        symbol.MarkerSize = 9;
         symbol.IconFileName = "/nowhere/none.ico";
     }
 };
@@ -151,7 +151,7 @@ TEST(CPointFontDlg, SampleCornerFollowsTheAngle)
 TEST(CPointMakerDlg, SizeOutsideTheListStillDraws)
 {
     CPointMakerDlg page;
-    page.MakerSize = 13;
+    page.MarkerSize = 13;
     page.MarkerPointID = 2; // square
     page.Create(nullptr);
     EXPECT_EQ(page.ComboBox(IDC_MAKER_SIZE)->currentIndex(), -1);
