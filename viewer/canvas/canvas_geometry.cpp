@@ -116,11 +116,11 @@ void CanvasGeometry::SetDeviceRect(int left, int top, int right, int bottom)
 void CanvasGeometry::SetDeviceRectKeepScale(int left, int top, int right, int bottom, double x1, double y1,
                                             double x2, double y2)
 {
-    if (PixesPerUnitX <= 0 || PixesPerUnitY <= 0 || left == right || top == bottom || x1 == x2 || y1 == y2)
+    if (PixelsPerUnitX <= 0 || PixelsPerUnitY <= 0 || left == right || top == bottom || x1 == x2 || y1 == y2)
         return;
     SetDeviceRect(left, top, right, bottom);
-    const double hw = ((left + right) / 2) / PixesPerUnitX;
-    const double hh = ((top + bottom) / 2) / PixesPerUnitY;
+    const double hw = ((left + right) / 2) / PixelsPerUnitX;
+    const double hh = ((top + bottom) / 2) / PixelsPerUnitY;
     const double cx = (x1 + x2) * 0.5;
     const double cy = (y1 + y2) * 0.5;
     SetWorldRect(cx - hw, cy + hh, cx + hw, cy - hh);
@@ -302,15 +302,15 @@ BOOL CanvasGeometry::SetScale(DeviceContext* dc, double s)
 
 void CanvasGeometry::ZoomAtCenter(double factor)
 {
-    if (PixesPerUnitX <= 0 || PixesPerUnitY <= 0 || factor == 0)
+    if (PixelsPerUnitX <= 0 || PixelsPerUnitY <= 0 || factor == 0)
         return;
     const int dcx = (ViewLeft + ViewRight) / 2;
     const int dcy = (ViewTop + ViewBottom) / 2;
     double cx = MidpointX();
     double cy = MidpointY();
     DeviceToWorld(dcx, dcy, &cx, &cy);
-    const double hw = dcx / PixesPerUnitX / factor;
-    const double hh = dcy / PixesPerUnitY / factor;
+    const double hw = dcx / PixelsPerUnitX / factor;
+    const double hh = dcy / PixelsPerUnitY / factor;
     SetWorldRect(cx - hw, cy + hh, cx + hw, cy - hh);
 }
 
@@ -381,13 +381,13 @@ void CanvasGeometry::ZoomOutAt(int sx, int sy)
 
 void CanvasGeometry::ShowNativeScaleAt(int sx, int sy)
 {
-    if (PixesPerUnitX <= 0 || PixesPerUnitY <= 0)
+    if (PixelsPerUnitX <= 0 || PixelsPerUnitY <= 0)
         return;
     double cx = MidpointX();
     double cy = MidpointY();
     DeviceToWorld(sx, sy, &cx, &cy);
-    const double hw = ViewWidth * 0.5 / PixesPerUnitX;
-    const double hh = ViewHeight * 0.5 / PixesPerUnitY;
+    const double hw = ViewWidth * 0.5 / PixelsPerUnitX;
+    const double hh = ViewHeight * 0.5 / PixelsPerUnitY;
     SetWorldRect(cx - hw, cy + hh, cx + hw, cy - hh);
 }
 

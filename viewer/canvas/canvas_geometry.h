@@ -51,8 +51,8 @@ public:
     double WorldAspect = 0.0; // WorldWidth / WorldHeight
 
     // Reference resolution in device pixels per world unit; 0 or less: none.
-    double PixesPerUnitX = 0.0;
-    double PixesPerUnitY = 0.0;
+    double PixelsPerUnitX = 0.0;
+    double PixelsPerUnitY = 0.0;
 
     // The devices last measured. The screen starts at the 96-dpi reference
     // until a screen device has been measured.
@@ -178,7 +178,7 @@ public:
     BOOL SetScale(DeviceContext* dc, double scale);
 
     // --- Zoom -----------------------------------------------------------
-    // PixesPerUnit x factor device pixels per world unit about the device centre.
+    // PixelsPerUnit x factor device pixels per world unit about the device centre.
     void ZoomAtCenter(double factor);
     // Shows the world of the device rectangle widened by mx, my pixels on each side.
     void ZoomByMargin(int mx, int my);

@@ -645,8 +645,8 @@ int CImageCtrl::DrawEcwFile(const char* path)
     const double spanX = ImageX2 - ImageX1;
     const double spanY = ImageY2 - ImageY1;
     if (spanX != 0 && spanY != 0) {
-        PixesPerUnitX = sizeX / spanX;
-        PixesPerUnitY = sizeY / std::fabs(spanY);
+        PixelsPerUnitX = sizeX / spanX;
+        PixelsPerUnitY = sizeY / std::fabs(spanY);
     }
 
     double left = 0, top = 0, right = 0, bottom = 0;

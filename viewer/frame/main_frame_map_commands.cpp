@@ -242,13 +242,13 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     const int clientHeight = view.height();
     if (facts.BaseFileType == kBaseFileShape) {
         if (maxX > minX)
-            view.PixesPerUnitX = clientWidth / (maxX - minX);
+            view.PixelsPerUnitX = clientWidth / (maxX - minX);
         const double ratio = facts.ProjModel == 2 ? NewMapUnitRatio(cx, cy, facts.Radius, facts.Factor) : 1.0;
-        view.PixesPerUnitY = view.PixesPerUnitX / ratio;
+        view.PixelsPerUnitY = view.PixelsPerUnitX / ratio;
     } else if (facts.BaseFileType == kBaseFileTiff || facts.BaseFileType == kBaseFileEcw
                || facts.BaseFileType == kBaseFileMrSid) {
-        view.PixesPerUnitX = facts.PixelsPerUnitX;
-        view.PixesPerUnitY = facts.PixelsPerUnitY;
+        view.PixelsPerUnitX = facts.PixelsPerUnitX;
+        view.PixelsPerUnitY = facts.PixelsPerUnitY;
     }
 
     view.SetDeviceRectKeepScale(0, 0, clientWidth, clientHeight, minX, maxY, maxX, minY);

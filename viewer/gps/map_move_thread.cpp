@@ -154,8 +154,8 @@ struct CMapMove::Run {
         Ui([&] {
             view->GetWorldRect(&g.left, &g.top, &g.right, &g.bottom);
             view->GetDeviceRect(&g.dl, &g.dt, &g.dr, &g.db);
-            g.ppuX = view->PixesPerUnitX;
-            g.ppuY = view->PixesPerUnitY;
+            g.ppuX = view->PixelsPerUnitX;
+            g.ppuY = view->PixelsPerUnitY;
             const int dw = g.dr - g.dl;
             const int dh = g.db - g.dt;
             double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -179,8 +179,8 @@ struct CMapMove::Run {
             view->SetOutputDC(view->GetWindowDC());
             view->SetDeviceRect(g.dl, g.dt, g.dr, g.db);
             view->SetWorldRect(g.left, g.top, g.right, g.bottom);
-            view->PixesPerUnitX = g.ppuX;
-            view->PixesPerUnitY = g.ppuY;
+            view->PixelsPerUnitX = g.ppuX;
+            view->PixelsPerUnitY = g.ppuY;
             view->RequestFullRedraw();
         });
     }

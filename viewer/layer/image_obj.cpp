@@ -58,8 +58,8 @@ void CImageObj::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "MeshuCode", MeshuCode);
     AppendXmlInt(layer, "ImageWidth", ImageWidth);
     AppendXmlInt(layer, "ImageHeight", ImageHeight);
-    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 10);
-    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 10);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 10);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixelsPerUnitY, 10);
     AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
     AppendXmlColor(layer, "TranslateColor", TranslateColor);
 }
@@ -83,8 +83,8 @@ void CImageObj::ReadXml(CXmlNode layer)
         MeshuCode = std::move(code);
     ImageWidth = ReadXmlInt(layer, "ImageWidth", 0, kMaxMeshImageSide);
     ImageHeight = ReadXmlInt(layer, "ImageHeight", 0, kMaxMeshImageSide);
-    PixesPerUnitX = ReadXmlDecimal(layer, "PixesPerUnitX");
-    PixesPerUnitY = ReadXmlDecimal(layer, "PixesPerUnitY");
+    PixelsPerUnitX = ReadXmlDecimal(layer, "PixesPerUnitX");
+    PixelsPerUnitY = ReadXmlDecimal(layer, "PixesPerUnitY");
 }
 
 // --- Levels and meshes ------------------------------------------------------------
@@ -148,8 +148,8 @@ void CImageObj::AttachView(CDrawCtrl* view)
     view->Proj4 = Proj4;
     view->UpPlus = UpPlus;
     view->GCJ = GCJ;
-    view->PixesPerUnitX = PixesPerUnitX;
-    view->PixesPerUnitY = PixesPerUnitY;
+    view->PixelsPerUnitX = PixelsPerUnitX;
+    view->PixelsPerUnitY = PixelsPerUnitY;
     view->WrapAround = WrapAround;
     view->WrapMinX = WorldMinX;
     view->WrapMaxX = WorldMaxX;

@@ -75,8 +75,8 @@ public:
     double CentreX = 139.7413544; // default centre, longitude and latitude
     double CentreY = 35.658099;
     std::string MeshuCode; // key of the mesh at the default centre or last selected
-    double PixesPerUnitX = 0.0;
-    double PixesPerUnitY = 0.0;
+    double PixelsPerUnitX = 0.0;
+    double PixelsPerUnitY = 0.0;
     int DrawnCount = 0;
     int WrapAround = 0; // 1 when world x repeats (web maps)
     double WorldMinX = 0.0;

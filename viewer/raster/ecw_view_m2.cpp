@@ -43,8 +43,8 @@ void WriteMeshElement(CImageObj& layer, int meshLevel, bool fileNamesFirst, CXml
     text("MinScale", CTIFImage::ScaleText(layer.MinScale, 2));
     text("MaxScale", CTIFImage::ScaleText(layer.MaxScale, 0));
     text("FileType", layer.FileType);
-    text("PixesPerUnitX", platform::FixedText(layer.PixesPerUnitX, 0));
-    text("PixesPerUnitY", platform::FixedText(layer.PixesPerUnitY, 0));
+    text("PixesPerUnitX", platform::FixedText(layer.PixelsPerUnitX, 0));
+    text("PixesPerUnitY", platform::FixedText(layer.PixelsPerUnitY, 0));
     // Written, never read back.
     number("DrawTranslateColor", 0);
     text("TranslateColor", "0xffffff");
@@ -207,8 +207,8 @@ bool CECWViewM2::OpenTile(const std::string& path, const std::string& key)
     if (!CellWorldBounds(key, &left, &top, &right, &bottom))
         return false;
     PlaceTile(path, header, left, top, right, bottom);
-    PixesPerUnitX = header.cellX != 0 ? 1.0 / header.cellX : 0.0;
-    PixesPerUnitY = header.cellY != 0 ? 1.0 / std::fabs(header.cellY) : 0.0;
+    PixelsPerUnitX = header.cellX != 0 ? 1.0 / header.cellX : 0.0;
+    PixelsPerUnitY = header.cellY != 0 ? 1.0 / std::fabs(header.cellY) : 0.0;
     if (header.epsg > 0)
         EPSG = header.epsg;
     if (header.epsg > 0 || (!header.projection.empty() && !header.datum.empty())) {
@@ -244,7 +244,7 @@ bool CMrSidViewM2::OpenTile(const std::string& path, const std::string& key)
         && !CellWorldBounds(key, &left, &top, &right, &bottom))
         return false;
     PlaceTile(path, header, left, top, right, bottom);
-    PixesPerUnitX = right != left ? header.width / (right - left) : 0.0;
-    PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
+    PixelsPerUnitX = right != left ? header.width / (right - left) : 0.0;
+    PixelsPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
     return true;
 }

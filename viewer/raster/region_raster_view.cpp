@@ -157,8 +157,8 @@ BOOL RegionRasterView::OpenQuietly(const std::string& path, std::string* error)
             DatumName = header.datum;
         }
     }
-    PixesPerUnitX = right != left ? header.width / (right - left) : 0.0;
-    PixesPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
+    PixelsPerUnitX = right != left ? header.width / (right - left) : 0.0;
+    PixelsPerUnitY = top != bottom ? header.height / std::fabs(top - bottom) : 0.0;
     m_opened = true;
     return TRUE;
 }
@@ -426,8 +426,8 @@ void CECWView::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "MinScale", CTIFImage::ScaleText(MinScale, 2));
     AppendXmlText(layer, "MaxScale", CTIFImage::ScaleText(MaxScale, 0));
     AppendXmlText(layer, "FileType", FileType);
-    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 0);
-    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixelsPerUnitY, 0);
     AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
     AppendXmlColor(layer, "TranslateColor", TranslateColor);
 }
@@ -502,8 +502,8 @@ void CMrSidView::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "MaxScale", CTIFImage::ScaleText(MaxScale, 0));
     AppendXmlText(layer, "FileName", FileName);
     AppendXmlText(layer, "FileType", FileType);
-    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 0);
-    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixelsPerUnitY, 0);
     AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
     AppendXmlColor(layer, "TranslateColor", TranslateColor);
 }

@@ -195,8 +195,8 @@ void CTIFImage::BuildDirectories(const std::string& path, bool readCompression)
     };
     const auto take = [&] {
         Directories = std::move(directories);
-        PixesPerUnitX = Directories.front().PixelsPerUnitX;
-        PixesPerUnitY = Directories.front().PixelsPerUnitY;
+        PixelsPerUnitX = Directories.front().PixelsPerUnitX;
+        PixelsPerUnitY = Directories.front().PixelsPerUnitY;
     };
     const QString name = QString::fromStdString(GetNameAndExtension(path.c_str()));
     OpenFailureText.clear();
@@ -479,8 +479,8 @@ void CTIFImage::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "MinScale", ScaleText(MinScale, 0));
     AppendXmlText(layer, "MaxScale", ScaleText(MaxScale, 0));
     AppendXmlText(layer, "FileType", FileType);
-    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 0);
-    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixelsPerUnitY, 0);
     AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
     AppendXmlColor(layer, "TranslateColor", TranslateColor);
 }

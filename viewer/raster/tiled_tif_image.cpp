@@ -151,8 +151,8 @@ void TiledTifImage::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlText(layer, "MinScale", ScaleText(MinScale, 2));
     AppendXmlText(layer, "MaxScale", ScaleText(MaxScale, 0));
     AppendXmlText(layer, "FileType", FileType);
-    AppendXmlDecimal(layer, "PixesPerUnitX", PixesPerUnitX, 0);
-    AppendXmlDecimal(layer, "PixesPerUnitY", PixesPerUnitY, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 0);
+    AppendXmlDecimal(layer, "PixesPerUnitY", PixelsPerUnitY, 0);
     AppendXmlInt(layer, "DrawTranslateColor", DrawTranslateColor);
     AppendXmlColor(layer, "TranslateColor", TranslateColor);
 }

@@ -101,8 +101,8 @@ void CEclTile::ApplyDataLevel(int level)
 {
     const int d = kDataLevels[level - 1];
     ZoomLevel = d;
-    PixesPerUnitX = 1080000.0 / d;
-    PixesPerUnitY = 1328400.0 / d;
+    PixelsPerUnitX = 1080000.0 / d;
+    PixelsPerUnitY = 1328400.0 / d;
     const double step = d * 100.0;
     const int x = static_cast<int>(step * std::trunc(Hundredths(CentreX) / step));
     const int y = static_cast<int>(step * std::trunc(Hundredths(CentreY) / step));

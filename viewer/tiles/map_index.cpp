@@ -41,8 +41,8 @@ MapIndex::MapIndex()
     FileType = "png";
     ImageWidth = 1200;
     ImageHeight = 800;
-    PixesPerUnitX = ImageWidth;
-    PixesPerUnitY = ImageHeight * 3 / 2;
+    PixelsPerUnitX = ImageWidth;
+    PixelsPerUnitY = ImageHeight * 3 / 2;
     CentreX = 139.741354;
     CentreY = 35.658099;
     MinScale = 20;
@@ -62,8 +62,8 @@ MapIndex::MapIndex()
     MeshuCode = SecondLevelCode(CentreX, CentreY);
     ReadMapIniSection();
     MeshuCode = GetMeshKeyAt(CentreX, CentreY);
-    PixesPerUnitX = ImageWidth;
-    PixesPerUnitY = ImageHeight * 3 / 2;
+    PixelsPerUnitX = ImageWidth;
+    PixelsPerUnitY = ImageHeight * 3 / 2;
 }
 
 std::string MapIndex::FirstLevelCode(double lon, double lat)

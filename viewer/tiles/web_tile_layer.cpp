@@ -112,8 +112,8 @@ void CWebTileLayer::ApplyLevel(int level)
     ZoomLevel = ZoomFor(level);
     MapSize = tiles::MapSizeAt(ZoomLevel);
     GroundResolution = m_traits.resolutionAtZoom0 / PowerOfTwo(ZoomLevel);
-    PixesPerUnitX = 1.0 / GroundResolution;
-    PixesPerUnitY = 1.0 / GroundResolution;
+    PixelsPerUnitX = 1.0 / GroundResolution;
+    PixelsPerUnitY = 1.0 / GroundResolution;
 
     if (m_traits.rangeRule == TileRangeRule::CornerBox) {
         const tiles::LonLatClamp& box = m_traits.rangeBox;
@@ -500,7 +500,7 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
 {
     *rows = 0;
     *columns = 0;
-    if (!(PixesPerUnitX > 0) || !(PixesPerUnitY > 0) || !(right >= left) || !(top >= bottom))
+    if (!(PixelsPerUnitX > 0) || !(PixelsPerUnitY > 0) || !(right >= left) || !(top >= bottom))
         return 0;
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(left, bottom), &l0, &t0, &r0, &b0);
@@ -508,8 +508,8 @@ int CWebTileLayer::ListByWalk(double left, double top, double right, double bott
         int column = 0, row = 0;
     } first;
     TileAt(left, bottom, m_traits.rounding, &first.column, &first.row);
-    const double w = tiles::kTileSize / PixesPerUnitX;
-    const double h = tiles::kTileSize / PixesPerUnitY;
+    const double w = tiles::kTileSize / PixelsPerUnitX;
+    const double h = tiles::kTileSize / PixelsPerUnitY;
     return tiles::WalkMeshes(*this, right, top, [&](int across, int up) {
         // A row is found by its top edge, which the rounding puts into it.
         // Rows counted from the equator: an edge of a tile west of the meridian

@@ -312,8 +312,8 @@ void CZqViewView::SnapToDefinedLevel()
     double cx = 0.0;
     double cy = 0.0;
     GetWorldCenter(&cx, &cy);
-    PixesPerUnitX = defined->PixesPerUnitX;
-    PixesPerUnitY = defined->PixesPerUnitY;
+    PixelsPerUnitX = defined->PixelsPerUnitX;
+    PixelsPerUnitY = defined->PixelsPerUnitY;
     double left = 0.0;
     double top = 0.0;
     double right = 0.0;

@@ -28,8 +28,8 @@ void CZqViewView::WriteMapXml(CXml* document, CXmlNode parent)
     map.AppendTextElement("WorldBottom", Fixed6(WorldBottom));
     map.AppendTextElement("WorldCenterX", Fixed6(WorldCenterX));
     map.AppendTextElement("WorldCenterY", Fixed6(WorldCenterY));
-    map.AppendTextElement("PixesPerUnitX", Fixed6(PixesPerUnitX));
-    map.AppendTextElement("PixesPerUnitY", Fixed6(PixesPerUnitY));
+    map.AppendTextElement("PixesPerUnitX", Fixed6(PixelsPerUnitX));
+    map.AppendTextElement("PixesPerUnitY", Fixed6(PixelsPerUnitY));
     map.AppendTextElement("ProjModel", IntText(ProjModel));
     map.AppendTextElement("EPSG", IntText(EPSG));
     map.AppendTextElement("Proj4", Proj4);
@@ -66,8 +66,8 @@ void CZqViewView::ReadMapXml(CXmlNode map)
     WorldBottom = decimal("WorldBottom");
     WorldCenterX = decimal("WorldCenterX");
     WorldCenterY = decimal("WorldCenterY");
-    PixesPerUnitX = decimal("PixesPerUnitX");
-    PixesPerUnitY = decimal("PixesPerUnitY");
+    PixelsPerUnitX = decimal("PixesPerUnitX");
+    PixelsPerUnitY = decimal("PixesPerUnitY");
     ProjModel = integer("ProjModel");
     EPSG = integer("EPSG");
     Proj4 = map.RequiredChildText("Proj4");

@@ -7,5 +7,5 @@
 // Ground length of a small step east over that of the same step north at
 // (lon, lat), on the ellipsoid of semi-major axis `a` and inverse
 // flattening `invf`; 1 where either length vanishes. A new map's
-// PixesPerUnitY is its PixesPerUnitX divided by this.
+// PixelsPerUnitY is its PixelsPerUnitX divided by this.
 double NewMapUnitRatio(double lon, double lat, double a, double invf);

@@ -281,8 +281,8 @@ TEST(CanvasGeometry, SetDeviceRectKeepScaleFollowsTheReferenceResolution)
 {
     CanvasGeometry canvas;
     canvas.UpPlus = 1;
-    canvas.PixesPerUnitX = 2;
-    canvas.PixesPerUnitY = 2;
+    canvas.PixelsPerUnitX = 2;
+    canvas.PixelsPerUnitY = 2;
     canvas.SetDeviceRectKeepScale(0, 0, 800, 600, 1000, 2000, 1100, 2100);
     EXPECT_EQ(canvas.ViewWidth, 800);
     EXPECT_EQ(canvas.ViewHeight, 600);
@@ -294,8 +294,8 @@ TEST(CanvasGeometry, SetDeviceRectKeepScaleFollowsTheReferenceResolution)
     } refused[] = {{"no_x_resolution", 0, 2}, {"no_y_resolution", 2, 0}};
     for (const auto& c : refused) {
         CanvasGeometry unchanged = Canvas(100, 50, 0, 0, 10, 5);
-        unchanged.PixesPerUnitX = c.ppuX;
-        unchanged.PixesPerUnitY = c.ppuY;
+        unchanged.PixelsPerUnitX = c.ppuX;
+        unchanged.PixelsPerUnitY = c.ppuY;
         unchanged.SetDeviceRectKeepScale(0, 0, 800, 600, 1000, 2000, 1100, 2100);
         EXPECT_EQ(unchanged.ViewWidth, 100) << c.name;
         EXPECT_EQ(unchanged.ViewHeight, 50) << c.name;
@@ -337,17 +337,17 @@ TEST(CanvasGeometry, ZoomArithmetic)
         // A wheel notch (m = -240, mx = -320) crosses over: |800 - 640| by |600 - 480| about the centre.
         {"margin_crossing_over", [](CanvasGeometry& c) { c.ZoomByMargin(-320, -240); }, {320, 240, 480, 360}},
         {"native_scale_at_a_point", [](CanvasGeometry& c) {
-             c.PixesPerUnitX = c.PixesPerUnitY = 2;
+             c.PixelsPerUnitX = c.PixelsPerUnitY = 2;
              c.ShowNativeScaleAt(100, 200);
          }, {-100, 50, 300, 350}},
         {"native_scale_without_resolution", [](CanvasGeometry& c) { c.ShowNativeScaleAt(100, 200); },
          {0, 0, 800, 600}},
         {"at_centre_twice_the_reference", [](CanvasGeometry& c) {
-             c.PixesPerUnitX = c.PixesPerUnitY = 1;
+             c.PixelsPerUnitX = c.PixelsPerUnitY = 1;
              c.ZoomAtCenter(2);
          }, {200, 150, 600, 450}},
         {"at_centre_factor_0", [](CanvasGeometry& c) {
-             c.PixesPerUnitX = c.PixesPerUnitY = 1;
+             c.PixelsPerUnitX = c.PixelsPerUnitY = 1;
              c.ZoomAtCenter(0);
          }, {0, 0, 800, 600}},
         // Only the width of the box counts; the view keeps its proportions.

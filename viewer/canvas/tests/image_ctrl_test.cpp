@@ -506,8 +506,8 @@ TEST_F(ImageCtrlTest, EcwFilesAreReadInTheShownWindowAtViewSize)
             EXPECT_TRUE(views.empty());
         else
             EXPECT_EQ(views, std::vector<std::vector<int>> {c.view});
-        EXPECT_DOUBLE_EQ(canvas.PixesPerUnitX, c.pixelsPerUnit);
-        EXPECT_DOUBLE_EQ(canvas.PixesPerUnitY, c.pixelsPerUnit);
+        EXPECT_DOUBLE_EQ(canvas.PixelsPerUnitX, c.pixelsPerUnit);
+        EXPECT_DOUBLE_EQ(canvas.PixelsPerUnitY, c.pixelsPerUnit);
         EXPECT_EQ(BufferPixel(canvas, 10, 50), c.left);
         EXPECT_EQ(BufferPixel(canvas, 60, 50), c.right);
         EXPECT_EQ(WindowPixel(canvas, 10, 50), c.left);

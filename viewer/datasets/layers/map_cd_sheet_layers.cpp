@@ -186,22 +186,22 @@ void CMapCdSheetLayer::SetDensity()
     if (Geographic()) {
         switch (m_traits.scale) {
         case Scale::K200:
-            PixesPerUnitX = ImageWidth;
-            PixesPerUnitY = ImageHeight * 3.0 * 0.5;
+            PixelsPerUnitX = ImageWidth;
+            PixelsPerUnitY = ImageHeight * 3.0 * 0.5;
             break;
         case Scale::K50:
-            PixesPerUnitX = ImageWidth * 4;
-            PixesPerUnitY = ImageHeight * 6;
+            PixelsPerUnitX = ImageWidth * 4;
+            PixelsPerUnitY = ImageHeight * 6;
             break;
         case Scale::K25:
-            PixesPerUnitX = ImageWidth * 8;
-            PixesPerUnitY = ImageHeight * 12;
+            PixelsPerUnitX = ImageWidth * 8;
+            PixelsPerUnitY = ImageHeight * 12;
             break;
         }
         return;
     }
-    PixesPerUnitX = ImageWidth / SheetWidth();
-    PixesPerUnitY = ImageHeight / SheetHeight();
+    PixelsPerUnitX = ImageWidth / SheetWidth();
+    PixelsPerUnitY = ImageHeight / SheetHeight();
 }
 
 double CMapCdSheetLayer::SheetHeight() const

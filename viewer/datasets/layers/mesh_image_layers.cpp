@@ -71,8 +71,8 @@ CMeshImageLayer::CMeshImageLayer(const MeshImageTraits& traits)
 
     ReadMapIniSection();
     if (traits.projectable) {
-        PixesPerUnitX = traits.densityX;
-        PixesPerUnitY = traits.densityY;
+        PixelsPerUnitX = traits.densityX;
+        PixelsPerUnitY = traits.densityY;
         AdoptEpsg();
         double west = kWest, north = kNorth, east = kEast, south = kSouth;
         ToLayer(&west, &north);
@@ -93,16 +93,16 @@ void CMeshImageLayer::SetDensity()
 {
     switch (m_traits.density) {
     case MeshImageTraits::Density::Sixteenth:
-        PixesPerUnitX = ImageWidth * 16;
-        PixesPerUnitY = ImageHeight * 24;
+        PixelsPerUnitX = ImageWidth * 16;
+        PixelsPerUnitY = ImageHeight * 24;
         break;
     case MeshImageTraits::Density::Eighth:
-        PixesPerUnitX = ImageWidth * 8;
-        PixesPerUnitY = ImageHeight * 12;
+        PixelsPerUnitX = ImageWidth * 8;
+        PixelsPerUnitY = ImageHeight * 12;
         break;
     case MeshImageTraits::Density::FirstLevel:
-        PixesPerUnitX = ImageWidth;
-        PixesPerUnitY = ImageHeight * 3 / 2;
+        PixelsPerUnitX = ImageWidth;
+        PixelsPerUnitY = ImageHeight * 3 / 2;
         break;
     case MeshImageTraits::Density::CentreFile:
         break;
@@ -147,8 +147,8 @@ void CMeshImageLayer::ReadCentreFile()
     height = std::abs(height);
     ImageWidth = width;
     ImageHeight = height;
-    PixesPerUnitX = width / (MeshRight - MeshLeft);
-    PixesPerUnitY = height / std::abs(MeshTop - MeshBottom);
+    PixelsPerUnitX = width / (MeshRight - MeshLeft);
+    PixelsPerUnitY = height / std::abs(MeshTop - MeshBottom);
 }
 
 void CMeshImageLayer::ToLonLat(double* x, double* y) const

@@ -188,8 +188,8 @@ bool CWorldDemLayer::ReadDefaultTile(const std::string& path, bool* unreadable)
     }
     ImageWidth = width;
     ImageHeight = std::abs(height);
-    PixesPerUnitX = width / (MeshRight - MeshLeft);
-    PixesPerUnitY = ImageHeight / std::fabs(MeshTop - MeshBottom);
+    PixelsPerUnitX = width / (MeshRight - MeshLeft);
+    PixelsPerUnitY = ImageHeight / std::fabs(MeshTop - MeshBottom);
     return true;
 }
 
@@ -529,8 +529,8 @@ CSrtm90mDem::CSrtm90mDem()
     MaxRow = 23;
     ImageWidth = 6001;
     ImageHeight = 6001;
-    PixesPerUnitX = 1200;
-    PixesPerUnitY = 1200;
+    PixelsPerUnitX = 1200;
+    PixelsPerUnitY = 1200;
     SetWgs84();
     WorldMinX = -180;
     WorldMaxX = 180;

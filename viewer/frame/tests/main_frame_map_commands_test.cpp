@@ -178,7 +178,7 @@ TEST_F(MapCommandsTest, LevelAppliesWhenTheThumbIsReleased)
     QTest::mouseRelease(slider, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(Defined()->Level, 4);
-    EXPECT_DOUBLE_EQ(View().PixesPerUnitX, 400.0) << "the view took the level's resolution";
+    EXPECT_DOUBLE_EQ(View().PixelsPerUnitX, 400.0) << "the view took the level's resolution";
 
     slider->setValue(5);
     View().RedrawAll = 0;
@@ -233,8 +233,8 @@ TEST_F(MapCommandsTest, NewMapOnAGeographicShapeFile)
     EXPECT_EQ(m_frame->MapPath(), "") << "Save must ask for a name";
     EXPECT_EQ(View().EPSG, 6668);
     EXPECT_EQ(View().Proj4, "+proj=longlat +ellps=GRS80 +no_defs");
-    EXPECT_NEAR(View().PixesPerUnitX, View().width() / 1.0, 1e-9);
-    const double ratio = View().PixesPerUnitY / View().PixesPerUnitX;
+    EXPECT_NEAR(View().PixelsPerUnitX, View().width() / 1.0, 1e-9);
+    const double ratio = View().PixelsPerUnitY / View().PixelsPerUnitX;
     EXPECT_NEAR(ratio, DegreeRatio(35.0, 6378137.0, 298.257222101), 1e-4);
     EXPECT_NEAR(ratio, 1.215, 0.002);
     double cx = 0, cy = 0;
@@ -271,8 +271,8 @@ TEST_F(MapCommandsTest, NewMapOnATiffWithoutCoordinateSystem)
     EXPECT_EQ(layer->UpPlus, 0);
     EXPECT_DOUBLE_EQ(layer->MinScale, 0.01);
     EXPECT_DOUBLE_EQ(layer->MinObjectSize, 0.01);
-    EXPECT_DOUBLE_EQ(View().PixesPerUnitX, 0.5);
-    EXPECT_DOUBLE_EQ(View().PixesPerUnitY, 0.25);
+    EXPECT_DOUBLE_EQ(View().PixelsPerUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(View().PixelsPerUnitY, 0.25);
     EXPECT_EQ(View().Proj4, "") << "without a system neither its text nor the previous map's is kept";
     EXPECT_EQ(View().RedrawAll, 1);
 }

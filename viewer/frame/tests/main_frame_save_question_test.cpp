@@ -157,8 +157,8 @@ TEST_F(SaveQuestionTest, AnUnchangedMapClosesOpensAndStartsWithoutAQuestion)
         ASSERT_TRUE(m_frame->ReadWorkFile(map));
         // What follows the window and the user's pan and zoom is no change.
         View().SetWorldCenter(140.2, 35.1);
-        View().PixesPerUnitX *= 2;
-        View().PixesPerUnitY *= 2;
+        View().PixelsPerUnitX *= 2;
+        View().PixelsPerUnitY *= 2;
         Legend().DefinedLayer()->SetLevel(4);
         platform::testing::ScriptedMessageBoxes boxes;
         EXPECT_TRUE(Run(action, PlaceRoundTripMap(QString("b-%1").arg(int(action)))));

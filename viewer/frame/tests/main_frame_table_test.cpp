@@ -119,7 +119,7 @@ TEST_F(TableTest, ObjectSelectionFillsTheTableWithItsHeadings)
     ASSERT_NE(towns, nullptr);
     CZqViewView& view = View();
     view.RebuildViewBuffer();
-    view.PixesPerUnitX = view.PixesPerUnitY = view.width() / 1.2;
+    view.PixelsPerUnitX = view.PixelsPerUnitY = view.width() / 1.2;
     view.SetDeviceRectKeepScale(0, 0, view.width(), view.height(), 138.9, 35.8, 140.1, 34.6);
     view.SetWorldCenter(139.5, 35.2);
     view.RedrawNow();

@@ -31,7 +31,7 @@ protected:
         view.Radius = 6378137.0;
         view.Factor = 298.257222101;
         view.Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
-        view.PixesPerUnitX = view.PixesPerUnitY = view.width();
+        view.PixelsPerUnitX = view.PixelsPerUnitY = view.width();
         view.SetDeviceRectKeepScale(0, 0, view.width(), view.height(), 139.0, 36.0, 140.0, 35.0);
         view.SetWorldCenter(139.5, 35.5);
     }

@@ -65,14 +65,14 @@ TEST_F(SampleMapTest, IsShapedAsTheNewMapCommandShapesAMapAtItsCentre)
     ASSERT_NEAR((facts.WorldTop + facts.WorldBottom) / 2, MapValue("WorldCenterY"), 1e-5);
     platform::testing::ScriptedMessageBoxes boxes;
     m_frame->ApplyNewMap(facts);
-    const double commandRatio = View().PixesPerUnitY / View().PixesPerUnitX;
+    const double commandRatio = View().PixelsPerUnitY / View().PixelsPerUnitX;
     EXPECT_NEAR(fileRatio, commandRatio, 0.002);
     EXPECT_GT(commandRatio, 1.2) << "a degree of latitude is longer than one of longitude in Japan";
 
     // Read back, the view keeps that shape (it recomputes the pixels per
     // unit from the stored rectangles).
     ASSERT_TRUE(m_frame->ReadWorkFile(kSampleMap));
-    EXPECT_NEAR(View().PixesPerUnitY / View().PixesPerUnitX, commandRatio, 0.002);
+    EXPECT_NEAR(View().PixelsPerUnitY / View().PixelsPerUnitX, commandRatio, 0.002);
 }
 
 TEST_F(SampleMapTest, FirstStartShowsTheFourMainIslandsInTheMapPane)

@@ -51,8 +51,8 @@ public:
         DatumName = "JGD2011";
         Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
         UpPlus = 1;
-        PixesPerUnitX = 100.0;
-        PixesPerUnitY = 100.0;
+        PixelsPerUnitX = 100.0;
+        PixelsPerUnitY = 100.0;
         LevelCount = 5;
         Level = 1;
     }
@@ -61,7 +61,7 @@ public:
     void SetLevel(int level) override
     {
         Level = level;
-        PixesPerUnitX = PixesPerUnitY = 100.0 * level;
+        PixelsPerUnitX = PixelsPerUnitY = 100.0 * level;
     }
     std::string GetMeshKeyAt(double x, double y) override
     {

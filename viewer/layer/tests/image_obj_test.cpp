@@ -149,8 +149,8 @@ TEST_F(ImageObjTest, LayerElementRoundTripsAndIsWrittenInItsFormats)
     layer.Level = 6;
     layer.LevelCount = 18;
     layer.MeshuCode = "3638_1612";
-    layer.PixesPerUnitX = 0.00390625;
-    layer.PixesPerUnitY = 1.0 / 3.0;
+    layer.PixelsPerUnitX = 0.00390625;
+    layer.PixelsPerUnitY = 1.0 / 3.0;
     const std::string first = WriteOne(layer);
     static const char* const expected[] = {
         "<Name>Open Street Map</Name>", "<LayerAlias>OSM &lt;背景&gt;</LayerAlias>", "<View>0</View>",
@@ -172,7 +172,7 @@ TEST_F(ImageObjTest, LayerElementRoundTripsAndIsWrittenInItsFormats)
     TileLayer back("Open Street Map");
     back.ReadXml(xml.SelectSingleNode("//Layer"));
     EXPECT_EQ(WriteOne(back), first);
-    EXPECT_EQ(back.PixesPerUnitY, 0.3333333333);
+    EXPECT_EQ(back.PixelsPerUnitY, 0.3333333333);
 }
 
 TEST_F(ImageObjTest, EveryKeyIsRequiredAndThoseBeforeAMissingOneStay)
@@ -290,8 +290,8 @@ TEST_F(ImageObjTest, AttachingGivesTheViewTheLayersCoordinateSystem)
                   "+nadgrids=@null +no_defs";
     layer.UpPlus = 1;
     layer.GCJ = 1;
-    layer.PixesPerUnitX = 0.5;
-    layer.PixesPerUnitY = 0.25;
+    layer.PixelsPerUnitX = 0.5;
+    layer.PixelsPerUnitY = 0.25;
     layer.WrapAround = 1;
     layer.WorldMinX = -20037508.34;
     layer.WorldMaxX = 20037508.34;
@@ -311,8 +311,8 @@ TEST_F(ImageObjTest, AttachingGivesTheViewTheLayersCoordinateSystem)
     EXPECT_EQ(view.ProjZone, -1);
     EXPECT_EQ(view.UpPlus, 1);
     EXPECT_EQ(view.GCJ, 1);
-    EXPECT_EQ(view.PixesPerUnitX, 0.5);
-    EXPECT_EQ(view.PixesPerUnitY, 0.25);
+    EXPECT_EQ(view.PixelsPerUnitX, 0.5);
+    EXPECT_EQ(view.PixelsPerUnitY, 0.25);
     EXPECT_EQ(view.WrapAround, 1);
     EXPECT_EQ(view.WrapMinX, -20037508.34);
     EXPECT_EQ(view.WrapMaxX, 20037508.34);

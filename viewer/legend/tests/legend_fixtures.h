@@ -77,8 +77,8 @@ public:
         EPSG = 4326;
         Proj4 = "+proj=longlat +datum=WGS84 +no_defs";
         UpPlus = 1;
-        PixesPerUnitX = 100.0;
-        PixesPerUnitY = 100.0;
+        PixelsPerUnitX = 100.0;
+        PixelsPerUnitY = 100.0;
         LevelCount = 8;
         Level = 3;
     }

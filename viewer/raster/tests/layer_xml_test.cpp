@@ -72,15 +72,15 @@ TEST_F(LayerXmlTest, TiffLayerElementRoundTrips)
     layer.View = 0;
     layer.MinScale = 0.01;
     layer.MaxScale = 250000;
-    layer.PixesPerUnitX = 2.4;
-    layer.PixesPerUnitY = 2.6;
+    layer.PixelsPerUnitX = 2.4;
+    layer.PixelsPerUnitY = 2.6;
     layer.DrawTranslateColor = 1;
     layer.TranslateColor = 0;
 
     CTIFImage fresh;
     fresh.FileName = layer.FileName;     // the reader opens the file itself
-    fresh.PixesPerUnitX = 2.4;           // Open recomputes these
-    fresh.PixesPerUnitY = 2.6;
+    fresh.PixelsPerUnitX = 2.4;           // Open recomputes these
+    fresh.PixelsPerUnitY = 2.6;
     ExpectRoundTrip(layer, fresh,
                     "<Layer><Name>Tiff Image</Name><View>0</View><Index>211</Index>"
                     "<FileName>maps/ortho.tif</FileName><LayerAlias>オルソ画像</LayerAlias>"

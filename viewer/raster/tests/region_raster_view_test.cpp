@@ -248,7 +248,7 @@ TEST_F(RegionRasterTest, MeshCellIsPlacedOnItsCellAndSavedInBothOrders)
     EXPECT_NEAR(layer.MeshRight, 139.75, 1e-9);
     EXPECT_NEAR(layer.MeshTop, 35.75, 1e-9);
     EXPECT_NEAR(layer.MeshBottom, 35.0 + 2.0 / 3.0, 1e-9);
-    EXPECT_NEAR(layer.PixesPerUnitX, 80, 1e-6);
+    EXPECT_NEAR(layer.PixelsPerUnitX, 80, 1e-6);
 
     // Work file: "Meshu" 25 kept, each class in its own element order.
     CECWViewM2 ecw(25);
@@ -312,15 +312,15 @@ TEST_F(RegionRasterTest, WithoutADecoderNothingIsLostAndFailuresAreToldOnce)
             layer.AppendTextElement(key, text);
     };
     add({{"Name", "ECW Image"}, {"FileName", Path("x.ecw")}, {"LayerAlias", "x"}, {"View", "1"}, {"Index", "212"},
-         {"MinScale", "12.50"}, {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "3"},
-         {"PixesPerUnitY", "3"}, {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
+         {"MinScale", "12.50"}, {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixelsPerUnitX", "3"},
+         {"PixelsPerUnitY", "3"}, {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
     add({{"Name", "MrSID Image"}, {"LayerAlias", "A"}, {"View", "0"}, {"Index", "213"}, {"MinScale", "1.00"},
-         {"MaxScale", "500000"}, {"FileName", Path("A.SID")}, {"FileType", "sid"}, {"PixesPerUnitX", "7"},
-         {"PixesPerUnitY", "7"}, {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
+         {"MaxScale", "500000"}, {"FileName", Path("A.SID")}, {"FileType", "sid"}, {"PixelsPerUnitX", "7"},
+         {"PixelsPerUnitY", "7"}, {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
     for (const char* index : {"222", "223"})
         add({{"Name", "M2"}, {"FileName", ""}, {"FileShortName", "533945"}, {"SavePath", Path("tree")},
              {"LayerAlias", "tree"}, {"View", "1"}, {"Index", index}, {"Meshu", "2"}, {"MinScale", "1.00"},
-             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixesPerUnitX", "1234"}, {"PixesPerUnitY", "5678"},
+             {"MaxScale", "10000000"}, {"FileType", "ecw"}, {"PixelsPerUnitX", "1234"}, {"PixelsPerUnitY", "5678"},
              {"DrawTranslateColor", "0"}, {"TranslateColor", "0xffffff"}});
     // Elements this version does not know, with content of their own.
     for (CXmlNode layer : layers.Children())

@@ -105,7 +105,7 @@ TEST_F(TifImageTest, GeoTiffDirectoriesExtentAndSystemMatchTheGdalTools)
         EXPECT_DOUBLE_EQ(layer.Directories[i].PixelsPerUnitX, listed[i].first / 2000.0);
     }
     EXPECT_EQ(Extent(layer), GdalCorners(tif));
-    EXPECT_DOUBLE_EQ(layer.PixesPerUnitX, 1.0);
+    EXPECT_DOUBLE_EQ(layer.PixelsPerUnitX, 1.0);
     EXPECT_EQ(layer.FileType, "tif");
     EXPECT_EQ(layer.SavePath, tif);
 

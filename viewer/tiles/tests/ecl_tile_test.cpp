@@ -46,8 +46,8 @@ TEST_F(EclTileTest, LevelsGiveTheirDataLevelCentreKeyScaleAndAddress)
         CEclTile ecl(c.level);
         EXPECT_EQ(ecl.DataLevel(), c.dataLevel) << c.name;
         EXPECT_EQ(ecl.MeshuCode, c.centre) << c.name;
-        EXPECT_DOUBLE_EQ(ecl.PixesPerUnitX, c.perDegreeX) << c.name;
-        EXPECT_DOUBLE_EQ(ecl.PixesPerUnitY, c.perDegreeY) << c.name;
+        EXPECT_DOUBLE_EQ(ecl.PixelsPerUnitX, c.perDegreeX) << c.name;
+        EXPECT_DOUBLE_EQ(ecl.PixelsPerUnitY, c.perDegreeY) << c.name;
         EXPECT_DOUBLE_EQ(ecl.MinObjectSize, c.minScale) << c.name;
         EXPECT_EQ(ecl.UrlTemplate, c.address) << c.name;
         EXPECT_EQ(ecl.GetLevelCount(), 4);

@@ -36,8 +36,8 @@ TEST_F(MapIndexTest, CodesAndDensity)
 {
     WriteIni("[日本索引図]\nImageWidth=1200\nImageHeight=801\n");
     MapIndex index;
-    EXPECT_DOUBLE_EQ(index.PixesPerUnitX, 1200);
-    EXPECT_DOUBLE_EQ(index.PixesPerUnitY, 1201);
+    EXPECT_DOUBLE_EQ(index.PixelsPerUnitX, 1200);
+    EXPECT_DOUBLE_EQ(index.PixelsPerUnitY, 1201);
     EXPECT_EQ(index.MeshuCode, "533935");
     EXPECT_EQ(index.GetMeshGroupKey(139.741354, 35.658099), "5339");
     EXPECT_EQ(index.GetMeshGroupKey(139.5, 36.0), "5439");

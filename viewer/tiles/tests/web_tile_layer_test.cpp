@@ -60,7 +60,7 @@ TEST_F(TileTest, MembersStartWithTheirValuesAndLevelsMapToZooms)
         EXPECT_EQ(layer->WrapAround, c.wrap) << c.name;
         EXPECT_EQ(layer->EPSG, 3857) << c.name;
         EXPECT_DOUBLE_EQ(layer->GroundResolution, tiles::kEquatorLength / std::ldexp(256.0, c.firstZoom)) << c.name;
-        EXPECT_DOUBLE_EQ(layer->PixesPerUnitX, 1.0 / layer->GroundResolution) << c.name;
+        EXPECT_DOUBLE_EQ(layer->PixelsPerUnitX, 1.0 / layer->GroundResolution) << c.name;
         layer->SetLevel(c.levelCount);
         EXPECT_EQ(layer->ZoomLevel, 18) << c.name;
         EXPECT_EQ(layer->MaxCol, (1 << 18) - 1) << c.name;

@@ -435,7 +435,7 @@ TEST_F(MapViewTest, SnapsToTheBackgroundLevelAroundTheSameCentre)
     AddBackground();
     view_.RedrawAll = 0;
     view_.SnapToDefinedLevel();
-    EXPECT_DOUBLE_EQ(view_.PixesPerUnitX, 100);
+    EXPECT_DOUBLE_EQ(view_.PixelsPerUnitX, 100);
     EXPECT_NEAR(view_.WorldRight - view_.WorldLeft, 4.0, 1e-9) << "400 pixels at 100 pixels per degree";
     double nx = 0;
     double ny = 0;

@@ -15,8 +15,8 @@ void SetUpMap(CZqViewView& view)
     view.SetDeviceRect(0, 0, 640, 480);
     view.SetWorldRect(-40000.125, -10000.5, 24000.25, -58000.75);
     view.SetWorldCenter(-8000.0, -34000.0);
-    view.PixesPerUnitX = 0.01;
-    view.PixesPerUnitY = 0.01;
+    view.PixelsPerUnitX = 0.01;
+    view.PixelsPerUnitY = 0.01;
     view.ProjModel = 1;
     view.EPSG = 6677;
     view.Proj4 = "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 +units=m +no_defs";

@@ -98,14 +98,14 @@ TEST_F(MapCdSheetLayerTest, GeographicKeysBoundsAndDensities)
     EXPECT_TRUE(left <= lon && lon < right && bottom <= lat && lat < top);
     EXPECT_DOUBLE_EQ(k50.MeshLeft, 139.625) << "geographic bounds leave the current sheet";
 
-    EXPECT_DOUBLE_EQ(k200.PixesPerUnitX, 4400);
-    EXPECT_DOUBLE_EQ(k200.PixesPerUnitY, 5550);
-    EXPECT_DOUBLE_EQ(k50.PixesPerUnitX, 17200);
-    EXPECT_DOUBLE_EQ(k50.PixesPerUnitY, 22200);
-    EXPECT_DOUBLE_EQ(k25.PixesPerUnitX, 32000);
-    EXPECT_DOUBLE_EQ(k25.PixesPerUnitY, 36000);
+    EXPECT_DOUBLE_EQ(k200.PixelsPerUnitX, 4400);
+    EXPECT_DOUBLE_EQ(k200.PixelsPerUnitY, 5550);
+    EXPECT_DOUBLE_EQ(k50.PixelsPerUnitX, 17200);
+    EXPECT_DOUBLE_EQ(k50.PixelsPerUnitY, 22200);
+    EXPECT_DOUBLE_EQ(k25.PixelsPerUnitX, 32000);
+    EXPECT_DOUBLE_EQ(k25.PixelsPerUnitY, 36000);
     GSI25CDKM utm25;
-    EXPECT_DOUBLE_EQ(utm25.PixesPerUnitX, 0.4);
+    EXPECT_DOUBLE_EQ(utm25.PixelsPerUnitX, 0.4);
     EXPECT_EQ(k200.MinScale, 8);
     EXPECT_EQ(utm25.MinScale, 1);
 }

@@ -39,18 +39,18 @@ TEST_F(MeshImageLayerTest, KeysAndDensitiesOfTheMembers)
         EXPECT_EQ(QFileInfo(QString::fromStdString(c.layer->SavePath)).fileName().toStdString(), c.folder);
     }
     GSICD50MDEM fifty;
-    EXPECT_DOUBLE_EQ(fifty.PixesPerUnitX, 3200);
-    EXPECT_DOUBLE_EQ(fifty.PixesPerUnitY, 3600);
+    EXPECT_DOUBLE_EQ(fifty.PixelsPerUnitX, 3200);
+    EXPECT_DOUBLE_EQ(fifty.PixelsPerUnitY, 3600);
     CGSICD250MDEM quarter;
-    EXPECT_DOUBLE_EQ(quarter.PixesPerUnitY, 481);
+    EXPECT_DOUBLE_EQ(quarter.PixelsPerUnitY, 481);
     LandsatETM landsat;
-    EXPECT_DOUBLE_EQ(landsat.PixesPerUnitX, 5120);
-    EXPECT_DOUBLE_EQ(landsat.PixesPerUnitY, 6399);
+    EXPECT_DOUBLE_EQ(landsat.PixelsPerUnitX, 5120);
+    EXPECT_DOUBLE_EQ(landsat.PixelsPerUnitY, 6399);
     EXPECT_EQ(landsat.WrapAround, 1);
     // 10 m and 5 m without their centre files: one message each, built-in density kept.
     EXPECT_EQ(messages_.filter("初期設定のファイル").size(), 2);
     GSI10MDEM ten;
-    EXPECT_DOUBLE_EQ(ten.PixesPerUnitX, 9000);
+    EXPECT_DOUBLE_EQ(ten.PixelsPerUnitX, 9000);
 }
 
 // Second-level meshes 53394{5,6,7} (north row) and 53393{5,6,7}: the view
@@ -93,8 +93,8 @@ TEST_F(MeshImageLayerTest, TenMetreTreeDrawsWhatExistsAndWhitensTheRest)
     GSI10MDEM layer;
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
     EXPECT_EQ(layer.ImageWidth, 112);
-    EXPECT_DOUBLE_EQ(layer.PixesPerUnitX, 112 * 8);
-    EXPECT_NEAR(layer.PixesPerUnitY, 75 * 12, 1e-9);
+    EXPECT_DOUBLE_EQ(layer.PixelsPerUnitX, 112 * 8);
+    EXPECT_NEAR(layer.PixelsPerUnitY, 75 * 12, 1e-9);
     Show(layer, kBlockWest, BlockMesh(4, 5).north, kBlockEast, BlockMesh(3, 5).south);
     EXPECT_EQ(layer.Draw(&canvas_), 4);
 
@@ -152,7 +152,7 @@ TEST_F(MeshImageLayerTest, WebMercatorTenMetreRectanglesAreThoseOfCs2cs)
     EXPECT_NEAR(layer.MeshTop, north, 0.01);
     EXPECT_NEAR(layer.MeshRight, east, 0.01);
     EXPECT_NEAR(layer.MeshBottom, south, 0.01);
-    EXPECT_NEAR(layer.PixesPerUnitX, 112 / (east - west), 1e-9);
+    EXPECT_NEAR(layer.PixelsPerUnitX, 112 / (east - west), 1e-9);
 
     Show(layer, west, north, east, south);
     EXPECT_EQ(canvas_.Proj4, layer.Proj4);

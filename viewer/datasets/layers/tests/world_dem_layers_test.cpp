@@ -112,7 +112,7 @@ TEST_F(WorldDemLayerTest, SrtmTileLandsWhereGdalPutsIt)
     CSrtm90mDem layer;
     EXPECT_TRUE(messages_.filter("初期設定").isEmpty()) << messages_.join('\n').toStdString();
     EXPECT_EQ(layer.ImageWidth, 60);
-    EXPECT_DOUBLE_EQ(layer.PixesPerUnitX, 12);
+    EXPECT_DOUBLE_EQ(layer.PixelsPerUnitX, 12);
     // 133..142 E over 34..40 N: three columns, two rows; one tile present.
     Show(layer, 133, 40, 142, 34);
     EXPECT_EQ(layer.Draw(&canvas_), 1);
@@ -130,7 +130,7 @@ TEST_F(WorldDemLayerTest, SrtmTileLandsWhereGdalPutsIt)
     messages_.clear();
     CSrtm90mDem bare;
     EXPECT_EQ(messages_.filter("初期設定のファイル").size(), 1);
-    EXPECT_DOUBLE_EQ(bare.PixesPerUnitX, 1200);
+    EXPECT_DOUBLE_EQ(bare.PixelsPerUnitX, 1200);
 }
 
 TEST_F(WorldDemLayerTest, EtopoViewAcrossTheMeridianDrawsBothSides)
@@ -208,7 +208,7 @@ TEST_F(WorldDemLayerTest, AlosEcwTilesAreToldOnceAndGeoTiffTilesDraw)
     messages_.clear();
     CAlos30mDem tiff;
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
-    EXPECT_DOUBLE_EQ(tiff.PixesPerUnitX, 40);
+    EXPECT_DOUBLE_EQ(tiff.PixelsPerUnitX, 40);
     Show(tiff, 139.1, 35.9, 139.9, 35.1);
     EXPECT_EQ(tiff.Draw(&canvas_), 1);
     QRgb expected = 0;

@@ -27,7 +27,7 @@ TEST_F(TileTest, BaiduLevelsSetTheResolution)
         CBaiduVector baidu(c.level);
         EXPECT_EQ(baidu.ZoomLevel, c.level + 3);
         EXPECT_EQ(baidu.GroundResolution, c.resolution) << "level " << c.level;
-        EXPECT_EQ(baidu.PixesPerUnitX, 1.0 / c.resolution) << "level " << c.level;
+        EXPECT_EQ(baidu.PixelsPerUnitX, 1.0 / c.resolution) << "level " << c.level;
     }
     CBaiduVector baidu(1);
     EXPECT_EQ(baidu.Name, "Baidu Map Vector");
