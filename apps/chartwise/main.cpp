@@ -1,4 +1,4 @@
-#include "viewer/frame/zq_view_app.h"
+#include "viewer/frame/chartwise_app.h"
 
 #include "platform/profile.h"
 #include "platform/qt_translations.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     RegisterTileLayers(LayerFactory::Global());
     RegisterDatasetLayers(LayerFactory::Global());
     RegisterGpsLayers(LayerFactory::Global());
-    CZqViewApp chartwise;
+    CChartwiseApp chartwise;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!chartwise.InitInstance(arguments))

@@ -234,7 +234,7 @@ void CMainFrame::BuildPanes()
     m_legend->SetHost(this);
     m_legend->resize(100, 100);
     m_splitter->addWidget(m_legend);
-    m_view = new CZqViewView(m_splitter);
+    m_view = new CMapView(m_splitter);
     m_view->SetHost(this);
     m_view->resize(100, 100);
     m_splitter->addWidget(m_view);
@@ -244,7 +244,7 @@ void CMainFrame::BuildPanes()
     m_splitter->addWidget(m_table);
     setCentralWidget(m_splitter);
     m_splitter->RestoreColumnWidths();
-    connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CZqViewView::RebuildViewBuffer);
+    connect(m_splitter, &CSplitterEx::BarReleased, m_view, &CMapView::RebuildViewBuffer);
     // Listening before the view takes the focus, so its first activation counts.
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnPaneActivated);
     ActivateMapView();

@@ -9,7 +9,7 @@
 #include "viewer/legend/legend_host.h"
 #include "viewer/panes/menu_states.h"
 #include "platform/recent_file_list.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/command_ids.h"
 
@@ -61,7 +61,7 @@ public:
     explicit CMainFrame(QWidget* parent = nullptr, QSize screen = {});
     ~CMainFrame() override;
 
-    CZqViewView* View() const { return m_view; }
+    CMapView* View() const { return m_view; }
     CGridView* Table() const { return m_table; }
     CSplitterEx* Splitter() const { return m_splitter; }
     platform::CommandTable& Commands() { return *m_commands; }
@@ -226,7 +226,7 @@ private:
     QSlider* m_levelSlider = nullptr;
     CSplitterEx* m_splitter = nullptr;
     CLegendView* m_legend = nullptr;
-    CZqViewView* m_view = nullptr;
+    CMapView* m_view = nullptr;
     CGridView* m_table = nullptr;
     platform::CommandTable* m_commands = nullptr;
     MenuStates m_menuStates;

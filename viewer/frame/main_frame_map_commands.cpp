@@ -227,7 +227,7 @@ void CMainFrame::ApplyNewMap(const NewMapFileFacts& facts)
     const double cx = (minX + maxX) * 0.5;
     const double cy = (minY + maxY) * 0.5;
 
-    CZqViewView& view = *m_view;
+    CMapView& view = *m_view;
     view.ProjModel = facts.ProjModel;
     view.EPSG = facts.EPSG;
     view.ProjName = facts.ProjName;

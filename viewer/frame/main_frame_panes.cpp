@@ -36,12 +36,12 @@ void CMainFrame::BuildPaneCommands()
         handled.insert(id);
     }
     OnUpdateWithMenuState(62029, [this](platform::CmdUI& ui) { ui.SetCheck(m_legend->AttributeTableOn() ? 1 : 0); });
-    for (UINT id : CZqViewView::CommandIds()) {
+    for (UINT id : CMapView::CommandIds()) {
         commands.OnCommand(id, [this, id] { m_view->OnCmdMsg(id); });
         OnUpdateWithMenuState(id, [this](platform::CmdUI& ui) { m_view->OnUpdateCommand(ui); });
         handled.insert(id);
     }
-    for (UINT id : CZqViewView::MapCommandIds()) {
+    for (UINT id : CMapView::MapCommandIds()) {
         commands.OnCommand(id, [this, id] { m_view->OnMapCommand(id); });
         OnUpdateWithMenuState(id, [this](platform::CmdUI& ui) { m_view->OnUpdateMapCommand(ui); });
     }
@@ -79,7 +79,7 @@ void CMainFrame::OnPaneActivated(QWidget* previous, QWidget* now)
             return legend;
         if (CGridView* table = PaneOf<CGridView>(widget); table && table == m_table)
             return table;
-        if (CZqViewView* view = PaneOf<CZqViewView>(widget); view && view == m_view)
+        if (CMapView* view = PaneOf<CMapView>(widget); view && view == m_view)
             return view;
         return nullptr;
     };

@@ -7,7 +7,7 @@
 
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/work_file_context.h"

@@ -17,7 +17,7 @@
 #include "viewer/layer/work_file_context.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/shape/labels/shp_text.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -256,7 +256,7 @@ void CGPSCom::WriteXml(CXml* document, CXmlNode parent)
 
 // --- Receiving ---------------------------------------------------------------
 
-void CGPSCom::ToggleReceiving(CZqViewView* view)
+void CGPSCom::ToggleReceiving(CMapView* view)
 {
     m_view = view;
     if (!m_finished) {
@@ -294,7 +294,7 @@ CGPSCom::Snapshot CGPSCom::TakeSnapshot() const
     return snapshot;
 }
 
-int CGPSCom::ReceiveLoop(CZqViewView* view)
+int CGPSCom::ReceiveLoop(CMapView* view)
 {
     const Snapshot start = TakeSnapshot();
     CommPort port;
@@ -413,7 +413,7 @@ bool CGPSCom::HandleEpoch(const platform::NmeaInfo& epoch, const Snapshot& setti
 
 void CGPSCom::ShowFix(const Fix& fix, const QImage& icon)
 {
-    CZqViewView* view = m_view;
+    CMapView* view = m_view;
     const QString position = FormatPositionText(fix.lon, fix.lat, fix.elevation);
     if (!view || !view->HasBackBuffer()) {
         SetStatus(position);

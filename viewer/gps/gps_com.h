@@ -32,7 +32,7 @@
 #include <string>
 #include <thread>
 
-class CZqViewView;
+class CMapView;
 class CommPort;
 namespace platform {
 struct NmeaInfo;
@@ -66,13 +66,13 @@ public:
 
     // Starts a receive into the view, or stops the one running (it ends
     // after its current pass).
-    void ToggleReceiving(CZqViewView* view);
+    void ToggleReceiving(CMapView* view);
     bool IsReceiving() const { return !m_finished; }
     // Stops a receive and waits for its thread, dispatching events.
     void StopReceiving();
     // The receive itself, on the work thread: 0 when the port cannot be
     // opened, else 1.
-    int ReceiveLoop(CZqViewView* view);
+    int ReceiveLoop(CMapView* view);
 
     // "E139ﾟ45'30.00" N35ﾟ40'12.00" 25.50m": degrees and minutes cut, not
     // rounded; 0 counts as west and south.
@@ -93,7 +93,7 @@ public:
     static bool IsAcceptedGpxTarget(const std::string& path);
 
     // The view whose status bar and map the receive uses.
-    CZqViewView* ReceiveView() const { return m_view; }
+    CMapView* ReceiveView() const { return m_view; }
 
 private:
     struct Snapshot;
@@ -109,7 +109,7 @@ private:
     // "The position shown is old: <position>", empty before the first fix.
     QString OldPositionText() const; // user-interface thread
 
-    CZqViewView* m_view = nullptr;
+    CMapView* m_view = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_running {false};
     std::atomic<bool> m_finished {true};

@@ -17,12 +17,12 @@ void RegisterGpsLayers(LayerFactory& factory)
     factory.RegisterFileLayer(153, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNMEAPolyline>(); });
     factory.RegisterFileLayer(154, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CNmeaPoint>(); });
     factory.RegisterFileLayer(155, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CMapMove>(); });
-    SetLayerCommand(62043, 155, [](CBaseObj& layer, CZqViewView* view) {
+    SetLayerCommand(62043, 155, [](CBaseObj& layer, CMapView* view) {
         if (auto* movie = dynamic_cast<CMapMove*>(&layer))
             movie->StartMovie(view);
     });
     factory.RegisterFileLayer(156, [](int) -> std::unique_ptr<CBaseObj> { return std::make_unique<CGPSCom>(); });
-    SetLayerCommand(62118, 156, [](CBaseObj& layer, CZqViewView* view) {
+    SetLayerCommand(62118, 156, [](CBaseObj& layer, CMapView* view) {
         if (auto* receiver = dynamic_cast<CGPSCom*>(&layer))
             receiver->ToggleReceiving(view);
     });

@@ -12,7 +12,7 @@
 #include "viewer/table/attribute_table_view.h"
 #include "viewer/table/grid_view_table.h"
 #include "viewer/tiles/china_offsets.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,7 +66,7 @@ GpxSaveChooser& SaveChooser()
 CDrawCtrl* MainWindowView()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* view = widget->findChild<CZqViewView*>())
+        if (auto* view = widget->findChild<CMapView*>())
             return view;
     return nullptr;
 }
@@ -95,7 +95,7 @@ class FillProgress : public QObject {
 public:
     explicit FillProgress(CDrawCtrl* view)
     {
-        auto* mapView = dynamic_cast<CZqViewView*>(view);
+        auto* mapView = dynamic_cast<CMapView*>(view);
         if (mapView) {
             m_pane = mapView->ProgStatusBar;
             m_bar = mapView->ProgressBar;

@@ -9,7 +9,7 @@
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -60,10 +60,10 @@ std::string FileTitle(const std::string& path)
     return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
 }
 
-CZqViewView* ApplicationView()
+CMapView* ApplicationView()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* view = widget->findChild<CZqViewView*>())
+        if (auto* view = widget->findChild<CMapView*>())
             return view;
     return nullptr;
 }
@@ -310,7 +310,7 @@ void CMapMove::ReadXml(CXmlNode layer)
     AVIFps = ReadXmlInt(layer, "AVIFps");
 }
 
-BOOL CMapMove::EditSettings(CZqViewView* view)
+BOOL CMapMove::EditSettings(CMapView* view)
 {
     if (!view)
         view = ApplicationView();
@@ -354,7 +354,7 @@ BOOL CMapMove::EditSettings(CZqViewView* view)
     return TRUE;
 }
 
-void CMapMove::ApplySettings(const MapMoveSettings& d, CZqViewView* view)
+void CMapMove::ApplySettings(const MapMoveSettings& d, CMapView* view)
 {
     if ((d.MoveMethod == 1 || d.MoveMethod == 2) && !d.RoutePath.empty()) {
         const std::string type = Lower3(d.RoutePath);
@@ -398,7 +398,7 @@ void CMapMove::ApplySettings(const MapMoveSettings& d, CZqViewView* view)
         view->setFocus();
 }
 
-void CMapMove::StartMovie(CZqViewView* view)
+void CMapMove::StartMovie(CMapView* view)
 {
     if (m_running || !view)
         return;

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-class CZqViewView;
+class CMapView;
 struct MapMoveSettings;
 
 // One route point.
@@ -143,11 +143,11 @@ public:
     int GetShapeType() override { return 155; }
 
     // The settings dialog on `view` (the application's when null).
-    BOOL EditSettings(CZqViewView* view = nullptr);
+    BOOL EditSettings(CMapView* view = nullptr);
     // What OK of the dialog does with its values.
-    void ApplySettings(const MapMoveSettings& settings, CZqViewView* view);
+    void ApplySettings(const MapMoveSettings& settings, CMapView* view);
     // Starts a run on the view; ignored while one of this layer is going.
-    void StartMovie(CZqViewView* view);
+    void StartMovie(CMapView* view);
     bool Running() const { return m_running; }
 
     // --- Route readers: the count read, -1 when the file cannot be read.
@@ -165,7 +165,7 @@ public:
     bool PrepareTimedRoute(CDrawCtrl* view);
 
     // The run itself, on the calling thread (the worker's body).
-    void RunMovie(CZqViewView* view);
+    void RunMovie(CMapView* view);
 
 private:
     friend int MovieThreadProc(CMapMove* layer);
@@ -175,7 +175,7 @@ private:
     void WidenBounds(double x, double y, bool first);
     void StopAndWait();
 
-    CZqViewView* m_view = nullptr;
+    CMapView* m_view = nullptr;
     std::thread m_worker;
     std::atomic<bool> m_running {false};
     std::atomic<bool> m_stop {false};

@@ -11,7 +11,7 @@
 #include "viewer/layer/image_obj.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +41,7 @@ void Pause(int ms)
 // What one run holds: the view, its frame size set-up and the marker.
 struct CMapMove::Run {
     CMapMove& layer;
-    CZqViewView* view;
+    CMapView* view;
     QImage marker; // stretched, transparent pixels with alpha 0
     QString frameFolder;
     int saved = 0;
@@ -372,7 +372,7 @@ int MovieThreadProc(CMapMove* layer)
     return 0;
 }
 
-void CMapMove::RunMovie(CZqViewView* view)
+void CMapMove::RunMovie(CMapView* view)
 {
     Run run {*this, view, {}, {}, 0};
     FramesMade = 0;

@@ -2,7 +2,7 @@
 
 #include "viewer/layer/base_obj.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <map>
 #include <utility>
@@ -28,7 +28,7 @@ void SetLayerCommand(UINT id, int layerKind, LayerCommand command)
         Registry().erase(id);
 }
 
-int RunLayerCommand(UINT id, CZqViewView* view)
+int RunLayerCommand(UINT id, CMapView* view)
 {
     const auto found = Registry().find(id);
     if (!view || !view->Legend || found == Registry().end())

@@ -10,13 +10,13 @@
 #include <functional>
 
 class CBaseObj;
-class CZqViewView;
+class CMapView;
 
-using LayerCommand = std::function<void(CBaseObj& layer, CZqViewView* view)>;
+using LayerCommand = std::function<void(CBaseObj& layer, CMapView* view)>;
 
 // Replaces what command id does; an empty command removes it.
 void SetLayerCommand(UINT id, int layerKind, LayerCommand command);
 
 // Runs command id on each root layer of its kind, from the last root up;
 // returns how many layers it reached.
-int RunLayerCommand(UINT id, CZqViewView* view);
+int RunLayerCommand(UINT id, CMapView* view);

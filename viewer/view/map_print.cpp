@@ -1,5 +1,5 @@
 // Printing of the map on one page and the print preview's opening.
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "viewer/decorations/decoration_units.h"
 #include "viewer/dialogs/dic.h"
@@ -45,7 +45,7 @@ int HimetricToDevice(LONG value, int dpi)
 
 } // namespace
 
-bool CZqViewView::OnPreparePrinting(QPrinter* job)
+bool CMapView::OnPreparePrinting(QPrinter* job)
 {
     if (!job)
         return false;
@@ -57,7 +57,7 @@ bool CZqViewView::OnPreparePrinting(QPrinter* job)
     return true;
 }
 
-void CZqViewView::OnBeginPrinting(DeviceContext* dc, QPrinter* job)
+void CMapView::OnBeginPrinting(DeviceContext* dc, QPrinter* job)
 {
     // A job already directed to a file (a test, a PDF export) stays so.
     const QString file = job ? job->outputFileName() : QString();
@@ -69,7 +69,7 @@ void CZqViewView::OnBeginPrinting(DeviceContext* dc, QPrinter* job)
     }
 }
 
-void CZqViewView::OnFilePrint()
+void CMapView::OnFilePrint()
 {
     QPrinter job(QPrinter::HighResolution);
     if (!OnPreparePrinting(&job))
@@ -92,7 +92,7 @@ void CZqViewView::OnFilePrint()
                                           .arg(shown));
 }
 
-QString CZqViewView::AskPdfPath()
+QString CMapView::AskPdfPath()
 {
     QString name = m_host ? QFileInfo(m_host->MapFilePath()).completeBaseName() : QString();
     if (name.isEmpty())
@@ -113,7 +113,7 @@ QString CZqViewView::AskPdfPath()
     return dialog.selectedFiles().front();
 }
 
-bool CZqViewView::PrintMap(QPrinter* job)
+bool CMapView::PrintMap(QPrinter* job)
 {
     if (!job)
         return false;
@@ -129,7 +129,7 @@ bool CZqViewView::PrintMap(QPrinter* job)
     return true;
 }
 
-void CZqViewView::OnPrint(DeviceContext* dc)
+void CMapView::OnPrint(DeviceContext* dc)
 {
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
@@ -215,12 +215,12 @@ void CZqViewView::OnPrint(DeviceContext* dc)
     Invalidate();
 }
 
-void CZqViewView::OnEndPrinting(DeviceContext*)
+void CMapView::OnEndPrinting(DeviceContext*)
 {
     RedrawAll = 1;
 }
 
-void CZqViewView::OnFilePrintPreview()
+void CMapView::OnFilePrintPreview()
 {
     if (PreviewActive && m_previewFrame) {
         m_previewFrame->raise();
@@ -234,12 +234,12 @@ void CZqViewView::OnFilePrintPreview()
     frame->StartPreview();
 }
 
-QWidget* CZqViewView::PreviewFrame() const
+QWidget* CMapView::PreviewFrame() const
 {
     return PreviewActive ? m_previewFrame : nullptr;
 }
 
-void CZqViewView::OnPreviewClosed()
+void CMapView::OnPreviewClosed()
 {
     PreviewActive = 0;
     m_previewFrame = nullptr;

@@ -1,8 +1,8 @@
 #include "viewer/view/map_print_preview.h"
 
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
-CPrintPreview::CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent)
+CPrintPreview::CPrintPreview(CMapView* view, QWidget* mainWindow, QObject* parent)
     : CPreviewSource(mainWindow, parent)
     , m_view(view)
 {

@@ -3,18 +3,18 @@
 
 #include "viewer/print/print_preview.h"
 
-class CZqViewView;
+class CMapView;
 
 // The map view's printing steps: one page.
 class CPrintPreview : public CPreviewSource {
 public:
-    CPrintPreview(CZqViewView* view, QWidget* mainWindow, QObject* parent = nullptr);
-    CZqViewView* MapView() const { return m_view; }
+    CPrintPreview(CMapView* view, QWidget* mainWindow, QObject* parent = nullptr);
+    CMapView* MapView() const { return m_view; }
     void OnPreparePrinting(QPrinter* printer) override;
     void OnPrint(QPrinter* printer) override;
     void PrintNow() override;
     void OnEndPrintPreview() override;
 
 private:
-    CZqViewView* m_view;
+    CMapView* m_view;
 };

@@ -3,7 +3,7 @@
 // extent in pixels and map units and edits the compass, the scale bar, the
 // map background, the selection highlight and the new-figure colours. It
 // only moves its public members to its controls and back on OK; the view's
-// command fills them and applies them (CZqViewView::OnMapSettings). Texts
+// command fills them and applies them (CMapView::OnMapSettings). Texts
 // that are not numbers become 0; there is no other validation.
 
 #include "platform/template_dialog.h"

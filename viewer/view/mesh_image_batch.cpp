@@ -3,7 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 // After the headers that define BOOL: GDAL's defines TRUE and FALSE.
 #include "platform/dbf_code_page.h"
@@ -58,7 +58,7 @@ std::optional<std::string> SafePathComponent(const std::string& value)
     return value;
 }
 
-int RunMeshImageBatch(CZqViewView& view, const ViewClipSettings& settings)
+int RunMeshImageBatch(CMapView& view, const ViewClipSettings& settings)
 {
     if (settings.ShapeFilePath.empty()) {
         Tell(QString::fromUtf8("Shapeファイルを指定ください。"));

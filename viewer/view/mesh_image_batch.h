@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-class CZqViewView;
+class CMapView;
 
 struct ViewClipSettings {
     std::string ShapeFilePath;
@@ -35,4 +35,4 @@ std::string FieldValue(DBFHandle dbf, int record, int field);
 std::optional<std::string> SafePathComponent(const std::string& value);
 
 // Runs the batch on the view; the number of images written.
-int RunMeshImageBatch(CZqViewView& view, const ViewClipSettings& settings);
+int RunMeshImageBatch(CMapView& view, const ViewClipSettings& settings);

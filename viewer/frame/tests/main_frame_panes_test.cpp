@@ -79,8 +79,8 @@ TEST_F(PaneStatesTest, EachPaneSetsItsMenuStatesWhenActivated)
             for (UINT id : row.ids) {
                 bool on = legend ? row.legend : row.table;
                 if (view) {
-                    const auto enabled = CZqViewView::ActivationEnabledItems();
-                    const auto greyed = CZqViewView::ActivationGreyedItems();
+                    const auto enabled = CMapView::ActivationEnabledItems();
+                    const auto greyed = CMapView::ActivationGreyedItems();
                     if (std::find(greyed.begin(), greyed.end(), id) != greyed.end())
                         on = false;
                     else if (std::find(enabled.begin(), enabled.end(), id) != enabled.end())
@@ -192,7 +192,7 @@ TEST(PaneMenus, ContextMenusHoldTheirCommandsInOrder)
     };
     EXPECT_EQ(ids(CLegendView::ContextMenu()), (std::vector<UINT> {57601, 0, 62017, 62018, 62085, 62121, 0, 62036,
                                                                    62035, 0, 62020, 62019, 0, 62021, 0, 62134, 62029}));
-    EXPECT_EQ(ids(CZqViewView::ContextMenu()),
+    EXPECT_EQ(ids(CMapView::ContextMenu()),
               (std::vector<UINT> {62197, 62202, 62204, 62198, 62025, 62026, 62184}));
 }
 

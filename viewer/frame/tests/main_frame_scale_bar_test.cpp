@@ -20,7 +20,7 @@ std::vector<std::string> LabelTexts(const CWScaleBar::Layout& layout)
 
 TEST_F(ScaleBarFrameTest, KilometresThatWouldReadZeroAreShownInMetres)
 {
-    CZqViewView& view = View();
+    CMapView& view = View();
     view.RebuildViewBuffer();
     // A map in metres without a system: its scale is metres per centimetre.
     view.ProjModel = -1;

@@ -8,7 +8,7 @@
 
 #include "viewer/gps/gps_layers.h"
 #include "viewer/shape/registry/shape_layers.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/testing/test_hooks.h"
 

@@ -117,7 +117,7 @@ TEST_F(TableTest, ObjectSelectionFillsTheTableWithItsHeadings)
 {
     CBaseObj* towns = Legend().CreateLayerFromFile(MakeSquares(m_dir, "towns", "東町", "西町"));
     ASSERT_NE(towns, nullptr);
-    CZqViewView& view = View();
+    CMapView& view = View();
     view.RebuildViewBuffer();
     view.PixelsPerUnitX = view.PixelsPerUnitY = view.width() / 1.2;
     view.SetDeviceRectKeepScale(0, 0, view.width(), view.height(), 138.9, 35.8, 140.1, 34.6);

@@ -1,7 +1,7 @@
 #include "viewer/frame/main_frame.h"
 
 #include "viewer/frame/about_dlg.h"
-#include "viewer/frame/zq_view_app.h"
+#include "viewer/frame/chartwise_app.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/panes/splitter_ex.h"
@@ -216,7 +216,7 @@ TEST_F(MainFrameTest, TheFirstWindowShowsTheWholeToolbarAndStatusBar)
 TEST_F(MainFrameTest, TheMapViewsMenuStatesHoldRightAfterStartUp)
 {
     QTemporaryDir runtime;
-    CZqViewApp app;
+    CChartwiseApp app;
     ASSERT_TRUE(app.InitInstance({}, "ChartwiseMenuStates", runtime.path()));
     platform::CommandTable& commands = app.MainFrame()->Commands();
     static const struct {
@@ -263,7 +263,7 @@ TEST_F(MainFrameTest, StartUpWithWinType1ShowsTheFrameMaximised)
     QApplication::setApplicationName("Chartwise");
     platform::WriteProfileInt("", "WinType", 1);
     QTemporaryDir runtime;
-    CZqViewApp app;
+    CChartwiseApp app;
     ASSERT_TRUE(app.InitInstance({}, "ChartwiseMaximised", runtime.path()));
     CMainFrame* frame = app.MainFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->WindowType() == 1; }, 2000));
@@ -406,7 +406,7 @@ TEST_F(MainFrameTest, SecondStartShowsTheMessageAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000));
 
     platform::testing::ScriptedMessageBoxes boxes;
-    CZqViewApp second;
+    CChartwiseApp second;
     EXPECT_FALSE(second.InitInstance({}, "Chartwise", runtime.path()));
     EXPECT_EQ(boxes.Texts(), QStringList({"Chartwise二重起動"}));
     EXPECT_EQ(second.MainFrame(), nullptr);
@@ -453,12 +453,12 @@ TEST(AboutDlg, NoLibraryLineIsCutOff)
     }
 }
 
-TEST(ZqViewApp, WorkFileArgumentIgnoresCase)
+TEST(ChartwiseApp, WorkFileArgumentIgnoresCase)
 {
-    EXPECT_TRUE(CZqViewApp::IsWorkFileArgument("/maps/tokyo.XML"));
-    EXPECT_TRUE(CZqViewApp::IsWorkFileArgument("a.xml"));
-    EXPECT_FALSE(CZqViewApp::IsWorkFileArgument("/maps/roads.shp"));
-    EXPECT_FALSE(CZqViewApp::IsWorkFileArgument("ml"));
+    EXPECT_TRUE(CChartwiseApp::IsWorkFileArgument("/maps/tokyo.XML"));
+    EXPECT_TRUE(CChartwiseApp::IsWorkFileArgument("a.xml"));
+    EXPECT_FALSE(CChartwiseApp::IsWorkFileArgument("/maps/roads.shp"));
+    EXPECT_FALSE(CChartwiseApp::IsWorkFileArgument("ml"));
 }
 
 } // namespace

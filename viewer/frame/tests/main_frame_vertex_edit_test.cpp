@@ -24,7 +24,7 @@ protected:
     {
         FrameTest::SetUp();
         RegisterGpsLayers(m_factory);
-        CZqViewView& view = View();
+        CMapView& view = View();
         view.ProjModel = 2;
         view.EPSG = 6668;
         view.ProjName = view.DatumName = "JGD2011";

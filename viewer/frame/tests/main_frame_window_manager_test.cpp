@@ -4,7 +4,7 @@
 // server with openbox on a display of its own and runs itself there.
 #include "viewer/frame/main_frame.h"
 #include "platform/testing/missing_checker.h"
-#include "viewer/frame/zq_view_app.h"
+#include "viewer/frame/chartwise_app.h"
 
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -48,7 +48,7 @@ exit $rc
 )";
 
 // Why the map pane is not drawn over its whole size; empty when it is.
-std::string PaneFault(CZqViewView* view)
+std::string PaneFault(CMapView* view)
 {
     const QSize buffer = view->BackBuffer().size();
     if (!view->BufferFitsView())
@@ -111,10 +111,10 @@ void CheckUnderWindowManager()
     platform::WriteProfileInt("", "WinType", 1);
     platform::WriteProfileString("", "MapBKColor", QString::asprintf("%#x", static_cast<unsigned>(kBackground)));
 
-    CZqViewApp app;
+    CChartwiseApp app;
     ASSERT_TRUE(app.InitInstance({}, "ChartwiseUnderWindowManager", runtime.path()));
     CMainFrame* frame = app.MainFrame();
-    CZqViewView* view = frame->View();
+    CMapView* view = frame->View();
     const QRect available = frame->screen()->availableGeometry();
     auto covers = [&] { return frame->frameGeometry().contains(available); };
 

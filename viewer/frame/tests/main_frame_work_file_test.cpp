@@ -1,7 +1,7 @@
 #include "viewer/frame/main_frame.h"
 
 #include "viewer/frame/tests/work_file_fixtures.h"
-#include "viewer/frame/zq_view_app.h"
+#include "viewer/frame/chartwise_app.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/table/grid_view.h"
 
@@ -378,7 +378,7 @@ TEST_F(WorkFileTest, CommandLineWorkFileIsReadWhateverTheCaseOfItsExtension)
     ASSERT_TRUE(m_frame->WriteWorkFile(Path("MAP.XML")));
     m_frame.reset();
     QTemporaryDir runtime;
-    CZqViewApp app;
+    CChartwiseApp app;
     ASSERT_TRUE(app.InitInstance({Path("MAP.XML")}, "ChartwiseWorkFileTest", runtime.path()));
     EXPECT_EQ(app.MainFrame()->MapPath(), Path("MAP.XML"));
 }

@@ -191,7 +191,7 @@ protected:
     }
 
     CLegendView& Legend() { return *m_frame->Legend(); }
-    CZqViewView& View() { return *m_frame->View(); }
+    CMapView& View() { return *m_frame->View(); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     std::vector<std::string> Aliases()

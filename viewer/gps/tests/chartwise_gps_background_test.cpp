@@ -51,7 +51,7 @@ protected:
         SetDefinedLayerChooser([index, name] { return DefinedLayerChoice {index, name}; });
         ASSERT_TRUE(window->Commands().Execute(57601));
         ASSERT_EQ(window->Legend()->DefinedLayer()->Name, name);
-        CZqViewView& view = *window->View();
+        CMapView& view = *window->View();
         double x = 116.392, y = 39.91;
         view.LonLatToWorld(&x, &y);
         view.SetWorldCenter(x, y);
@@ -146,7 +146,7 @@ TEST_F(ChartwiseGpsBackground, PointsFollowTheBackgroundAndEditsAreStoredInWgs84
     ExpectShownIn("GCJ02", "after the change to Gaode");
 
     // One waypoint nudged by about a metre and the layer saved over its file.
-    CZqViewView& view = *window->View();
+    CMapView& view = *window->View();
     gpxPoints->Editing = 1;
     gpxPoints->MoveObject(&view, 0, 1.2, -0.8);
     const GpxPointRecord moved = gpxPoints->Points[0];

@@ -28,7 +28,7 @@ TEST_F(ChartwiseGpx, DraggedVertexIsSavedUnderNewName)
     SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
 
     const std::string source = dir.path().toStdString() + "/walk.gpx";
     WriteFile(source, ReadFile(DataPath("tracks.gpx")));
@@ -118,7 +118,7 @@ TEST_F(ChartwiseGpx, WaypointAndLabelLayersOverTheSampleMap)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
 
     const std::string source = dir.path().toStdString() + "/walk.gpx";
     WriteFile(source, ReadFile(DataPath("tracks.gpx")));
@@ -160,7 +160,7 @@ TEST_F(ChartwiseGpx, EditFreeSaveKeepsRecordedElevationsAndTheName)
     SetGpsElevationLookup([] { return [](double, double) { return 42.0; }; });
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
 
     const std::string source = dir.path().toStdString() + "/walk.gpx";
     WriteFile(source, R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -198,7 +198,7 @@ TEST_F(ChartwiseGpx, OpenAndSaveFailuresAreToldOnceByTheWindow)
     SetGpsElevationLookup([] { return [](double, double) { return -9999.0; }; });
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
     const int before = boxes.Texts().size();
 
     const std::string broken = dir.path().toStdString() + "/broken.gpx";

@@ -33,7 +33,7 @@ TEST_F(ChartwiseNmea, LogAddedAsTrackOverTheSampleMap)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
 
     // A walk about the station, back to its start.
     std::vector<std::pair<double, double>> walk;

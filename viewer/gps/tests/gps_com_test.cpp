@@ -13,7 +13,7 @@
 #include "platform/xml.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -202,7 +202,7 @@ protected:
     QString Status() const { return view->ProgStatusBar ? view->ProgStatusBar->GetPaneText(0) : QString(); }
 
     CMainFrame* frame = nullptr;
-    CZqViewView* view = nullptr;
+    CMapView* view = nullptr;
     ShortPass pass;
 };
 

@@ -20,7 +20,7 @@ TEST_F(ChartwiseMapMove, StyleCommandShowsTheSettingsAndTheMovieCommandPlaysTheR
 {
     ASSERT_NO_FATAL_FAILURE(OpenSampleMap());
     CMainFrame& frame = *window;
-    CZqViewView& view = *frame.View();
+    CMapView& view = *frame.View();
 
     // A route across Honshu, east to west, and a red marker on its key colour.
     const std::string route = dir.path().toStdString() + "/across.gpx";

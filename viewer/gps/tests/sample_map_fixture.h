@@ -16,7 +16,7 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/shape/registry/shape_layers.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -10,7 +10,7 @@
 #include "viewer/datasets/elevation_settings.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,7 +42,7 @@ protected:
         platform::WriteProfileString(keys::kSection, keys::kJapanTileFolder, dir_.filePath("no-japan-tiles"));
         platform::WriteProfileString(keys::kSection, keys::kWorldTileFolder, dir_.filePath("no-world-tiles"));
         platform::WriteProfileInt(keys::kSection, keys::kInterpolation, keys::kNearest);
-        view_ = std::make_unique<CZqViewView>();
+        view_ = std::make_unique<CMapView>();
         view_->resize(200, 200);
         view_->OnInitialUpdate();
         ShowGeographic();
@@ -122,7 +122,7 @@ protected:
     QTemporaryDir profile_;
     QTemporaryDir dir_;
     QString savedFolder_;
-    std::unique_ptr<CZqViewView> view_;
+    std::unique_ptr<CMapView> view_;
 };
 
 } // namespace sketchtest

@@ -16,7 +16,7 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,7 +165,7 @@ protected:
         // Until the frame's size has settled the view only copies its buffer.
         ASSERT_TRUE(QTest::qWaitFor([this] { return View()->Scale > 0; }, 5000));
     }
-    CZqViewView* View() { return frame_->View(); }
+    CMapView* View() { return frame_->View(); }
     // The time a full redraw of the window takes.
     std::chrono::milliseconds TimedRedraw()
     {

@@ -24,7 +24,7 @@ protected:
     // Registers the movie command so that it only notes the layers it reaches.
     void RecordMovieStarts()
     {
-        SetLayerCommand(62043, kMovieKind, [this](CBaseObj& layer, CZqViewView* view) {
+        SetLayerCommand(62043, kMovieKind, [this](CBaseObj& layer, CMapView* view) {
             EXPECT_EQ(view, &view_);
             reached.push_back(&layer);
         });

@@ -9,7 +9,7 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QFile>
 #include <QPainter>
@@ -106,7 +106,7 @@ protected:
     QTemporaryDir dir_;
     LayerFactory factory_;
     Host host_;
-    CZqViewView view_;
+    CMapView view_;
 };
 
 } // namespace mapviewtest

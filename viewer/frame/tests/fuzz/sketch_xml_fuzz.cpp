@@ -7,7 +7,7 @@
 #include "viewer/frame/tests/fuzz/no_elevation.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +21,14 @@ const std::string& Folder()
     return platform::testing::FuzzFolder("fuzz-sketch-xml");
 }
 
-CZqViewView* View()
+CMapView* View()
 {
-    static CZqViewView* view = [] {
+    static CMapView* view = [] {
         // A profile of its own whose elevation lookup finds nothing and asks no service.
         platform::SetProfileFolder(QString::fromStdString(Folder()));
         platform::SetRegistryKey(platform::kZqSoftCompanyKey, "Chartwise");
         PointElevationAtNoTiles(QString::fromStdString(Folder() + "/no-tiles"));
-        auto* made = new CZqViewView();
+        auto* made = new CMapView();
         made->resize(64, 48);
         made->OnInitialUpdate();
         return made;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string path = Folder() + "/sketch.xml";
     platform::testing::WriteFuzzFile(path, data, size);
-    CZqViewView* view = View();
+    CMapView* view = View();
     view->Sketches.DeleteAll();
     if (LoadSketchFile(view, path) == SketchLoadResult::NotLoaded)
         return 0;

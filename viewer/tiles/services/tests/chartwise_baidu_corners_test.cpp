@@ -17,7 +17,7 @@
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/tiles/tile_keys.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +64,7 @@ TEST(ChartwiseBaiduCorners, EveryPixelLiesWithinAPixelOfItsPlaceAndNeighboursSha
         tilewindow::ChartwiseTileWindow window(ini);
         ASSERT_TRUE(window.Ready());
         CMainFrame& frame = window.Frame();
-        CZqViewView& view = *frame.View();
+        CMapView& view = *frame.View();
         const WebTileTraits& traits = CBaiduVector::MemberTraits();
         frame.ApplyDefinedLayerChoice(DefinedLayerChoice {traits.index, traits.name}, true);
         auto* baidu = dynamic_cast<CWebTileLayer*>(frame.Legend()->DefinedLayer());

@@ -16,7 +16,7 @@
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,7 +61,7 @@ TEST(ChartwiseLastLevel, FinestLevelDrawsWhereverTheViewIs)
         tilewindow::ChartwiseTileWindow window(ini);
         ASSERT_TRUE(window.Ready());
         CMainFrame& frame = window.Frame();
-        CZqViewView& view = *frame.View();
+        CMapView& view = *frame.View();
         for (const auto& c : cases) {
             frame.ApplyDefinedLayerChoice(DefinedLayerChoice {c.traits.index, c.traits.name}, true);
             CImageObj* defined = frame.Legend()->DefinedLayer();

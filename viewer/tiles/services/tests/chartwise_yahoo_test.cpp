@@ -11,7 +11,7 @@
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "platform/xml.h"
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/tests/tile_fixture.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -229,7 +229,7 @@ TEST_F(YahooTilesTest, WorldLevelsJumpBetweenFixedZoomsAndSetTheirMinimumScale)
     EXPECT_EQ(hybrid.GetMinScale(), -1);
     EXPECT_EQ(hybrid.GetMaxScale(), -1);
 
-    CZqViewView view;
+    CMapView view;
     CYahooWorldVector vector(2);
     vector.LayerKind = 99;
     view.Scale = 400;

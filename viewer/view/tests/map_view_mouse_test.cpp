@@ -1,4 +1,4 @@
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/profile.h"
 #include "platform/testing/test_hooks.h"
@@ -222,7 +222,7 @@ protected:
     QTemporaryDir dir_;
     LayerFactory factory_;
     MouseHost host_;
-    CZqViewView view_;
+    CMapView view_;
     Log log_;
 };
 

@@ -4,18 +4,18 @@
 #include "platform/message_box.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include <QFileDialog>
 
-void CZqViewView::DrawSketchObjects(DeviceContext* dc)
+void CMapView::DrawSketchObjects(DeviceContext* dc)
 {
     if (dc)
         SetOutputDC(dc);
     ::DrawSketchObjects(this);
 }
 
-void CZqViewView::OnSaveSketchObjects()
+void CMapView::OnSaveSketchObjects()
 {
     if (Sketches.ObjectCount() < 1) {
         platform::MessageBox(QStringLiteral("画面データーがありません"), QStringLiteral("画面作成データー保存"));
@@ -36,7 +36,7 @@ void CZqViewView::OnSaveSketchObjects()
     SaveSketchFile(this, dialog.selectedFiles().front().toStdString());
 }
 
-void CZqViewView::OnLoadSketchObjects()
+void CMapView::OnLoadSketchObjects()
 {
     QFileDialog dialog(this, QStringLiteral("開く"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -58,7 +58,7 @@ void CZqViewView::OnLoadSketchObjects()
     Invalidate();
 }
 
-void CZqViewView::OnDeleteAllSketchObjects()
+void CMapView::OnDeleteAllSketchObjects()
 {
     Sketches.DeleteAll();
     Tracking = 0;

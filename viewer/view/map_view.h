@@ -93,7 +93,7 @@ public:
     }
 };
 
-class CZqViewView : public MapViewCanvas {
+class CMapView : public MapViewCanvas {
     Q_OBJECT
 public:
     // Menu items enabled and greyed when the view becomes the active pane.
@@ -101,8 +101,8 @@ public:
     static std::span<const UINT> ActivationGreyedItems();
     static constexpr int kTextEditId = 100;
 
-    explicit CZqViewView(QWidget* parent = nullptr);
-    ~CZqViewView() override;
+    explicit CMapView(QWidget* parent = nullptr);
+    ~CMapView() override;
 
     void SetHost(MapViewHost* host) { m_host = host; }
     MapViewHost* Host() const { return m_host; }
@@ -159,9 +159,9 @@ public:
     // The user's sketch objects and the fill of new figures are the canvas's
     // (sketch_canvas.h).
     int SketchObjectCount() const { return Sketches.ObjectCount(); }
-    // Draws the list with dc as the output DC (zq_view_view_sketches.cpp).
+    // Draws the list with dc as the output DC (map_view_sketches.cpp).
     void DrawSketchObjects(DeviceContext* dc);
-    // Commands 62113 save, 62162 load and 62123 delete all (zq_view_view_sketches.cpp).
+    // Commands 62113 save, 62162 load and 62123 delete all (map_view_sketches.cpp).
     void OnSaveSketchObjects();
     void OnLoadSketchObjects();
     void OnDeleteAllSketchObjects();
@@ -176,7 +176,7 @@ public:
     void ReadMapXml(CXmlNode map);
 
     // --- Mouse tools, editing commands and the context menu
-    // (zq_view_view_mouse.cpp). Points are device pixels of the view.
+    // (map_view_mouse.cpp). Points are device pixels of the view.
     void OnLButtonDown(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
     void OnLButtonDblClk(UINT flags, POINT point);
@@ -218,7 +218,7 @@ public:
     QWidget* PreviewFrame() const;
     void OnPreviewClosed();
 
-    // --- Map view commands (zq_view_view_commands.cpp): screen copy,
+    // --- Map view commands (map_view_commands.cpp): screen copy,
     // image exports, the map dialogs and the printer set-up.
     static std::span<const UINT> MapCommandIds();
     void OnMapCommand(UINT id);
@@ -264,7 +264,7 @@ private:
     void DrawAttribution(DeviceContext* dc);
     void UpdateStatusTexts();
     void SetPane(UINT id, const QString& text);
-    // Mouse tools (zq_view_view_mouse.cpp)
+    // Mouse tools (map_view_mouse.cpp)
     CBaseObj* SelectedLayer() const;
     CVectorObj* EditedLayer(std::initializer_list<int> kinds) const;
     void ShowStatus(const QString& text);

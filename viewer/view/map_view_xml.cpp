@@ -1,5 +1,5 @@
 // The view's "Map" element of the map work file.
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/number_text.h"
 
@@ -13,7 +13,7 @@ std::string Fixed6(double value) { return platform::FixedText(value, 6); }
 
 } // namespace
 
-void CZqViewView::WriteMapXml(CXml* document, CXmlNode parent)
+void CMapView::WriteMapXml(CXml* document, CXmlNode parent)
 {
     if (!document || parent.IsNull())
         throw XmlElementMissing("Map");
@@ -47,7 +47,7 @@ void CZqViewView::WriteMapXml(CXml* document, CXmlNode parent)
     ScaleBar.WriteXml(document, map);
 }
 
-void CZqViewView::ReadMapXml(CXmlNode map)
+void CMapView::ReadMapXml(CXmlNode map)
 {
     if (map.IsNull())
         throw XmlElementMissing("Map");

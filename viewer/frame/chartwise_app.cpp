@@ -1,4 +1,4 @@
-#include "viewer/frame/zq_view_app.h"
+#include "viewer/frame/chartwise_app.h"
 
 #include "viewer/frame/main_frame.h"
 
@@ -8,15 +8,15 @@
 #include <QApplication>
 #include <QFileInfo>
 
-CZqViewApp::CZqViewApp() = default;
-CZqViewApp::~CZqViewApp() = default;
+CChartwiseApp::CChartwiseApp() = default;
+CChartwiseApp::~CChartwiseApp() = default;
 
-bool CZqViewApp::IsWorkFileArgument(const QString& path)
+bool CChartwiseApp::IsWorkFileArgument(const QString& path)
 {
     return path.size() >= 3 && path.right(3).toLower() == "xml";
 }
 
-bool CZqViewApp::InitInstance(const QStringList& arguments, const QString& instanceName, const QString& lockFolder)
+bool CChartwiseApp::InitInstance(const QStringList& arguments, const QString& instanceName, const QString& lockFolder)
 {
     const QString name = instanceName.isEmpty() ? QFileInfo(QApplication::applicationFilePath()).completeBaseName()
                                                 : instanceName;

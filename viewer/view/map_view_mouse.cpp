@@ -1,6 +1,6 @@
 // The map view's mouse tools, keys, text box and context menu, and the
 // commands that choose the tools and edit the objects of an editable layer.
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/message_box.h"
 #include "viewer/canvas/position_text.h"
@@ -172,30 +172,30 @@ UINT MapViewHost::TrackPopupMenu(std::span<const platform::MenuEntry> menu, cons
     return TrackCommandMenu(menu, global, nullptr, [this](UINT id) { return CommandEnabled(id); });
 }
 
-std::span<const UINT> CZqViewView::CommandIds()
+std::span<const UINT> CMapView::CommandIds()
 {
     return kCommandIds;
 }
 
-std::span<const platform::MenuEntry> CZqViewView::ContextMenu()
+std::span<const platform::MenuEntry> CMapView::ContextMenu()
 {
     return kContextMenu;
 }
 
-void CZqViewView::AddSketch(SketchRequest request)
+void CMapView::AddSketch(SketchRequest request)
 {
     AddSketchFigure(this, request);
 }
 
 // --- Helpers ---------------------------------------------------------------------------
 
-CBaseObj* CZqViewView::SelectedLayer() const
+CBaseObj* CMapView::SelectedLayer() const
 {
     return Legend ? Legend->GetCurrentLayer() : nullptr;
 }
 
 // The legend's selected layer when it is editable and of one of the kinds.
-CVectorObj* CZqViewView::EditedLayer(std::initializer_list<int> kinds) const
+CVectorObj* CMapView::EditedLayer(std::initializer_list<int> kinds) const
 {
     CBaseObj* layer = SelectedLayer();
     if (!layer || layer->Editing != 1 || !KindIn(layer->LayerKind, kinds))
@@ -203,7 +203,7 @@ CVectorObj* CZqViewView::EditedLayer(std::initializer_list<int> kinds) const
     return dynamic_cast<CVectorObj*>(layer);
 }
 
-void CZqViewView::ShowStatus(const QString& text)
+void CMapView::ShowStatus(const QString& text)
 {
     if (ProgStatusBar)
         ProgStatusBar->SetPaneText(0, text);
@@ -211,7 +211,7 @@ void CZqViewView::ShowStatus(const QString& text)
 
 // --- Left button down ------------------------------------------------------------------
 
-void CZqViewView::OnLButtonDown(UINT flags, POINT point)
+void CMapView::OnLButtonDown(UINT flags, POINT point)
 {
     if (MouseMode == MouseTool::MovieRunning)
         return;
@@ -242,7 +242,7 @@ void CZqViewView::OnLButtonDown(UINT flags, POINT point)
 }
 
 // True when the click was the vertex tool's (nothing more is to be done).
-bool CZqViewView::SelectForVertexEdit(UINT, POINT point)
+bool CMapView::SelectForVertexEdit(UINT, POINT point)
 {
     CBaseObj* layer = SelectedLayer();
     if (!layer)
@@ -280,7 +280,7 @@ bool CZqViewView::SelectForVertexEdit(UINT, POINT point)
     return true;
 }
 
-bool CZqViewView::SelectForObjectEdit(UINT, POINT point)
+bool CMapView::SelectForObjectEdit(UINT, POINT point)
 {
     CBaseObj* layer = SelectedLayer();
     if (!layer)
@@ -304,7 +304,7 @@ bool CZqViewView::SelectForObjectEdit(UINT, POINT point)
     return true;
 }
 
-void CZqViewView::SelectForAttributes(UINT flags, POINT point)
+void CMapView::SelectForAttributes(UINT flags, POINT point)
 {
     if (!ObjectSelectOn || flags != MouseLeftButton) {
         double x = 0.0;
@@ -344,7 +344,7 @@ void CZqViewView::SelectForAttributes(UINT flags, POINT point)
     }
 }
 
-void CZqViewView::TwoClickFigure(UINT, POINT point)
+void CMapView::TwoClickFigure(UINT, POINT point)
 {
     if (!Tracking) {
         Tracking = 1;
@@ -421,7 +421,7 @@ void CZqViewView::TwoClickFigure(UINT, POINT point)
     Tracking = 0;
 }
 
-void CZqViewView::ClickedPoint(UINT flags, POINT point)
+void CMapView::ClickedPoint(UINT flags, POINT point)
 {
     AddTrackPoint(flags, point.x, point.y);
     if (MouseMode == MouseTool::Point) {
@@ -472,7 +472,7 @@ void CZqViewView::ClickedPoint(UINT flags, POINT point)
 
 // --- Double-click, release, move, wheel ------------------------------------------------
 
-void CZqViewView::OnLButtonDblClk(UINT, POINT)
+void CMapView::OnLButtonDblClk(UINT, POINT)
 {
     if (MouseMode == MouseTool::MovieRunning)
         return;
@@ -511,7 +511,7 @@ void CZqViewView::OnLButtonDblClk(UINT, POINT)
     }
 }
 
-void CZqViewView::OnLButtonUp(UINT flags, POINT point)
+void CMapView::OnLButtonUp(UINT flags, POINT point)
 {
     switch (MouseMode) {
     case MouseTool::Select:
@@ -588,7 +588,7 @@ void CZqViewView::OnLButtonUp(UINT flags, POINT point)
 }
 
 // Zoom in or out by one level of the background layer.
-void CZqViewView::ApplyDefinedLevel(int level)
+void CMapView::ApplyDefinedLevel(int level)
 {
     CImageObj* defined = Legend ? Legend->DefinedLayer() : nullptr;
     if (!defined)
@@ -602,7 +602,7 @@ void CZqViewView::ApplyDefinedLevel(int level)
     SnapToDefinedLevel();
 }
 
-void CZqViewView::OnMouseMove(UINT flags, POINT point)
+void CMapView::OnMouseMove(UINT flags, POINT point)
 {
     if (MouseMode == MouseTool::MovieRunning)
         return;
@@ -620,7 +620,7 @@ void CZqViewView::OnMouseMove(UINT flags, POINT point)
         TrackMouseMove(flags, point.x, point.y);
 }
 
-void CZqViewView::OnMouseWheel(UINT, int delta)
+void CMapView::OnMouseWheel(UINT, int delta)
 {
     if (MouseMode == MouseTool::MovieRunning)
         return;
@@ -658,7 +658,7 @@ void CZqViewView::OnMouseWheel(UINT, int delta)
 
 // --- Keys and the text box ---------------------------------------------------------------
 
-bool CZqViewView::OnKeyDown(int key)
+bool CMapView::OnKeyDown(int key)
 {
     if (SelectedObject < 0 || !ObjectEditOn)
         return false;
@@ -715,7 +715,7 @@ bool CZqViewView::OnKeyDown(int key)
     return true;
 }
 
-void CZqViewView::DeletePickedVertex()
+void CMapView::DeletePickedVertex()
 {
     CBaseObj* layer = SelectedLayer();
     auto* vector = dynamic_cast<CVectorObj*>(layer);
@@ -739,7 +739,7 @@ void CZqViewView::DeletePickedVertex()
     VertexNext.flag = 0;
 }
 
-void CZqViewView::OnTextEditChanged(const QString& text)
+void CMapView::OnTextEditChanged(const QString& text)
 {
     TextEditText = text.toStdString();
     ShowStatus(text);
@@ -754,7 +754,7 @@ void CZqViewView::OnTextEditChanged(const QString& text)
 
 // --- Commands ---------------------------------------------------------------------------
 
-bool CZqViewView::OnCmdMsg(UINT id)
+bool CMapView::OnCmdMsg(UINT id)
 {
     for (const ModeCommand& command : kModeCommands) {
         if (command.id == id) {
@@ -836,7 +836,7 @@ bool CZqViewView::OnCmdMsg(UINT id)
     }
 }
 
-void CZqViewView::SetObjectEdit(bool on)
+void CMapView::SetObjectEdit(bool on)
 {
     ObjectEditOn = on ? 1 : 0;
     if (on)
@@ -865,7 +865,7 @@ void CZqViewView::SetObjectEdit(bool on)
     }
 }
 
-void CZqViewView::ToggleVertexEdit()
+void CMapView::ToggleVertexEdit()
 {
     CBaseObj* layer = SelectedLayer();
     if (!layer || layer->Editing != 1 || !ObjectEditOn || SelectedObject < 0)
@@ -885,7 +885,7 @@ void CZqViewView::ToggleVertexEdit()
     }
 }
 
-void CZqViewView::OnUpdateCommand(platform::CmdUI& ui) const
+void CMapView::OnUpdateCommand(platform::CmdUI& ui) const
 {
     const UINT id = ui.Id();
     for (const ModeCommand& command : kModeCommands) {
@@ -908,7 +908,7 @@ void CZqViewView::OnUpdateCommand(platform::CmdUI& ui) const
     }
 }
 
-void CZqViewView::CenterOnRecord(int row)
+void CMapView::CenterOnRecord(int row)
 {
     auto* layer = dynamic_cast<CVectorObj*>(SelectedLayer());
     if (!layer)
@@ -936,34 +936,34 @@ POINT PointOf(const QPointF& at)
 }
 } // namespace
 
-void CZqViewView::mousePressEvent(QMouseEvent* event)
+void CMapView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(MouseKeysOf(event->buttons(), event->modifiers()), PointOf(event->position()));
     event->accept();
 }
 
-void CZqViewView::mouseReleaseEvent(QMouseEvent* event)
+void CMapView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(MouseKeysOf(event->buttons(), event->modifiers()), PointOf(event->position()));
     event->accept();
 }
 
-void CZqViewView::mouseDoubleClickEvent(QMouseEvent* event)
+void CMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDblClk(MouseKeysOf(event->buttons(), event->modifiers()), PointOf(event->position()));
     event->accept();
 }
 
-void CZqViewView::mouseMoveEvent(QMouseEvent* event)
+void CMapView::mouseMoveEvent(QMouseEvent* event)
 {
     OnMouseMove(MouseKeysOf(event->buttons(), event->modifiers()), PointOf(event->position()));
     event->accept();
 }
 
-void CZqViewView::wheelEvent(QWheelEvent* event)
+void CMapView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
     if (delta != 0)
@@ -971,13 +971,13 @@ void CZqViewView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void CZqViewView::keyPressEvent(QKeyEvent* event)
+void CMapView::keyPressEvent(QKeyEvent* event)
 {
     if (!OnKeyDown(event->key()))
         MapViewCanvas::keyPressEvent(event);
 }
 
-void CZqViewView::contextMenuEvent(QContextMenuEvent* event)
+void CMapView::contextMenuEvent(QContextMenuEvent* event)
 {
     const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
     const QPoint at = keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos();

@@ -1,7 +1,7 @@
 // The map view's commands on the map as a whole: screen copy, image
 // exports, printing, the map settings, projection, scale and selection
 // dialogs.
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -42,12 +42,12 @@ QString Pair(const char* format, double a, double b)
 
 } // namespace
 
-std::span<const UINT> CZqViewView::MapCommandIds()
+std::span<const UINT> CMapView::MapCommandIds()
 {
     return kMapCommandIds;
 }
 
-void CZqViewView::OnMapCommand(UINT id)
+void CMapView::OnMapCommand(UINT id)
 {
     switch (id) {
     case 57634: OnEditCopy(); break;
@@ -71,7 +71,7 @@ void CZqViewView::OnMapCommand(UINT id)
     }
 }
 
-void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
+void CMapView::OnUpdateMapCommand(platform::CmdUI& ui) const
 {
     switch (ui.Id()) {
     case 62043:
@@ -84,7 +84,7 @@ void CZqViewView::OnUpdateMapCommand(platform::CmdUI& ui) const
     }
 }
 
-void CZqViewView::OnStartMovie()
+void CMapView::OnStartMovie()
 {
     MouseMode = MouseTool::MovieRunning;
     // Each run gives the pan tool back at its end; without one, nothing would.
@@ -92,7 +92,7 @@ void CZqViewView::OnStartMovie()
         MouseMode = MouseTool::Pan;
 }
 
-void CZqViewView::OnEditCopy()
+void CMapView::OnEditCopy()
 {
     // What the window shows, overlays and rubber bands included.
     const QImage shown = WindowImage();
@@ -100,7 +100,7 @@ void CZqViewView::OnEditCopy()
         clipboard->setImage(shown.isNull() ? BackBuffer() : shown);
 }
 
-QString CZqViewView::AskImagePath()
+QString CMapView::AskImagePath()
 {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -120,7 +120,7 @@ QString CZqViewView::AskImagePath()
     return dialog.selectedFiles().front();
 }
 
-bool CZqViewView::ExportViewImage(const QString& path)
+bool CMapView::ExportViewImage(const QString& path)
 {
     if (path.isEmpty())
         return false;
@@ -137,14 +137,14 @@ bool CZqViewView::ExportViewImage(const QString& path)
     return saved;
 }
 
-void CZqViewView::OnSaveViewImage()
+void CMapView::OnSaveViewImage()
 {
     const QString path = AskImagePath();
     if (!path.isEmpty())
         ExportViewImage(path);
 }
 
-bool CZqViewView::ExportSelectedImage(const QString& path)
+bool CMapView::ExportSelectedImage(const QString& path)
 {
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     if (path.isEmpty() || !GetSelectionRect(&left, &top, &right, &bottom))
@@ -159,7 +159,7 @@ bool CZqViewView::ExportSelectedImage(const QString& path)
     return saved;
 }
 
-void CZqViewView::OnSaveSelectedImage()
+void CMapView::OnSaveSelectedImage()
 {
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     if (!GetSelectionRect(&left, &top, &right, &bottom))
@@ -169,14 +169,14 @@ void CZqViewView::OnSaveSelectedImage()
         ExportSelectedImage(path);
 }
 
-void CZqViewView::OnSaveMeshImages()
+void CMapView::OnSaveMeshImages()
 {
     CViewClipSetDlg dialog(this);
     if (dialog.DoModal() == IDOK)
         RunMeshImageBatch(*this, dialog.Settings());
 }
 
-void CZqViewView::OnSelectAreaCheck()
+void CMapView::OnSelectAreaCheck()
 {
     CCViewSelectAreaDlg dialog(this, this);
     dialog.Left = SelectLeft;
@@ -194,7 +194,7 @@ void CZqViewView::OnSelectAreaCheck()
     DrawSelectionRect();
 }
 
-void CZqViewView::FillMapSettings(CMapSetupSettings& dialog) const
+void CMapView::FillMapSettings(CMapSetupSettings& dialog) const
 {
     int dl = 0, dt = 0, dr = 0, db = 0;
     GetDeviceRect(&dl, &dt, &dr, &db);
@@ -223,7 +223,7 @@ void CZqViewView::FillMapSettings(CMapSetupSettings& dialog) const
     dialog.NewFigureFillColor = UserDrawFillColor;
 }
 
-void CZqViewView::ApplyMapSettings(const CMapSetupSettings& dialog)
+void CMapView::ApplyMapSettings(const CMapSetupSettings& dialog)
 {
     ShowCompass = dialog.CompassVisible;
     Compass.SetType(dialog.CompassType);
@@ -248,7 +248,7 @@ void CZqViewView::ApplyMapSettings(const CMapSetupSettings& dialog)
     Invalidate();
 }
 
-void CZqViewView::OnMapSettings()
+void CMapView::OnMapSettings()
 {
     CMapSetupSettings dialog;
     FillMapSettings(dialog);
@@ -257,7 +257,7 @@ void CZqViewView::OnMapSettings()
     ApplyMapSettings(dialog);
 }
 
-void CZqViewView::OnProjectionInfo()
+void CMapView::OnProjectionInfo()
 {
     if (ProjModel == -1)
         platform::MessageBox(QString::fromUtf8("投影情報がありません。"), {}, MB_OK);
@@ -268,7 +268,7 @@ void CZqViewView::OnProjectionInfo()
     dialog.DoModal();
 }
 
-void CZqViewView::ApplyScale(double s)
+void CMapView::ApplyScale(double s)
 {
     if (s < 1.0) {
         platform::MessageBox(QString::fromUtf8("最小スケール範囲を超えるため、設定中止になります"), {}, MB_OK);
@@ -303,7 +303,7 @@ void CZqViewView::ApplyScale(double s)
     Invalidate();
 }
 
-void CZqViewView::OnSetScale()
+void CMapView::OnSetScale()
 {
     CCScaleSetDlg dialog(this);
     dialog.SetScale(Scale);

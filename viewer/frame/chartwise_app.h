@@ -11,10 +11,10 @@ namespace platform {
 class SingleInstance;
 }
 
-class CZqViewApp {
+class CChartwiseApp {
 public:
-    CZqViewApp();
-    ~CZqViewApp();
+    CChartwiseApp();
+    ~CChartwiseApp();
 
     // False ends the program before its event loop runs. `arguments` are the
     // command line without the program name. The instance is guarded under

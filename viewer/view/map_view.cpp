@@ -1,4 +1,4 @@
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/number_text.h"
 #include "platform/profile.h"
@@ -55,17 +55,17 @@ int HiddenBarHeight(QWidget* bar)
 
 } // namespace
 
-std::span<const UINT> CZqViewView::ActivationEnabledItems()
+std::span<const UINT> CMapView::ActivationEnabledItems()
 {
     return kEnabledOnActivate;
 }
 
-std::span<const UINT> CZqViewView::ActivationGreyedItems()
+std::span<const UINT> CMapView::ActivationGreyedItems()
 {
     return kGreyedOnActivate;
 }
 
-CZqViewView::CZqViewView(QWidget* parent)
+CMapView::CMapView(QWidget* parent)
     : MapViewCanvas(parent)
 {
     decoration::EnsureFontSubstitutes();
@@ -75,7 +75,7 @@ CZqViewView::CZqViewView(QWidget* parent)
     TextEdit = new QLineEdit(this);
     TextEdit->setObjectName(QString::number(kTextEditId));
     TextEdit->hide();
-    connect(TextEdit, &QLineEdit::textChanged, this, &CZqViewView::OnTextEditChanged);
+    connect(TextEdit, &QLineEdit::textChanged, this, &CMapView::OnTextEditChanged);
     // The position panes follow the mouse without a button held.
     setMouseTracking(true);
     // Painting must not wait for a slow tile server; prints and exports still do.
@@ -83,11 +83,11 @@ CZqViewView::CZqViewView(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-CZqViewView::~CZqViewView() = default;
+CMapView::~CMapView() = default;
 
 // --- Drawing ---------------------------------------------------------------------
 
-bool CZqViewView::LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const
+bool CMapView::LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const
 {
     if (!layer || layer->View != 1)
         return false;
@@ -101,7 +101,7 @@ bool CZqViewView::LayerDrawsAtScale(CBaseObj* layer, bool definedLimit) const
     return true;
 }
 
-void CZqViewView::OnDraw(DeviceContext* dc)
+void CMapView::OnDraw(DeviceContext* dc)
 {
     const auto lock = LockDrawing();
     DrawnCount = 0;
@@ -158,7 +158,7 @@ void CZqViewView::OnDraw(DeviceContext* dc)
     RedrawAll = 0;
 }
 
-void CZqViewView::DrawLayers()
+void CMapView::DrawLayers()
 {
     if (!Legend)
         return;
@@ -171,7 +171,7 @@ void CZqViewView::DrawLayers()
     }
 }
 
-void CZqViewView::DrawSelectionHighlight()
+void CMapView::DrawSelectionHighlight()
 {
     if (!Legend)
         return;
@@ -191,7 +191,7 @@ void CZqViewView::DrawSelectionHighlight()
     }
 }
 
-void CZqViewView::DrawAttribution(DeviceContext* dc)
+void CMapView::DrawAttribution(DeviceContext* dc)
 {
     CImageObj* defined = Legend ? Legend->DefinedLayer() : nullptr;
     if (!defined || defined->Attribution.empty())
@@ -211,13 +211,13 @@ void CZqViewView::DrawAttribution(DeviceContext* dc)
     painter->restore();
 }
 
-void CZqViewView::SetPane(UINT id, const QString& text)
+void CMapView::SetPane(UINT id, const QString& text)
 {
     if (ProgStatusBar)
         ProgStatusBar->SetPaneText(ProgStatusBar->CommandToIndex(id), text);
 }
 
-void CZqViewView::UpdateStatusTexts()
+void CMapView::UpdateStatusTexts()
 {
     if (MouseMode != MouseTool::MovieRunning && ProgStatusBar && ProgressBar) {
         ProgressBar->setValue(0);
@@ -233,7 +233,7 @@ void CZqViewView::UpdateStatusTexts()
     }
 }
 
-void CZqViewView::RedrawNow(int)
+void CMapView::RedrawNow(int)
 {
     if (m_host && !m_host->NotSizing())
         return;
@@ -243,7 +243,7 @@ void CZqViewView::RedrawNow(int)
     OnDraw(GetBackBufferDC());
 }
 
-void CZqViewView::DrawOutsidePaint()
+void CMapView::DrawOutsidePaint()
 {
     RedrawAll = 1;
     ClearBackBuffer();
@@ -257,25 +257,25 @@ void CZqViewView::DrawOutsidePaint()
     update();
 }
 
-QRect CZqViewView::BufferRect() const
+QRect CMapView::BufferRect() const
 {
     const int extra = HiddenBarHeight(ToolBar) + HiddenBarHeight(ProgStatusBar);
     return QRect(0, 0, width(), height() + extra);
 }
 
-bool CZqViewView::BufferFitsView() const
+bool CMapView::BufferFitsView() const
 {
     return BackBuffer().size() == BufferRect().size();
 }
 
-void CZqViewView::RebuildForNewSize()
+void CMapView::RebuildForNewSize()
 {
     m_rebuildAtResize = BufferFitsView();
     if (!m_rebuildAtResize)
         RebuildViewBuffer();
 }
 
-void CZqViewView::resizeEvent(QResizeEvent* event)
+void CMapView::resizeEvent(QResizeEvent* event)
 {
     MapViewCanvas::resizeEvent(event);
     if (m_rebuildAtResize) {
@@ -284,7 +284,7 @@ void CZqViewView::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CZqViewView::RebuildViewBuffer()
+void CMapView::RebuildViewBuffer()
 {
     const auto lock = LockDrawing();
     SetOutputDC(GetWindowDC());
@@ -304,7 +304,7 @@ void CZqViewView::RebuildViewBuffer()
     Invalidate();
 }
 
-void CZqViewView::SnapToDefinedLevel()
+void CMapView::SnapToDefinedLevel()
 {
     CImageObj* defined = Legend ? Legend->DefinedLayer() : nullptr;
     if (!defined)
@@ -331,7 +331,7 @@ void CZqViewView::SnapToDefinedLevel()
 
 // --- Set-up ----------------------------------------------------------------------------
 
-void CZqViewView::OnInitialUpdate()
+void CMapView::OnInitialUpdate()
 {
     if (m_host) {
         Legend = m_host->Legend();
@@ -408,19 +408,19 @@ void CZqViewView::OnInitialUpdate()
     UserDrawObjColor = ProfileColor("UserDrawObjColor", "0xff0000");
 }
 
-void CZqViewView::OnActivateView(bool activate)
+void CMapView::OnActivateView(bool activate)
 {
     if (activate && m_host)
         m_host->SetMenuItemStates(ActivationEnabledItems(), ActivationGreyedItems());
 }
 
-void CZqViewView::focusInEvent(QFocusEvent* event)
+void CMapView::focusInEvent(QFocusEvent* event)
 {
     OnActivateView(true);
     MapViewCanvas::focusInEvent(event);
 }
 
-BOOL CZqViewView::OnEraseBkgnd(DeviceContext* dc)
+BOOL CMapView::OnEraseBkgnd(DeviceContext* dc)
 {
     if (QPainter* painter = dc ? dc->Painter() : nullptr) {
         const RECT clip = decoration::ClipBox(dc);
@@ -432,7 +432,7 @@ BOOL CZqViewView::OnEraseBkgnd(DeviceContext* dc)
 
 // --- Redraw requests from other threads -------------------------------------------------------
 
-void CZqViewView::RequestFullRedraw()
+void CMapView::RequestFullRedraw()
 {
     RedrawAll = 1;
     if (QThread::currentThread() == thread()) {
@@ -442,7 +442,7 @@ void CZqViewView::RequestFullRedraw()
     QMetaObject::invokeMethod(this, [this] { Invalidate(); }, Qt::QueuedConnection);
 }
 
-bool CZqViewView::WaitForFullRedraw(int timeoutMs)
+bool CMapView::WaitForFullRedraw(int timeoutMs)
 {
     if (QThread::currentThread() == thread())
         return RedrawAll == 0;

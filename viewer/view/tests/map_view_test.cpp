@@ -1,4 +1,4 @@
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/profile.h"
 #include "viewer/legend/tests/legend_fixtures.h"
@@ -164,7 +164,7 @@ protected:
     Log log_;
     LayerFactory factory_;
     TestViewHost host_;
-    CZqViewView view_;
+    CMapView view_;
 };
 
 TEST_F(MapViewTest, LayersDrawBottomToTopInsideTheirScaleRange)

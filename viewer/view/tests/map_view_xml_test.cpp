@@ -1,4 +1,4 @@
-#include "viewer/view/zq_view_view.h"
+#include "viewer/view/map_view.h"
 
 #include "platform/xml.h"
 
@@ -9,7 +9,7 @@
 namespace {
 
 // A view showing the Kanto plain in JGD2011 plane rectangular zone IX.
-void SetUpMap(CZqViewView& view)
+void SetUpMap(CMapView& view)
 {
     view.UpPlus = 1;
     view.SetDeviceRect(0, 0, 640, 480);
@@ -32,7 +32,7 @@ void SetUpMap(CZqViewView& view)
     view.PrintSettings.PaperSize = 8;
 }
 
-std::string MapText(CZqViewView& view)
+std::string MapText(CMapView& view)
 {
     CXml document;
     CXmlNode root = document.CreateRoot("ChartwiseWorkFile");
@@ -42,7 +42,7 @@ std::string MapText(CZqViewView& view)
 
 TEST(MapElement, ValuesAreWrittenInTheirFileForms)
 {
-    CZqViewView written;
+    CMapView written;
     SetUpMap(written);
     CXml document;
     ASSERT_TRUE(document.LoadText(MapText(written)));
@@ -73,7 +73,7 @@ TEST(MapElement, ValuesAreWrittenInTheirFileForms)
     EXPECT_EQ((std::vector<std::string>(order.end() - 3, order.end())),
               (std::vector<std::string> {"Printer", "Compass", "ScaleBar"}));
 
-    CZqViewView fresh;
+    CMapView fresh;
     ASSERT_TRUE(document.LoadText(MapText(fresh)));
     const CXmlNode untouched = document.SelectSingleNode("//Map");
     for (const char* element : {"ProjModel", "EPSG", "ProjZone"})
@@ -82,11 +82,11 @@ TEST(MapElement, ValuesAreWrittenInTheirFileForms)
 
 TEST(MapElement, ReadBackGivesTheSameGeometryAndSystem)
 {
-    CZqViewView written;
+    CMapView written;
     SetUpMap(written);
     CXml document;
     ASSERT_TRUE(document.LoadText(MapText(written)));
-    CZqViewView read;
+    CMapView read;
     read.ReadMapXml(document.SelectSingleNode("//Map"));
 
     int l = 0, t = 0, r = 0, b = 0;
@@ -116,7 +116,7 @@ TEST(MapElement, ReadBackGivesTheSameGeometryAndSystem)
 
 TEST(MapElement, WithoutItsOwnPrinterTheViewTakesTheTablesPrinter)
 {
-    CZqViewView written;
+    CMapView written;
     SetUpMap(written);
     std::string text = MapText(written);
     const std::string printer = std::regex_replace(
@@ -127,19 +127,19 @@ TEST(MapElement, WithoutItsOwnPrinterTheViewTakesTheTablesPrinter)
     CXml document;
     ASSERT_TRUE(document.LoadText(text));
     ASSERT_TRUE(document.SelectSingleNode("//Map/Printer").IsNull());
-    CZqViewView read;
+    CMapView read;
     read.ReadMapXml(document.SelectSingleNode("//Map"));
     EXPECT_EQ(read.PrintSettings.DeviceName, "表プリンタ");
 }
 
 TEST(MapElement, MissingElementEndsTheReadingKeepingWhatCameBefore)
 {
-    CZqViewView written;
+    CMapView written;
     SetUpMap(written);
     const std::string text = std::regex_replace(MapText(written), std::regex("<EPSG>[^<]*</EPSG>"), "");
     CXml document;
     ASSERT_TRUE(document.LoadText(text));
-    CZqViewView read;
+    CMapView read;
     EXPECT_THROW(read.ReadMapXml(document.SelectSingleNode("//Map")), XmlElementMissing);
     EXPECT_EQ(read.ProjModel, 1) << "read before the missing element";
     EXPECT_EQ(read.Proj4, "") << "after it";
