@@ -175,7 +175,7 @@ void CTintboxDlg::OnEditPalette()
     if (!edit.isEmpty())
         m_palettePath = QDir::fromNativeSeparators(edit);
     LoadJascPalette(m_palettePath, m_palette, this);
-    CColorSetDlg editor(this);
+    CPaletteEditorDlg editor(this);
     editor.m_palette = &m_palette;
     editor.m_palettePath = &m_palettePath;
     if (runEditor(editor) == IDOK)

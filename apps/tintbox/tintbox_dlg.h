@@ -4,12 +4,12 @@
 // colours of a JASC-PAL file that the palette editor (130) edits. Runs work
 // on the dialog's thread; OK stays open.
 
+#include "apps/tintbox/palette_editor_dlg.h"
 #include "platform/bitmap_info.h"
 #include "platform/template_dialog.h"
 #include "platform/win_types.h"
 #include "tools/common/gsi_code.h"
 #include "tools/common/tool_dialog.h"
-#include "tools/raster/colour_rows_dlg.h"
 #include "tools/raster/land_use_converter.h"
 
 #include <QString>
@@ -35,53 +35,8 @@ inline constexpr int IDC_TOTAL_TEXT = 1030;
 inline constexpr int IDC_CREATE_MODE = 1025;
 inline constexpr int IDC_REPLACE_MODE = 1026;
 
-inline constexpr int IDD_COLOR_SET = 130;
-inline constexpr int IDC_SAVE_PALETTE = 3;
-inline constexpr int IDC_LOAD_PALETTE = 4;
-inline constexpr int IDC_COLOR_LIST = 1006;
-inline constexpr int IDC_PICKER = 1007;
-inline constexpr int IDC_PALETTE_NO = 1008;
-inline constexpr int IDC_RED = 1009;
-inline constexpr int IDC_GREEN = 1010;
-inline constexpr int IDC_BLUE = 1011;
-inline constexpr int IDC_RED_SPIN = 1012;
-inline constexpr int IDC_CHANGE_COLOR = 1013;
-inline constexpr int IDC_GREEN_SPIN = 1014;
-inline constexpr int IDC_BLUE_SPIN = 1015;
-
-using Palette = std::vector<RGBQUAD>;
-
 const platform::DialogTemplate& MainDialogTemplate();
-const platform::DialogTemplate& ColorSetTemplate();
 QIcon ProgramIcon();
-
-// Reads a JASC-PAL file into `palette` (replaced only when read); says why
-// not in a message box owned by `owner`.
-bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner);
-
-// The palette editor: the owner's palette as rows of a list that the user
-// changes (the list only), saves to a file and replaces from a file.
-class CColorSetDlg : public raster::ColourRowsDlg {
-    Q_OBJECT
-public:
-    explicit CColorSetDlg(QWidget* parent = nullptr);
-
-    // Given by the owner before DoModal.
-    Palette* m_palette = nullptr;
-    QString* m_palettePath = nullptr;
-
-    void OnClickList() override;
-    void OnChangeColor();
-    void SavePalette();
-    void LoadPalette();
-    bool LoadImagePalette(const QString& path);
-
-protected:
-    bool OnInitDialog() override;
-
-private:
-    void FillList();
-};
 
 class CTintboxDlg : public toolcommon::ToolDialog {
     Q_OBJECT
@@ -108,7 +63,7 @@ public:
     // 1 when every file's palette was replaced.
     int ReplacePalettes(QStringList& errors);
 
-    std::function<int(CColorSetDlg&)> runEditor = [](CColorSetDlg& dlg) { return dlg.DoModal(); };
+    std::function<int(CPaletteEditorDlg&)> runEditor = [](CPaletteEditorDlg& dlg) { return dlg.DoModal(); };
 
 protected:
     bool OnInitDialog() override;

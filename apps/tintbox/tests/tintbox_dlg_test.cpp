@@ -54,9 +54,9 @@ public:
     Dialog() { OnInitDialog(); }
 };
 
-class Editor : public tintbox::CColorSetDlg {
+class Editor : public tintbox::CPaletteEditorDlg {
 public:
-    using tintbox::CColorSetDlg::OnInitDialog;
+    using tintbox::CPaletteEditorDlg::OnInitDialog;
 };
 
 // Program and user folders of a test's own, with Pal.pal (256 ramp colours).
@@ -237,7 +237,7 @@ TEST_F(TintboxFolder, PaletteButtonOpensTheEditorOnTheNamedFile)
 {
     Dialog dlg;
     const QString saved = Path("edited.pal");
-    dlg.runEditor = [&](tintbox::CColorSetDlg& editor) {
+    dlg.runEditor = [&](tintbox::CPaletteEditorDlg& editor) {
         QTimer::singleShot(0, &editor, [&] {
             EXPECT_EQ(editor.windowTitle(), QStringLiteral("カラー設定"));
             EXPECT_EQ(editor.List()->topLevelItemCount(), 256);

@@ -1,4 +1,4 @@
-#include "apps/tintbox/tintbox_dlg.h"
+#include "apps/tintbox/palette_editor_dlg.h"
 
 #include "DibLib/dib_stream.h"
 #include "DibLib/jpeg_codec.h"
@@ -80,7 +80,7 @@ bool LoadJascPalette(const QString& path, Palette& palette, QWidget* owner)
     return true;
 }
 
-CColorSetDlg::CColorSetDlg(QWidget* parent)
+CPaletteEditorDlg::CPaletteEditorDlg(QWidget* parent)
     : raster::ColourRowsDlg(kColorSet,
                             {IDC_COLOR_LIST, IDC_PICKER, IDC_RED, IDC_GREEN, IDC_BLUE, IDC_RED_SPIN, IDC_GREEN_SPIN,
                              IDC_BLUE_SPIN},
@@ -91,7 +91,7 @@ CColorSetDlg::CColorSetDlg(QWidget* parent)
     OnClicked(IDC_LOAD_PALETTE, [this] { LoadPalette(); });
 }
 
-bool CColorSetDlg::OnInitDialog()
+bool CPaletteEditorDlg::OnInitDialog()
 {
     SetUpRows({QStringLiteral("No"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
                QStringLiteral("色")});
@@ -102,7 +102,7 @@ bool CColorSetDlg::OnInitDialog()
     return true;
 }
 
-void CColorSetDlg::FillList()
+void CPaletteEditorDlg::FillList()
 {
     m_list->clear();
     if (!m_palette)
@@ -117,7 +117,7 @@ void CColorSetDlg::FillList()
     }
 }
 
-void CColorSetDlg::OnClickList()
+void CPaletteEditorDlg::OnClickList()
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.front();
@@ -129,12 +129,12 @@ void CColorSetDlg::OnClickList()
     Spin(IDC_BLUE_SPIN)->SetPos(number(3));
 }
 
-void CColorSetDlg::OnChangeColor()
+void CPaletteEditorDlg::OnChangeColor()
 {
     UpdateRememberedRow(GetDlgItemText(IDC_PALETTE_NO));
 }
 
-void CColorSetDlg::SavePalette()
+void CPaletteEditorDlg::SavePalette()
 {
     platform::FileDialogRequest request;
     request.open = false;
@@ -158,7 +158,7 @@ void CColorSetDlg::SavePalette()
         *m_palettePath = m_path;
 }
 
-void CColorSetDlg::LoadPalette()
+void CPaletteEditorDlg::LoadPalette()
 {
     platform::FileDialogRequest request;
     request.defaultExtension = QStringLiteral("Pal");
@@ -178,7 +178,7 @@ void CColorSetDlg::LoadPalette()
     m_row = -1;
 }
 
-bool CColorSetDlg::LoadImagePalette(const QString& path)
+bool CPaletteEditorDlg::LoadImagePalette(const QString& path)
 {
     if (!m_palette)
         return false;
