@@ -4,6 +4,7 @@
 // event loop.
 
 #include "platform/message_box.h"
+#include "platform/testing/tool_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,19 +27,13 @@ inline std::string DataPath(const char* name)
     return std::string(TEST_DATA_DIR) + "/" + name;
 }
 
-// The command's standard output.
+// The shell command's standard output (the commands here pipe and
+// redirect, so they go through sh); empty when it could not run.
 inline std::string RunTool(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    pclose(pipe);
-    return out;
+    const platform::testing::ToolRun run =
+        platform::testing::RunTool("/bin/sh", {"-c", QString::fromStdString(command)});
+    return run.out.toStdString();
 }
 
 inline std::string Quote(const std::string& text)
