@@ -4,6 +4,7 @@
 #include "platform/shape_index.h"
 #include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/tool_run.h"
 #include "platform/testing/unwritable_path.h"
 #include "platform/text_codec.h"
 #include "tools/common/message_box_reporter.h"
@@ -39,6 +40,7 @@ toolcommon::JobReporter& Boxes()
     return reporter;
 }
 
+// An outside tool's run with its outputs read as UTF-8.
 struct ToolRun {
     int exitCode = -1;
     QString out;
@@ -48,19 +50,17 @@ struct ToolRun {
 
 ToolRun RunTool(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(10000)) {
-        run.err = program + " does not start";
-        return run;
+    const platform::testing::ToolRun run = platform::testing::RunTool(program, arguments);
+    ToolRun text;
+    if (!run.started) {
+        text.err = program + " does not start";
+        return text;
     }
-    process.waitForFinished(60000);
-    run.exitCode = process.exitCode();
-    run.raw = process.readAllStandardOutput();
-    run.out = QString::fromUtf8(run.raw);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    text.exitCode = run.exitCode;
+    text.raw = run.out;
+    text.out = QString::fromUtf8(run.out);
+    text.err = QString::fromUtf8(run.err);
+    return text;
 }
 
 // Ten towns as points: CODE integer (negatives among them), NAME in CP932

@@ -4,6 +4,7 @@
 // from a script (Yes once the script runs out).
 
 #include "platform/message_box.h"
+#include "platform/testing/tool_run.h"
 #include "tools/common/job_reporter.h"
 
 #include <gtest/gtest.h>
@@ -57,17 +58,16 @@ private:
 };
 
 // Standard output of an outside tool; an empty text with the reason in
-// `error` when it cannot be run.
+// `error` when it cannot be run or fails.
 inline QString RunTool(const QString& program, const QStringList& arguments, QString* error = nullptr)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(120000) || process.exitCode() != 0) {
+    const platform::testing::ToolRun run = platform::testing::RunTool(program, arguments);
+    if (!run.Succeeded()) {
         if (error)
-            *error = program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError());
+            *error = program + " failed: " + QString::fromLocal8Bit(run.err);
         return {};
     }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return QString::fromLocal8Bit(run.out);
 }
 
 // The numbers of a WKT text in order ("POINT (1 2.0)" -> 1, 2), since GDAL
