@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -122,6 +123,32 @@ std::string Lines(const QTemporaryDir& dir)
     }
     records.push_back({{{100, 35.21}, {170, 35.23}}, {{137.31, 10}, {137.33, 60}}});
     return WriteShape(dir, "lines", SHPT_ARC, records);
+}
+
+// Lines that cross the view once and then wander far round it, beyond one
+// side after another: one that comes back to close where it started, in
+// the view, one that ends far off, and one that starts far off.
+std::string TailLines(const QTemporaryDir& dir)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    const auto roundTheView = [&](Part& line, double radius, int vertices) {
+        for (int i = 0; i <= vertices; ++i) {
+            const double a = 2 * std::numbers::pi * i / vertices;
+            line.push_back({137.35 + (radius + jitter(random)) * std::cos(a),
+                            35.22 + (radius + jitter(random)) * std::sin(a)});
+        }
+    };
+    Part closed = {{137.35, 35.22}, {137.36, 35.225}};
+    roundTheView(closed, 3, 5000);
+    closed.push_back({137.35, 35.22});
+    Part ending = {{137.34, 35.21}, {137.352, 35.223}};
+    roundTheView(ending, 2, 3000);
+    Part starting;
+    roundTheView(starting, 2.5, 3000);
+    starting.push_back({137.353, 35.219});
+    starting.push_back({137.345, 35.226});
+    return WriteShape(dir, "tails", SHPT_ARC, {{closed}, {ending, starting}});
 }
 
 // From the whole world to a few streets, all round one point on the coast.
@@ -244,6 +271,27 @@ TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
             layer.Style.PenStyle = penStyle;
             layer.Style.PenWidth = width;
             layer.Style.PenOption = 3;
+            ExpectSameDrawn([&](CDrawCtrl* view) { layer.Draw(view); },
+                            "line style " + std::to_string(styleId) + " pen " + std::to_string(penStyle) + "/"
+                                + std::to_string(width));
+        }
+    }
+}
+
+// Each line's tail beyond the view is reduced: the lines end and close as
+// before, and a wide pattern keeps its phase up to the view.
+TEST(ViewClipLayers, LinesWanderingRoundTheViewDrawTheSameClippedAndWhole)
+{
+    QTemporaryDir dir;
+    const std::string shp = TailLines(dir);
+    for (const int styleId : {0, 5, 8, 9}) {
+        for (const auto& [penStyle, width] : {std::pair{0, 3}, std::pair{1, 1}, std::pair{1, 4}, std::pair{3, 2}}) {
+            CShpPolyline layer;
+            ASSERT_EQ(layer.Open(shp), TRUE);
+            layer.Style = PolylineLayerStyle();
+            layer.Style.StyleID = styleId;
+            layer.Style.PenStyle = penStyle;
+            layer.Style.PenWidth = width;
             ExpectSameDrawn([&](CDrawCtrl* view) { layer.Draw(view); },
                             "line style " + std::to_string(styleId) + " pen " + std::to_string(penStyle) + "/"
                                 + std::to_string(width));
