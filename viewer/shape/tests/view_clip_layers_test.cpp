@@ -20,6 +20,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using shapetest::TestView;
 
@@ -258,12 +260,12 @@ TEST(ViewClipLayers, ClassifiedPolygonsDrawTheSameClippedAndWhole)
     ExpectSameDrawn([&](CDrawCtrl* view) { layer.Draw(view); }, "classified");
 }
 
-TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
+// Each line style with each pen (style, width) over the file, clipped and whole.
+void ExpectLineStylesSame(const std::string& shp, const std::vector<int>& styles,
+                          const std::vector<std::pair<int, int>>& pens)
 {
-    QTemporaryDir dir;
-    const std::string shp = Lines(dir);
-    for (int styleId = 0; styleId <= 14; ++styleId) {
-        for (const auto& [penStyle, width] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{1, 1}, std::pair{3, 2}}) {
+    for (const int styleId : styles) {
+        for (const auto& [penStyle, width] : pens) {
             CShpPolyline layer;
             ASSERT_EQ(layer.Open(shp), TRUE);
             layer.Style = PolylineLayerStyle();
@@ -278,25 +280,19 @@ TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
     }
 }
 
+TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
+{
+    QTemporaryDir dir;
+    ExpectLineStylesSame(Lines(dir), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+                         {{0, 1}, {0, 3}, {1, 1}, {3, 2}});
+}
+
 // Each line's tail beyond the view is reduced: the lines end and close as
 // before, and a wide pattern keeps its phase up to the view.
 TEST(ViewClipLayers, LinesWanderingRoundTheViewDrawTheSameClippedAndWhole)
 {
     QTemporaryDir dir;
-    const std::string shp = TailLines(dir);
-    for (const int styleId : {0, 5, 8, 9}) {
-        for (const auto& [penStyle, width] : {std::pair{0, 3}, std::pair{1, 1}, std::pair{1, 4}, std::pair{3, 2}}) {
-            CShpPolyline layer;
-            ASSERT_EQ(layer.Open(shp), TRUE);
-            layer.Style = PolylineLayerStyle();
-            layer.Style.StyleID = styleId;
-            layer.Style.PenStyle = penStyle;
-            layer.Style.PenWidth = width;
-            ExpectSameDrawn([&](CDrawCtrl* view) { layer.Draw(view); },
-                            "line style " + std::to_string(styleId) + " pen " + std::to_string(penStyle) + "/"
-                                + std::to_string(width));
-        }
-    }
+    ExpectLineStylesSame(TailLines(dir), {0, 5, 8, 9}, {{0, 3}, {1, 1}, {1, 4}, {3, 2}});
 }
 
 } // namespace
