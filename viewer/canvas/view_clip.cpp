@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -126,6 +128,9 @@ bool SegmentMeets(const QPoint& a, const QPoint& b, const QRectF& box)
     return true;
 }
 
+// PenReach for `pen` on the painter.
+double PenReachOf(const QPainter& painter, const QPen& pen);
+
 // A pen pattern is laid along the whole line: cut, each run would start it
 // anew.
 bool PenHasPattern(const QPen& pen)
@@ -143,19 +148,45 @@ struct LineRun {
     qsizetype last = 0;
 };
 
+// Outcode in integers: for an integer coordinate, x < left exactly when
+// x < ceil(left), and x > right when x > floor(right).
+struct IntegerOutcodes {
+    explicit IntegerOutcodes(const QRectF& box)
+        : left(Bound(std::ceil(box.left()))), right(Bound(std::floor(box.right()))),
+          top(Bound(std::ceil(box.top()))), bottom(Bound(std::floor(box.bottom())))
+    {
+    }
+    static long long Bound(double v)
+    {
+        // Beyond every int either way, so that comparisons stay exact.
+        return static_cast<long long>(std::clamp(v, -0x1p40, 0x1p40));
+    }
+    int operator()(const QPoint& p) const
+    {
+        const long long x = p.x(), y = p.y();
+        return int(x < left) | int(x > right) << 1 | int(y < top) << 2 | int(y > bottom) << 3;
+    }
+    long long left, right, top, bottom;
+};
+
 std::vector<LineRun> LineRuns(const QPolygon& line, const QRectF& box)
 {
     std::vector<LineRun> runs;
+    const qsizetype n = line.size();
+    if (n < 2)
+        return runs;
+    const QPoint* points = line.constData();
+    const IntegerOutcodes outcode(box);
     bool open = false;
     // Each vertex's outcode once: most segments of a long line are beyond
     // one side and need no more.
-    int before = line.isEmpty() ? 0 : Outcode(line[0], box);
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        const int code = Outcode(line[i], box);
+    int before = outcode(points[0]);
+    for (qsizetype i = 1; i < n; ++i) {
+        const int code = outcode(points[i]);
         const bool beyond = (before & code) != 0;
         const bool inside = (before | code) == 0;
         before = code;
-        if (beyond || (!inside && !SegmentMeets(line[i - 1], line[i], box))) {
+        if (beyond || (!inside && !SegmentMeets(points[i - 1], points[i], box))) {
             open = false;
             continue;
         }
@@ -302,19 +333,64 @@ private:
     bool m_valid = false;
 };
 
+// hypot(dx, dy) of integer differences as the C library works it out: one
+// square root, corrected by its residual. Bit for bit the library's value
+// only where the check below finds it so.
+double HypotSteps(double x, double y)
+{
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double ax = x < y ? y : x;
+    const double ay = x < y ? x : y;
+    if (ay <= ax * 0x1p-54)
+        return ax + ay;
+    double h = std::sqrt(ax * ax + ay * ay);
+    double t1 = 0, t2 = 0;
+    if (h <= 2.0 * ay) {
+        const double delta = h - ay;
+        t1 = ax * (2.0 * delta - ax);
+        t2 = (delta - 2.0 * (ax - ay)) * delta;
+    } else {
+        const double delta = h - ax;
+        t1 = 2.0 * delta * (ax - 2.0 * ay);
+        t2 = (4.0 * delta - ay) * ay + delta * delta;
+    }
+    return h - (t1 + t2) / (2.0 * h);
+}
+
+// Whether HypotSteps gives the library's values here, on segments of every
+// size the device has (where the plain square root differs 1 in 150).
+bool HypotStepsExact()
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int k = 0; k < 4096; ++k) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int bits = 4 + k % 28;
+        const double x = static_cast<double>(static_cast<std::int64_t>(state >> 32) % (std::int64_t(1) << bits));
+        const double y = static_cast<double>(static_cast<std::int64_t>(state & 0xFFFFFFFFu) % (std::int64_t(1) << bits));
+        if (HypotSteps(x, -y) != QLineF(QPointF(0, 0), QPointF(x, -y)).length()
+            || HypotSteps(0, y) != QLineF(QPointF(0, 0), QPointF(0, y)).length())
+            return false;
+    }
+    return true;
+}
+
+// QLineF::length of a-b, the length the stroker steps its pattern by.
 qreal StrokerLength(const QPoint& a, const QPoint& b)
 {
-    return QLineF(a, b).length();
+    static const bool exact = HypotStepsExact();
+    const double dx = static_cast<double>(b.x()) - a.x();
+    const double dy = static_cast<double>(b.y()) - a.y();
+    return exact ? HypotSteps(dx, dy) : QLineF(a, b).length();
 }
 
 // Whether the raster engine dashes the painter's pen through the stroker
 // DashPhase follows: a wide pen scaled with the painter.
-bool WideRasterPattern(const QPainter& painter)
+bool WideRasterPattern(const QPainter& painter, const QPen& pen)
 {
     const QPaintEngine* engine = painter.paintEngine();
-    const QPen pen = painter.pen();
     return engine && engine->type() == QPaintEngine::Raster && !pen.isCosmetic() && PenHasPattern(pen)
-        && !ThinRasterPen(painter, painter.pen());
+        && !ThinRasterPen(painter, pen);
 }
 
 // Whether runs drawn one by one set the pixels that one line sets: a pen
@@ -459,6 +535,23 @@ bool LineOutsideReducible(const QPainter& painter, const QPen& pen)
     return !PenHasPattern(pen) || ThinRasterPen(painter, pen);
 }
 
+bool LineTailReducible(const QPainter& painter, const QPen& pen)
+{
+    return LineOutsideReducible(painter, pen) || WideRasterPattern(painter, pen);
+}
+
+double LineTailReach(const QPainter& painter, const QPen& pen)
+{
+    const double reach = PenReachOf(painter, pen);
+    const DashPhase phase(pen);
+    if (!WideRasterPattern(painter, pen) || !phase.Valid())
+        return reach;
+    // The stroker's clip is in the painter's units; its runs reach past it.
+    const QTransform t = painter.combinedTransform();
+    const double scale = std::max({std::abs(t.m11()), std::abs(t.m22()), 1.0});
+    return reach + (phase.ClipMargin() + 4.0) * scale;
+}
+
 namespace {
 
 QRectF DevicePartBox(const QPainter& painter, double reach, bool withClip)
@@ -494,7 +587,13 @@ bool DropsRepeatedPixels(const QPainter& painter, bool ring)
 
 double PenReach(const QPainter& painter)
 {
-    const QPen pen = painter.pen();
+    return PenReachOf(painter, painter.pen());
+}
+
+namespace {
+
+double PenReachOf(const QPainter& painter, const QPen& pen)
+{
     if (pen.style() == Qt::NoPen)
         return 2.0;
     double width = std::max(pen.widthF(), 1.0);
@@ -505,6 +604,8 @@ double PenReach(const QPainter& painter)
     // Joins and caps reach half the width; the rest is margin.
     return 2.0 * width + 4.0;
 }
+
+} // namespace
 
 std::vector<QPolygon> ClipRingsToBox(const std::vector<QPolygon>& rings, const QRectF& box)
 {
@@ -681,10 +782,64 @@ void AppendDeviceRing(QPolygon& points, const CanvasGeometry::DeviceMapping& toD
     }
 }
 
+ClippableLine::ClippableLine(QPolygon points) : line(std::move(points)), bounds(BoundsOf(line)) {}
+
+int ReduceLineTail(const WorldOutside& outside, const double* xs, const double* ys, int count,
+                   std::vector<int>& kept)
+{
+    kept.clear();
+    if (count <= 2 || !outside.valid) {
+        for (int i = std::max(count - 2, 0); i < count; ++i)
+            kept.push_back(i);
+        return std::max(count - 2, 0);
+    }
+    // From the end back, over [0, count - 2]; the last vertex stays apart,
+    // but a last segment that may meet the box leaves no tail to reduce (a
+    // pattern's phase there takes every length before it). Each code is
+    // taken once: `code` is vertex i's, `common` the bits its stretch
+    // [i, end] shares.
+    kept.push_back(count - 1);
+    int i = count - 2;
+    int end = i;
+    int code = outside.Code(xs[i], ys[i]);
+    if ((code & outside.Code(xs[count - 1], ys[count - 1])) == 0) {
+        kept.insert(kept.begin(), i);
+        return i;
+    }
+    int common = code;
+    while (i > 0) {
+        const int before = outside.Code(xs[i - 1], ys[i - 1]);
+        if ((before & code) == 0)
+            break; // the segment into vertex i may meet the box
+        if ((common & before) == 0) {
+            kept.push_back(end);
+            if (i != end)
+                kept.push_back(i);
+            end = i - 1;
+            common = before;
+        } else {
+            common &= before;
+        }
+        code = before;
+        --i;
+    }
+    kept.push_back(end);
+    if (i != end)
+        kept.push_back(i);
+    std::reverse(kept.begin(), kept.end());
+    return i;
+}
+
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
 {
+    DrawPolylineClipped(painter, ClippableLine(line));
+}
+
+void DrawPolylineClipped(QPainter& painter, const ClippableLine& clippable)
+{
+    const QPolygon& line = clippable.line;
     const QRectF box = g_clipping ? PaintableBox(painter, PenReach(painter)) : QRectF();
-    if (box.isNull() || Inside(BoundsOf(line), box)) {
+    if (box.isNull() || Inside(clippable.bounds, box)) {
         painter.drawPolyline(line);
         return;
     }
@@ -727,7 +882,7 @@ void DrawPolylineClipped(QPainter& painter, const QPolygon& line)
         painter.drawPolyline(joined);
         return;
     }
-    if (WideRasterPattern(painter) && DrawWidePatternRuns(painter, line))
+    if (WideRasterPattern(painter, pen) && DrawWidePatternRuns(painter, line))
         return;
     // Other engines lay a pattern by rules not followed here: the line
     // goes whole.

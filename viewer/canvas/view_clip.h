@@ -36,6 +36,15 @@ QRectF PaintableDeviceBox(const QPainter& painter, double reach);
 // no pattern beyond the device; a wide pattern's phase takes every length.
 bool LineOutsideReducible(const QPainter& painter, const QPen& pen);
 
+// Whether such runs may be reduced past the last segment of a line that
+// can meet the device grown by LineTailReach: wherever LineOutsideReducible
+// holds, and for a wide pattern on the raster engine, whose phase takes
+// every length up to the device but whose line past it draws nothing.
+bool LineTailReducible(const QPainter& painter, const QPen& pen);
+// How far beyond the device (in device pixels) a segment may still change
+// what `pen` draws on it, as DrawPolylineClipped cuts.
+double LineTailReach(const QPainter& painter, const QPen& pen);
+
 // How far the painter's current pen marks beyond its line, in device pixels,
 // with a margin for joins and caps.
 double PenReach(const QPainter& painter);
@@ -58,6 +67,15 @@ void DrawRingsClipped(QPainter& painter, const std::vector<QPolygon>& rings, Qt:
 // pattern beyond the device by rules of its own, and any pattern on other
 // devices draw the line whole.
 void DrawPolylineClipped(QPainter& painter, const QPolygon& line);
+
+// A line with what DrawPolylineClipped finds out about it before the pen
+// matters, worked out once for every pen that draws it.
+struct ClippableLine {
+    explicit ClippableLine(QPolygon points);
+    QPolygon line;
+    QRectF bounds;
+};
+void DrawPolylineClipped(QPainter& painter, const ClippableLine& line);
 
 // Whether a part (its world vertices) can mark the box: false when its box
 // in device pixels misses it. Only worth its scan where parts are likely
@@ -115,6 +133,15 @@ WorldOutside WorldOutsideOf(const CanvasGeometry::DeviceMapping& toDevice, const
 // inside the box the ring winds and draws as before.
 void AppendDeviceRing(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const WorldOutside& outside,
                       const double* xs, const double* ys, int count, bool drop);
+
+// For a line of `count` world vertices, the vertices to keep of its tail:
+// past its last segment that may meet the box of `outside`, each stretch of
+// vertices beyond one half-plane keeps its first and last vertex, as
+// AppendDeviceRing does. Returns where the tail starts (every vertex before
+// it is kept); `kept` gets the tail's kept vertices in order, the line's
+// last two always among them, so that it ends and closes as before.
+int ReduceLineTail(const WorldOutside& outside, const double* xs, const double* ys, int count,
+                   std::vector<int>& kept);
 
 // Whether DrawRingsClipped clips the rings' outline as well as their fill
 // under the painter's pen (a patterned outline goes round the whole rings).

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -112,13 +113,14 @@ void CShpPolyline::WriteXml(CXml* document, CXmlNode parent)
 }
 
 std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject* shape, const QRectF* box,
-                                                                const QRectF* reduceTo) const
+                                                                const QRectF* reduceTo, bool tailOnly) const
 {
     std::vector<DevicePart> parts;
     const std::vector<ShapePartSpan> spans = ShapePartSpans(shape);
     const CanvasGeometry::DeviceMapping toDevice = TargetView->WorldToDeviceMapping();
     const WorldOutside outside = reduceTo ? WorldOutsideOf(toDevice, *reduceTo) : WorldOutside{};
     QPolygon reduced;
+    std::vector<int> kept;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const ShapePartSpan& span = spans[k];
         // A part of one point has no segment; it is not drawn.
@@ -131,7 +133,14 @@ std::vector<CShpPolyline::DevicePart> CShpPolyline::DeviceParts(const SHPObject*
         part.shape = shape;
         const double* xs = shape->padfX + span.start;
         const double* ys = shape->padfY + span.start;
-        if (outside.valid) {
+        if (outside.valid && tailOnly) {
+            const int head = ReduceLineTail(outside, xs, ys, span.count, kept);
+            part.points.resize(static_cast<std::size_t>(head) + kept.size());
+            for (int i = 0; i < head; ++i)
+                toDevice.Fast(xs[i], ys[i], &part.points[i].x, &part.points[i].y);
+            for (std::size_t j = 0; j < kept.size(); ++j)
+                toDevice.Fast(xs[kept[j]], ys[kept[j]], &part.points[head + j].x, &part.points[head + j].y);
+        } else if (outside.valid) {
             // The last vertex stays apart, so that the line keeps its last
             // two as well as its first: it starts, ends and closes as before.
             reduced.clear();
@@ -171,7 +180,10 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
     QPainter* painter = OutputDC ? OutputDC->Painter() : nullptr;
     const double reach = 64.0 + 2.0 * (ScaledPenWidth + ScaledBackPenWidth);
     const QRectF box = painter ? PaintableBox(*painter, reach) : QRectF();
-    const QRectF device = painter && ReducesOutside ? PaintableDeviceBox(*painter, reach) : QRectF();
+    const QRectF device = !painter                ? QRectF()
+                        : ReducesOutside          ? PaintableDeviceBox(*painter, reach)
+                        : ReducesTail             ? PaintableDeviceBox(*painter, std::max(reach, TailReach))
+                                                  : QRectF();
     for (const int id : ids) {
         platform::ShpObjectKeeper shape(SHPReadObject(ShpHandle.get(), id));
         if (!shape)
@@ -185,7 +197,7 @@ int CShpPolyline::ForEachViewShape(const ShapeDrawer& drawShape)
         const bool testParts = PartsWorthTesting(*TargetView, shape->dfXMin, shape->dfYMin, shape->dfXMax,
                                                  shape->dfYMax, box);
         drawShape(shape.get(), DeviceParts(shape.get(), testParts ? &box : nullptr,
-                                           testParts && !device.isNull() ? &device : nullptr));
+                                           testParts && !device.isNull() ? &device : nullptr, !ReducesOutside));
     }
     return 1;
 }

@@ -110,12 +110,18 @@ protected:
     const std::vector<int>* PassRecords = nullptr;
     // With `box`, the parts whose box misses it are left out unconverted;
     // with `reduceTo` too, each part's runs of vertices beyond one side of
-    // it keep only their first and last vertex (see LineOutsideReducible).
+    // it keep only their first and last vertex (see LineOutsideReducible);
+    // with `tailOnly`, only those past the part's last segment that may
+    // meet it (see LineTailReducible).
     std::vector<DevicePart> DeviceParts(const SHPObject* shape, const QRectF* box = nullptr,
-                                        const QRectF* reduceTo = nullptr) const;
+                                        const QRectF* reduceTo = nullptr, bool tailOnly = false) const;
     // Set by a pass whose every pen lets DeviceParts reduce what lies
     // beyond the device.
     bool ReducesOutside = false;
+    // Set instead by a pass whose pens let it reduce only the tail of each
+    // part, beyond the device grown by TailReach pixels.
+    bool ReducesTail = false;
+    double TailReach = 0.0;
     // The decoration size of k screen pixels on the device drawn on.
     int Unit(DeviceContext* dc, int k) const;
     void DrawOffsetBand(QPainter* painter, const DevicePart& part, int shapeVertices);

@@ -14,9 +14,11 @@
 #include <QPainterPath>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -68,11 +70,10 @@ QBrush BrushOf(const std::optional<COLORREF>& brush)
     return brush ? QBrush(ColorFromRef(*brush)) : QBrush(Qt::NoBrush);
 }
 
-void Polyline(QPainter& painter, const StylePen& pen, const std::vector<POINT>& points)
+// A part's device points as the painter's line, without the repeats a pen
+// that `drop`s them leaves out.
+QPolygon LineOf(const std::vector<POINT>& points, bool drop)
 {
-    painter.setPen(ToQPen(pen));
-    painter.setBrush(Qt::NoBrush);
-    const bool drop = DropsRepeatedPixels(painter, false);
     // Written in place: append's checks cost more than the copy.
     QPolygon line(static_cast<qsizetype>(points.size()));
     QPoint* out = line.data();
@@ -84,16 +85,33 @@ void Polyline(QPainter& painter, const StylePen& pen, const std::vector<POINT>& 
     }
     line.resize(size);
     KeepDegenerate(line, static_cast<int>(points.size()));
-    DrawPolylineClipped(painter, line);
+    return line;
 }
 
-// A pass's work that draws every part of a shape once with each pen in turn.
+void Polyline(QPainter& painter, const StylePen& pen, const std::vector<POINT>& points)
+{
+    painter.setPen(ToQPen(pen));
+    painter.setBrush(Qt::NoBrush);
+    DrawPolylineClipped(painter, LineOf(points, DropsRepeatedPixels(painter, false)));
+}
+
+// A pass's work that draws every part of a shape once with each pen in turn;
+// pens that leave out repeats alike share one line and its bounds.
 auto PenLines(std::initializer_list<const StylePen*> pens)
 {
     return [list = std::vector<const StylePen*>(pens)](QPainter& painter, const SHPObject*, const auto& parts) {
-        for (const auto& part : parts)
-            for (const StylePen* pen : list)
-                Polyline(painter, *pen, part.points);
+        painter.setBrush(Qt::NoBrush);
+        for (const auto& part : parts) {
+            std::optional<ClippableLine> lines[2];
+            for (const StylePen* pen : list) {
+                painter.setPen(ToQPen(*pen));
+                const bool drop = DropsRepeatedPixels(painter, false);
+                std::optional<ClippableLine>& line = lines[drop ? 1 : 0];
+                if (!line)
+                    line.emplace(LineOf(part.points, drop));
+                DrawPolylineClipped(painter, *line);
+            }
+        }
     };
 }
 
@@ -215,10 +233,17 @@ int CShpPolyline::PaintPenLines(std::initializer_list<const StylePen*> pens)
 {
     QPainter* painter = PainterOf(OutputDC);
     ReducesOutside = painter != nullptr;
-    for (const StylePen* pen : pens)
+    ReducesTail = ReducesOutside;
+    TailReach = 0.0;
+    for (const StylePen* pen : pens) {
         ReducesOutside = ReducesOutside && LineOutsideReducible(*painter, ToQPen(*pen));
+        ReducesTail = ReducesTail && LineTailReducible(*painter, ToQPen(*pen));
+        if (ReducesTail)
+            TailReach = std::max(TailReach, LineTailReach(*painter, ToQPen(*pen)));
+    }
     const int result = PaintViewShapes(PenLines(pens));
     ReducesOutside = false;
+    ReducesTail = false;
     return result;
 }
 

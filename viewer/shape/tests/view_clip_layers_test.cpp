@@ -17,8 +17,11 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using shapetest::TestView;
 
@@ -122,6 +125,32 @@ std::string Lines(const QTemporaryDir& dir)
     }
     records.push_back({{{100, 35.21}, {170, 35.23}}, {{137.31, 10}, {137.33, 60}}});
     return WriteShape(dir, "lines", SHPT_ARC, records);
+}
+
+// Lines that cross the view once and then wander far round it, beyond one
+// side after another: one that comes back to close where it started, in
+// the view, one that ends far off, and one that starts far off.
+std::string TailLines(const QTemporaryDir& dir)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    const auto roundTheView = [&](Part& line, double radius, int vertices) {
+        for (int i = 0; i <= vertices; ++i) {
+            const double a = 2 * std::numbers::pi * i / vertices;
+            line.push_back({137.35 + (radius + jitter(random)) * std::cos(a),
+                            35.22 + (radius + jitter(random)) * std::sin(a)});
+        }
+    };
+    Part closed = {{137.35, 35.22}, {137.36, 35.225}};
+    roundTheView(closed, 3, 5000);
+    closed.push_back({137.35, 35.22});
+    Part ending = {{137.34, 35.21}, {137.352, 35.223}};
+    roundTheView(ending, 2, 3000);
+    Part starting;
+    roundTheView(starting, 2.5, 3000);
+    starting.push_back({137.353, 35.219});
+    starting.push_back({137.345, 35.226});
+    return WriteShape(dir, "tails", SHPT_ARC, {{closed}, {ending, starting}});
 }
 
 // From the whole world to a few streets, all round one point on the coast.
@@ -231,12 +260,12 @@ TEST(ViewClipLayers, ClassifiedPolygonsDrawTheSameClippedAndWhole)
     ExpectSameDrawn([&](CDrawCtrl* view) { layer.Draw(view); }, "classified");
 }
 
-TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
+// Each line style with each pen (style, width) over the file, clipped and whole.
+void ExpectLineStylesSame(const std::string& shp, const std::vector<int>& styles,
+                          const std::vector<std::pair<int, int>>& pens)
 {
-    QTemporaryDir dir;
-    const std::string shp = Lines(dir);
-    for (int styleId = 0; styleId <= 14; ++styleId) {
-        for (const auto& [penStyle, width] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{1, 1}, std::pair{3, 2}}) {
+    for (const int styleId : styles) {
+        for (const auto& [penStyle, width] : pens) {
             CShpPolyline layer;
             ASSERT_EQ(layer.Open(shp), TRUE);
             layer.Style = PolylineLayerStyle();
@@ -249,6 +278,21 @@ TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
                                 + std::to_string(width));
         }
     }
+}
+
+TEST(ViewClipLayers, EveryLineStyleDrawsTheSameClippedAndWhole)
+{
+    QTemporaryDir dir;
+    ExpectLineStylesSame(Lines(dir), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+                         {{0, 1}, {0, 3}, {1, 1}, {3, 2}});
+}
+
+// Each line's tail beyond the view is reduced: the lines end and close as
+// before, and a wide pattern keeps its phase up to the view.
+TEST(ViewClipLayers, LinesWanderingRoundTheViewDrawTheSameClippedAndWhole)
+{
+    QTemporaryDir dir;
+    ExpectLineStylesSame(TailLines(dir), {0, 5, 8, 9}, {{0, 3}, {1, 1}, {1, 4}, {3, 2}});
 }
 
 } // namespace
