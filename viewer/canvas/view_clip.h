@@ -93,19 +93,9 @@ bool PartsWorthTesting(const CanvasGeometry& view, double minX, double minY, dou
 // and caps the ends of a line's pieces.
 bool DropsRepeatedPixels(const QPainter& painter, bool ring);
 
-// Appends a device vertex unless `drop` and it lands on the pixel of the
-// one before, where it would only cost the painter an edge.
-inline void AppendDevicePoint(QPolygon& points, int x, int y, bool drop)
-{
-    if (drop && !points.isEmpty()) {
-        const QPoint& last = points.constLast();
-        if (last.x() == x && last.y() == y)
-            return;
-    }
-    points.append(QPoint(x, y));
-}
-
-// AppendDevicePoint for each of `count` world vertices.
+// Appends the device vertices of `count` world vertices; with `drop`, one
+// that lands on the pixel of the one before is left out, where it would
+// only cost the painter an edge.
 void AppendDeviceVertices(QPolygon& points, const CanvasGeometry::DeviceMapping& toDevice, const double* xs,
                           const double* ys, int count, bool drop);
 
