@@ -356,11 +356,7 @@ void GpxPointLayer<Base>::FollowView(CDrawCtrl* view)
 template <class Base>
 void GpxPointLayer<Base>::WidenBounds(double x, double y)
 {
-    DataBounds& bounds = this->Bounds;
-    bounds.left = std::min(bounds.left, x);
-    bounds.right = std::max(bounds.right, x);
-    bounds.top = std::max(bounds.top, y);
-    bounds.bottom = std::min(bounds.bottom, y);
+    this->Bounds.Include(x, y);
 }
 
 template <class Base>

@@ -309,10 +309,7 @@ void CGpxPolyline::PlaceParts(CDrawCtrl* view)
                 Bounds = DataBounds{point.x, point.y, point.x, point.y};
                 first = false;
             } else {
-                Bounds.left = std::min(Bounds.left, point.x);
-                Bounds.right = std::max(Bounds.right, point.x);
-                Bounds.top = std::max(Bounds.top, point.y);
-                Bounds.bottom = std::min(Bounds.bottom, point.y);
+                Bounds.Include(point.x, point.y);
             }
         }
         // A part takes the box of everything placed so far.

@@ -95,10 +95,7 @@ void CGpxPolyline::WidenLayerBox(const TrackPart& part)
         Bounds = DataBounds{part.left, part.top, part.right, part.bottom};
         return;
     }
-    Bounds.left = std::min(Bounds.left, part.left);
-    Bounds.right = std::max(Bounds.right, part.right);
-    Bounds.top = std::max(Bounds.top, part.top);
-    Bounds.bottom = std::min(Bounds.bottom, part.bottom);
+    Bounds.Include(DataBounds{part.left, part.top, part.right, part.bottom});
 }
 
 int CGpxPolyline::HitTestObject(CDrawCtrl* view, POINT point, int* object)

@@ -96,10 +96,7 @@ void CGpxText::FitBounds(CDrawCtrl* view)
         if (i == 0) {
             Bounds = label;
         } else {
-            Bounds.left = std::min(Bounds.left, label.left);
-            Bounds.right = std::max(Bounds.right, label.right);
-            Bounds.top = std::max(Bounds.top, label.top);
-            Bounds.bottom = std::min(Bounds.bottom, label.bottom);
+            Bounds.Include(label);
         }
         // Boxes measured at the opening scale round to its pixels; the
         // points themselves must stay inside, or zooming in culls them.

@@ -257,10 +257,7 @@ void CMapMove::WidenBounds(double x, double y, bool first)
         Bounds = DataBounds {x, y, x, y};
         return;
     }
-    Bounds.left = std::min(Bounds.left, x);
-    Bounds.right = std::max(Bounds.right, x);
-    Bounds.top = std::max(Bounds.top, y);
-    Bounds.bottom = std::min(Bounds.bottom, y);
+    Bounds.Include(x, y);
 }
 
 int CMapMove::DetectGpxRouteKind(const std::string& path)

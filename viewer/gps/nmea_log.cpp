@@ -69,10 +69,7 @@ bool NmeaFixSet::FollowLayerView(CVectorObj& layer, CDrawCtrl* view)
         if (i == 0) {
             WorldBox = DataBounds{fix.x, fix.y, fix.x, fix.y};
         } else {
-            WorldBox.left = std::min(WorldBox.left, fix.x);
-            WorldBox.right = std::max(WorldBox.right, fix.x);
-            WorldBox.top = std::max(WorldBox.top, fix.y);
-            WorldBox.bottom = std::min(WorldBox.bottom, fix.y);
+            WorldBox.Include(fix.x, fix.y);
         }
     }
     layer.Bounds = WorldBox;
@@ -95,10 +92,7 @@ void NmeaFixSet::AddEpoch(const platform::NmeaInfo& epoch, CDrawCtrl* view)
         LatTop = LatBottom = fix.lat;
         EleLow = EleHigh = fix.elevation;
     } else {
-        WorldBox.left = std::min(WorldBox.left, fix.x);
-        WorldBox.right = std::max(WorldBox.right, fix.x);
-        WorldBox.top = std::max(WorldBox.top, fix.y);
-        WorldBox.bottom = std::min(WorldBox.bottom, fix.y);
+        WorldBox.Include(fix.x, fix.y);
         LonLeft = std::min(LonLeft, fix.lon);
         LonRight = std::max(LonRight, fix.lon);
         LatTop = std::max(LatTop, fix.lat);

@@ -17,6 +17,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/base_obj.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ struct DataBounds {
     double top = 0.0;
     double right = 0.0;
     double bottom = 0.0;
+
+    // Grows the box to hold `other` (or the point x, y).
+    void Include(const DataBounds& other)
+    {
+        left = std::min(left, other.left);
+        right = std::max(right, other.right);
+        top = std::max(top, other.top);
+        bottom = std::min(bottom, other.bottom);
+    }
+    void Include(double x, double y) { Include(DataBounds{x, y, x, y}); }
 };
 
 class CVectorObj : public CBaseObj {
