@@ -10,8 +10,8 @@
 // nothing is shown. An allocation that fails leaves no half-built picture.
 // Not thread-safe: a DibStream belongs to one thread at a time.
 
-#include "platform/bitmap_info.h"
-#include "platform/win_types.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 #include <QList>

@@ -16,7 +16,7 @@
 
 #include "DibLib/gif_file_record.h"
 #include "DibLib/image_progress.h"
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // the blocks that were read (extensions, then the first image). Colours are
 // 32-bit values red × 65536 + green × 256 + blue.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // The LZW coder of GIF89a: variable code width from minimum code size + 1
 // up to 12 bits, codes packed least significant bit first.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstddef>
 #include <vector>

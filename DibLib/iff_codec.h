@@ -9,7 +9,7 @@
 // when it fails.
 
 #include "DibLib/image_progress.h"
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class DibStream;
 

@@ -9,7 +9,7 @@
 // than three bytes) gives FALSE. After a failed read the caller releases
 // the DibStream.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class DibStream;
 

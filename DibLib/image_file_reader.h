@@ -2,7 +2,7 @@
 // Binary input of a picture file with every read checked: a read is either
 // complete or reported as failed, so truncated files never repeat stale data.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstddef>
 #include <cstdint>

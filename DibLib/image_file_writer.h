@@ -5,7 +5,7 @@
 // a successful Commit() removes the temporary file, so a failed write never
 // leaves half a picture and never damages the file it would have replaced.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // with row index / row count and the caller's value; a result of 0 stops the
 // codec, which then returns FALSE. A null callback means no reporting.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstdint>
 

@@ -11,8 +11,8 @@
 // picture. A failed write leaves no file.
 
 #include "DibLib/image_progress.h"
-#include "platform/bitmap_info.h"
-#include "platform/win_types.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/system/win_types.h"
 
 class DibStream;
 

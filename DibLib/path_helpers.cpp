@@ -1,6 +1,6 @@
 #include "DibLib/path_helpers.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 
 #include <climits>
 #include <cstring>

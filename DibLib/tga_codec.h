@@ -8,7 +8,7 @@
 // read may leave a partly filled picture; a failed write leaves no file.
 
 #include "DibLib/image_progress.h"
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class DibStream;
 

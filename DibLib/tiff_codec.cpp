@@ -2,7 +2,7 @@
 
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_writer.h"
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>

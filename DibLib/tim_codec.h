@@ -7,7 +7,7 @@
 // remain); the writer leaves no file when it fails.
 
 #include "DibLib/image_progress.h"
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class DibStream;
 

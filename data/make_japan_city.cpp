@@ -1,7 +1,7 @@
 // Writes the city list of the defined-layer settings dialog: one line per
 // prefectural office, "No,県名,市名,緯度,経度,PR,UTM" without a header, in
 // CP932. PR is the plane rectangular zone whose box holds the office.
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 #include "viewer/layer/image_obj.h"
 
 #include <cmath>

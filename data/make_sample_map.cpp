@@ -10,7 +10,7 @@
 // A mesh cell belongs to the set when an office or one of the extra places
 // lies within kReachKm of it; the extra places mark the coasts and islands
 // that no office is near.
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 #include "viewer/workfile/new_map_scale.h"
 
 #include <proj.h>

@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
-bench_targets=(imageconv_bench sheetwarp_bench relief_bench levels_bench datatools_tests colorize_bench
+bench_targets=(imageconv_bench sheetwarp_bench relief_bench levels_bench gmlharvest_tests colorize_bench
   reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
   image_view_bench merge_bench pointforge_bench tif_view_bench)
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -283,7 +283,7 @@ bench_overlay
 
 # GML to Shape: a generated AdmArea file of about 50 MB in the agency's layout,
 # ours against ogr2ogr -f "ESRI Shapefile" (the run prints its own ratio).
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/datatools_tests" --gtest_also_run_disabled_tests \
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/gmlharvest_tests" --gtest_also_run_disabled_tests \
   --gtest_filter='GmlFeatureConverterBench.*' | grep -E "ratio|FAILED" || true
 # GPX reading: a 200,000-point track opened as a track layer, against gpsbabel
 # reading it into CSV.

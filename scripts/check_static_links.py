@@ -8,8 +8,7 @@ name, its archive and the project libraries it reaches through its links.
 symbol left undefined in one archive and defined only in archives outside
 its reach would link only by the luck of a program's link order, and means
 the declared links (and with them the layer check) say less than the code
-does. With --unused, also lists each declared project link that the
-library uses no symbol of (an include of its headers may still need it).
+does.
 """
 
 import os

@@ -2,7 +2,7 @@
 // The readers open files by path: each fuzz input is written to one
 // temporary file of the process, which the reader then opens.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <cstddef>
 #include <cstdint>

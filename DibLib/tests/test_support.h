@@ -3,8 +3,8 @@
 // independent tools (ImageMagick, netpbm, libtiff tools), pixel comparison
 // and truncated copies of files.
 
+#include "platform/system/win_types.h"
 #include "platform/testing/tool_run.h"
-#include "platform/win_types.h"
 
 #include <QByteArray>
 #include <QStringList>

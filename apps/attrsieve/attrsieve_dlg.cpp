@@ -1,11 +1,11 @@
 #include "apps/attrsieve/attrsieve_dlg.h"
 
 #include "apps/attrsieve/attrsieve_templates.h"
-#include "platform/ado_database.h"
-#include "platform/file_dialog.h"
-#include "platform/dbf_code_page.h"
-#include "tools/common/message_box_reporter.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/formats/ado_database.h"
+#include "platform/formats/dbf_code_page.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/message_box_reporter.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // statement into a selection Shape set or a table of figures. It stays open
 // after each run; leaving it deletes the work copy and its folder.
 
-#include "tools/common/tool_dialog.h"
-#include "tools/data/attrsieve_job.h"
-#include "tools/data/attrsieve_shp_file.h"
+#include "tools/attrsieve/attrsieve_job.h"
+#include "tools/attrsieve/attrsieve_shp_file.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <memory>
 #include <string>

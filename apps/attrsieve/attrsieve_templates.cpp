@@ -1,9 +1,9 @@
 #include "apps/attrsieve/attrsieve_templates.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
-#include "tools/data/attrsieve_job.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/attrsieve/attrsieve_job.h"
 
 
 namespace attrsieve {

@@ -1,8 +1,8 @@
 #pragma once
 // Attrsieve's dialog template, About texts and program picture.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

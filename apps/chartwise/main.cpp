@@ -1,7 +1,7 @@
 #include "viewer/frame/chartwise_app.h"
 
-#include "platform/profile.h"
-#include "platform/qt_translations.h"
+#include "platform/system/profile.h"
+#include "platform/system/qt_translations.h"
 #include "viewer/datasets/layers/dataset_layers.h"
 #include "viewer/gps/gps_layers.h"
 #include "viewer/layers/layer_factory.h"

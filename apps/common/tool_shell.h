@@ -2,7 +2,7 @@
 // The main dialog of a tool whose own dialog has not arrived yet: empty,
 // titled with the tool's name. Closing it ends the tool.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "apps/geofilter/geofilter_dlg.h"
 
 #include "apps/geofilter/geofilter_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/progress_dlg.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/geometry/overlay_job.h"
 #include "tools/geometry/result_paths.h"
 

@@ -4,7 +4,7 @@
 // replaced, runs the job in the progress dialog and tells how it ended. The
 // dialog stays open for further runs.
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/geometry/geofilter_query.h"
 
 namespace geofilter {

@@ -5,8 +5,8 @@
 // job has ended: with Cancel after the user cancelled, otherwise with OK.
 // Cancel, Escape and the close box only ask the job to stop.
 
-#include "tools/common/progress_dlg.h"
-#include "tools/data/gml_harvest_job.h"
+#include "tools/common/ui/progress_dlg.h"
+#include "tools/gmlharvest/gml_harvest_job.h"
 
 #include <atomic>
 

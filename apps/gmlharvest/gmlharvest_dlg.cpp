@@ -2,11 +2,11 @@
 
 #include "apps/gmlharvest/gml_progress_dlg.h"
 #include "apps/gmlharvest/gmlharvest_templates.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QDir>
 

@@ -5,8 +5,8 @@
 // OK writes the chosen names to "meshucode.txt", asks, and runs the harvest.
 // One run per start: after the result the dialog closes.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <memory>
 #include <string>

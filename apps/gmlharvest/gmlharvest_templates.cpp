@@ -1,10 +1,10 @@
 #include "apps/gmlharvest/gmlharvest_templates.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
-#include "tools/data/gml_feature_converter.h"
-#include "tools/data/gml_harvest_job.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/gmlharvest/gml_feature_converter.h"
+#include "tools/gmlharvest/gml_harvest_job.h"
 
 #include <QPixmap>
 

@@ -2,8 +2,8 @@
 // Gmlharvest's resources: the main dialog (102), the progress dialog (129),
 // the About texts and the program icon (128).
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

@@ -1,12 +1,12 @@
 #include "apps/hueramp/hueramp_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/progress_dlg.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/raster/colorize_raster.h"
-#include "tools/raster/gradient_bar.h"
+#include "tools/raster/colours/gradient_bar.h"
 
 #include <QDir>
 #include <QGroupBox>

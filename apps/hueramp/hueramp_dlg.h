@@ -3,9 +3,9 @@
 // and output kinds and the value-class table, shown as a colour bar and
 // edited in the class editor. OK runs one conversion and stays open.
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/raster/color_class.h"
-#include "tools/raster/color_set_dlg.h"
+#include "tools/raster/colours/color_set_dlg.h"
 
 #include <QString>
 

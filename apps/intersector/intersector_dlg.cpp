@@ -1,11 +1,11 @@
 #include "apps/intersector/intersector_dlg.h"
 
 #include "apps/intersector/intersector_templates.h"
-#include "platform/dbf_code_page.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "tools/common/progress_dlg.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/dbf_code_page.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/progress_dlg.h"
 // after the dialogs: the Shape header defines TRUE and FALSE as macros
 #include "tools/geometry/overlay_engine.h"
 #include "tools/geometry/result_paths.h"

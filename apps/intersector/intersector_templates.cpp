@@ -1,8 +1,8 @@
 #include "apps/intersector/intersector_templates.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "tools/geometry/overlay_job.h"
 
 #include <QPixmap>

@@ -2,8 +2,8 @@
 // Intersector's resources: the main dialog (102), the progress dialog (132),
 // the About texts (136) and the program icon.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

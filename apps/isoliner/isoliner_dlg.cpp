@@ -1,12 +1,12 @@
 #include "apps/isoliner/isoliner_dlg.h"
 
 #include "apps/isoliner/isoliner_templates.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
-#include "tools/common/progress_dlg.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/common/ui/browse_for_folder.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/common/zip_extract.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // and base; OK writes the list of chosen archives beside the output, asks,
 // and runs the contour job. It stays open after a job.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/raster/contour_job.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "apps/isoliner/isoliner_templates.h"
 
-#include "platform/button_ids.h"
-#include "tools/common/tool_dialog.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/common/ui/tool_dialog.h"
 
 namespace isoliner {
 

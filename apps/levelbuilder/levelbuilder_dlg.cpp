@@ -1,10 +1,10 @@
 #include "apps/levelbuilder/levelbuilder_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
-#include "tools/common/progress_dlg.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/browse_for_folder.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/raster/overview_job.h"
 
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // chosen list, internal or external overviews and the resampling method;
 // OK builds the overviews of every chosen file. It stays open after a job.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
-#include "tools/common/tool_dialog.h"
+#include "platform/desktop/dialog_template.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/about_dlg.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <QIcon>
 

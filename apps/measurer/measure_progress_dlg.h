@@ -3,7 +3,7 @@
 // it opens and closes itself when the job has ended; Cancel asks the job to
 // stop after the file in hand.
 
-#include "tools/common/progress_dlg.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/geometry/measurer_job.h"
 
 namespace measurer {

@@ -2,11 +2,11 @@
 
 #include "apps/measurer/measure_progress_dlg.h"
 #include "apps/measurer/measurer_templates.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "tools/common/gsi_code.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QDir>
 

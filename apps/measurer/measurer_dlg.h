@@ -4,8 +4,8 @@
 // and runs one measure job; after that run, whatever its outcome, the
 // dialog closes and the program ends.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <memory>
 #include <string>

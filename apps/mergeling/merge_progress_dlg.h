@@ -3,22 +3,22 @@
 // it opens, shows the job's texts and bars, and closes itself when the job
 // has ended; Cancel asks the job to stop after the current source.
 
-#include "tools/common/progress_dlg.h"
-#include "tools/data/merge_job.h"
+#include "tools/common/ui/progress_dlg.h"
+#include "tools/mergeling/merge_job.h"
 
 namespace mergeling {
 
 class MergeProgressDlg : public toolcommon::ProgressDlg {
     Q_OBJECT
 public:
-    explicit MergeProgressDlg(datatools::MergeJob job, QWidget* parent = nullptr);
+    explicit MergeProgressDlg(mergeling::MergeJob job, QWidget* parent = nullptr);
 
     // What the job reported; valid after DoModal.
-    const datatools::MergeOutcome& Outcome() const { return outcome_; }
+    const mergeling::MergeOutcome& Outcome() const { return outcome_; }
 
 private:
-    datatools::MergeJob job_;
-    datatools::MergeOutcome outcome_;
+    mergeling::MergeJob job_;
+    mergeling::MergeOutcome outcome_;
 };
 
 } // namespace mergeling

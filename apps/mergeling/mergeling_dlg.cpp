@@ -2,12 +2,12 @@
 
 #include "apps/mergeling/merge_progress_dlg.h"
 #include "apps/mergeling/mergeling_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/shape_index.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/shape_index.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +47,7 @@ std::pair<std::string, std::string> SetKey(const std::string& path)
 
 bool AnySiblingExists(const std::string& destination)
 {
-    for (const std::string& extension : datatools::ShapeSetExtensions()) {
+    for (const std::string& extension : mergeling::ShapeSetExtensions()) {
         if (!platform::FindShapeSiblings(destination, extension.c_str()).empty())
             return true;
     }
@@ -68,11 +68,11 @@ CMergelingDlg::CMergelingDlg(QWidget* parent)
     OnClicked(IDC_REMOVE_ALL, [this] { lists_->OnRemoveAll(); });
     const struct {
         int id;
-        datatools::FileNameMode mode;
+        mergeling::FileNameMode mode;
     } radios[] = {
-        {IDC_NAME_FROM_SHAPE, datatools::FileNameMode::ShapeName},
-        {IDC_NAME_FROM_ZIP, datatools::FileNameMode::ZipName},
-        {IDC_NAME_NONE, datatools::FileNameMode::None},
+        {IDC_NAME_FROM_SHAPE, mergeling::FileNameMode::ShapeName},
+        {IDC_NAME_FROM_ZIP, mergeling::FileNameMode::ZipName},
+        {IDC_NAME_NONE, mergeling::FileNameMode::None},
     };
     for (const auto& radio : radios) {
         OnClicked(radio.id, [this, radio] {
@@ -87,7 +87,7 @@ bool CMergelingDlg::OnInitDialog()
 {
     ToolDialog::OnInitDialog();
     CheckRadioButton(IDC_NAME_FROM_SHAPE, IDC_NAME_NONE, IDC_NAME_FROM_ZIP);
-    fileNameMode_ = datatools::FileNameMode::ZipName;
+    fileNameMode_ = mergeling::FileNameMode::ZipName;
     return true;
 }
 
@@ -198,10 +198,10 @@ void CMergelingDlg::OnOK()
             jobList_.clear();
             return;
         }
-        datatools::DeleteShapeSetSiblings(destination);
+        mergeling::DeleteShapeSetSiblings(destination);
     }
 
-    datatools::MergeJob job;
+    mergeling::MergeJob job;
     job.fileNameMode = fileNameMode_;
     job.sourceFolder = source;
     job.destination = destination;
@@ -211,7 +211,7 @@ void CMergelingDlg::OnOK()
     const int result = progress.DoModal();
     QString message;
     if (result == IDOK)
-        message = QString::fromStdString(datatools::MergeEndMessage(progress.Outcome()));
+        message = QString::fromStdString(mergeling::MergeEndMessage(progress.Outcome()));
     else
         message = QStringLiteral("ユーザーがキャンセルしました。");
     platform::MessageBox(message, QStringLiteral("変換結果メセージ"), MB_OK, this);

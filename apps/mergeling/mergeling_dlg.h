@@ -4,9 +4,9 @@
 // names the destination and the "FileName" choice, and runs the merge.
 // It stays open after a run.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
-#include "tools/data/merge_job.h"
+#include "tools/common/ui/tool_dialog.h"
+#include "tools/mergeling/merge_job.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ class CMergelingDlg : public toolcommon::ToolDialog {
 public:
     explicit CMergelingDlg(QWidget* parent = nullptr);
 
-    datatools::FileNameMode FileNameMode() const { return fileNameMode_; }
+    mergeling::FileNameMode FileNameMode() const { return fileNameMode_; }
     toolcommon::ToolFileLists& FileLists() { return *lists_; }
 
     // Lists every file below `folder` whose name ends with either extension
@@ -40,7 +40,7 @@ private:
 
     std::unique_ptr<toolcommon::ToolFileLists> lists_;
     toolcommon::GsiCodeArray jobList_;
-    datatools::FileNameMode fileNameMode_ = datatools::FileNameMode::ZipName;
+    mergeling::FileNameMode fileNameMode_ = mergeling::FileNameMode::ZipName;
 };
 
 } // namespace mergeling

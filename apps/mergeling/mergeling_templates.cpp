@@ -1,9 +1,9 @@
 #include "apps/mergeling/mergeling_templates.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
-#include "tools/data/merge_job.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/mergeling/merge_job.h"
 
 
 namespace mergeling {
@@ -38,10 +38,10 @@ const platform::DialogControl kMainControls[] = {
 const platform::DialogTemplate kMain{102, "Shapeファイルの合成", 320, 226, nullptr, 0, kMainControls};
 
 const platform::DialogControl kProgressControls[] = {
-    {datatools::kOverallText, ControlKind::Static, "", 7, 7, 266, 8},
-    {datatools::kOverallBar, ControlKind::Progress, "", 7, 18, 266, 12},
-    {datatools::kSourceText, ControlKind::Static, "", 7, 38, 266, 8},
-    {datatools::kSourceBar, ControlKind::Progress, "", 7, 49, 266, 12},
+    {mergeling::kOverallText, ControlKind::Static, "", 7, 7, 266, 8},
+    {mergeling::kOverallBar, ControlKind::Progress, "", 7, 18, 266, 12},
+    {mergeling::kSourceText, ControlKind::Static, "", 7, 38, 266, 8},
+    {mergeling::kSourceBar, ControlKind::Progress, "", 7, 49, 266, 12},
     {IDOK, ControlKind::DefPushButton, "OK", 170, 70, 50, 14, style::Hidden},
     {IDCANCEL, ControlKind::PushButton, "ｷｬﾝｾﾙ", 115, 70, 50, 14},
 };

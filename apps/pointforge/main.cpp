@@ -1,5 +1,5 @@
 #include "apps/pointforge/pointforge_dlg.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,8 @@
 
 #include "apps/pointforge/pointforge_pages.h"
 #include "apps/pointforge/pointforge_templates.h"
-#include "platform/message_box.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/message_box.h"
+#include "platform/desktop/tab_control.h"
 
 #include <QCoreApplication>
 #include <QLabel>

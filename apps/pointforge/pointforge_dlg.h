@@ -8,7 +8,7 @@
 // running converter to stop and waits for it.
 
 #include "tools/common/job_reporter.h"
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <atomic>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "apps/pointforge/pointforge_pages.h"
 
 #include "apps/pointforge/pointforge_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/grid_ctrl.h"
-#include "platform/message_box.h"
-#include "platform/number_text.h"
-#include "platform/text_codec.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,13 +4,13 @@
 // the main dialog asks the visible page for its request, on the user-
 // interface thread, and hands that to the converter on the worker.
 
-#include "platform/template_dialog.h"
-#include "tools/data/pointforge_csv.h"
-#include "tools/data/pointforge_dbf.h"
-#include "tools/data/pointforge_gpx.h"
-#include "tools/data/pointforge_jpeg.h"
-#include "tools/data/pointforge_mesh.h"
-#include "tools/data/pointforge_nmea.h"
+#include "platform/desktop/template_dialog.h"
+#include "tools/pointforge/pointforge_csv.h"
+#include "tools/pointforge/pointforge_dbf.h"
+#include "tools/pointforge/pointforge_gpx.h"
+#include "tools/pointforge/pointforge_jpeg.h"
+#include "tools/pointforge/pointforge_mesh.h"
+#include "tools/pointforge/pointforge_nmea.h"
 
 #include <memory>
 #include <string>

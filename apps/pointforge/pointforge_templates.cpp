@@ -1,9 +1,9 @@
 #include "apps/pointforge/pointforge_templates.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
-#include "tools/data/pointforge_common.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/pointforge/pointforge_common.h"
 
 
 namespace pointforge {

@@ -2,8 +2,8 @@
 // Pointforge's dialog templates (the main dialog, its pages and the field
 // grid dialog), About texts and program picture.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

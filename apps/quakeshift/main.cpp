@@ -1,4 +1,4 @@
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 #include "tools/conversion/datumtools/datumhop_dlg.h"
 
 int main(int argc, char** argv)

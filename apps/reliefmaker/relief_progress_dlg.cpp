@@ -1,7 +1,7 @@
 #include "apps/reliefmaker/relief_progress_dlg.h"
 
 #include "apps/reliefmaker/reliefmaker_templates.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace reliefmaker {
 

@@ -3,7 +3,7 @@
 // it opens, keeps the machine awake meanwhile, and closes when the job has
 // ended; Cancel stops the job after the current file.
 
-#include "tools/common/progress_dlg.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/raster/dem_sources.h"
 
 namespace reliefmaker {

@@ -2,14 +2,14 @@
 
 #include "apps/reliefmaker/relief_progress_dlg.h"
 #include "apps/reliefmaker/reliefmaker_templates.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "platform/number_text.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
+#include "platform/system/number_text.h"
 #include "tools/common/tool_files.h"
-#include "tools/raster/color_set_dlg.h"
+#include "tools/common/ui/browse_for_folder.h"
+#include "tools/raster/colours/color_set_dlg.h"
+#include "tools/raster/colours/gradient_bar.h"
 #include "tools/raster/dem_sources.h"
-#include "tools/raster/gradient_bar.h"
 
 #include <QDir>
 #include <QFile>

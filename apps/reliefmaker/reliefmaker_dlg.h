@@ -4,8 +4,8 @@
 // OK checks them, lists the chosen files in meshucode.txt, asks, and runs
 // the job. It stays open after a run.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/raster/color_class.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "apps/reliefmaker/reliefmaker_templates.h"
 
-#include "platform/button_ids.h"
-#include "tools/common/tool_dialog.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/raster/dem_sources.h"
 
 namespace reliefmaker {

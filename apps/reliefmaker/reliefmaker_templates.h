@@ -2,8 +2,8 @@
 // Reliefmaker's resources: the main dialog (102), the progress dialog, the
 // About texts and the program icon.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

@@ -8,7 +8,7 @@
 // The folder where the program started is recorded and never made current:
 // the grid files are found by explicit paths from it.
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // Reprojector's dialog templates: the main dialog with its tab control, the
 // file page, the folder page and the two progress dialogs; the program icon.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 

@@ -1,13 +1,13 @@
 #include "apps/routecast/routecast_dlg.h"
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
-#include "platform/button_ids.h"
-#include "platform/dialog_template.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "tools/common/about_dlg.h"
-#include "tools/data/routecast_gpx.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "tools/common/ui/about_dlg.h"
+#include "tools/routecast/routecast_gpx.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 // Routecast's one dialog: a source and a destination path; 変換 converts GPX
 // to Shape or Shape to GPX by the source's extension and stays open.
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
 namespace routecast {
 

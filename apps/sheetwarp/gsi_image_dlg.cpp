@@ -3,10 +3,10 @@
 #include "apps/sheetwarp/color_button.h"
 #include "apps/sheetwarp/sheet_progress_dlg.h"
 #include "apps/sheetwarp/sheetwarp_templates.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "platform/tile_path_finder.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/tile_path_finder.h"
+#include "platform/system/folders.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // and projection, and the output folder. "/c" runs the saved batch list
 // inside the dialog's start and closes it. Settings are saved on closing.
 
-#include "tools/common/tool_dialog.h"
 #include "tools/common/tool_file_lists.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/sheetwarp/sheet_colours.h"
 #include "tools/sheetwarp/sheet_index.h"
 #include "tools/sheetwarp/sheet_job_runner.h"

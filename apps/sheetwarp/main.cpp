@@ -1,5 +1,5 @@
 #include "apps/sheetwarp/gsi_image_dlg.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 
 #include <QCoreApplication>
 #include <QStringList>

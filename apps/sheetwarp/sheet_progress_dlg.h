@@ -4,7 +4,7 @@
 // object to stop after the current step. The outcome tells a finished, a
 // cancelled and a failed job apart.
 
-#include "tools/common/progress_dlg.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/sheetwarp/sheet_job_runner.h"
 
 namespace sheetwarp_app {

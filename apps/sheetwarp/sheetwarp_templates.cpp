@@ -1,7 +1,7 @@
 #include "apps/sheetwarp/sheetwarp_templates.h"
 
-#include "platform/button_ids.h"
-#include "tools/common/tool_dialog.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/sheetwarp/base_map.h"
 #include "tools/sheetwarp/sheet_texts.h"
 

@@ -3,8 +3,8 @@
 // progress dialog (132), the program's own strings, the About texts and the
 // program picture. The language is the one sheet_texts.h chose at start.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QIcon>
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "apps/tablewright/tablewright_app.h"
 
 #include "apps/tablewright/tablewright_frame.h"
-#include "platform/profile.h"
-#include "platform/qt_translations.h"
-#include "platform/single_instance.h"
-#include "tools/common/tool_starts.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/system/profile.h"
+#include "platform/system/qt_translations.h"
+#include "tools/common/ui/tool_starts.h"
 
 #include <QApplication>
 

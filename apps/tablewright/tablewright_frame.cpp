@@ -1,9 +1,9 @@
 #include "apps/tablewright/tablewright_frame.h"
 
 #include "apps/tablewright/tablewright_templates.h"
-#include "platform/grid_ctrl.h"
-#include "platform/profile.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/system/profile.h"
+#include "tools/common/ui/about_dlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,9 +4,9 @@
 // accelerators as one command table, the recent-file list of four entries,
 // and the window placement kept under "Settings" in the profile.
 
-#include "platform/command_ids.h"
-#include "platform/recent_file_list.h"
-#include "tools/data/tablewright_view.h"
+#include "platform/desktop/command_ids.h"
+#include "platform/desktop/recent_file_list.h"
+#include "tools/tablewright/tablewright_view.h"
 
 #include <QMainWindow>
 #include <QRect>

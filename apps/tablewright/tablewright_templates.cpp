@@ -1,8 +1,8 @@
 #include "apps/tablewright/tablewright_templates.h"
 
-#include "platform/button_ids.h"
-#include "tools/data/tablewright_add_data_dlg.h"
-#include "tools/data/tablewright_field_dlg.h"
+#include "platform/desktop/button_ids.h"
+#include "tools/tablewright/tablewright_add_data_dlg.h"
+#include "tools/tablewright/tablewright_field_dlg.h"
 
 namespace tablewright {
 namespace {

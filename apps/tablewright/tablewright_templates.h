@@ -2,8 +2,8 @@
 // Tablewright's resources: the field definition and series data dialogs,
 // the menu, the accelerators and the command prompts.
 
-#include "platform/command_ids.h"
-#include "platform/dialog_template.h"
+#include "platform/desktop/command_ids.h"
+#include "platform/desktop/dialog_template.h"
 
 #include <span>
 

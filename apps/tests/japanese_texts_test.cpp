@@ -23,8 +23,8 @@
 #include "tools/conversion/datumtools/datumhop_dlg.h"
 #include "viewer/frame/main_frame.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QAbstractButton>

@@ -4,9 +4,9 @@
 #include "DibLib/jpeg_codec.h"
 #include "DibLib/png_codec.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/spin_button.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/desktop/spin_button.h"
 #include "tools/raster/color_class.h"
 #include "tools/raster/jasc_palette.h"
 

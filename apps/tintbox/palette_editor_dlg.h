@@ -3,10 +3,10 @@
 // list that the user changes, saves to a JASC-PAL file and replaces from a
 // file or from a picture's palette. Refusals keep the palette shown.
 
-#include "platform/bitmap_info.h"
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
-#include "tools/raster/colour_rows_dlg.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
+#include "tools/raster/colours/colour_rows_dlg.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "apps/tintbox/tintbox_dlg.h"
 
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/browse_for_folder.h"
 #include "tools/common/zip_extract.h"
 
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 // on the dialog's thread; OK stays open.
 
 #include "apps/tintbox/palette_editor_dlg.h"
-#include "platform/bitmap_info.h"
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 #include "tools/common/gsi_code.h"
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/raster/land_use_converter.h"
 
 #include <QString>

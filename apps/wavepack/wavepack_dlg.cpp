@@ -1,8 +1,8 @@
 #include "apps/wavepack/wavepack_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/message_box.h"
-#include "tools/common/browse_for_folder.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/message_box.h"
+#include "tools/common/ui/browse_for_folder.h"
 
 #include <QDir>
 

@@ -4,10 +4,10 @@
 // platform, so "圧縮開始" checks the folders and the images found and then
 // says so; no batch is started and nothing is written.
 
-#include "platform/dialog_template.h"
-#include "tools/common/about_dlg.h"
+#include "platform/desktop/dialog_template.h"
 #include "tools/common/gsi_code.h"
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/about_dlg.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <QIcon>
 

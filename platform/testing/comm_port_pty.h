@@ -3,7 +3,7 @@
 // writes to the master side and CommPort opens the slave's device, mapped to
 // a port number through the profile.
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 #include <QString>
 

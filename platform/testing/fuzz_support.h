@@ -2,7 +2,7 @@
 // Pieces the libFuzzer targets share: a private work folder, the input
 // written as a file, message boxes answered instead of shown.
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include <unistd.h>
 

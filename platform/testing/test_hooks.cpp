@@ -1,6 +1,6 @@
 #include "platform/testing/test_hooks.h"
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 #include <deque>
 #include <mutex>

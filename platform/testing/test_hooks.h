@@ -5,7 +5,7 @@
 // ScriptedMessageBoxes; boxes nobody scripted answer with their default button
 // and are kept, per test, in UnexpectedMessageBoxes().
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include <QString>
 #include <QStringList>

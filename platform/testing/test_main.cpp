@@ -2,8 +2,8 @@
 // platform (no test ever needs a screen), settings, user folders and the
 // program folder redirected away from the user's own, and no modal box or
 // desktop handler that could block or open anything.
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QApplication>

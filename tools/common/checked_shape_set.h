@@ -10,9 +10,9 @@
 // other, as scopes are. A failed set is the caller's to name (with
 // WriteFailureCause, before the files go) and to remove.
 
-#include "platform/shape_write_check.h" // before the handles: the BOOL constants first
-#include "platform/handles.h"
-#include "platform/dbf_code_page.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/formats/shape_write_check.h" // before the handles: the BOOL constants first
+#include "platform/system/handles.h"
 
 #include <string>
 

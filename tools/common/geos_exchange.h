@@ -11,7 +11,7 @@
 // skips that record and counts it. Notices go to standard output as
 // "NOTICE: <message>" lines.
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <string>
 #include <vector>

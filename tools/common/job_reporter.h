@@ -6,7 +6,7 @@
 // a widget itself; the dialog's implementation carries each call over to the
 // dialog's thread. Tests give jobs a reporter of their own.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QString>
 

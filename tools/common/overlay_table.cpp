@@ -1,7 +1,7 @@
 #include "tools/common/overlay_table.h"
 
-#include "platform/shape_index.h"
-#include "platform/text_codec.h"
+#include "platform/formats/shape_index.h"
+#include "platform/system/text_codec.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"

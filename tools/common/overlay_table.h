@@ -4,8 +4,8 @@
 // the target lacks), the typed copy of one attribute value, a value as text
 // for output file names, and the .qix tree of a source, built when missing.
 
-#include "platform/dbf_code_page.h"
-#include "platform/handles.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/handles.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "tools/common/shape_files.h"
 
-#include "platform/folder_tree.h"
-#include "platform/handles.h"
-#include "platform/shape_index.h"
-#include "platform/text_codec.h"
+#include "platform/desktop/folder_tree.h"
+#include "platform/formats/shape_index.h"
+#include "platform/system/handles.h"
+#include "platform/system/text_codec.h"
 
 #include <QSaveFile>
 #include <QString>

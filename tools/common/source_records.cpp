@@ -1,6 +1,6 @@
 #include "tools/common/source_records.h"
 
-#include "platform/dbf_records.h"
+#include "platform/formats/dbf_records.h"
 
 namespace toolcommon {
 

@@ -16,7 +16,7 @@
 // may be null for a tool that reads geometry only, the Shape file for one
 // that reads the table only.
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 #include "tools/common/table_text.h"
 
-#include "platform/shape_index.h"
-#include "platform/shape_write_check.h"
+#include "platform/formats/shape_index.h"
+#include "platform/formats/shape_write_check.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/tool_outputs.h"
 

@@ -11,8 +11,8 @@
 // one a .cpg "UTF-8". Either way DbfTextEncoding of the open handle tells
 // the table's encoding, which is what CopyFieldValue reads.
 
-#include "platform/dbf_code_page.h"
-#include "platform/handles.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/handles.h"
 
 #include <string>
 #include <string_view>

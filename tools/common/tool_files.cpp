@@ -1,7 +1,7 @@
 #include "tools/common/tool_files.h"
 
-#include "platform/folder_tree.h"
-#include "platform/folders.h"
+#include "platform/desktop/folder_tree.h"
+#include "platform/system/folders.h"
 
 #include <QString>
 

@@ -7,8 +7,8 @@
 // Paths are UTF-8; both "/" and "\" count as separators where a path is
 // taken apart. Nothing here throws; failures show in the results only.
 
-#include "platform/path_folder.h"
-#include "platform/win_types.h"
+#include "platform/system/path_folder.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 #include <string_view>

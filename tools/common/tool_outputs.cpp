@@ -1,6 +1,6 @@
 #include "tools/common/tool_outputs.h"
 
-#include "platform/shape_index.h"
+#include "platform/formats/shape_index.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -3,8 +3,8 @@
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "tools/common/tool_files.h"
 
-#include "platform/handles.h"
-#include "platform/text_codec.h"
+#include "platform/system/handles.h"
+#include "platform/system/text_codec.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
 #include "tools/conversion/grid_shift.h"
 
-#include "platform/text_codec.h"
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
 
 #include <algorithm>
 #include <cmath>

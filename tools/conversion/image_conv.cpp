@@ -7,10 +7,10 @@
 #include "DibLib/path_helpers.h"
 #include "DibLib/png_codec.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/number_text.h"
-#include "platform/world_file.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/handles.h"
+#include "platform/system/number_text.h"
 #include "tools/common/job_reporter.h"
 
 #include <geokeys.h>

@@ -17,7 +17,7 @@
 // (or was cancelled after the user agreed to overwrite), so a failure never
 // costs the old target. Pixels no source pixel reaches are 0.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QString>
 
@@ -105,7 +105,7 @@ public:
     // The folder job's form: an existing target is replaced without asking.
     int ConvertImageLoaded(const std::string& source, const std::string& target);
 
-    // Source bounds (outer edges) from the world file (platform/world_file.h;
+    // Source bounds (outer edges) from the world file (platform/formats/world_file.h;
     // a short one read as far as it goes) or the GeoTIFF tags; false when
     // neither places the picture. Public for the tests.
     static bool ReadWorldFile(const std::string& path, int width, int height, double& left,

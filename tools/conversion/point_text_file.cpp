@@ -1,10 +1,10 @@
 #include "tools/conversion/point_text_file.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/dms.h"
 #include "tools/conversion/grid_shift.h"
-#include "platform/number_text.h"
 
 #include <QSaveFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tools/conversion/proj_point_transform.h"
 
-#include "platform/proj_classic.h"
+#include "platform/formats/proj_classic.h"
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/plane_rectangular.h"

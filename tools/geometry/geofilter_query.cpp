@@ -2,19 +2,19 @@
 
 #include "tools/geometry/result_paths.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/geos_exchange.h"
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
+#include "platform/formats/dbf_code_page.h"
 #include "tools/common/checked_shape_set.h"
-#include "tools/geometry/mesh_cells.h"
-#include "platform/dbf_code_page.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
-#include "tools/common/table_text.h"
 #include "tools/common/source_records.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/geometry/mesh_cells.h"
 
 #include <QStringList>
 

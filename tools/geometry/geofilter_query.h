@@ -8,7 +8,7 @@
 
 #include "tools/common/job_reporter.h"
 // after the reporter: the Shape header defines TRUE and FALSE as macros
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <QString>
 

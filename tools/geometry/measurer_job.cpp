@@ -1,8 +1,8 @@
 #include "tools/geometry/measurer_job.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/shape_index.h"
 #include "tools/common/shape_files.h"
-#include "platform/shape_index.h"
 #include "tools/common/tool_outputs.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "tools/geometry/measurer_measures.h"
 
-#include "platform/dbf_records.h"
-#include "platform/handles.h"
-#include "platform/shape_index.h"
+#include "platform/formats/dbf_records.h"
+#include "platform/formats/shape_index.h"
+#include "platform/system/handles.h"
 #include "tools/common/source_records.h"
 #include "viewer/datasets/elevation.h"
 

@@ -1,6 +1,6 @@
 #include "tools/geometry/mesh_cells.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/table_text.h"

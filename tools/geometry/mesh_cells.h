@@ -9,8 +9,8 @@
 // through the reporter (one message) and nothing is written; declining the
 // deletion sets the run state to cancelled.
 
-#include "platform/dbf_code_page.h"
-#include "platform/handles.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/handles.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "tools/geometry/overlay_engine.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"

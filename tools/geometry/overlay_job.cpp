@@ -1,17 +1,17 @@
 #include "tools/geometry/overlay_job.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include "tools/geometry/overlay_engine.h"
 // after the engine: the Shape header defines TRUE and FALSE as macros
 #include "tools/common/checked_shape_set.h"
-#include "tools/geometry/mesh_cells.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"
 #include "tools/common/table_text.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/geometry/mesh_cells.h"
 
 #include <QStringList>
 

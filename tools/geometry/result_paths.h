@@ -2,7 +2,7 @@
 // The result path checks that Geofilter and Intersector make before a run:
 // the old result is deleted first, so it must never lie on an input.
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // the sheet index that places them.
 #include "tools/raster/dem_sources.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"

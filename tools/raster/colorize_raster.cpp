@@ -1,10 +1,10 @@
 #include "tools/raster/colorize_raster.h"
 
-#include "platform/handles.h"
-#include "platform/tiff_no_data.h"
-#include "tools/raster/geotiff_output.h"
+#include "platform/formats/tiff_no_data.h"
+#include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/raster/geotiff_output.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // 256-colour or 16-colour PackBits TIFF of the same georeferencing, every
 // sample coloured by the value-class table (highest value first).
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "tools/raster/color_class.h"
 
 #include <QString>

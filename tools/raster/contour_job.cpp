@@ -1,7 +1,7 @@
 #include "tools/raster/contour_job.h"
 
-#include "platform/extract_between.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/extract_between.h"
 #include "tools/common/checked_shape_set.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"

@@ -1,7 +1,7 @@
 #include "tools/raster/dem_sources.h"
 
-#include "platform/extract_between.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/extract_between.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"

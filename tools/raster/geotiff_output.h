@@ -6,7 +6,7 @@
 #include <QString>
 
 // after Qt: the keepers' headers define TRUE and FALSE as macros
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <geotiffio.h>
 

@@ -1,8 +1,8 @@
 #include "tools/raster/land_use_converter.h"
 
-#include "tools/raster/colorize_raster.h"
+#include "platform/system/handles.h"
 #include "tools/common/tool_outputs.h"
-#include "platform/handles.h"
+#include "tools/raster/colorize_raster.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/geotiff_output.h"
 #include "tools/raster/jasc_palette.h"

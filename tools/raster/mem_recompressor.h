@@ -1,6 +1,6 @@
 #pragma once
 // Compresses an image held in memory to an ECW file through the platform's
-// writer (platform/ecw_writer.h): the file information is built here, the
+// writer (platform/formats/ecw_writer.h): the file information is built here, the
 // writer pulls the lines top row first and reports each line's status,
 // which moves the lower progress bar and text of the job's dialog. One
 // object per output file; the compression cannot be cancelled.
@@ -10,7 +10,7 @@
 // bytes, 3 bytes a pixel or 1 with a palette), the latter described through
 // the members below before Compress.
 
-#include "platform/ecw_writer.h"
+#include "platform/formats/ecw_writer.h"
 #include "tools/raster/web_mercator.h"
 
 #include <cstdint>

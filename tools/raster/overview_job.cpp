@@ -1,9 +1,9 @@
 #include "tools/raster/overview_job.h"
 
 #include "DibLib/tiff_codec.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/quiet_tiff.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/quiet_tiff.h"
+#include "platform/system/handles.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/raster/gdal_failures.h"
 

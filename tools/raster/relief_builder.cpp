@@ -2,13 +2,13 @@
 
 #include "tools/common/tool_outputs.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/job_reporter.h"
 // after the two above: the TIFF headers define TRUE and FALSE as macros
-#include "platform/handles.h"
+#include "platform/system/handles.h"
+#include "tools/common/parallel_rows.h"
 #include "tools/raster/geotiff_epsg_keys.h"
 #include "tools/raster/mem_recompressor.h"
-#include "tools/common/parallel_rows.h"
 
 #include <QDir>
 #include <QFileInfo>

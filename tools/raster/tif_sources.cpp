@@ -3,7 +3,7 @@
 
 #include "tools/common/tool_files.h"
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <QFile>
 

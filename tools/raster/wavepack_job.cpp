@@ -2,10 +2,10 @@
 
 #include "DibLib/dib_stream.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/ecw_writer.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/world_file.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/ecw_writer.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/handles.h"
 #include "tools/raster/mem_recompressor.h"
 
 #include <QString>

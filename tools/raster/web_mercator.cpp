@@ -1,6 +1,6 @@
 #include "tools/raster/web_mercator.h"
 
-#include "platform/proj_classic.h"
+#include "platform/formats/proj_classic.h"
 #include "tools/common/job_reporter.h"
 #include "tools/conversion/image_conv.h"
 

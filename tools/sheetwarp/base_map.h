@@ -14,11 +14,11 @@
 // nothing throws. Paths are joined with "/"; sheet images are found without
 // regard to letter case.
 
-#include "platform/proj_classic.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/formats/proj_classic.h"
+#include "platform/formats/tile_path_finder.h"
+#include "platform/system/win_types.h"
 #include "tools/common/parallel_rows.h"
-#include "platform/tile_path_finder.h"
-#include "platform/win_types.h"
-#include "platform/bitmap_info.h"
 #include "tools/conversion/image_conv.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tools/sheetwarp/csv_file.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <algorithm>
 #include <cstring>

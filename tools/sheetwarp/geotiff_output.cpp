@@ -1,7 +1,7 @@
 #include "tools/sheetwarp/geotiff_output.h"
 
 #include "DibLib/dib_stream.h"
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <geokeys.h>
 #include <geotiffio.h>

@@ -1,8 +1,8 @@
 #include "tools/sheetwarp/sheet_index.h"
 
-#include "platform/number_text.h"
-#include "platform/text_codec.h"
-#include "platform/tile_path_finder.h"
+#include "platform/formats/tile_path_finder.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
 #include "tools/sheetwarp/csv_file.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "tools/sheetwarp/sheet_job_runner.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/job_reporter.h"
 #include "tools/sheetwarp/gsi_rast_grid_maps.h"
 #include "tools/sheetwarp/gsi_rast_ll_map.h"

@@ -1,7 +1,7 @@
 #include "tools/sheetwarp/sheetwarp_settings.h"
 
-#include "platform/number_text.h"
-#include "platform/text_codec.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
 #include "tools/sheetwarp/csv_file.h"
 
 #include <QDateTime>

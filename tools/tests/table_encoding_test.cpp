@@ -11,11 +11,11 @@
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 #include "tools/conversion/tests/test_support.h"
-#include "tools/data/pointforge_dbf.h"
-#include "tools/data/routecast_gpx.h"
 #include "tools/geometry/geofilter_query.h"
 #include "tools/geometry/measurer_job.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
+#include "tools/pointforge/pointforge_dbf.h"
+#include "tools/routecast/routecast_gpx.h"
 
 #include <QTemporaryDir>
 

@@ -4,33 +4,33 @@
 // end with its tool's success text; what it shows names the output or the
 // source, and for a write that failed the cause; and no source file changes.
 
+#include "platform/formats/ado_database.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
+#include "tools/attrsieve/attrsieve_job.h"
 #include "tools/common/shape_files.h"
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 #include "tools/conversion/tests/test_support.h"
-#include "platform/ado_database.h"
-#include "tools/data/attrsieve_job.h"
-#include "tools/data/gml_harvest_job.h"
-#include "tools/data/merge_job.h"
-#include "tools/data/pointforge_csv.h"
-#include "tools/data/routecast_gpx.h"
-#include "tools/data/tablewright_table.h"
-#include "tools/data/tablewright_view.h"
 #include "tools/geometry/geofilter_query.h"
 #include "tools/geometry/measurer_job.h"
 #include "tools/geometry/overlay_job.h"
+#include "tools/geometry/tests/overlay_fixtures.h"
+#include "tools/gmlharvest/gml_harvest_job.h"
+#include "tools/mergeling/merge_job.h"
+#include "tools/pointforge/pointforge_csv.h"
 #include "tools/raster/colorize_raster.h"
 #include "tools/raster/contour_job.h"
 #include "tools/raster/dem_sources.h"
 #include "tools/raster/land_use_converter.h"
 #include "tools/raster/overview_job.h"
-#include "tools/geometry/tests/overlay_fixtures.h"
 #include "tools/raster/tests/land_use_fixtures.h"
+#include "tools/routecast/routecast_gpx.h"
 #include "tools/sheetwarp/sheet_job_runner.h"
 #include "tools/sheetwarp/tests/sheet_fixtures.h"
+#include "tools/tablewright/tablewright_table.h"
+#include "tools/tablewright/tablewright_view.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -464,15 +464,15 @@ const Tool kTools[] = {
          shapefixture::MakePoints(f.Src("p2.shp"), 2000, 100);
      },
      [](const Folders& f) {
-         datatools::MergeJob job;
-         job.fileNameMode = datatools::FileNameMode::None;
+         mergeling::MergeJob job;
+         job.fileNameMode = mergeling::FileNameMode::None;
          job.sourceFolder = f.src.toStdString();
          job.destination = f.Out("merged.shp");
          job.workParent = f.work;
          job.jobs = {{1, job.sourceFolder, "p1.shp"}, {1, job.sourceFolder, "p2.shp"}};
          RecordingReporter reporter;
-         const datatools::MergeOutcome outcome = datatools::RunMergeJob(job, reporter);
-         const QString closing = QString::fromStdString(datatools::MergeEndMessage(outcome));
+         const mergeling::MergeOutcome outcome = mergeling::RunMergeJob(job, reporter);
+         const QString closing = QString::fromStdString(mergeling::MergeEndMessage(outcome));
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      4096, "out/merged.shp", "src/p1.shp", "変換が終了しました。"},

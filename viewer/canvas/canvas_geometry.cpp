@@ -1,6 +1,6 @@
 #include "viewer/canvas/canvas_geometry.h"
 
-#include "platform/proj_classic.h"
+#include "platform/formats/proj_classic.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/position_text.h"

@@ -12,7 +12,7 @@
 // 1 on success and 0 on failure; a point PROJ cannot convert leaves HUGE_VAL
 // in the outputs. Single-threaded: the user-interface thread owns it.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/map_coordinate_system.h"
 #include "viewer/canvas/trunc_int.h"
 

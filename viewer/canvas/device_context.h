@@ -7,7 +7,7 @@
 // measured: the canvas's window context measures the widget and paints on
 // the layer that the widget shows over its back buffer.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QColor>
 #include <Qt>

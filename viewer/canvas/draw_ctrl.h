@@ -16,7 +16,7 @@
 // builds up visibly. Everything runs on the user-interface thread; nothing
 // else may draw into the back buffer while a drawing pass runs.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/canvas_geometry.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/geodesy.h"

@@ -3,7 +3,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 
 #include "DibLib/path_helpers.h"
-#include "platform/http_download.h"
+#include "platform/network/http_download.h"
 #include "viewer/canvas/tile_job.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // semi-major axis and inverse flattening (a negative inverse flattening
 // means a sphere of that radius). Angles are decimal degrees.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <vector>
 

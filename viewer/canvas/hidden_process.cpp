@@ -1,6 +1,6 @@
 #include "viewer/canvas/hidden_process.h"
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 int RunHiddenProcess(const QString& program, const QStringList& arguments, int timeoutMs)
 {

@@ -5,9 +5,9 @@
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/raster_region_reader.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/raster_region_reader.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/image_window.h"
 #include "viewer/canvas/stretched_tiff.h"
 

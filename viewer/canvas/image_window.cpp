@@ -1,9 +1,9 @@
 #include "viewer/canvas/image_window.h"
 
 #include "DibLib/tiff_codec.h"
-#include "platform/bitmap_info.h"
-#include "platform/handles.h"
-#include "platform/quiet_tiff.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/formats/quiet_tiff.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/stretched_tiff.h"
 
 #include <gdal.h>

@@ -9,7 +9,7 @@
 //
 // A count of 0 or less, or no vertices, is outside. No state.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 // 1 inside, 0 outside.
 int PointInPolygon(int count, const POINT* vertices, POINT point);

@@ -3,7 +3,7 @@
 // precision their system calls for, and longitude/latitude in degrees,
 // minutes and seconds. Texts are UTF-8.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 

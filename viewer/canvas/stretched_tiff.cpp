@@ -1,7 +1,7 @@
 #include "viewer/canvas/stretched_tiff.h"
 
 #include "DibLib/dib_stream.h"
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <gdal.h>
 

@@ -3,7 +3,7 @@
 // where it comes from and where it is cached. A raster layer queues jobs
 // while it draws and runs them all at the end of the drawing pass.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "viewer/crs/crs_lists.h"
 
-#include "platform/number_text.h"
-#include "platform/profile.h"
+#include "platform/system/number_text.h"
+#include "platform/system/profile.h"
 #include "viewer/canvas/program_folder.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "viewer/crs/dlg_list.h"
 
-#include "platform/dialog_controls.h"
-#include "platform/message_box.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/program_folder.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/proj_info_dlg.h"

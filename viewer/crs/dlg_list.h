@@ -13,7 +13,7 @@
 // touches no profile value, starts the "投影" mode on "Mercator" and shows
 // the conversion programs' description.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // formats ("%7.4f", "%-2.16f") are part of what the user sees, the same under
 // every locale (printf follows LC_NUMERIC, which a GUI application takes from
 // the user's environment). The format is checked against the arguments at
-// compile time. Numbers are read back with platform/number_text.h.
+// compile time. Numbers are read back with platform/system/number_text.h.
 
 #include <string>
 

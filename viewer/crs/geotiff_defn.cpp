@@ -1,7 +1,7 @@
 #include "viewer/crs/geotiff_defn.h"
 
-#include "platform/handles.h"
-#include "platform/number_text.h"
+#include "platform/system/handles.h"
+#include "platform/system/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
 #include "viewer/crs/geotiff_tables.h"
 

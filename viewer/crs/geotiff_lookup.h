@@ -6,7 +6,7 @@
 // database does not hold (user-defined 32767 and 0 among them).
 // User-interface thread only; one object per caller.
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <array>
 #include <string>

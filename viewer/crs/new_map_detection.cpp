@@ -1,10 +1,10 @@
 #include "viewer/crs/new_map_detection.h"
 
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
-#include "platform/extract_between.h"
-#include "platform/handles.h"
+#include "platform/system/extract_between.h"
+#include "platform/system/handles.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/format_text.h"
 #include "viewer/crs/geotiff_defn.h"

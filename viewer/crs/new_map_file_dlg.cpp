@@ -1,7 +1,7 @@
 #include "viewer/crs/new_map_file_dlg.h"
 
-#include "platform/dialog_controls.h"
-#include "platform/message_box.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/crs/dlg_list.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 // without projection information may go on in plain coordinates after a
 // question. After IDOK the frame reads Facts (see new_map_detection.h).
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/crs/new_map_detection.h"
 
 #include <string>

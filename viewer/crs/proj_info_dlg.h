@@ -3,7 +3,7 @@
 // crs_description.h): the opener sets the EPSG code, the name (for a system
 // without a code, code below 2000) and the PROJ.4 text before DoModal.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/crs/crs_description.h"
 
 #include <string>

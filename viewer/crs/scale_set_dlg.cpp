@@ -1,6 +1,6 @@
 #include "viewer/crs/scale_set_dlg.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 #include "viewer/crs/format_text.h"
 
 namespace {

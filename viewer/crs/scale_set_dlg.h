@@ -3,7 +3,7 @@
 // and takes a new one. OK takes the typed text as a decimal number (empty or
 // not a number gives 0); Cancel keeps the scale. The caller checks the range.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 class CCScaleSetDlg : public platform::TemplateDialog {
 public:

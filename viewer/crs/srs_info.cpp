@@ -1,6 +1,6 @@
 #include "viewer/crs/srs_info.h"
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <QFile>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "viewer/crs/tiff_facts.h"
-#include "platform/handles.h"
-#include "platform/quiet_tiff.h"
+#include "platform/formats/quiet_tiff.h"
+#include "platform/system/handles.h"
 
-#include "platform/number_text.h"
-#include "platform/world_file.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/number_text.h"
 #include "viewer/crs/geotiff_lookup.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "viewer/crs/view_select_area_dlg.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/canvas_geometry.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/crs/format_text.h"

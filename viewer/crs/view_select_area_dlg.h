@@ -9,7 +9,7 @@
 // rounded to hundredths and carried into minutes and degrees, so the fields
 // always hold a valid angle.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 class CanvasGeometry;
 

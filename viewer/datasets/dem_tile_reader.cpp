@@ -1,7 +1,7 @@
 #include "viewer/datasets/dem_tile_reader.h"
 
-#include "platform/handles.h"
-#include "platform/tiff_no_data.h"
+#include "platform/formats/tiff_no_data.h"
+#include "platform/system/handles.h"
 #include "viewer/datasets/elevation_settings.h"
 
 #include <xtiffio.h>

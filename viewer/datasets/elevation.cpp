@@ -1,10 +1,10 @@
 #include "viewer/datasets/elevation.h"
 
-#include "platform/profile.h"
+#include "platform/formats/tile_path_finder.h"
+#include "platform/network/http_download.h"
+#include "platform/system/profile.h"
 #include "viewer/datasets/alos_tile_names.h"
 #include "viewer/datasets/dem_tile_reader.h"
-#include "platform/http_download.h"
-#include "platform/tile_path_finder.h"
 #include "viewer/datasets/regional_mesh.h"
 
 #include <picojson.h>

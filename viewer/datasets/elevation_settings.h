@@ -4,7 +4,7 @@
 // section, its seven values and their first-run defaults. The section name is
 // spelt as the stored profiles have it.
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 // chosen source in the region's edit, replacing what was typed there. Texts
 // are stored as typed, without validation.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <QString>
 

@@ -12,8 +12,8 @@
 // the values read before it stay and the profile is not written.
 // User-interface thread only.
 
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // each drawing with the platform's MulDiv rounding, and rectangles follow
 // the platform's convention of exclusive right and bottom edges.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QRect>
 

@@ -1,7 +1,7 @@
 #include "viewer/decorations/scale_bar.h"
 
-#include "platform/number_text.h"
-#include "platform/profile.h"
+#include "platform/system/number_text.h"
+#include "platform/system/profile.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/decorations/decoration_units.h"
 

@@ -19,8 +19,8 @@
 // stay, and the unit lookup and the profile write are skipped.
 // User-interface thread only.
 
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 
 #include <array>
 #include <string>

@@ -13,7 +13,7 @@
 // failure and leaves the object usable; nothing is shown. Loading drops the
 // previous picture first, so a failed load leaves none. One thread.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "viewer/dialogs/file_properties_dlg.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/layer/base_obj.h"
 
 #include <QHeaderView>

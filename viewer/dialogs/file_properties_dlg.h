@@ -17,8 +17,8 @@
 // path box, MultiLineEdit(kPathId), already shows FileName when they are
 // called, whatever they write into it or into the caption.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 #include "viewer/dialogs/file_properties_dlg_readers.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "viewer/dialogs/file_properties_dlg_readers.h"
 
+#include "platform/system/handles.h"
 #include "viewer/crs/format_text.h"
-#include "platform/handles.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
+#include "platform/formats/quiet_tiff.h"
+#include "platform/system/handles.h"
 #include "viewer/dialogs/file_properties_dlg_readers.h"
-#include "platform/handles.h"
-#include "platform/quiet_tiff.h"
 
 #include "viewer/crs/format_text.h"
 #include "viewer/layer/geotiff_corners.h"

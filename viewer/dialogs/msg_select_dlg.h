@@ -6,7 +6,7 @@
 // Escape or the close box. DoModal's own answer (IDOK for the first two,
 // IDCANCEL for the third) is not the choice.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "viewer/dialogs/print.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

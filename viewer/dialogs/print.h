@@ -14,8 +14,8 @@
 // default printer without a message, while its name is kept for the next
 // save. User-interface thread only.
 
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 
 #include <QPrinter>
 

@@ -2,8 +2,8 @@
 
 #include "viewer/frame/main_frame.h"
 
-#include "platform/profile.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/system/profile.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -13,10 +13,10 @@
 
 #include "apps/chartwise/resources/frame_resources.h"
 
-#include "platform/folders.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/profile.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
+#include "platform/system/process.h"
+#include "platform/system/profile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,13 +5,13 @@
 // map view and the attribute table. It restores its placement from the
 // application profile when built and writes placement and view settings back
 // when it closes. Other parts reach the panes and bars through it.
-#include "viewer/table/grid_view.h"
+#include "platform/desktop/recent_file_list.h"
 #include "viewer/legend/legend_host.h"
 #include "viewer/panes/menu_states.h"
-#include "platform/recent_file_list.h"
+#include "viewer/table/grid_view.h"
 #include "viewer/view/map_view.h"
 
-#include "platform/command_ids.h"
+#include "platform/desktop/command_ids.h"
 
 #include <QMainWindow>
 #include <QRect>

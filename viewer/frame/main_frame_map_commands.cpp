@@ -8,8 +8,8 @@
 #include "viewer/crs/new_map_file_dlg.h"
 #include "viewer/layer/image_obj.h"
 
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

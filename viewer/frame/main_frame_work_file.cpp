@@ -12,8 +12,8 @@
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/work_file_context.h"
 
-#include "platform/message_box.h"
-#include "platform/xml.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/xml.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "viewer/frame/tool_launcher.h"
 
-#include "platform/folders.h"
-#include "platform/process.h"
+#include "platform/system/folders.h"
+#include "platform/system/process.h"
 
 #include <QFileInfo>
 

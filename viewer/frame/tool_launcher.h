@@ -3,7 +3,7 @@
 // command id names one program file in the "Tools" folder beside Chartwise.
 // A start passes no arguments, does not wait and reports nothing; a program
 // that is missing or cannot start leaves everything as it was.
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QString>
 #include <span>

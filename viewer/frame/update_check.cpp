@@ -3,11 +3,11 @@
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/workfile/chartwise_version.h"
 
-#include "platform/folders.h"
-#include "platform/handles.h"
-#include "platform/http_download.h"
-#include "platform/message_box.h"
-#include "platform/profile.h"
+#include "platform/desktop/message_box.h"
+#include "platform/network/http_download.h"
+#include "platform/system/folders.h"
+#include "platform/system/handles.h"
+#include "platform/system/profile.h"
 
 #include <QCoreApplication>
 #include <QDir>

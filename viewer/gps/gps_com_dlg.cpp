@@ -1,9 +1,9 @@
 #include "viewer/gps/gps_com_dlg.h"
 
-#include "platform/comm_port.h"
-#include "platform/file_dialog.h"
-#include "platform/profile.h"
-#include "platform/ui_thread_call.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/system/comm_port.h"
+#include "platform/system/profile.h"
+#include "platform/system/ui_thread_call.h"
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/style/pickers/color_button.h"
 

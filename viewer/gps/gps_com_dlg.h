@@ -11,9 +11,9 @@
 // a port or rate change, closing the dialog) waits for the thread while
 // dispatching events, then frees the port.
 
-#include "platform/nmea_parser.h"
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
+#include "viewer/gps/nmea/nmea_parser.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "viewer/gps/gps_log.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/gps/gpx_file.h"
 
 #include <QDate>

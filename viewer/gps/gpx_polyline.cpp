@@ -1,7 +1,7 @@
 #include "viewer/gps/gpx_polyline.h"
 
-#include "platform/button_ids.h"
-#include "platform/number_text.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/elevation.h"

@@ -1,7 +1,7 @@
 #include "viewer/gps/map_move.h"
 
-#include "platform/folders.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/hidden_process.h"
 #include "viewer/gps/accepted_paths.h"

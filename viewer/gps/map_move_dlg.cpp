@@ -1,9 +1,9 @@
 #include "viewer/gps/map_move_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/dialog_controls.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/gps/map_move.h"
 #include "viewer/style/pickers/color_button.h"

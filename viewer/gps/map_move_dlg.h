@@ -7,8 +7,8 @@
 // with a message. A marker size or frame rate the lists do not offer is kept
 // or becomes 30 as the lists allow.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 

@@ -2,14 +2,14 @@
 // question, and the preparation that every run makes before its frames.
 #include "viewer/gps/map_move.h"
 
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/nmea_parser.h"
-#include "platform/xml.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/xml.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
+#include "viewer/gps/nmea/nmea_parser.h"
 
 #include <QApplication>
 #include <QDateTime>

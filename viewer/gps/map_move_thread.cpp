@@ -3,9 +3,9 @@
 // step on the view goes through platform::RunOnUiThread.
 #include "viewer/gps/map_move.h"
 
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/ui_thread_call.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/process.h"
+#include "platform/system/ui_thread_call.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/gps/map_move_dlg.h"
 #include "viewer/layer/image_obj.h"

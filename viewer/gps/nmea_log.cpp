@@ -1,11 +1,11 @@
 #include "viewer/gps/nmea_log.h"
 
-#include "platform/message_box.h"
-#include "platform/nmea_parser.h"
-#include "platform/number_text.h"
-#include "platform/xml.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/xml.h"
+#include "platform/system/number_text.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
+#include "viewer/gps/nmea/nmea_parser.h"
 #include "viewer/style/dialogs/vector_style.h"
 
 

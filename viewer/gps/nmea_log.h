@@ -9,7 +9,7 @@
 // without a usable fix, or a file that is no log at all, gives no fixes.
 // User-interface thread only.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/layer/base_obj.h"
 #include "viewer/layer/vector_obj.h"

@@ -1,6 +1,6 @@
 #include "viewer/gps/nmea_point.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 
 namespace {
 

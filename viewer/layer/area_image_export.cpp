@@ -6,8 +6,8 @@
 #include "DibLib/dib_stream.h"
 #include "DibLib/image_file_dispatch.h"
 #include "DibLib/path_helpers.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/layer/image_obj.h"
 

@@ -1,8 +1,8 @@
 #include "viewer/layer/base_obj.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
-#include "platform/number_text.h"
+#include "platform/system/folders.h"
+#include "platform/system/number_text.h"
+#include "platform/system/profile.h"
 
 #include <algorithm>
 

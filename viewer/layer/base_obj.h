@@ -15,8 +15,8 @@
 // miss a required element throw XmlElementMissing, which ends the reading of
 // the work file (the work-file reader reports it and keeps what was read).
 
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/program_folder.h"
 
 #include <string>

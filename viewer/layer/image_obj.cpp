@@ -1,7 +1,7 @@
 #include "viewer/layer/image_obj.h"
 
-#include "platform/message_box.h"
-#include "platform/number_text.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/tile_fetcher.h"
 

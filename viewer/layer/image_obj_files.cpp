@@ -8,8 +8,8 @@
 #include "DibLib/jpeg_codec.h"
 #include "DibLib/png_codec.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/handles.h"
 
 #include <QFile>
 #include <QFileInfo>

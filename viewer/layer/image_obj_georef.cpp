@@ -3,13 +3,13 @@
 // projection through a PROJ definition and world-to-pixel positions.
 #include "viewer/layer/image_obj.h"
 
-#include "platform/handles.h"
-#include "platform/proj_classic.h"
-#include "platform/number_text.h"
-#include "platform/world_file.h"
-#include "viewer/layer/geotiff_corners.h"
+#include "platform/formats/proj_classic.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/handles.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/layer/geotiff_corners.h"
 
 #include <QFile>
 #include <QSaveFile>

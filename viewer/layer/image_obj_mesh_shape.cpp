@@ -1,9 +1,9 @@
 // The mesh grid of a background layer saved as a polygon Shape set.
 #include "viewer/layer/image_obj.h"
 
-#include "platform/folders.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/mesh_shape_writer.h"
 

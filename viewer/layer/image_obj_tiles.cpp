@@ -2,7 +2,7 @@
 // missing ones and downloading them on worker threads.
 #include "viewer/layer/image_obj.h"
 
-#include "platform/http_download.h"
+#include "platform/network/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/layer/tile_fetcher.h"

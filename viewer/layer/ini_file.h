@@ -18,7 +18,7 @@
 // return FALSE when the file cannot be written, when no path is set, and for
 // texts the file cannot hold (characters outside its encoding, line breaks).
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "viewer/layer/kept_layer.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <pugixml.hpp>
 

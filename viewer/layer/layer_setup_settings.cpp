@@ -2,10 +2,10 @@
 
 #include "viewer/layer/base_obj.h"
 
-#include "platform/dialog_controls.h"
-#include "viewer/layer/layer_setup_template.h"
-#include "platform/number_text.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/layer/layer_setup_template.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // Values are taken as typed: a text that is no number reads as 0, and a
 // minimum scale above the maximum is accepted.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Dialog template 175, the layer display-settings dialog, and the ids of its
 // controls.
 
-#include "platform/dialog_template.h"
+#include "platform/desktop/dialog_template.h"
 
 inline constexpr int IDD_LAYER_SETUP = 175;
 

@@ -1,6 +1,6 @@
 #include "viewer/layer/mesh_shape_writer.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 #include <QFileDialog>
 

@@ -6,7 +6,7 @@
 // reads back whole, so that a failure leaves neither a partial set nor a
 // damaged old one.
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "viewer/layer/tile_fetcher.h"
 
-#include "platform/http_download.h"
+#include "platform/network/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/layer/vector_obj.h"
 
-#include "platform/folder_tree.h"
+#include "platform/desktop/folder_tree.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/layer/layer_setup_settings.h"

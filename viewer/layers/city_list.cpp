@@ -1,6 +1,6 @@
 #include "viewer/layers/city_list.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 
 std::vector<QStringList> ParseCityList(std::string_view cp932)
 {

@@ -1,7 +1,7 @@
 #include "viewer/layers/def_map_sel_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/message_box.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/message_box.h"
 
 #include <QTreeWidget>
 

@@ -5,7 +5,7 @@
 // initial level) is kept; OK on a group tells the user and keeps the dialog
 // open.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/layers/defined_layer_catalog.h"
 
 #include <optional>

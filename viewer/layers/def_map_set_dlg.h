@@ -9,7 +9,7 @@
 // file and the dialog stays open. Choosing another map ini switches the
 // dialog to it and makes its folder the map-data folder.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/layer/ini_file.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "viewer/layers/layer_factory.h"
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 #include "viewer/layers/defined_layer_catalog.h"
 
 #include <shapefil.h>

@@ -3,8 +3,8 @@
 // the context menu that offers them and the menu states of the legend.
 #include "viewer/legend/legend_view.h"
 
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/legend/legend_host.h"
 #include "viewer/panes/menu_states.h"

@@ -5,7 +5,7 @@
 // asked when a GPX file or NMEA log is added. The main frame implements it;
 // every part may be absent (null), and the legend then skips that step.
 
-#include "platform/command_ids.h"
+#include "platform/desktop/command_ids.h"
 #include "viewer/layers/layer_factory.h"
 
 #include <span>

@@ -19,9 +19,9 @@
 // thread. Without a host the legend works alone and skips what needs the
 // frame (redraws, status texts, the level slider, the attribute table).
 
-#include "platform/command_ids.h"
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/desktop/command_ids.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 #include "viewer/layers/layer_factory.h"
 
 #include <QBasicTimer>

@@ -1,7 +1,7 @@
 // Reordering the legend by dragging an item onto another.
 #include "viewer/legend/legend_view.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include <QKeyEvent>
 #include <QLabel>

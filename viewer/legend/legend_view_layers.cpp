@@ -2,7 +2,7 @@
 // layers by the extension of their data file.
 #include "viewer/legend/legend_view.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/image_obj.h"

@@ -1,8 +1,8 @@
 // The "Layers" section of the map work file.
 #include "viewer/legend/legend_view.h"
 
-#include "platform/message_box.h"
-#include "platform/number_text.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/kept_layer.h"

@@ -5,7 +5,7 @@
 // greyed whatever its update handler says, an item never set follows its
 // handler alone.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <map>
 #include <span>

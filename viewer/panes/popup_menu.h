@@ -3,7 +3,7 @@
 // window, each item enabled as the caller's predicate says. The chosen
 // command is returned, not run, so the caller routes it.
 
-#include "platform/command_ids.h"
+#include "platform/desktop/command_ids.h"
 
 #include <functional>
 #include <span>

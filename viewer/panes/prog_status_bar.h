@@ -9,7 +9,7 @@
 // room for a measurement in a narrow window; a message wider than the pane
 // keeps its last ", " part whole (the measured area) and shortens the rest.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QStatusBar>
 

@@ -1,6 +1,6 @@
 #include "viewer/print/printer_settings_record.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <QPageLayout>
 #include <QPageSize>

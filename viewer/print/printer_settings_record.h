@@ -9,7 +9,7 @@
 // ReadXml throws XmlElementMissing at the first missing child (and for a
 // null element); the values read before it stay.
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 
 #include <string>
 

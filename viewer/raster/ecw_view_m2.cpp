@@ -1,8 +1,8 @@
 #include "viewer/raster/ecw_view_m2.h"
 
-#include "platform/number_text.h"
-#include "platform/raster_region_reader.h"
-#include "platform/tile_path_finder.h"
+#include "platform/formats/raster_region_reader.h"
+#include "platform/formats/tile_path_finder.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/raster/tif_image.h"
 #include "viewer/raster/tif_image_m2.h"

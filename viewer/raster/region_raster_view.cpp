@@ -1,9 +1,9 @@
 #include "viewer/raster/region_raster_view.h"
 
-#include "platform/message_box.h"
-#include "platform/number_text.h"
-#include "platform/raster_region_reader.h"
-#include "platform/world_file.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/raster_region_reader.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/image_ctrl.h"

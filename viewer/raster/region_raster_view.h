@@ -41,7 +41,7 @@ public:
     bool DrawRegion(CDrawCtrl* view, const std::string& path, double left, double top, double right, double bottom,
                     int firstColumn, int firstRow, int lastColumn, int lastRow);
 
-    // Extent from a world file (platform/world_file.h): missing or
+    // Extent from a world file (platform/formats/world_file.h): missing or
     // unreadable numbers count 0, an empty file gives zeros; FALSE when the
     // file cannot be opened or holds a non-finite number.
     static BOOL ReadWorldFile(const std::string& worldPath, int width, int height, double* left, double* top,

@@ -1,13 +1,13 @@
 #include "viewer/raster/tif_image.h"
 
 #include "DibLib/tiff_codec.h"
-#include "platform/handles.h"
-#include "platform/number_text.h"
+#include "platform/formats/quiet_tiff.h"
+#include "platform/formats/world_file.h"
+#include "platform/system/handles.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/crs/geotiff_lookup.h"
-#include "platform/quiet_tiff.h"
-#include "platform/world_file.h"
 #include "viewer/raster/tif_image_settings_dlg.h"
 #include "viewer/raster/work_file_version.h"
 

@@ -4,8 +4,8 @@
 
 #include "viewer/layer/geotiff_corners.h"
 
-#include "platform/handles.h"
-#include "platform/quiet_tiff.h"
+#include "platform/formats/quiet_tiff.h"
+#include "platform/system/handles.h"
 
 #include <QDialog>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "viewer/raster/tif_image_settings_dlg.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "viewer/canvas/device_context.h"
 
 #include <QCheckBox>

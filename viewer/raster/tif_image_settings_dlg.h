@@ -4,8 +4,8 @@
 // picks it. The layer fills the two values, runs the dialog and takes them
 // back after IDOK; Cancel leaves them as filled.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 #include <functional>
 #include <optional>

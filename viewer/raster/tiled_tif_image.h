@@ -10,8 +10,8 @@
 // the last tile a Draw found and stays empty until one is, so the work-file
 // reader checks SavePath (LayerPathToCheck) before it creates the layer.
 
+#include "platform/formats/tile_path_finder.h"
 #include "viewer/raster/tif_image.h"
-#include "platform/tile_path_finder.h"
 
 #include <initializer_list>
 #include <string>

@@ -3,7 +3,7 @@
 // element belongs to, as the layers compare it when they read the element
 // (the number rule is the work file's own, WorkFileVersionNumber).
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/workfile/work_file.h"
 
 // The number of the "Version" child of the document element that holds

@@ -1,7 +1,7 @@
 #include "viewer/shape/dbf_text.h"
 
-#include "platform/number_text.h"
-#include "platform/dbf_code_page.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/number_text.h"
 
 
 std::string DbfDisplayText(DBFHandle dbf, std::string_view text)

@@ -8,8 +8,8 @@
 // U+FFFD rather than making the whole value vanish. Nothing here writes to
 // the table.
 
-#include "platform/win_types.h" // before shapelib's TRUE and FALSE macros
-#include "platform/handles.h"
+#include "platform/system/handles.h"
+#include "platform/system/win_types.h" // before shapelib's TRUE and FALSE macros
 
 #include <string>
 #include <string_view>

@@ -11,7 +11,7 @@
 // screen, printer dpi / screen dpi when printing). Points are device pixels
 // with y growing downwards; "left" is the traveller's left on the screen.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/style/dialogs/vector_style.h"
 
 #include <QPen>

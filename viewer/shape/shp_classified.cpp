@@ -1,12 +1,12 @@
 #include "viewer/shape/shp_classified.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/dbf_text.h"
 #include "viewer/style/classify/classify_list_dlg.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "viewer/shape/shp_file.h"
 
-#include "platform/dbf_records.h"
-#include "platform/shape_box_reader.h"
-#include "platform/shape_index.h"
+#include "platform/formats/dbf_records.h"
+#include "platform/formats/shape_box_reader.h"
+#include "platform/formats/shape_index.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"

@@ -18,9 +18,9 @@
 // show. User-interface thread only.
 
 // win_types.h first: shapelib defines TRUE and FALSE as macros when unset.
-#include "platform/win_types.h"
-#include "platform/handles.h"
-#include "platform/shape_box_reader.h"
+#include "platform/formats/shape_box_reader.h"
+#include "platform/system/handles.h"
+#include "platform/system/win_types.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/style/dialogs/vector_style.h"
 

@@ -1,7 +1,7 @@
 // The file-properties list of a Shape layer.
 #include "viewer/shape/shp_file.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 #include "viewer/shape/dbf_text.h"
 
 #include <QDialog>

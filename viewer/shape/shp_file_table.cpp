@@ -2,8 +2,8 @@
 // table settings.
 #include "viewer/shape/shp_file.h"
 
-#include "platform/button_ids.h"
-#include "platform/number_text.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/system/number_text.h"
 #include "viewer/shape/dbf_text.h"
 #include "viewer/table/attribute_table_view.h"
 #include "viewer/table/grid_view_table.h"

@@ -1,10 +1,10 @@
 #include "viewer/shape/shp_point.h"
 
-#include "platform/number_text.h"
-#include "viewer/layer/work_file_context.h"
+#include "platform/system/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
+#include "viewer/layer/work_file_context.h"
 #include "viewer/style/dialogs/style_editing.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // magenta key, 24-bit bottom-up) and the hit-test feedback icon (icon 179),
 // and the packed bitmaps that strip cells are cut into.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 

@@ -3,8 +3,8 @@
 
 #include "viewer/shape/shp_point.h"
 
-#include "platform/message_box.h"
-#include "platform/shape_box_reader.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/shape_box_reader.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"

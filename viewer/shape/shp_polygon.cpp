@@ -1,15 +1,15 @@
 #include "viewer/shape/shp_polygon.h"
 
-#include "platform/button_ids.h"
-#include "platform/message_box.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/canvas/view_clip.h"
-#include "viewer/style/pickers/fill_pattern_strip.h"
 #include "viewer/shape/line_styles.h"
 #include "viewer/shape/shape_parts.h"
 #include "viewer/style/dialogs/style_editing.h"
+#include "viewer/style/pickers/fill_pattern_strip.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_polyline.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/point_in_polygon.h"

@@ -5,7 +5,7 @@
 // that reports on sketch files. The map view derives from it, so the sketch
 // code reaches the view without depending on it.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/sketch/sketch_list.h"
 

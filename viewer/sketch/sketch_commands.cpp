@@ -1,7 +1,7 @@
 // Saving and loading the sketch list as a file, by its ending: the work the
 // map view's commands save (62113) and load (62162) share.
-#include "platform/message_box.h"
-#include "platform/xml.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/xml.h"
 #include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"

@@ -5,7 +5,7 @@
 // text heights from the screen to the printer. One context belongs to the
 // sketch list and is reused by every drawing.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class SketchCanvas;
 class DeviceContext;

@@ -15,7 +15,7 @@
 // written beside the target and renamed into place. Messages go through
 // platform::MessageBox; the functions below the file functions show none.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 #include <vector>

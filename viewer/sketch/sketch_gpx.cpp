@@ -1,6 +1,6 @@
 // Sketch objects as GPX 1.1: track segments and waypoints.
-#include "platform/number_text.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/number_text.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_files.h"

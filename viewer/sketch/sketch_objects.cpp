@@ -1,6 +1,6 @@
 #include "viewer/sketch/sketch_objects.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/sketch/sketch_canvas.h"
 
 #include <cmath>

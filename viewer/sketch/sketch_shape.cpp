@@ -1,10 +1,10 @@
 // Sketch objects as Shape sets, one set per kind.
 #include "viewer/sketch/sketch_files.h"
 
-#include "platform/dbf_code_page.h"
-#include "platform/dbf_records.h"
-#include "platform/handles.h"
-#include "platform/shape_write_check.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/formats/dbf_records.h"
+#include "platform/formats/shape_write_check.h"
+#include "platform/system/handles.h"
 #include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"
 #include "viewer/sketch/sketch_list.h"

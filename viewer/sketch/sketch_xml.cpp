@@ -1,6 +1,6 @@
 // The sketch XML file: the objects' elements and the document around them.
-#include "platform/number_text.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/number_text.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_number_text.h"

@@ -8,7 +8,7 @@
 // recording stand-in. Fields are handed out by reference because the layers
 // read and write them in place, as the settings dialog does.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/style/dialogs/vector_style.h"
 
 #include <string>

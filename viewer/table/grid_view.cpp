@@ -1,7 +1,7 @@
 #include "viewer/table/grid_view.h"
 
-#include "platform/grid_ctrl.h"
-#include "platform/number_text.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/system/number_text.h"
 #include "viewer/decorations/decoration_units.h"
 #include "viewer/layer/base_obj.h"
 #include "viewer/legend/legend_view.h"

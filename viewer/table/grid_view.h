@@ -14,8 +14,8 @@
 // "LayerName" and for a document with fewer than two "Printer" elements;
 // the fields read before it keep their new values. User-interface thread.
 
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 #include "viewer/print/printer_settings_record.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "viewer/table/grid_view_set_dlg.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 #include "viewer/dialogs/print.h"
 
 #include <QFontDialog>

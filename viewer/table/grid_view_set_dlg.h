@@ -8,7 +8,7 @@
 // and are taken from the list: a width still in the cell editor is not used.
 // Numbers read as integers (text that is not a number gives 0).
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/style/dialogs/vector_style.h"
 
 #include <functional>

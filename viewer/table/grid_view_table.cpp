@@ -1,7 +1,7 @@
 #include "viewer/table/grid_view_table.h"
 
-#include "platform/button_ids.h"
-#include "platform/grid_ctrl.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "viewer/dialogs/print.h"
 #include "viewer/table/grid_view.h"
 #include "viewer/table/grid_view_set_dlg.h"

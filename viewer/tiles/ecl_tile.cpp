@@ -1,7 +1,7 @@
 #include "viewer/tiles/ecl_tile.h"
 
-#include "platform/message_box.h"
-#include "platform/profile.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/mesh_shape_writer.h"
 #include "viewer/tiles/mesh_walk.h"

@@ -1,6 +1,6 @@
 #include "viewer/tiles/map_index.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/mesh_shape_writer.h"
 #include "viewer/tiles/mesh_walk.h"

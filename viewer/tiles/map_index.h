@@ -7,7 +7,7 @@
 // may differ from the regional mesh codes of the data-set layers just below
 // an edge.
 
-#include "platform/tile_path_finder.h"
+#include "platform/formats/tile_path_finder.h"
 #include "viewer/layer/image_obj.h"
 
 #include <string>

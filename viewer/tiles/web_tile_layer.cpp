@@ -1,7 +1,7 @@
 #include "viewer/tiles/web_tile_layer.h"
 
-#include "platform/folders.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/folders.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/layer/mesh_shape_writer.h"

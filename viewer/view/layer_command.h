@@ -5,7 +5,7 @@
 // it does to each; the view runs it over the legend's root layers. A command
 // nobody registered reaches no layer.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 #include "viewer/legend/legend_view.h"
 #include "viewer/view/map_print_preview.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "viewer/view/map_setup_settings.h"
 
-#include "platform/button_ids.h"
-#include "platform/dialog_controls.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/dialog_controls.h"
 #include "viewer/style/pickers/color_button.h"
 
 #include <QComboBox>

@@ -6,8 +6,8 @@
 // command fills them and applies them (CMapView::OnMapSettings). Texts
 // that are not numbers become 0; there is no other validation.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "viewer/view/map_view.h"
 
-#include "platform/number_text.h"
-#include "platform/profile.h"
+#include "platform/system/number_text.h"
+#include "platform/system/profile.h"
 #include "viewer/decorations/decoration_units.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/vector_obj.h"

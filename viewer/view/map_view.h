@@ -18,16 +18,16 @@
 // has drawn. The frame reaches the view through MapViewHost; without a host
 // the view draws alone and skips the status texts and the bars.
 
-#include "platform/command_ids.h"
-#include "platform/win_types.h"
-#include "platform/xml.h"
+#include "platform/desktop/command_ids.h"
+#include "platform/formats/xml.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/image_ctrl.h"
-#include "viewer/dialogs/print.h"
-#include "viewer/sketch/sketch_request.h"
 #include "viewer/decorations/compass.h"
 #include "viewer/decorations/scale_bar.h"
+#include "viewer/dialogs/print.h"
 #include "viewer/sketch/sketch_canvas.h"
 #include "viewer/sketch/sketch_list.h"
+#include "viewer/sketch/sketch_request.h"
 
 #include <QFont>
 #include <QRect>

@@ -3,8 +3,8 @@
 // dialogs.
 #include "viewer/view/map_view.h"
 
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/crs/view_select_area_dlg.h"

@@ -2,7 +2,7 @@
 // commands that choose the tools and edit the objects of an editable layer.
 #include "viewer/view/map_view.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/position_text.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/vector_obj.h"

@@ -1,7 +1,7 @@
 // The map view's sketch commands: save (62113), load (62162), delete all
 // (62123).
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/sketch/sketch_files.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/view/map_view.h"

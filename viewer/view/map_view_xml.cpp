@@ -1,7 +1,7 @@
 // The view's "Map" element of the map work file.
 #include "viewer/view/map_view.h"
 
-#include "platform/number_text.h"
+#include "platform/system/number_text.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "viewer/view/mesh_image_batch.h"
 
-#include "platform/message_box.h"
-#include "platform/text_codec.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/text_codec.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/view/map_view.h"
 
 // After the headers that define BOOL: GDAL's defines TRUE and FALSE.
-#include "platform/dbf_code_page.h"
-#include "platform/handles.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/handles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "viewer/view/view_clip_set_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/file_dialog.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/file_dialog.h"
 #include "viewer/dialogs/folder_browser.h"
 
-#include "platform/dbf_code_page.h"
-#include "platform/handles.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/handles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

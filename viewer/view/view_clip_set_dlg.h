@@ -5,7 +5,7 @@
 // path of the first record. The dialog checks nothing; the batch command
 // refuses incomplete settings. User-interface thread only.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/view/mesh_image_batch.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "viewer/workfile/chartwise_version.h"
 
-#include "platform/text_codec.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/text_codec.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -6,7 +6,7 @@
 // A work file is accepted when its version number is at most the program's:
 // "2.5.0.1" is refused by 2.4.4.3016, "2.10.0.0" counts as 2100.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "apps/attrsieve/attrsieve_dlg.h"
 
 #include "apps/attrsieve/attrsieve_templates.h"
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QApplication>

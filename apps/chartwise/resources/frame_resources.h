@@ -1,7 +1,7 @@
 #pragma once
 // Menu, toolbar and accelerator tables 128 of Chartwise's main frame, the
 // pictures of their commands and the legend's icon strip (bitmap 138).
-#include "platform/command_ids.h"
+#include "platform/desktop/command_ids.h"
 
 #include <QIcon>
 #include <QImage>

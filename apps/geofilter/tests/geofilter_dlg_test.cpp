@@ -1,9 +1,9 @@
 #include "apps/geofilter/geofilter_dlg.h"
 
 #include "apps/geofilter/geofilter_templates.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
 #include <QCheckBox>

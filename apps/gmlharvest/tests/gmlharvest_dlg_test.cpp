@@ -2,12 +2,12 @@
 
 #include "apps/gmlharvest/gml_progress_dlg.h"
 #include "apps/gmlharvest/gmlharvest_templates.h"
-#include "platform/folders.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/tests/shape_fixtures.h"
-#include "tools/common/tool_app.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/tool_app.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "apps/hueramp/hueramp_dlg.h"
 
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/raster/colorize_raster.h"
-#include "tools/raster/gradient_bar.h"
+#include "tools/raster/colours/gradient_bar.h"
 
 #include <QDir>
 #include <QFile>

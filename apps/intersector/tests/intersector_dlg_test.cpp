@@ -1,12 +1,12 @@
 #include "apps/intersector/intersector_dlg.h"
 
 #include "apps/intersector/intersector_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/single_instance.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/progress_dlg.h"
-#include "tools/common/tool_app.h"
 #include "tools/common/tests/encoding_fixtures.h"
+#include "tools/common/ui/progress_dlg.h"
+#include "tools/common/ui/tool_app.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "apps/isoliner/isoliner_dlg.h"
 
 #include "apps/isoliner/isoliner_templates.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tool_files.h"

@@ -2,12 +2,12 @@
 
 #include "apps/measurer/measure_progress_dlg.h"
 #include "apps/measurer/measurer_templates.h"
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 #include "viewer/datasets/elevation_settings.h"
 
 #include <QApplication>

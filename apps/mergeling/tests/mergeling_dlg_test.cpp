@@ -1,13 +1,13 @@
 #include "apps/mergeling/mergeling_dlg.h"
 
 #include "apps/mergeling/mergeling_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/single_instance.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tests/shape_fixtures.h"
-#include "tools/common/tool_app.h"
 #include "tools/common/tool_files.h"
+#include "tools/common/ui/tool_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,11 +59,11 @@ std::vector<std::string> Names(const fs::path& folder)
 TEST(CMergelingDlg, StartsWithTheArchiveNameChoice)
 {
     Dialog dlg;
-    EXPECT_EQ(dlg.FileNameMode(), datatools::FileNameMode::ZipName);
+    EXPECT_EQ(dlg.FileNameMode(), mergeling::FileNameMode::ZipName);
     EXPECT_TRUE(dlg.RadioButton(mergeling::IDC_NAME_FROM_ZIP)->isChecked());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Shapeファイルの合成"));
     dlg.RadioButton(mergeling::IDC_NAME_NONE)->click();
-    EXPECT_EQ(dlg.FileNameMode(), datatools::FileNameMode::None);
+    EXPECT_EQ(dlg.FileNameMode(), mergeling::FileNameMode::None);
     EXPECT_FALSE(dlg.RadioButton(mergeling::IDC_NAME_FROM_ZIP)->isChecked());
 }
 

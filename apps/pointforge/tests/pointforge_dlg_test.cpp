@@ -2,11 +2,11 @@
 
 #include "apps/pointforge/pointforge_pages.h"
 #include "apps/pointforge/pointforge_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/grid_ctrl.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/desktop/tab_control.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 
 #include <QApplication>
 #include <QCheckBox>

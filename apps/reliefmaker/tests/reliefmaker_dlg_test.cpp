@@ -1,11 +1,11 @@
 #include "apps/reliefmaker/reliefmaker_dlg.h"
 
 #include "apps/reliefmaker/reliefmaker_templates.h"
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/tool_files.h"
 #include "tools/conversion/tests/image_test_support.h"
-#include "tools/raster/gradient_bar.h"
+#include "tools/raster/colours/gradient_bar.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "apps/reprojector/reprojector_dlg.h"
 
 #include "apps/reprojector/reprojector_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/tab_control.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/progress_dlg.h"
 #include "tools/common/tool_outputs.h"
+#include "tools/common/ui/progress_dlg.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/conversion/tests/test_support.h"
 

@@ -1,8 +1,8 @@
 #include "apps/routecast/routecast_dlg.h"
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "apps/tablewright/tablewright_app.h"
 #include "apps/tablewright/tablewright_frame.h"
 #include "apps/tablewright/tablewright_templates.h"
-#include "platform/file_dialog.h"
-#include "platform/grid_ctrl.h"
-#include "platform/profile.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/dbf_code_page.h"
 #include "platform/testing/tool_run.h"
 #include "platform/testing/unwritable_path.h"
-#include "tools/data/tablewright_add_data_dlg.h"
-#include "tools/data/tablewright_field_dlg.h"
+#include "tools/tablewright/tablewright_add_data_dlg.h"
+#include "tools/tablewright/tablewright_field_dlg.h"
 
 #include <gtest/gtest.h>
 

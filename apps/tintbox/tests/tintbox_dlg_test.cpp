@@ -1,12 +1,12 @@
 #include "apps/tintbox/tintbox_dlg.h"
 
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/spin_button.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/spin_button.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "tools/common/tool_app.h"
+#include "tools/common/ui/tool_app.h"
 #include "tools/conversion/tests/image_test_support.h"
-#include "tools/raster/colour_picker.h"
+#include "tools/raster/colours/colour_picker.h"
 #include "tools/raster/jasc_palette.h"
 #include "tools/raster/tests/land_use_fixtures.h"
 

@@ -2,7 +2,7 @@
 // The job reporter of the tool fuzz targets: nothing shown, every message
 // answered OK, never cancelled.
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "tools/common/job_reporter.h"
 
 #include <atomic>

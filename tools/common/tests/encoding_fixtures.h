@@ -7,7 +7,7 @@
 
 #include "tools/common/tests/shape_fixtures.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 
 #include <QDir>
 #include <QFile>

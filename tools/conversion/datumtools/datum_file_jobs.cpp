@@ -1,9 +1,9 @@
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/shape_index.h"
-#include "platform/shape_write_check.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/shape_index.h"
+#include "platform/formats/shape_write_check.h"
+#include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/source_records.h"
 #include "tools/common/tool_outputs.h"

@@ -2,7 +2,7 @@
 
 #include "tools/conversion/datumtools/datum_templates.h"
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // the pickers' results; the main dialog converts. Both pages show the name
 // of the one grid file and open its picker.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 
 #include <QString>

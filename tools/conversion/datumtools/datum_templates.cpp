@@ -1,6 +1,6 @@
 #include "tools/conversion/datumtools/datum_templates.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 #include "tools/conversion/datumtools/datum_variant.h"
 

@@ -2,7 +2,7 @@
 // The dialog templates of Datumhop and Quakeshift: the main dialog with its
 // tab control, the point page, the file page and the progress dialog.
 
-#include "platform/dialog_template.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace datumtools {
 

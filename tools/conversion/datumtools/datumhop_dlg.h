@@ -5,7 +5,7 @@
 // job in a progress dialog. The grid file of the program's pair is read from
 // the program folder at start and replaced only by the grid pickers.
 
-#include "tools/common/tool_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/conversion/datumtools/datum_pages.h"
 #include "tools/conversion/datumtools/datum_variant.h"
 

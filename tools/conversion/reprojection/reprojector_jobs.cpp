@@ -1,8 +1,8 @@
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/shape_write_check.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/shape_write_check.h"
+#include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/source_records.h"

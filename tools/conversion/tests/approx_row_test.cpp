@@ -1,6 +1,6 @@
 #include "tools/conversion/approx_row.h"
 
-#include "platform/proj_classic.h"
+#include "platform/formats/proj_classic.h"
 
 #include <gtest/gtest.h>
 

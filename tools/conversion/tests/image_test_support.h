@@ -3,8 +3,8 @@
 // independent tools (GDAL, ImageMagick, listgeo) run as processes, and
 // small synthetic pictures written as PPM for them to turn into fixtures.
 
+#include "platform/desktop/button_ids.h"
 #include "platform/testing/tool_run.h"
-#include "platform/button_ids.h"
 #include "tools/common/job_reporter.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "tools/conversion/point_text_file.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/dms.h"

@@ -4,12 +4,12 @@
 
 #include "tools/geometry/measurer_job.h"
 
-#include "platform/message_box.h"
-#include "platform/profile.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/unwritable_path.h"
-#include "tools/common/tool_outputs.h"
 #include "tools/common/tests/shape_fixtures.h"
+#include "tools/common/tool_outputs.h"
 #include "viewer/datasets/elevation_settings.h"
 #include "viewer/datasets/tests/dem_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "tools/geometry/overlay_engine.h"
 
-#include "platform/shape_index.h"
+#include "platform/formats/shape_index.h"
 #include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"

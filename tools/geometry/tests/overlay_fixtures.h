@@ -4,7 +4,7 @@
 // reporter that records what a job shows, and the readings of ogrinfo's
 // SQLite dialect that judge the results.
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/tests/shape_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include "tools/raster/geotiff_epsg_keys.h"
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QTemporaryDir>

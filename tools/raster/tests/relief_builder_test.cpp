@@ -1,7 +1,7 @@
 #include "tools/raster/relief_builder.h"
 
-#include "platform/ecw_writer.h"
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/ecw_writer.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/raster/mem_recompressor.h"
 #include "viewer/datasets/dem_tile_reader.h"

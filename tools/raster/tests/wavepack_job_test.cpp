@@ -1,6 +1,6 @@
 #include "tools/raster/wavepack_job.h"
 
-#include "platform/ecw_writer.h"
+#include "platform/formats/ecw_writer.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Sheet list lines through the record split and the record tests of every
 // index kind and scale, against a tile of each grid.
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 #include "tools/sheetwarp/gsi_rast_grid_maps.h"
 #include "tools/sheetwarp/gsi_rast_ll_map.h"
 

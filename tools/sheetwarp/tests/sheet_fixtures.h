@@ -3,7 +3,7 @@
 // quadrants inside its map frame (made by gdal_translate), sheet list records
 // in the index files' column layout, and the independent tools' answers.
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QDir>

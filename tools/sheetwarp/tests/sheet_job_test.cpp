@@ -6,7 +6,7 @@
 #include "tools/sheetwarp/sheet_job_runner.h"
 #include "tools/sheetwarp/sheet_texts.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/sheetwarp/tests/sheet_fixtures.h"
 

@@ -3,7 +3,7 @@
 // buffer, and message boxes whose text goes to stderr, as nobody is there to
 // answer them.
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/image_ctrl.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "viewer/canvas/canvas_geometry.h"
 
+#include "platform/system/folders.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/geodesy.h"
-#include "viewer/layer/image_obj.h"
 #include "viewer/canvas/tests/independent_tools.h"
-#include "platform/folders.h"
+#include "viewer/layer/image_obj.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "viewer/canvas/image_ctrl.h"
 
-#include "platform/bitmap_info.h"
-#include "platform/raster_region_reader.h"
+#include "platform/desktop/bitmap_info.h"
+#include "platform/formats/raster_region_reader.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/tests/independent_tools.h"
 

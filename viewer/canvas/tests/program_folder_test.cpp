@@ -1,6 +1,6 @@
 #include "viewer/canvas/program_folder.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "viewer/crs/crs_lists.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/crs/tests/crs_test_tools.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "viewer/crs/dlg_list.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/proj_info_dlg.h"

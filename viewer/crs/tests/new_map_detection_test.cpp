@@ -1,6 +1,6 @@
 #include "viewer/crs/new_map_detection.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/tests/new_map_fixtures.h"
 

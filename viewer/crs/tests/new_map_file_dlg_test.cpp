@@ -1,6 +1,6 @@
 #include "viewer/crs/new_map_file_dlg.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/crs/dlg_list.h"
 #include "viewer/crs/srs_info.h"

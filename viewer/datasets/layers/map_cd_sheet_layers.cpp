@@ -1,6 +1,6 @@
 #include "viewer/datasets/layers/map_cd_sheet_layers.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"

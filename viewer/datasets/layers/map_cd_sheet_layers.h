@@ -14,7 +14,7 @@
 // UTM zone outside 51-55 has no JGD2000 code and reports EPSG -1. The
 // view-sheet export reports a set it could not write.
 
-#include "platform/tile_path_finder.h"
+#include "platform/formats/tile_path_finder.h"
 #include "viewer/layer/image_obj.h"
 
 #include <string>

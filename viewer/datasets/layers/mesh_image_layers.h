@@ -12,7 +12,7 @@
 // coordinates are then metres and only the rectangles handed to the view
 // and the exported polygons are converted.
 
-#include "platform/tile_path_finder.h"
+#include "platform/formats/tile_path_finder.h"
 #include "viewer/layer/image_obj.h"
 
 #include <string>

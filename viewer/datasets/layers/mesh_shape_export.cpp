@@ -1,6 +1,6 @@
 #include "viewer/datasets/layers/mesh_shape_export.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/mesh_shape_writer.h"

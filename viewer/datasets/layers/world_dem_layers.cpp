@@ -1,6 +1,6 @@
 #include "viewer/datasets/layers/world_dem_layers.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/datasets/alos_tile_names.h"

@@ -11,7 +11,7 @@
 // here; the layer whitens them and tells once per run which FileType serves
 // GeoTIFF tiles instead. Shape exports report a set they could not write.
 
-#include "platform/tile_path_finder.h"
+#include "platform/formats/tile_path_finder.h"
 #include "viewer/layer/image_obj.h"
 
 #include <functional>

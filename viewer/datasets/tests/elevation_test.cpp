@@ -1,8 +1,8 @@
 #include "viewer/datasets/elevation.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
 #include "dem_fixtures.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 
 #include <QJsonObject>

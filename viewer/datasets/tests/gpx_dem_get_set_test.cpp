@@ -1,6 +1,6 @@
 #include "viewer/datasets/gpx_dem_get_set.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/datasets/elevation_settings.h"
 
 #include <QApplication>

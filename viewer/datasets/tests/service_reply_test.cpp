@@ -1,4 +1,4 @@
-#include "platform/http_download.h"
+#include "platform/network/http_download.h"
 
 #include "platform/testing/http_test_server.h"
 

@@ -2,7 +2,7 @@
 // Targets for the map decorations: images that measure as a screen or a
 // printer of a given resolution, and a point list printer for messages.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/device_context.h"
 
 #include <QImage>

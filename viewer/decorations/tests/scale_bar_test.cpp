@@ -1,6 +1,6 @@
 #include "viewer/decorations/scale_bar.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/decorations/tests/decoration_fixtures.h"
 
 #include <QLocale>

@@ -11,7 +11,7 @@
 
 #include "viewer/crs/new_map_detection.h"
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QTest>

@@ -3,9 +3,9 @@
 #include "viewer/legend/legend_view.h"
 #include "viewer/table/grid_view.h"
 
-#include "platform/folders.h"
-#include "platform/grid_ctrl.h"
-#include "platform/profile.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 
 #include "viewer/dialogs/msg_select_dlg.h"
 

@@ -13,7 +13,7 @@
 
 #include "platform/testing/shape_fixtures.h"
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDialog>

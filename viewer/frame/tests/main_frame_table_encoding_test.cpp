@@ -7,12 +7,12 @@
 
 #include "viewer/frame/tests/work_file_fixtures.h"
 
-#include "platform/grid_ctrl.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/labels/shp_text.h"
-#include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/registry/shape_layers.h"
+#include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/style/classify/polygon_classify_dlg.h"
 #include "viewer/style/classify/tests/classify_dlg_test_support.h"

@@ -6,7 +6,7 @@
 
 #include "viewer/shape/registry/shape_layers.h"
 
-#include "platform/grid_ctrl.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QHeaderView>

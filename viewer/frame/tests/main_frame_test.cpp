@@ -6,9 +6,9 @@
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/panes/splitter_ex.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QAbstractButton>

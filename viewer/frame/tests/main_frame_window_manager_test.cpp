@@ -2,12 +2,12 @@
 // decides when the new size of a maximised, restored or full-screen window
 // arrives, before or after the change of state. The test starts a virtual X
 // server with openbox on a display of its own and runs itself there.
-#include "viewer/frame/main_frame.h"
 #include "platform/testing/missing_checker.h"
 #include "viewer/frame/chartwise_app.h"
+#include "viewer/frame/main_frame.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "viewer/frame/main_frame.h"
 
-#include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/frame/chartwise_app.h"
+#include "viewer/frame/tests/work_file_fixtures.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/table/grid_view.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QAction>

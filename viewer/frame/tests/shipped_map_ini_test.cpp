@@ -12,8 +12,8 @@
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/tiles/services/tile_layers.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "viewer/frame/main_frame.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "viewer/panes/prog_status_bar.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDir>

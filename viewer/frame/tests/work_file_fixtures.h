@@ -12,8 +12,8 @@
 
 #include "viewer/layer/image_obj.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 
 #include <QApplication>
 #include <QDir>

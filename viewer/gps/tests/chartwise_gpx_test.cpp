@@ -5,7 +5,7 @@
 #include "viewer/gps/gpx_text.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
-#include "platform/grid_ctrl.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "viewer/table/grid_view.h"
 
 #include <QApplication>

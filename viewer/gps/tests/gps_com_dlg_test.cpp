@@ -7,8 +7,8 @@
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/gps/tests/nmea_test_log.h"
 
-#include "platform/comm_port.h"
-#include "platform/profile.h"
+#include "platform/system/comm_port.h"
+#include "platform/system/profile.h"
 #include "platform/testing/comm_port_pty.h"
 
 #include <QApplication>

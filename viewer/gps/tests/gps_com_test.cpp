@@ -4,13 +4,13 @@
 #include "viewer/gps/gps_com.h"
 
 #include "viewer/gps/gps_com_wait.h"
-#include "viewer/gps/tests/sample_map_fixture.h"
 #include "viewer/gps/tests/nmea_test_log.h"
+#include "viewer/gps/tests/sample_map_fixture.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/formats/xml.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/comm_port_pty.h"
-#include "platform/xml.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/view/map_view.h"

@@ -3,7 +3,7 @@
 // temporary folder, a box hook that records messages, and waiting on the
 // event loop.
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "platform/testing/tool_run.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "viewer/gps/map_move_dlg.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 
-#include "platform/file_dialog.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QAbstractButton>

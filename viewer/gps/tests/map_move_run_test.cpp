@@ -1,12 +1,12 @@
 // Movie runs on a map view offscreen: the screen playback, the MP4 movie
 // through ffmpeg (checked with ffprobe), and the encoder's failures.
-#include "viewer/gps/gps_layers.h"
 #include "platform/testing/missing_checker.h"
+#include "viewer/gps/gps_layers.h"
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QApplication>

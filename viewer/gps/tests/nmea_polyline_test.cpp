@@ -4,7 +4,7 @@
 #include "viewer/gps/tests/nmea_test_log.h"
 #include "viewer/shape/tests/layer_test_view.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 
 #include <QTreeWidget>
 

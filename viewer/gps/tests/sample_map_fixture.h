@@ -9,8 +9,8 @@
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/tests/gps_test_tools.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/layers/layer_factory.h"

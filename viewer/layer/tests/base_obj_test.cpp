@@ -1,7 +1,7 @@
 #include "viewer/layer/base_obj.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "viewer/layer/image_obj.h"
 
-#include "platform/profile.h"
-#include "platform/text_codec.h"
+#include "platform/system/profile.h"
+#include "platform/system/text_codec.h"
 #include "viewer/canvas/tests/independent_tools.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "viewer/layer/image_obj.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/tests/independent_tools.h"

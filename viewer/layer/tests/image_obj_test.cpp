@@ -1,8 +1,8 @@
 #include "viewer/layer/image_obj.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
+#include "platform/system/text_codec.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/text_codec.h"
 #include "viewer/canvas/draw_ctrl.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "viewer/layer/image_obj.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/image_ctrl.h"

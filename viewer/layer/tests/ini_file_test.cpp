@@ -1,7 +1,7 @@
 #include "viewer/layer/ini_file.h"
 
+#include "platform/system/text_codec.h"
 #include "platform/testing/tool_run.h"
-#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QProcess>

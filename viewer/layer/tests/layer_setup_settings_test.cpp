@@ -1,6 +1,6 @@
 #include "viewer/layer/layer_setup_settings.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/layer/image_obj.h"
 #include "viewer/layer/layer_setup_template.h"

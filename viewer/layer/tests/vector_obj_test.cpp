@@ -1,7 +1,7 @@
 #include "viewer/layer/vector_obj.h"
 
-#include "platform/button_ids.h"
-#include "platform/dialog_controls.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/dialog_controls.h"
 #include "viewer/layer/layer_setup_settings.h"
 #include "viewer/layer/layer_setup_template.h"
 

@@ -1,7 +1,7 @@
 // The city list reader on the generated list and on damaged files.
 #include "viewer/layers/city_list.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

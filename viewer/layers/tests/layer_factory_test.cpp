@@ -1,6 +1,6 @@
 #include "viewer/layers/layer_factory.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/shape_fixtures.h"
 
 #include <QFile>

@@ -9,11 +9,11 @@
 #include "viewer/layer/vector_obj.h"
 #include "viewer/layers/defined_layer_catalog.h"
 #include "viewer/legend/legend_host.h"
-#include "viewer/legend/legend_view.h"
 #include "viewer/legend/legend_item.h"
+#include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/shape_fixtures.h"
 
 #include <QApplication>

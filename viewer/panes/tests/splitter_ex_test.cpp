@@ -1,6 +1,6 @@
 #include "viewer/panes/splitter_ex.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -5,8 +5,8 @@
 
 #include "platform/testing/tool_run.h"
 
-#include "platform/profile.h"
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
+#include "platform/system/profile.h"
 #include "viewer/canvas/image_ctrl.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 
 #include "viewer/raster/tests/raster_test_tools.h"
 
-#include "platform/raster_region_reader.h"
+#include "platform/formats/raster_region_reader.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/legend/legend_view.h"

@@ -2,7 +2,7 @@
 // legend samples of the TIFF layers.
 #include "viewer/raster/tif_image_settings_dlg.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/raster/tif_image.h"
 #include "viewer/raster/tif_image_d5.h"

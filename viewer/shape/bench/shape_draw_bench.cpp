@@ -13,14 +13,14 @@
 //   shape_draw_bench index SHP                writes its .qix alone, prints ms
 // (PNG: the clipped drawing is saved there, to look at). With
 // SHAPE_BENCH_LOOPS=N set, draw only draws N times, clipped, for a profiler.
+#include "platform/formats/shape_index.h"
+#include "platform/system/handles.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
-#include "platform/handles.h"
-#include "platform/shape_index.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Where the text layer's labels go, and how they are written.
 #include "viewer/shape/labels/shp_text.h"
 
-#include "platform/text_codec.h"
+#include "platform/system/text_codec.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"

@@ -1,8 +1,8 @@
 #include "viewer/shape/labels/text_layer_dlg.h"
 
-#include "platform/button_ids.h"
-#include "platform/dialog_controls.h"
-#include "platform/number_text.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/system/number_text.h"
 #include "viewer/decorations/decoration_units.h"
 #include "viewer/shape/dbf_text.h"
 #include "viewer/shape/labels/shp_text.h"

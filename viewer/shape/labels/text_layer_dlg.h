@@ -4,8 +4,8 @@
 // edits one font per table record as rows of text, written into the entries
 // only on OK. Both paint a live sample of the font.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 #include <shapefil.h>
 

@@ -23,7 +23,7 @@
 // The layers have no attribute table: the three attribute operations do
 // nothing and answer FALSE. User-interface thread only.
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/regional_mesh.h"

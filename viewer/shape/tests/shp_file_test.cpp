@@ -1,11 +1,11 @@
 #include "viewer/shape/shp_file.h"
 
-#include "platform/handles.h"
-#include "platform/shape_index.h"
-#include "viewer/canvas/device_context.h"
-#include "viewer/shape/tests/shape_test_tools.h"
+#include "platform/formats/shape_index.h"
+#include "platform/system/handles.h"
 #include "platform/testing/hand_made_index.h"
 #include "platform/testing/test_hooks.h"
+#include "viewer/canvas/device_context.h"
+#include "viewer/shape/tests/shape_test_tools.h"
 
 #include <QDialog>
 #include <QImage>

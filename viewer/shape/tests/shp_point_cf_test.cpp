@@ -1,7 +1,7 @@
 #include "viewer/shape/shp_point_cf.h"
 
+#include "platform/formats/xml.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"

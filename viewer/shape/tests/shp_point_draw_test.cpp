@@ -1,8 +1,8 @@
 #include "viewer/shape/shp_point.h"
 
-#include "platform/folders.h"
+#include "platform/formats/xml.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 

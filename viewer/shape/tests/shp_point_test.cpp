@@ -7,8 +7,8 @@
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 
+#include "platform/formats/xml.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,18 +1,18 @@
 #include "viewer/shape/shp_polygon.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/formats/xml.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/style/pickers/fill_pattern_strip.h"
+#include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/shp_polyline.h"
-#include "viewer/layers/layer_factory.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
 #include "viewer/style/dialogs/polygon_style_dlg.h"
 #include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/pickers/color_button.h"
+#include "viewer/style/pickers/fill_pattern_strip.h"
 
 #include <gdal.h>
 

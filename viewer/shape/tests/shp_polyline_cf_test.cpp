@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_polyline_cf.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/layers/layer_factory.h"
 #include "viewer/shape/registry/shape_layers.h"
 #include "viewer/shape/tests/layer_test_view.h"

@@ -1,7 +1,7 @@
 #include "viewer/shape/shp_polyline.h"
 
-#include "platform/button_ids.h"
-#include "platform/xml.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/formats/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"

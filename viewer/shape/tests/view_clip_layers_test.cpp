@@ -2,13 +2,13 @@
 // it, at zooms from the whole data set down to a street, in maps with y up
 // and y down.
 
+#include "platform/system/handles.h"
 #include "viewer/canvas/view_clip.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polygon_cf.h"
 #include "viewer/shape/shp_polyline.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/style/classify/classify_item.h"
-#include "platform/handles.h"
 
 #include <QTemporaryDir>
 

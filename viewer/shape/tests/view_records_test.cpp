@@ -2,13 +2,13 @@
 // index: a country ring around the world sits in the index's root and is
 // a candidate of every view. What is drawn and hit stays what drawing every
 // record in full gives (the layer opened without an index).
+#include "platform/system/handles.h"
+#include "platform/testing/test_hooks.h"
+#include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/shp_point.h"
 #include "viewer/shape/shp_point_cf.h"
-#include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/shp_polygon.h"
 #include "viewer/shape/shp_polyline.h"
-#include "platform/handles.h"
-#include "platform/testing/test_hooks.h"
 #include "viewer/shape/tests/layer_test_view.h"
 
 #include <QProcess>

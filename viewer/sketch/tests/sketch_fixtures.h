@@ -4,7 +4,7 @@
 // not exist) unless a test points it at its web server, a temporary folder
 // for files, and a runner for the independent tools.
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/tool_run.h"
 #include "viewer/datasets/elevation_settings.h"

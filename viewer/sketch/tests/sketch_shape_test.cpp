@@ -1,7 +1,7 @@
 #include "viewer/sketch/sketch_files.h"
 
+#include "platform/system/text_codec.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/text_codec.h"
 #include "viewer/sketch/tests/sketch_fixtures.h"
 
 #include <QDir>

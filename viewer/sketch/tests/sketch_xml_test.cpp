@@ -1,7 +1,7 @@
 #include "viewer/sketch/sketch_files.h"
 
+#include "platform/formats/xml.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 #include "viewer/sketch/tests/sketch_fixtures.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "viewer/style/classify/classify_item.h"
 
-#include "platform/number_text.h"
-#include "platform/text_codec.h"
+#include "platform/system/number_text.h"
+#include "platform/system/text_codec.h"
 #include "viewer/style/classify/gradient_static.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // Lists are kept sorted for the lookups: text classes by the CP932 bytes of
 // Text, numeric classes by Low.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <span>
 #include <string>

@@ -1,7 +1,7 @@
 #include "viewer/style/classify/classify_list_dlg.h"
 
-#include "platform/message_box.h"
-#include "platform/number_text.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/number_text.h"
 #include "viewer/style/pickers/generic_picker.h"
 #include "viewer/style/pickers/owner_draw_list.h"
 

@@ -12,7 +12,7 @@
 // Table queries and their failures are ClassifySource's; the dialog only
 // shows their results. User-interface thread only.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/style/classify/classify_item.h"
 #include "viewer/style/classify/classify_source.h"
 

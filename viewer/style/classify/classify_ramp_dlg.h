@@ -5,7 +5,7 @@
 // box) with a second colour button. Each dialog adds its symbol columns and
 // its other controls, and answers the pickers' and colour buttons' choices.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/style/classify/classify_list_dlg.h"
 
 #include <vector>

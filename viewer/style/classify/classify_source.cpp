@@ -1,10 +1,10 @@
 #include "viewer/style/classify/classify_source.h"
 
-#include "platform/ado_recordset.h"
-#include "platform/dbf_records.h"
-#include "platform/handles.h"
-#include "platform/message_box.h"
-#include "platform/dbf_code_page.h"
+#include "platform/desktop/message_box.h"
+#include "platform/formats/ado_recordset.h"
+#include "platform/formats/dbf_code_page.h"
+#include "platform/formats/dbf_records.h"
+#include "platform/system/handles.h"
 #include "viewer/style/classify/classify_item.h"
 
 #include <QFileInfo>

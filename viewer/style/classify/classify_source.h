@@ -9,7 +9,7 @@
 // error box before them) and answered as failures; what was listed before
 // is the caller's to keep. User-interface thread only.
 
-#include "platform/ado_database.h"
+#include "platform/formats/ado_database.h"
 
 #include <memory>
 #include <string>

@@ -11,7 +11,7 @@
 // Every change the user makes is reported through Notify with the codes of
 // GradientNotify; changes made through the calls are not reported.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QWidget>
 

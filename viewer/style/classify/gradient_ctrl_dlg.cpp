@@ -1,6 +1,6 @@
 #include "viewer/style/classify/gradient_ctrl_dlg.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 #include "viewer/style/classify/gradient_ctrl.h"
 #include "viewer/style/pickers/color_button.h"
 

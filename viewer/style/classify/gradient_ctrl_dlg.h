@@ -9,8 +9,8 @@
 // The caller loads the ramp through Gradient(), runs DoModal and reads the
 // ramp back after IDOK ("実行"); "キャンセル" ends with IDCANCEL.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CColorButton;
 class CGradientCtrl;

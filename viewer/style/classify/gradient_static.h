@@ -9,7 +9,7 @@
 // Nothing keeps the ranges sorted, free of overlaps or gaps: callers add them
 // in ascending order. Colours are COLORREF (0x00BBGGRR).
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QRect>
 

@@ -1,6 +1,6 @@
 #include "viewer/style/classify/point_classify_template.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 
 namespace {
 

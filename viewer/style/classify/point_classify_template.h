@@ -1,7 +1,7 @@
 #pragma once
 // Dialog template 188, the point classification dialog, and its control ids.
 
-#include "platform/dialog_template.h"
+#include "platform/desktop/dialog_template.h"
 
 inline constexpr int IDD_POINT_CLASSIFY = 188;
 

@@ -1,6 +1,6 @@
 #include "viewer/style/dialogs/polygon_style_dlg.h"
 
-#include "platform/dialog_controls.h"
+#include "platform/desktop/dialog_controls.h"
 #include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/fill_pattern_strip.h"

@@ -9,8 +9,8 @@
 // unless it ended with IDCANCEL (the polygon brush then follows BrushStyle,
 // ApplyFillStyle).
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CColorButton;
 class CPickerLineStyle;

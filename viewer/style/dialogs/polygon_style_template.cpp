@@ -1,6 +1,6 @@
 #include "viewer/style/dialogs/polygon_style_template.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog template 160, the polygon style dialog, and the ids of its controls.
 
-#include "platform/dialog_template.h"
+#include "platform/desktop/dialog_template.h"
 
 inline constexpr int IDD_POLYGON_STYLE = 160;
 

@@ -1,7 +1,7 @@
 #include "viewer/style/dialogs/polyline_style_dlg.h"
 
-#include "platform/dialog_controls.h"
-#include "platform/number_text.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/system/number_text.h"
 #include "viewer/style/dialogs/polyline_style_template.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/picker_line_style.h"

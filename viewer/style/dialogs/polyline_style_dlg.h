@@ -10,8 +10,8 @@
 // arrow keys make it follow for 0-4 only; choosing by name changes StyleID
 // alone and leaves the option controls as they were.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CColorButton;
 class CPickerLineStyle;

@@ -1,6 +1,6 @@
 #include "viewer/style/dialogs/style_editing.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "viewer/style/dialogs/polygon_style_dlg.h"
 #include "viewer/style/dialogs/polyline_style_dlg.h"
 #include "viewer/style/symbols/point_style.h"

@@ -11,7 +11,7 @@
 // keep the platform numbering: pen 0 solid, 1 dash, 2 dot, 3 dash-dot,
 // 4 dash-dot-dot; background 1 transparent, 2 opaque.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // the button's colour and is reported by ColourChosen, the point at which the
 // style dialogs read their colour fields.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QPushButton>
 

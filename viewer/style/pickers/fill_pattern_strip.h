@@ -5,7 +5,7 @@
 // black and white (a few near-black pixels that recolouring keeps); a cell is
 // recoloured to the layer's colours before it becomes a brush.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 

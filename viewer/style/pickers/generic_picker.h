@@ -18,7 +18,7 @@
 // Hovering moves the selection, so a cancelled popup keeps the last cell
 // hovered. Dialogs act on CBN_SELENDOK.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QPointer>
 #include <QPushButton>

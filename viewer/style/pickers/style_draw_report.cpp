@@ -1,6 +1,6 @@
 #include "viewer/style/pickers/style_draw_report.h"
 
-#include "platform/message_box.h"
+#include "platform/desktop/message_box.h"
 
 #include <QCoreApplication>
 #include <QSet>

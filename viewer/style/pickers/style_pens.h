@@ -5,7 +5,7 @@
 // 4 cross, 5 diagonal cross. "Flat" pens end flat at the line's ends and join
 // round; "ordinary" pens end round.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/canvas/device_context.h"
 
 #include <QBrush>

@@ -10,7 +10,7 @@
 // (0 at the start, 1 at the end, 2 both, 3 and 4 at the middle pointing back
 // and forward).
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 class QPainter;
 

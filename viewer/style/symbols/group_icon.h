@@ -9,7 +9,7 @@
 // dropped, the others kept. Images are BMP (DIB) entries of 1 to 32 bits a
 // pixel with their AND mask, or PNG entries.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 #include "viewer/style/symbols/icon_resource_parser.h"
 
 #include <QImage>

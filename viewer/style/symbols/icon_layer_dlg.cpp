@@ -1,12 +1,12 @@
 #include "viewer/style/symbols/icon_layer_dlg.h"
 
-#include "platform/dialog_controls.h"
-#include "platform/number_text.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/system/number_text.h"
 #include "viewer/dialogs/folder_browser.h"
-#include "viewer/style/symbols/point_style_templates.h"
-#include "viewer/style/symbols/picker_icon_style.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"
+#include "viewer/style/symbols/picker_icon_style.h"
+#include "viewer/style/symbols/point_style_templates.h"
 
 #include <QComboBox>
 #include <QDir>

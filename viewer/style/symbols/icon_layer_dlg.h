@@ -10,7 +10,7 @@
 // (IconPointID), so the layer draws the image that was chosen. Files that do
 // not load are left out silently.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 #include "viewer/style/symbols/group_icon.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "viewer/style/symbols/point_font_dlg.h"
 
-#include "platform/dialog_controls.h"
+#include "platform/desktop/dialog_controls.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_pens.h"
 #include "viewer/style/pickers/style_picture_list.h"

@@ -3,8 +3,8 @@
 // a symbol font with its size, rotation and colour. The map symbol font
 // "zqMapFont" offers 68 named glyphs, any other symbol font 223.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 #include <QPoint>
 

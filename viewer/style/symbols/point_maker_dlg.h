@@ -2,8 +2,8 @@
 // The marker page of the point symbol dialog (template 166): one of the
 // eight marker shapes with its size, outline width and colour and fill.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CColorButton;
 class StyleSampleBox;

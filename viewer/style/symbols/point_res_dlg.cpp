@@ -1,6 +1,6 @@
 #include "viewer/style/symbols/point_res_dlg.h"
 
-#include "platform/dialog_controls.h"
+#include "platform/desktop/dialog_controls.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"

@@ -3,8 +3,8 @@
 // cells of the symbol strip with the colours that replace its black and its
 // white.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CColorButton;
 class StyleSampleBox;

@@ -1,12 +1,12 @@
 #include "viewer/style/symbols/point_style.h"
 
-#include "platform/dialog_controls.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/dialog_controls.h"
+#include "platform/desktop/tab_control.h"
 #include "viewer/style/symbols/icon_layer_dlg.h"
-#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/point_font_dlg.h"
 #include "viewer/style/symbols/point_maker_dlg.h"
 #include "viewer/style/symbols/point_res_dlg.h"
+#include "viewer/style/symbols/point_style_templates.h"
 
 CPointStyle::CPointStyle(QWidget* parent) : platform::TemplateDialog(PointStyleTemplate(), parent)
 {

@@ -7,8 +7,8 @@
 // A PointType outside 1..4 opens with no page; OK then does nothing until a
 // tab is chosen.
 
-#include "platform/template_dialog.h"
-#include "platform/win_types.h"
+#include "platform/desktop/template_dialog.h"
+#include "platform/system/win_types.h"
 
 class CIconLayerDlg;
 class CPointFontDlg;

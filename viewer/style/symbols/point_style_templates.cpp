@@ -1,6 +1,6 @@
 #include "viewer/style/symbols/point_style_templates.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 
 namespace {
 

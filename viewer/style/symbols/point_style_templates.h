@@ -3,7 +3,7 @@
 // markers (166), symbol font (173), strip bitmaps (169) and icon files (159),
 // with the ids of their controls.
 
-#include "platform/dialog_template.h"
+#include "platform/desktop/dialog_template.h"
 
 inline constexpr int IDD_POINT_STYLE = 174;
 inline constexpr int IDC_POINT_TAB = 1084;

@@ -3,7 +3,7 @@
 // 16 x 16 side by side (1440 x 16), small map symbols in black on white over
 // magenta, the transparent colour.
 
-#include "platform/win_types.h"
+#include "platform/system/win_types.h"
 
 #include <QImage>
 

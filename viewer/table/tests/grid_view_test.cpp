@@ -1,6 +1,6 @@
 #include "viewer/table/grid_view.h"
 
-#include "platform/grid_ctrl.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"

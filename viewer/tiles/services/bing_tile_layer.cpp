@@ -1,6 +1,6 @@
 #include "viewer/tiles/services/bing_tile_layer.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 namespace {
 

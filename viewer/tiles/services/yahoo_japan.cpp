@@ -1,6 +1,6 @@
 #include "viewer/tiles/services/yahoo_japan.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 namespace {
 

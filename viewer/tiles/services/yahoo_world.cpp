@@ -1,6 +1,6 @@
 #include "viewer/tiles/services/yahoo_world.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/tiles/services/yahoo_japan.h"
 
 #include <QStatusBar>

@@ -5,8 +5,8 @@
 #include "viewer/tiles/services/tile_layers.h"
 #include "viewer/tiles/services/yahoo_japan.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/tool_run.h"

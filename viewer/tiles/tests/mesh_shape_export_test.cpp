@@ -1,10 +1,10 @@
 // The tile grid written as a polygon Shape set, read back by GDAL's ogrinfo.
 #include "viewer/tiles/web_tile_layer.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
-#include "viewer/tiles/services/baidu_vector.h"
 #include "viewer/tiles/ecl_tile.h"
+#include "viewer/tiles/services/baidu_vector.h"
 #include "viewer/tiles/services/gsi_map.h"
 #include "viewer/tiles/services/osm_vector.h"
 #include "viewer/tiles/services/yahoo_japan.h"

@@ -1,7 +1,7 @@
 // Drawing the tile layers against a local web server.
 #include "viewer/tiles/web_tile_layer.h"
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "platform/testing/http_test_server.h"
 #include "viewer/tiles/services/baidu_vector.h"
 #include "viewer/tiles/services/bing_tile_layer.h"

@@ -3,8 +3,8 @@
 // a canvas with a back buffer in Web Mercator, a tile tree for the local
 // web server, and helpers to place the view over tiles.
 
-#include "platform/profile.h"
-#include "platform/text_codec.h"
+#include "platform/system/profile.h"
+#include "platform/system/text_codec.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/tiles/tile_keys.h"
 #include "viewer/tiles/web_tile_layer.h"

@@ -3,7 +3,7 @@
 // rectangle on whatever the view draws to (back buffer or printer) and notes
 // the extent and scale of each drawing.
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/tool_run.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/layers/layer_factory.h"

@@ -1,6 +1,6 @@
 #include "viewer/view/map_view.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/legend/tests/legend_fixtures.h"
 #include "viewer/panes/menu_states.h"

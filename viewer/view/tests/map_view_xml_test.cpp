@@ -1,6 +1,6 @@
 #include "viewer/view/map_view.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "viewer/view/view_clip_set_dlg.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "platform/testing/tool_run.h"
 
 #include <QCheckBox>

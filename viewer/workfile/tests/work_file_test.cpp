@@ -1,6 +1,6 @@
 #include "viewer/workfile/work_file.h"
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "tools/conversion/datumtools/datumhop_dlg.h"
 
-#include "platform/file_dialog.h"
-#include "platform/folders.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/file_dialog.h"
+#include "platform/desktop/tab_control.h"
+#include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/conversion/datumtools/datum_templates.h"
 #include "tools/conversion/grid_shift.h"

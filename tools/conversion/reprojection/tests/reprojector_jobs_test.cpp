@@ -1,6 +1,6 @@
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
-#include "platform/handles.h"
+#include "platform/system/handles.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/shape_files.h"

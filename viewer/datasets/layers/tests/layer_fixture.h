@@ -3,9 +3,9 @@
 // Chartwise.ini, a canvas with a back buffer, recorded message boxes and
 // fixture images georeferenced by gdal_translate.
 
-#include "platform/message_box.h"
-#include "platform/profile.h"
-#include "platform/text_codec.h"
+#include "platform/desktop/message_box.h"
+#include "platform/system/profile.h"
+#include "platform/system/text_codec.h"
 #include "viewer/canvas/image_ctrl.h"
 #include "viewer/canvas/tests/independent_tools.h"
 #include "viewer/layer/image_obj.h"

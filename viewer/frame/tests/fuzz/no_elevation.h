@@ -2,7 +2,7 @@
 // Fuzz targets that make views must not reach an elevation service: the
 // profile points both lookups at tile folders that do not exist.
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "viewer/datasets/elevation_settings.h"
 
 #include <QString>

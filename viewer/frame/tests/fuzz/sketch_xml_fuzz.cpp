@@ -2,7 +2,7 @@
 // by the view's load command's work and drawn on the map view in each
 // coordinate model.
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/testing/fuzz_application.h"
 #include "viewer/frame/tests/fuzz/no_elevation.h"
 #include "viewer/sketch/sketch_files.h"

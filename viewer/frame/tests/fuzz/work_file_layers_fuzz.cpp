@@ -5,8 +5,8 @@
 // map redrawn. Background layers are left out: their tiles come from the
 // network.
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/fuzz_application.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/frame/tests/fuzz/no_elevation.h"

@@ -2,7 +2,7 @@
 // bytes of a work file, its encoding settled, and the text parsed and
 // searched as the reader does before any section is read.
 
-#include "platform/xml.h"
+#include "platform/formats/xml.h"
 #include "viewer/workfile/work_file.h"
 
 #include <cstddef>

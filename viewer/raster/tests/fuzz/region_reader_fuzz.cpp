@@ -4,7 +4,7 @@
 // MrSID / JPEG 2000 layer. The same bytes also go through the world-file
 // reader.
 
-#include "platform/raster_region_reader.h"
+#include "platform/formats/raster_region_reader.h"
 #include "platform/testing/fuzz_application.h"
 #include "viewer/layer/tests/fuzz/fuzz_view.h"
 #include "viewer/raster/region_raster_view.h"

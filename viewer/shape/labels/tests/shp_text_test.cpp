@@ -1,9 +1,9 @@
-#include "viewer/shape/labels/shp_text.h"
 #include "platform/testing/missing_checker.h"
+#include "viewer/shape/labels/shp_text.h"
 
+#include "platform/formats/xml.h"
+#include "platform/system/text_codec.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/text_codec.h"
-#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/shape/labels/text_layer_dlg.h"

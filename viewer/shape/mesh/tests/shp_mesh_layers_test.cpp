@@ -3,8 +3,8 @@
 #include "viewer/shape/mesh/shp_polyline_m2.h"
 #include "viewer/shape/mesh/shp_text_m2.h"
 
+#include "platform/formats/xml.h"
 #include "platform/testing/test_hooks.h"
-#include "platform/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/program_folder.h"
 #include "viewer/layers/layer_factory.h"

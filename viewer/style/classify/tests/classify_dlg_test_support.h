@@ -1,7 +1,7 @@
 #pragma once
 // Tables and modal runs for the classification dialog tests.
 
-#include "platform/template_dialog.h"
+#include "platform/desktop/template_dialog.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "viewer/style/dialogs/polygon_style_dlg.h"
 
-#include "platform/button_ids.h"
+#include "platform/desktop/button_ids.h"
 #include "viewer/style/dialogs/polygon_style_template.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"

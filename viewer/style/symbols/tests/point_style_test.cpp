@@ -1,17 +1,17 @@
 #include "viewer/style/symbols/point_style.h"
 
-#include "platform/button_ids.h"
-#include "platform/tab_control.h"
+#include "platform/desktop/button_ids.h"
+#include "platform/desktop/tab_control.h"
 #include "viewer/style/dialogs/style_editing.h"
 #include "viewer/style/pickers/color_button.h"
 #include "viewer/style/pickers/style_sample_box.h"
 #include "viewer/style/pickers/symbol_list_view.h"
 #include "viewer/style/pickers/tests/image_probe.h"
 #include "viewer/style/symbols/icon_layer_dlg.h"
-#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/point_font_dlg.h"
 #include "viewer/style/symbols/point_maker_dlg.h"
 #include "viewer/style/symbols/point_res_dlg.h"
+#include "viewer/style/symbols/point_style_templates.h"
 #include "viewer/style/symbols/symbol_strip.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "viewer/tiles/services/baidu_vector.h"
 #include "viewer/tiles/services/tests/chartwise_tile_window.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/gps/tests/gcoord_checker.h"

@@ -4,8 +4,8 @@
 // text, the tile layers registered, the window shown offscreen.
 #include "viewer/tiles/services/tile_layers.h"
 
-#include "platform/folders.h"
-#include "platform/profile.h"
+#include "platform/system/folders.h"
+#include "platform/system/profile.h"
 #include "viewer/frame/main_frame.h"
 #include "viewer/layer/tile_fetcher.h"
 #include "viewer/layers/layer_factory.h"

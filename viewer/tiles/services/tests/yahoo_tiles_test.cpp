@@ -4,8 +4,8 @@
 #include "viewer/tiles/services/yahoo_japan.h"
 #include "viewer/tiles/services/yahoo_world.h"
 
+#include "platform/formats/xml.h"
 #include "platform/testing/http_test_server.h"
-#include "platform/xml.h"
 #include "viewer/datasets/tests/npm_checker.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 #include "viewer/view/map_view.h"

@@ -1,0 +1,52 @@
+#pragma once
+// Base of a tool's main dialog: the program icon as window icon and the
+// About item that opens the About box. Tools build the rest of their dialog
+// from their own template and call ToolDialog::OnInitDialog first in theirs.
+//
+// The About item (command 16) is an action of the dialog, offered by its
+// context menu; a Linux window has no system menu to put it in.
+
+#include "platform/desktop/template_dialog.h"
+#include "tools/common/ui/about_dlg.h"
+
+#include <QIcon>
+
+#include <functional>
+
+class QAction;
+
+namespace toolcommon {
+
+inline constexpr int IDM_ABOUTBOX = 16;
+
+// A program picture drawn from SVG text, at the sizes window frames use.
+QIcon IconFromSvg(const char* svg);
+
+class ToolDialog : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    ToolDialog(const platform::DialogTemplate& dialog, QIcon icon, ToolAboutInfo about, QWidget* parent = nullptr);
+
+    const QIcon& ProgramIcon() const { return icon_; }
+    // The About item; nullptr when the tool has no About text.
+    QAction* AboutAction() const { return aboutAction_; }
+
+    // Commands 16 to 31 open the About box, as system-menu ids did; false
+    // for every other id.
+    bool OnSysCommand(int id);
+
+protected:
+    bool OnInitDialog() override;
+    // Runs scan when the user has typed into the folder edit and leaves it
+    // or presses Enter, so that a typed folder is read as a picked one; a
+    // text set by the program (a picked folder) scans where it is set. That
+    // Enter reads the folder and does not start the job as well.
+    void ScanWhenTyped(int editId, std::function<void()> scan);
+
+private:
+    QIcon icon_;
+    ToolAboutInfo about_;
+    QAction* aboutAction_ = nullptr;
+};
+
+} // namespace toolcommon

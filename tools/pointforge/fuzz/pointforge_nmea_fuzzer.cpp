@@ -1,0 +1,19 @@
+// Pointforge's NMEA log converter on arbitrary bytes: points, then a line.
+#include "tools/pointforge/fuzz/quiet_reporter.h"
+#include "tools/pointforge/pointforge_nmea.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto& folder = pointforge::fuzzing::FuzzFolder("pointforge_nmea_fuzz");
+    const std::string source = (folder / "in.log").string();
+    std::ofstream(source, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    pointforge::fuzzing::QuietReporter reporter;
+    for (const auto kind : {pointforge::ShapeKind::Point, pointforge::ShapeKind::Polyline})
+        pointforge::ConvertNmeaToShape({source, (folder / "out.shp").string(), kind}, reporter);
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "tools/pointforge/pointforge_gpx.h"
+
+#include "tools/gpx/gpx_track_shapes.h"
+// after the XML kit: the Shape header defines TRUE and FALSE as macros
+#include "platform/system/handles.h"
+#include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
+#include "tools/pointforge/pointforge_shape_output.h"
+#include "viewer/gps/nmea/gps_time.h"
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pointforge {
+
+namespace {
+
+using gpxtrack::FirstChildNamed;
+using gpxtrack::NameIs;
+using gpxtrack::Number;
+
+struct PointFields {
+    int lon = -1, lat = -1, ele = -1, utc = -1, date = -1, time = -1;
+};
+
+std::string Format(const char* pattern, int a, int b, int c)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+// Fields from the first track point's children, in their order.
+PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Tracks& tracks)
+{
+    PointFields fields;
+    fields.lon = DBFAddField(dbf, "lon", FTDouble, 11, 3);
+    fields.lat = DBFAddField(dbf, "lat", FTDouble, 11, 3);
+    const CXmlNode* first = gpxtrack::FirstTrackPoint(tracks);
+    if (!first)
+        return fields;
+    // Wide enough for the longest time text, so that none is cut.
+    std::size_t longest = 25;
+    for (const gpxtrack::Track& track : tracks.tracks)
+        for (const std::vector<CXmlNode>& segment : track.segments)
+            for (const CXmlNode& point : segment)
+                longest = std::max(longest, FirstChildNamed(point, "time").Text().size());
+    for (const CXmlNode& child : first->Children()) {
+        if (NameIs(child, "ele") && fields.ele < 0) {
+            fields.ele = DBFAddField(dbf, "ele", FTDouble, 11, 3);
+        } else if (NameIs(child, "time") && fields.utc < 0) {
+            fields.utc = DBFAddField(dbf, "UTCtime", FTString, static_cast<int>(std::min<std::size_t>(longest, 254)), 0);
+            fields.date = DBFAddField(dbf, "Localdate", FTString, 15, 0);
+            fields.time = DBFAddField(dbf, "Localtime", FTString, 15, 0);
+        }
+    }
+    return fields;
+}
+
+void WriteGpxPoints(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& points, const PointFields& fields)
+{
+    int record = DBFGetRecordCount(dbf);
+    for (const CXmlNode& point : points) {
+        double x = Number(point.Attribute("lon"));
+        double y = Number(point.Attribute("lat"));
+        DBFWriteDoubleAttribute(dbf, record, fields.lon, x);
+        DBFWriteDoubleAttribute(dbf, record, fields.lat, y);
+        if (fields.ele >= 0)
+            DBFWriteDoubleAttribute(dbf, record, fields.ele, Number(FirstChildNamed(point, "ele").Text()));
+        if (fields.utc >= 0) {
+            const std::string text = FirstChildNamed(point, "time").Text();
+            std::string date, time;
+            GpxTimeToLocalFields(text, date, time);
+            DBFWriteStringAttribute(dbf, record, fields.utc, TableText(text).c_str());
+            DBFWriteStringAttribute(dbf, record, fields.date, date.c_str());
+            DBFWriteStringAttribute(dbf, record, fields.time, time.c_str());
+        }
+        SHPObject* shape = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, shape);
+        SHPDestroyObject(shape);
+        ++record;
+    }
+}
+
+} // namespace
+
+bool GpxTimeToLocalFields(std::string_view text, std::string& date, std::string& time)
+{
+    date.clear();
+    time.clear();
+    platform::CivilTime utc, local;
+    if (!platform::ParseIsoTime(text, utc) || !platform::UtcToLocal(utc, local))
+        return false;
+    date = Format("%04d-%02d-%02d", local.year, local.month, local.day);
+    time = Format("%02d-%02d-%02d", local.hour, local.minute, local.second);
+    return true;
+}
+
+bool ConvertGpxToShape(const GpxToShapeRequest& request, toolcommon::JobReporter& reporter)
+{
+    if (request.inputPath.empty() || request.outputPath.empty()) {
+        Inform(reporter, kNoPathsText);
+        return false;
+    }
+    if (RefuseSourceAsOutput(reporter, request.outputPath, {request.inputPath}))
+        return false;
+    if (!ConfirmReplace(reporter, request.outputPath))
+        return false;
+    if (request.kind != ShapeKind::Point && request.kind != ShapeKind::Polyline) {
+        Inform(reporter, "出力ファイルタイプは違います");
+        return false;
+    }
+    CXml document;
+    if (!document.Open(request.inputPath) || document.GetRoot().IsNull()) {
+        Inform(reporter, "入力ファイルは開くことができません");
+        return false;
+    }
+    // Every track, as Routecast reads them. A refused file leaves no empty
+    // set behind and the set it would have replaced in place.
+    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
+    if (!tracks.missingTag.empty()) {
+        Inform(reporter, (tracks.missingTag + " タグがありません").c_str());
+        return false;
+    }
+    toolcommon::DeleteShapeFileSet(request.outputPath);
+    const bool asPoints = request.kind == ShapeKind::Point;
+    // A track name CP932 cannot hold makes the lines' table UTF-8.
+    const platform::DbfEncoding encoding =
+        asPoints ? platform::DbfEncoding::Cp932 : gpxtrack::TrackNameEncoding(tracks);
+    ShapePairOutput output;
+    if (!output.Create(reporter, request.outputPath, asPoints ? SHPT_POINT : SHPT_ARC, encoding))
+        return false;
+    if (asPoints) {
+        const PointFields fields = AddPointFields(output.Dbf(), tracks);
+        for (const gpxtrack::Track& track : tracks.tracks) {
+            for (const std::vector<CXmlNode>& segment : track.segments) {
+                if (reporter.CancelRequested())
+                    return false;
+                WriteGpxPoints(output.Shp(), output.Dbf(), segment, fields);
+            }
+        }
+    } else {
+        gpxtrack::WriteTrackLines(output.Shp(), output.Dbf(), tracks, gpxtrack::AddLineFields(output.Dbf(), encoding));
+    }
+    // GPX positions are WGS 84 longitudes and latitudes.
+    if (!output.Finish(reporter, toolcommon::EsriWktOf(4326, {})))
+        return false;
+    Inform(reporter, kCompletedText);
+    return true;
+}
+
+} // namespace pointforge
