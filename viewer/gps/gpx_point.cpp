@@ -3,8 +3,8 @@
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/gps/gpx_time.h"
+#include "viewer/layer/attribute_table_view.h"
 #include "viewer/shape/labels/shp_text.h"
-#include "viewer/table/attribute_table_view.h"
 
 #include <QDialog>
 #include <QTreeWidget>
@@ -236,14 +236,14 @@ const std::vector<std::string>& GpxPointSet::TableHeaders()
     return kHeaders;
 }
 
-BOOL GpxPointSet::LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path) const
+BOOL GpxPointSet::LoadPointGrid(AttributeTableView* table, const std::string& alias, const std::string& path) const
 {
     // The table follows additions and deletions: one row per point now held.
     std::vector<std::string> first;
     if (!Points.empty())
         for (int c = 0; c < 5; ++c)
             first.push_back(PointCellText(Points.front(), c, 1).toStdString());
-    return LoadGpxAttributeGrid(grid, alias, path, kHeaders, static_cast<int>(Points.size()), first);
+    return LoadGpxAttributeGrid(table, alias, path, kHeaders, static_cast<int>(Points.size()), first);
 }
 
 void GpxPointSet::PointAttributeText(GV_DISPINFO* info) const
@@ -367,9 +367,9 @@ BOOL GpxPointLayer<Base>::FillInfoList(QTreeWidget* list, QDialog* owner)
 }
 
 template <class Base>
-BOOL GpxPointLayer<Base>::LoadAttributeGrid(CGridView* grid)
+BOOL GpxPointLayer<Base>::LoadAttributeGrid(AttributeTableView* table)
 {
-    return LoadPointGrid(grid, this->LayerAlias, this->FileName);
+    return LoadPointGrid(table, this->LayerAlias, this->FileName);
 }
 
 template <class Base>
@@ -379,9 +379,9 @@ void GpxPointLayer<Base>::GetAttributeText(GV_DISPINFO* info)
 }
 
 template <class Base>
-BOOL GpxPointLayer<Base>::EditTableSettings(CGridView* grid)
+BOOL GpxPointLayer<Base>::EditTableSettings(AttributeTableView* table)
 {
-    return EditGpxTableSettings(grid, this->LayerAlias, this->FileName, kHeaders);
+    return EditGpxTableSettings(table, this->LayerAlias, this->FileName, kHeaders);
 }
 
 template <class Base>

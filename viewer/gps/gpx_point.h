@@ -76,7 +76,7 @@ struct GpxPointSet {
     // time, one row per point now held.
     static const std::vector<std::string>& TableHeaders();
     static QString PointCellText(const GpxPointRecord& point, int column, int row);
-    BOOL LoadPointGrid(CGridView* grid, const std::string& alias, const std::string& path) const;
+    BOOL LoadPointGrid(AttributeTableView* table, const std::string& alias, const std::string& path) const;
     void PointAttributeText(GV_DISPINFO* info) const;
 };
 
@@ -104,9 +104,9 @@ public:
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
+    BOOL LoadAttributeGrid(AttributeTableView* table) override;
     void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
+    BOOL EditTableSettings(AttributeTableView* table) override;
     int GetVertexCount(int) override { return 1; }
 
     virtual BOOL ReadGpx(const std::string& path) = 0;

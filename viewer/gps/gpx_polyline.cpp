@@ -8,9 +8,8 @@
 #include "viewer/datasets/elevation_settings.h"
 #include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_time.h"
+#include "viewer/layer/attribute_table_view.h"
 #include "viewer/panes/prog_status_bar.h"
-#include "viewer/table/attribute_table_view.h"
-#include "viewer/table/grid_view_table.h"
 #include "viewer/tiles/china_offsets.h"
 #include "viewer/view/map_view.h"
 
@@ -584,13 +583,13 @@ BOOL CGpxPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
     return TRUE;
 }
 
-BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::string& path,
+BOOL LoadGpxAttributeGrid(AttributeTableView* view, const std::string& alias, const std::string& path,
                           const std::vector<std::string>& headers, int rows,
                           const std::vector<std::string>& firstRow)
 {
-    GridViewTable table(grid);
-    if (!grid || !table.HasGrid() || path.empty())
+    if (!view || !view->HasGrid() || path.empty())
         return FALSE;
+    AttributeTableView& table = *view;
     const int columns = static_cast<int>(headers.size());
     table.ClearTable();
     table.SetTitle(table.TitleChoice() == 1 ? alias : path.substr(0, 255));
@@ -621,12 +620,12 @@ BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::
     return TRUE;
 }
 
-BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::string& path,
+BOOL EditGpxTableSettings(AttributeTableView* table, const std::string& alias, const std::string& path,
                           const std::vector<std::string>& headers)
 {
-    GridViewTable view(grid);
-    if (!grid || !view.HasGrid())
+    if (!table || !table->HasGrid())
         return FALSE;
+    AttributeTableView& view = *table;
     const int columns = static_cast<int>(headers.size());
     std::vector<int>& widths = view.ColumnWidths();
     widths.resize(columns, 0);
@@ -666,11 +665,11 @@ BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::
     return TRUE;
 }
 
-BOOL CGpxPolyline::LoadAttributeGrid(CGridView* grid)
+BOOL CGpxPolyline::LoadAttributeGrid(AttributeTableView* table)
 {
     // Edits change the parts; the table follows them.
     Recount();
-    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, {"FID", "LineNo"}, GroupCount, {"1", "1"});
+    return LoadGpxAttributeGrid(table, LayerAlias, FileName, {"FID", "LineNo"}, GroupCount, {"1", "1"});
 }
 
 void CGpxPolyline::GetAttributeText(GV_DISPINFO* info)
@@ -691,9 +690,9 @@ void CGpxPolyline::GetAttributeText(GV_DISPINFO* info)
     info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
 }
 
-BOOL CGpxPolyline::EditTableSettings(CGridView* grid)
+BOOL CGpxPolyline::EditTableSettings(AttributeTableView* table)
 {
-    return EditGpxTableSettings(grid, LayerAlias, FileName, {"FID", "LineNo"});
+    return EditGpxTableSettings(table, LayerAlias, FileName, {"FID", "LineNo"});
 }
 
 // --- Work file -------------------------------------------------------------

@@ -150,10 +150,10 @@ void FillPointFileInfoList(QTreeWidget* list, QDialog* owner, const std::string&
 // The attribute table of a GPX layer: virtual, one header row, one fixed
 // column; widths as stored in the view or measured from the headers and
 // the first row.
-BOOL LoadGpxAttributeGrid(CGridView* grid, const std::string& alias, const std::string& path,
+BOOL LoadGpxAttributeGrid(AttributeTableView* view, const std::string& alias, const std::string& path,
                           const std::vector<std::string>& headers, int rows,
                           const std::vector<std::string>& firstRow);
-BOOL EditGpxTableSettings(CGridView* grid, const std::string& alias, const std::string& path,
+BOOL EditGpxTableSettings(AttributeTableView* table, const std::string& alias, const std::string& path,
                           const std::vector<std::string>& headers);
 
 // The frame and the eight line passes of the GPS track layers, which keep
@@ -209,9 +209,9 @@ public:
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
+    BOOL LoadAttributeGrid(AttributeTableView* table) override;
     void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
+    BOOL EditTableSettings(AttributeTableView* table) override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetShapeType() override { return 3; }

@@ -56,13 +56,13 @@ QString CNmeaPoint::CellText(int column, int row) const
     }
 }
 
-BOOL CNmeaPoint::LoadAttributeGrid(CGridView* grid)
+BOOL CNmeaPoint::LoadAttributeGrid(AttributeTableView* table)
 {
     std::vector<std::string> first;
     if (!Fixes.empty())
         for (int c = 0; c < 5; ++c)
             first.push_back(CellText(c, 1).toStdString());
-    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, kHeaders, static_cast<int>(Fixes.size()), first);
+    return LoadGpxAttributeGrid(table, LayerAlias, FileName, kHeaders, static_cast<int>(Fixes.size()), first);
 }
 
 void CNmeaPoint::GetAttributeText(GV_DISPINFO* info)
@@ -82,9 +82,9 @@ void CNmeaPoint::GetAttributeText(GV_DISPINFO* info)
     info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
 }
 
-BOOL CNmeaPoint::EditTableSettings(CGridView* grid)
+BOOL CNmeaPoint::EditTableSettings(AttributeTableView* table)
 {
-    return EditGpxTableSettings(grid, LayerAlias, FileName, kHeaders);
+    return EditGpxTableSettings(table, LayerAlias, FileName, kHeaders);
 }
 
 void CNmeaPoint::ReadXml(CXmlNode layer)

@@ -18,9 +18,9 @@ public:
 
     BOOL Open(const std::string& path) override;
     BOOL FillInfoList(QTreeWidget* list, QDialog* owner) override;
-    BOOL LoadAttributeGrid(CGridView* grid) override;
+    BOOL LoadAttributeGrid(AttributeTableView* table) override;
     void GetAttributeText(GV_DISPINFO* info) override;
-    BOOL EditTableSettings(CGridView* grid) override;
+    BOOL EditTableSettings(AttributeTableView* table) override;
     void ReadXml(CXmlNode layer) override;
     void WriteXml(CXml* document, CXmlNode parent) override;
     int GetVertexCount(int) override { return 1; }

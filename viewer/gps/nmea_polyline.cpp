@@ -58,9 +58,9 @@ BOOL CNMEAPolyline::FillInfoList(QTreeWidget* list, QDialog* owner)
     return FillLogInfoList(list, owner, FileName, Index, FieldCount);
 }
 
-BOOL CNMEAPolyline::LoadAttributeGrid(CGridView* grid)
+BOOL CNMEAPolyline::LoadAttributeGrid(AttributeTableView* table)
 {
-    return LoadGpxAttributeGrid(grid, LayerAlias, FileName, kHeaders, 1, {"1", "1"});
+    return LoadGpxAttributeGrid(table, LayerAlias, FileName, kHeaders, 1, {"1", "1"});
 }
 
 void CNMEAPolyline::GetAttributeText(GV_DISPINFO* info)
@@ -76,9 +76,9 @@ void CNMEAPolyline::GetAttributeText(GV_DISPINFO* info)
     info->format = info->col == 0 ? kRowNumberCellFormat : kValueCellFormat;
 }
 
-BOOL CNMEAPolyline::EditTableSettings(CGridView* grid)
+BOOL CNMEAPolyline::EditTableSettings(AttributeTableView* table)
 {
-    return EditGpxTableSettings(grid, LayerAlias, FileName, kHeaders);
+    return EditGpxTableSettings(table, LayerAlias, FileName, kHeaders);
 }
 
 void CNMEAPolyline::ReadXml(CXmlNode layer)

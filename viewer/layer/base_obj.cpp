@@ -38,14 +38,14 @@ BOOL CBaseObj::FillInfoList(QTreeWidget*, QDialog*)
     return FALSE;
 }
 
-BOOL CBaseObj::LoadAttributeGrid(CGridView*)
+BOOL CBaseObj::LoadAttributeGrid(AttributeTableView*)
 {
     return FALSE;
 }
 
 void CBaseObj::GetAttributeText(GV_DISPINFO*) {}
 
-BOOL CBaseObj::EditTableSettings(CGridView*)
+BOOL CBaseObj::EditTableSettings(AttributeTableView*)
 {
     return FALSE;
 }

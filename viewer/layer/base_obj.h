@@ -23,7 +23,7 @@
 #include <string_view>
 
 class CDrawCtrl;
-class CGridView;
+class AttributeTableView;
 class DeviceContext;
 class QDialog;
 class QTreeWidget;
@@ -84,9 +84,9 @@ public:
     virtual BOOL EditDisplaySettings();
     // Rows of the file-properties list.
     virtual BOOL FillInfoList(QTreeWidget* list, QDialog* owner);
-    virtual BOOL LoadAttributeGrid(CGridView* grid);
+    virtual BOOL LoadAttributeGrid(AttributeTableView* table);
     virtual void GetAttributeText(GV_DISPINFO* info);
-    virtual BOOL EditTableSettings(CGridView* grid);
+    virtual BOOL EditTableSettings(AttributeTableView* table);
     // Reads the layer's settings from its "Layer" element.
     virtual void ReadXml(CXmlNode layer);
     // Appends the layer's "Layer" element to `parent` ("Layers").

@@ -134,11 +134,7 @@ public:
     // .dbf), answer one cell (row 0 the field names under "FID", column 0
     // the row number, record r - 1 in row r; negative rows or columns leave
     // the cell alone), and run the table settings and apply them (FALSE
-    // after Cancel). The layers' overrides of LoadAttributeGrid and
-    // EditTableSettings call the forms on the table view, which go through
-    // GridViewTable; the others take any AttributeTableView.
-    BOOL LoadShapeAttributeGrid(CGridView* view);
-    BOOL EditShapeTableSettings(CGridView* view);
+    // after Cancel).
     BOOL LoadAttributeTable(AttributeTableView* table);
     void GetShapeAttributeText(GV_DISPINFO* info) const;
     BOOL EditAttributeTableSettings(AttributeTableView* table);
@@ -147,9 +143,9 @@ public:
     std::string AttributeTableTitle(int titleChoice) const;
 
     // The attribute table of every Shape layer: the shared forms below.
-    BOOL LoadAttributeGrid(CGridView* grid) override { return LoadShapeAttributeGrid(grid); }
+    BOOL LoadAttributeGrid(AttributeTableView* table) override { return LoadAttributeTable(table); }
     void GetAttributeText(GV_DISPINFO* info) override { GetShapeAttributeText(info); }
-    BOOL EditTableSettings(CGridView* grid) override { return EditShapeTableSettings(grid); }
+    BOOL EditTableSettings(AttributeTableView* table) override { return EditAttributeTableSettings(table); }
 
     // Shape layers write their whole "Layer" element themselves; they all
     // begin it with the same keys (Name, View, Index, FileName, LayerAlias,

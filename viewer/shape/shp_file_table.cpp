@@ -4,9 +4,8 @@
 
 #include "platform/desktop/button_ids.h"
 #include "platform/system/number_text.h"
+#include "viewer/layer/attribute_table_view.h"
 #include "viewer/shape/dbf_text.h"
-#include "viewer/table/attribute_table_view.h"
-#include "viewer/table/grid_view_table.h"
 
 #include <algorithm>
 
@@ -35,18 +34,6 @@ std::string CShpFile::AttributeTableTitle(int titleChoice) const
     if (titleChoice == 1)
         return LayerAlias;
     return FileName.substr(0, FileName.size() >= 4 ? FileName.size() - 4 : 0) + ".dbf";
-}
-
-BOOL CShpFile::LoadShapeAttributeGrid(CGridView* view)
-{
-    GridViewTable table(view);
-    return LoadAttributeTable(&table);
-}
-
-BOOL CShpFile::EditShapeTableSettings(CGridView* view)
-{
-    GridViewTable table(view);
-    return EditAttributeTableSettings(&table);
 }
 
 BOOL CShpFile::LoadAttributeTable(AttributeTableView* view)

@@ -7,6 +7,7 @@
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/table/grid_print_preview.h"
+#include "viewer/table/grid_view_table.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -102,7 +103,8 @@ BOOL CGridView::ShowLayerTable(CBaseObj* layer)
         return TRUE;
     }
     PrepareRowHeight();
-    if (!layer->LoadAttributeGrid(this))
+    GridViewTable table(this);
+    if (!layer->LoadAttributeGrid(&table))
         return FALSE;
     LinkedLayer = layer;
     RememberedFileName = layer->FileName;
@@ -137,7 +139,8 @@ void CGridView::RelinkAfterLoad()
     const std::string file = RememberedFileName;
     const std::string name = RememberedLayerName;
     PrepareRowHeight();
-    if (!layer->LoadAttributeGrid(this))
+    GridViewTable table(this);
+    if (!layer->LoadAttributeGrid(&table))
         return;
     LinkedLayer = layer;
     RememberedFileName = file;
@@ -234,7 +237,10 @@ void CGridView::OnTableSettings()
 {
     CLegendView* legend = Legend();
     CBaseObj* layer = legend ? legend->GetCurrentLayer() : nullptr;
-    if (!layer || !layer->EditTableSettings(this))
+    if (!layer)
+        return;
+    GridViewTable table(this);
+    if (!layer->EditTableSettings(&table))
         return;
     m_grid->SetGridFont(m_grid->GetGridFont());
     m_grid->Refresh();

@@ -5,7 +5,8 @@
 // writes it back whenever the grid is given a font or the settings dialog
 // closes. Lives only for one call of a layer's table operation.
 
-#include "viewer/table/attribute_table_view.h"
+#include "viewer/layer/attribute_table_view.h"
+#include "viewer/style/dialogs/vector_style.h"
 
 #include <functional>
 

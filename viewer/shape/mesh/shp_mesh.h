@@ -94,9 +94,9 @@ public:
         return result.drawn;
     }
 
-    BOOL LoadAttributeGrid(CGridView*) override { return FALSE; }
+    BOOL LoadAttributeGrid(AttributeTableView*) override { return FALSE; }
     void GetAttributeText(GV_DISPINFO*) override {}
-    BOOL EditTableSettings(CGridView*) override { return FALSE; }
+    BOOL EditTableSettings(AttributeTableView*) override { return FALSE; }
 
     // Latitude first, as the codes read.
     std::string GetMesh1Code(double lat, double lon) override { return ShpMeshCode(kMeshLevelFirst, lat, lon); }

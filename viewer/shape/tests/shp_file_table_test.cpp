@@ -1,10 +1,10 @@
 #include "viewer/shape/shp_file.h"
 
 #include "platform/desktop/button_ids.h"
+#include "viewer/layer/attribute_table_view.h"
 #include "viewer/shape/labels/shp_text.h"
 #include "viewer/shape/tests/layer_test_view.h"
 #include "viewer/shape/tests/shape_test_tools.h"
-#include "viewer/table/attribute_table_view.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,7 @@ namespace {
 // concrete Shape layer has them.
 class TableLayer : public CShpFile {
 public:
-    BOOL LoadAttributeGrid(CGridView* grid) override { return LoadShapeAttributeGrid(grid); }
     void GetAttributeText(GV_DISPINFO* info) override { GetShapeAttributeText(info); }
-    BOOL EditTableSettings(CGridView* grid) override { return EditShapeTableSettings(grid); }
 };
 
 struct GridFixture {
@@ -75,7 +73,8 @@ TEST(GridViewTable, SettingsDialogResultReachesTheViewAndGrid)
         d.StartPageNo = 4;
         return IDOK;
     });
-    EXPECT_EQ(f.layer.EditTableSettings(&f.view), TRUE);
+    GridViewTable table(&f.view);
+    EXPECT_EQ(f.layer.EditTableSettings(&table), TRUE);
     GridViewTable::SetSettingsDialog(previous);
     CGridCtrl* grid = f.view.GetGridCtrl();
     EXPECT_EQ(f.view.Font.faceName, "IPAMincho");
@@ -93,7 +92,7 @@ TEST(GridViewTable, SettingsDialogResultReachesTheViewAndGrid)
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
-    EXPECT_EQ(f.layer.EditTableSettings(&f.view), FALSE);
+    EXPECT_EQ(f.layer.EditTableSettings(&table), FALSE);
     EXPECT_EQ(f.view.Font.faceName, "IPAMincho");
     EXPECT_EQ(f.view.StartPageNo, 4);
     EXPECT_EQ(f.layer.EditTableSettings(nullptr), FALSE);

@@ -1,6 +1,7 @@
 #include "viewer/table/grid_view.h"
 
 #include "platform/desktop/grid_ctrl.h"
+#include "viewer/layer/attribute_table_view.h"
 #include "viewer/layer/vector_obj.h"
 #include "viewer/legend/legend_view.h"
 #include "viewer/panes/prog_status_bar.h"
@@ -35,28 +36,27 @@ public:
         FileName = std::move(file);
         LayerAlias = std::move(alias);
     }
-    BOOL LoadAttributeGrid(CGridView* view) override
+    BOOL LoadAttributeGrid(AttributeTableView* view) override
     {
-        CGridCtrl* grid = view->GetGridCtrl();
-        if (!grid || FileName.empty())
+        if (!view || !view->HasGrid() || FileName.empty())
             return FALSE;
         view->ClearTable();
-        grid->SetVirtualMode(true);
-        grid->SetEditable(false);
-        grid->SetTitle(view->TitleSel == 1 ? LayerAlias : FileName.substr(0, FileName.size() - 4) + ".dbf");
-        grid->SetRowCount(m_records + 1);
-        grid->SetColumnCount(m_fields + 1);
-        grid->SetFixedRowCount(1);
-        grid->SetFixedColumnCount(1);
-        grid->SetListMode(true);
-        grid->SetSingleRowSelection(true);
-        grid->SetStartPageNo(view->StartPageNo);
-        grid->SetGridFont(view->TableQFont());
-        grid->SetRowHeight(0, view->RowHeight);
+        view->SetVirtualMode(TRUE);
+        view->SetEditable(FALSE);
+        view->SetTitle(view->TitleChoice() == 1 ? LayerAlias : FileName.substr(0, FileName.size() - 4) + ".dbf");
+        view->SetRowCount(m_records + 1);
+        view->SetColumnCount(m_fields + 1);
+        view->SetFixedRowCount(1);
+        view->SetFixedColumnCount(1);
+        view->SetListMode(TRUE);
+        view->SetSingleRowSelection(TRUE);
+        view->SetStartPage(view->StartPageNo());
+        view->SetGridFont(view->TableFont());
+        view->SetRowHeight(0, view->RowHeight());
         if (m_records > 0)
-            grid->SetRowHeight(1, view->RowHeight);
+            view->SetRowHeight(1, view->RowHeight());
         for (int c = 0; c <= m_fields; ++c)
-            grid->SetColumnWidth(c, 60);
+            view->SetColumnWidth(c, 60);
         ++loads;
         return TRUE;
     }

@@ -4,17 +4,18 @@
 // and the grid operations the layers call when they show their .dbf in it.
 // The grid holds no cell texts; it asks the layer for each cell it paints.
 //
-// The table view implements this through a thin adapter, tests through a
+// The table view implements this through a thin adapter, which it hands to
+// the layer's CBaseObj::LoadAttributeGrid and EditTableSettings; tests use a
 // recording stand-in. Fields are handed out by reference because the layers
 // read and write them in place, as the settings dialog does.
 
 #include "platform/system/win_types.h"
-#include "viewer/style/dialogs/vector_style.h"
 
 #include <string>
 #include <vector>
 
 class CPrint;
+struct LOGFONT;
 
 // What the table settings dialog is given and hands back; the font and the
 // widths are edited in place, the rest is read back after OK.
