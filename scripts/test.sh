@@ -52,7 +52,7 @@ asan_suites=(
   "routecast_tests RoutecastOutputs.*"
   "platform_formats_tests XmlTest.*"
   "attrsieve_tests AttrsieveExtract.Endless*"
-  "platform_formats_tests ShapeBoxReader.*:WriteShapeIndex.*"
+  "platform_formats_tests ShapeBoxReader.*:WriteShapeIndex.*:OpenShape.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
   "layer_tests BackgroundTileTest.*"
   "canvas_tests ImageWindowDamaged.*"

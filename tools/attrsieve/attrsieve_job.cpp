@@ -5,6 +5,7 @@
 #include "platform/formats/ado_recordset.h"
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h" // before the handles: the BOOL constants first
 #include "platform/system/folders.h"
 #include "platform/system/handles.h"
@@ -481,7 +482,7 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
     // checked here, before there is a copy.
     {
         SAHooks hooks = platform::QuietShapeHooks();
-        platform::ShpKeeper shapes(SHPOpenLL(source.c_str(), "rb", &hooks));
+        platform::ShpKeeper shapes(platform::OpenShape(source, "rb", &hooks));
         platform::DbfKeeper table(Exists(BaseOf(source) + "dbf") ? DBFOpenLL((BaseOf(source) + "dbf").c_str(), "rb", &hooks)
                                                                  : nullptr);
         if (!table) {

@@ -1,6 +1,7 @@
 #include "tools/attrsieve/attrsieve_shp_file.h"
 
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 
 #include <filesystem>
 
@@ -47,7 +48,7 @@ bool CShpFile::OpenQixTree(const std::string& shapePath)
 bool CShpFile::Open(const std::string& shapePath)
 {
     Close();
-    shp = SHPOpen(shapePath.c_str(), "rb");
+    shp = platform::OpenShape(shapePath, "rb");
     if (!shp)
         return false;
     SHPGetInfo(shp, &shapeCount, &shapeType, minBound, maxBound);

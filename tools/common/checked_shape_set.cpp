@@ -1,5 +1,6 @@
 #include "tools/common/checked_shape_set.h"
 
+#include "platform/formats/shape_open.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/table_text.h"
 
@@ -54,7 +55,7 @@ bool CheckedShapeSet::ReopenChecked(const std::string& table, platform::DbfKeepe
 
 bool CheckedShapeSet::Open(const std::string& shapePath)
 {
-    shp_.reset(SHPOpenLL(shapePath.c_str(), "rb+", check_.Hooks()));
+    shp_.reset(platform::OpenShape(shapePath, "rb+", check_.Hooks()));
     if (shp_)
         dbf_.reset(DBFOpenLL(shapePath.c_str(), "rb+", check_.Hooks()));
     return shp_ && dbf_;

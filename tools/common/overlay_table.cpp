@@ -1,6 +1,7 @@
 #include "tools/common/overlay_table.h"
 
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/system/text_codec.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/table_text.h"
@@ -198,7 +199,7 @@ bool OpenQixFile(platform::QixKeeper& tree, const std::string& shapePath, bool c
         tree.reset(SHPOpenDiskTree(qix.c_str(), &hooks));
         return tree != nullptr;
     }
-    const platform::ShpKeeper shape(SHPOpenLL(shapePath.c_str(), "rb", &hooks));
+    const platform::ShpKeeper shape(platform::OpenShape(shapePath, "rb", &hooks));
     if (!shape)
         return false;
     int records = 0;

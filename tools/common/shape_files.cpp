@@ -2,6 +2,7 @@
 
 #include "platform/desktop/folder_tree.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/system/handles.h"
 #include "platform/system/text_codec.h"
 
@@ -45,7 +46,7 @@ const char kJgd2011PrjText[] =
 bool BuildQixIndex(const std::string& shapePath)
 {
     SAHooks hooks = platform::QuietShapeHooks();
-    platform::ShpKeeper shape(SHPOpenLL(shapePath.c_str(), "rb", &hooks));
+    platform::ShpKeeper shape(platform::OpenShape(shapePath, "rb", &hooks));
     if (!shape)
         return false;
     return platform::WriteShapeIndex(shape.get(),

@@ -7,6 +7,7 @@
 #include "tools/geometry/overlay_job.h"
 // after the GEOS headers: the Shape header defines TRUE and FALSE as macros
 #include "platform/formats/dbf_code_page.h"
+#include "platform/formats/shape_open.h"
 #include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
@@ -238,13 +239,13 @@ private:
         areaFile_ = a;
         searchFile_ = b;
         areaRecord_ = searchRecord_ = -1;
-        platform::ShpKeeper area(SHPOpen(a.c_str(), "rb"));
+        platform::ShpKeeper area(platform::OpenShape(a, "rb"));
         platform::DbfKeeper areaTable(area ? DBFOpen(a.c_str(), "rb") : nullptr);
         if (!area || !areaTable) {
             Fail(QString("%1 を開けません。").arg(Q(a)));
             return 0;
         }
-        platform::ShpKeeper search(SHPOpen(b.c_str(), "rb"));
+        platform::ShpKeeper search(platform::OpenShape(b, "rb"));
         if (!search) {
             Fail(QString("%1 を開けません。").arg(Q(b)));
             return 0;
@@ -427,7 +428,7 @@ private:
         Title("Shapeファイルの連続切り取り処理");
         areaFile_ = a;
         areaRecord_ = -1;
-        platform::ShpKeeper area(SHPOpen(a.c_str(), "rb"));
+        platform::ShpKeeper area(platform::OpenShape(a, "rb"));
         if (!area) {
             RefuseOnce(a, QString("%1 を開けません。").arg(Q(a)));
             return 1;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/message_box.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_outputs.h"
 
@@ -94,7 +95,7 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
         // is named with its cause, before anything is copied for it.
         int shapeType = SHPT_NULL;
         SAHooks hooks = platform::QuietShapeHooks();
-        if (SHPHandle shape = SHPOpenLL(source.c_str(), "rb", &hooks)) {
+        if (SHPHandle shape = platform::OpenShape(source, "rb", &hooks)) {
             SHPGetInfo(shape, nullptr, &shapeType, nullptr, nullptr);
             SHPClose(shape);
         } else {

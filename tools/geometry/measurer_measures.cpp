@@ -2,6 +2,7 @@
 
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/system/handles.h"
 #include "tools/common/source_records.h"
 #include "viewer/datasets/elevation.h"
@@ -162,7 +163,7 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
                 toolcommon::JobReporter& reporter, MeasureCounts& counts, toolcommon::GeosSession& session,
                 const RecordMeasure& measure)
 {
-    ShpKeeper shape(SHPOpen(shapePath.c_str(), "rb"));
+    ShpKeeper shape(platform::OpenShape(shapePath, "rb"));
     if (!shape)
         return 0;
     int records = 0;

@@ -1,6 +1,7 @@
 #include "tools/geometry/mesh_cells.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/formats/shape_open.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/table_text.h"
@@ -30,7 +31,7 @@ MeshCellsStart StartMeshCells(const std::string& path, const std::string& fieldN
                               const std::function<std::string(const MeshCells&, int)>& valueOf,
                               const std::function<std::string(const std::string&)>& outputOf, MeshCells* cells)
 {
-    cells->mesh.reset(SHPOpen(path.c_str(), "rb"));
+    cells->mesh.reset(platform::OpenShape(path, "rb"));
     cells->table.reset(cells->mesh ? DBFOpen(path.c_str(), "rb") : nullptr);
     if (!cells->mesh || !cells->table) {
         Fail(reporter, QString("%1 を開けません。").arg(Q(path)));

@@ -1,6 +1,7 @@
 #include "tools/geometry/overlay_engine.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/formats/shape_open.h"
 #include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
@@ -189,7 +190,7 @@ bool OverlayEngine::OpenSource(const std::string& path, Source& source, bool wit
     source.engine = this;
     source.path = path;
     source.dbf.reset();
-    source.shp.reset(SHPOpen(path.c_str(), "rb"));
+    source.shp.reset(platform::OpenShape(path, "rb"));
     if (source.shp && withTable)
         source.dbf.reset(DBFOpen(path.c_str(), "rb"));
     if (!source.shp || (withTable && !source.dbf)) {

@@ -4,6 +4,7 @@
 
 #include "tools/geometry/overlay_engine.h"
 // after the engine: the Shape header defines TRUE and FALSE as macros
+#include "platform/formats/shape_open.h"
 #include "tools/common/checked_shape_set.h"
 #include "tools/common/overlay_table.h"
 #include "tools/common/shape_files.h"
@@ -281,7 +282,7 @@ private:
                     const std::string& value)
     {
         Title("Shapeファイルの連続交差処理");
-        platform::ShpKeeper source(SHPOpen(t.c_str(), "rb"));
+        platform::ShpKeeper source(platform::OpenShape(t, "rb"));
         if (!source) {
             RefuseOnce(t, QString("%1 を開けません。").arg(Q(t)));
             return kOverlayFailed;

@@ -2,6 +2,7 @@
 
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "platform/system/text_codec.h"
@@ -409,7 +410,7 @@ bool OpenOutput(const GmlMemberInfo& info, const std::string& shapePath, Output*
     std::error_code ec;
     if (std::filesystem::exists(shapePath, ec)) {
         out->appending = true;
-        out->shp.reset(SHPOpenLL(shapePath.c_str(), "rb+", &hooks));
+        out->shp.reset(platform::OpenShape(shapePath, "rb+", &hooks));
         if (!out->shp) {
             *error = QStringLiteral("シェープファイル %1 を開けません。").arg(Native(shapePath));
             return false;

@@ -3,6 +3,7 @@
 #include "platform/formats/dbf_code_page.h"
 
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
+#include "platform/formats/shape_open.h"
 #include "tools/common/tool_files.h"
 
 #include "platform/formats/shape_index.h"
@@ -83,7 +84,7 @@ enum class SourceState { Whole, Damaged, Unopenable };
 SourceState CheckSource(const std::string& source)
 {
     SAHooks hooks = platform::QuietShapeHooks();
-    platform::ShpKeeper shp(SHPOpenLL(source.c_str(), "rb", &hooks));
+    platform::ShpKeeper shp(platform::OpenShape(source, "rb", &hooks));
     platform::DbfKeeper dbf(shp ? DBFOpenLL(source.c_str(), "rb", &hooks) : nullptr);
     if (!shp || !dbf)
         return SourceState::Unopenable;
@@ -271,7 +272,7 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     }
     SHPHandle to = destination.Shape();
     DBFHandle toTable = destination.Table();
-    platform::ShpKeeper from(SHPOpenLL(source.c_str(), "rb", &hooks));
+    platform::ShpKeeper from(platform::OpenShape(source, "rb", &hooks));
     if (!from) {
         Problem("「" + source + "」をShapeファイルとして開けません。");
         return AppendStatus::Failed;
@@ -397,7 +398,7 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
 bool Merger::CreateEmptyDestination(const std::string& source)
 {
     SAHooks hooks = platform::QuietShapeHooks();
-    platform::ShpKeeper from(SHPOpenLL(source.c_str(), "rb", &hooks));
+    platform::ShpKeeper from(platform::OpenShape(source, "rb", &hooks));
     platform::DbfKeeper fromTable(from ? DBFOpenLL(source.c_str(), "rb", &hooks) : nullptr);
     if (!from || !fromTable)
         return false;

@@ -6,6 +6,7 @@
 #include "platform/system/text_codec.h"
 #include "tools/gpx/gpx_track_shapes.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "tools/common/shape_files.h"
@@ -44,7 +45,6 @@ std::string Ending(const std::string& path)
 {
     return path.size() < 3 ? std::string() : Lower(path.substr(path.size() - 3));
 }
-
 
 std::string SetBase(const std::string& shapePath)
 {
@@ -279,7 +279,7 @@ Outcome ConvertShapeToGpx(const std::string& source, const std::string& destinat
 {
     if (InSet(destination, source))
         return {RunResult::SameFile, {}, {}, {}};
-    platform::ShpKeeper shp(SHPOpen(source.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(source, "rb"));
     platform::DbfKeeper table(shp ? DBFOpen(source.c_str(), "rb") : nullptr);
     if (!shp || !table)
         return {RunResult::SourceUnreadable, {}, {}, {}};

@@ -3,6 +3,7 @@
 // Before GDAL (through handles.h), whose TRUE and FALSE macros would hide the BOOL constants.
 #include "platform/system/number_text.h"
 
+#include "platform/formats/shape_open.h"
 #include "platform/system/extract_between.h"
 #include "platform/system/handles.h"
 #include "viewer/crs/crs_lists.h"
@@ -107,7 +108,7 @@ void DetectShape(NewMapFileFacts* facts, CandidateBox* box)
     }
 
     // The quad-tree index is the layer's business; reading the facts needs none.
-    platform::ShpKeeper shp(SHPOpen(path.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(path, "rb"));
     if (!shp)
         return;
     int count = 0, type = 0;

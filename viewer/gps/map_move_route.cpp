@@ -3,6 +3,7 @@
 #include "viewer/gps/map_move.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/xml.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/geodesy.h"
@@ -366,7 +367,7 @@ int CMapMove::TestShapeRoute(const std::string& path)
         return 255;
     if (!EndsWithNoCase(path, "shp"))
         return 157;
-    platform::ShpKeeper shp(SHPOpen(path.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(path, "rb"));
     if (!shp)
         return 255;
     int entities = 0;
@@ -383,7 +384,7 @@ int CMapMove::TestShapeRoute(const std::string& path)
 
 int CMapMove::ReadShapeRoute(const std::string& path)
 {
-    platform::ShpKeeper shp(SHPOpen(path.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(path, "rb"));
     if (!shp)
         return -1;
     int entities = 0;

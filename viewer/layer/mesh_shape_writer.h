@@ -6,6 +6,7 @@
 // reads back whole, so that a failure leaves neither a partial set nor a
 // damaged old one.
 
+#include "platform/formats/shape_open.h"
 #include "platform/system/handles.h"
 
 #include <QString>
@@ -113,7 +114,7 @@ public:
     {
         m_shp.reset();
         m_dbf.reset();
-        platform::ShpKeeper shp(SHPOpen((m_base + ".shp").c_str(), "rb"));
+        platform::ShpKeeper shp(platform::OpenShape(m_base + ".shp", "rb"));
         platform::DbfKeeper dbf(DBFOpen((m_base + ".dbf").c_str(), "rb"));
         if (!shp || !dbf)
             return false;

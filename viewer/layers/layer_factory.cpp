@@ -1,5 +1,6 @@
 #include "viewer/layers/layer_factory.h"
 
+#include "platform/formats/shape_open.h"
 #include "platform/system/handles.h"
 #include "viewer/layers/defined_layer_catalog.h"
 
@@ -108,7 +109,7 @@ bool LayerFactory::HasDefinedLayer(int index) const
 
 int GetShapeFileType(const std::string& path)
 {
-    const platform::ShpKeeper shape(SHPOpen(path.c_str(), "rb"));
+    const platform::ShpKeeper shape(platform::OpenShape(path, "rb"));
     if (!shape)
         return -1;
     int count = 0;

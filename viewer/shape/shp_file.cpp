@@ -3,6 +3,7 @@
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_box_reader.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/trunc_int.h"
@@ -41,7 +42,7 @@ BOOL CShpFile::OpenShape(const std::string& path, const char* access)
         return FALSE;
     // shapelib finds the .shx and .dbf beside the path in lower or upper case.
     SAHooks hooks = platform::QuietShapeHooks();
-    ShpHandle.reset(SHPOpenLL(path.c_str(), access, &hooks));
+    ShpHandle.reset(platform::OpenShape(path, access, &hooks));
     if (!ShpHandle)
         return FALSE;
     int count = 0;

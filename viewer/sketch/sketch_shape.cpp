@@ -3,6 +3,7 @@
 
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/dbf_records.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "tools/common/table_text.h"
@@ -266,7 +267,7 @@ int FieldNamed(DBFHandle dbf, const char* wanted)
 
 void ReadSketchShapes(SketchList& list, const std::string& path)
 {
-    platform::ShpKeeper shp(SHPOpen(path.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(path, "rb"));
     platform::DbfKeeper dbf(DBFOpen(path.c_str(), "rb"));
     if (!shp || !dbf)
         return;

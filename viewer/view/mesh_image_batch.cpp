@@ -1,6 +1,7 @@
 #include "viewer/view/mesh_image_batch.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/formats/shape_open.h"
 #include "platform/system/text_codec.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/view/map_view.h"
@@ -72,7 +73,7 @@ int RunMeshImageBatch(CMapView& view, const ViewClipSettings& settings)
         Tell(QString::fromUtf8("保存先ファイル名を指定ください。"));
         return 0;
     }
-    platform::ShpKeeper shp(SHPOpen(settings.ShapeFilePath.c_str(), "rb"));
+    platform::ShpKeeper shp(platform::OpenShape(settings.ShapeFilePath, "rb"));
     if (!shp) {
         Tell(QString::fromUtf8("指定のShapeファイルは開くことができません。"));
         return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/message_box.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
@@ -164,7 +165,7 @@ int ConvertShapeFile(const DatumFileJob& job, toolcommon::JobReporter& reporter,
         }
     }
     reporter.SetText(kCaptionId, QStringLiteral("Shapeファイルの投影変換"));
-    platform::ShpKeeper source(SHPOpen(job.source.c_str(), "rb"));
+    platform::ShpKeeper source(platform::OpenShape(job.source, "rb"));
     if (!source) {
         ShowError(reporter, ("変換元のファイルが準備できません\n" + job.source).c_str());
         return 0;

@@ -1,6 +1,7 @@
 #include "tools/conversion/reprojection/reprojector_jobs.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/formats/shape_open.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
@@ -213,7 +214,7 @@ int ConvertShape(const std::string& source, const std::string& target, const std
         }
     }
     reporter.SetText(kCaptionId, QStringLiteral("Shapeファイルの投影変換"));
-    platform::ShpKeeper in(SHPOpen(source.c_str(), "rb"));
+    platform::ShpKeeper in(platform::OpenShape(source, "rb"));
     if (!in) {
         ShowError(reporter, QStringLiteral("変換元のファイルが準備できません\n") + QString::fromStdString(source));
         return 0;
