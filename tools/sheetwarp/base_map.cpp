@@ -626,9 +626,25 @@ bool LoadTileImage(const std::string& path, DibStream& image)
 
 } // namespace
 
+const DibStream* CBaseMap::LoadSheet()
+{
+    if (sheet_ && sheetPath_ == sourceImagePath_)
+        return sheet_.get();
+    // The sheet read last goes first: two sheets at once would raise the
+    // job's peak memory by a whole sheet.
+    sheet_.reset();
+    sheetPath_.clear();
+    auto sheet = std::make_unique<DibStream>();
+    if (!ReadTiffDib(sourceImagePath_.c_str(), sheet.get(), nullptr, 0, 0))
+        return nullptr;
+    sheet_ = std::move(sheet);
+    sheetPath_ = sourceImagePath_;
+    return sheet_.get();
+}
+
 bool CBaseMap::ConvertOneSheet()
 {
-    DibStream source;
+    const DibStream* sheet = nullptr;
     DibStream tile;
     QString message;
     const QByteArray src = Utf8(sourceImagePath_);
@@ -636,7 +652,7 @@ bool CBaseMap::ConvertOneSheet()
     // Saving the tile over its own sheet would lose the sheet for every later tile.
     if (toolcommon::IsSameFile(tileImagePath_, sourceImagePath_)) {
         message = toolcommon::OutputIsSourceMessage(tileImagePath_);
-    } else if (!ReadTiffDib(sourceImagePath_.c_str(), &source, nullptr, 0, 0) || source.GetBitCount() != 8) {
+    } else if (sheet = LoadSheet(); !sheet || sheet->GetBitCount() != 8) {
         // The warp reads one byte a pixel as a palette index.
         message = Format(37, src.constData());
     } else if (!std::filesystem::exists(tileImagePath_)) {
@@ -659,7 +675,7 @@ bool CBaseMap::ConvertOneSheet()
         SetPos(kSheetProgressBarId, matchTotal_ > 0 ? matchIndex_ * 100 / matchTotal_ : 0);
         stepLabel_ = Format(42, progressLabel_.toUtf8().constData(), tileCode_.c_str());
         SetText(kStepProgressTextId, stepLabel_);
-        if (!WarpSheet(source, tile)) {
+        if (!WarpSheet(*sheet, tile)) {
             message = Format(43, src.constData(), dst.constData());
         } else if (!SaveImage(tile, tileImagePath_)) {
             message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
@@ -676,7 +692,7 @@ bool CBaseMap::ConvertOneSheet()
                 if (!ComputeSheetFrame(part))
                     continue;
                 stepLabel_ = Format(45, progressLabel_.toUtf8().constData(), number, count, tileCode_.c_str());
-                if (WarpMarginPart(source, tile, part) && !SaveImage(tile, tileImagePath_)) {
+                if (WarpMarginPart(*sheet, tile, part) && !SaveImage(tile, tileImagePath_)) {
                     message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
                     break;
                 }
@@ -726,6 +742,16 @@ bool CBaseMap::RecordTest()
 bool CBaseMap::CountListLines()
 {
     return listLineCount_ > 1;
+}
+
+std::vector<std::string> CBaseMap::TilesOf(const std::string& group)
+{
+    return SmallScale() ? GroupTiles(group) : std::vector<std::string>{SingleTileCode(group)};
+}
+
+std::string CBaseMap::FolderOf(const std::string& group)
+{
+    return SmallScale() ? GroupFolder(group) : outputFolder_;
 }
 
 bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
@@ -780,20 +806,15 @@ bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
         return true;
     listLineCount_ = matchTotal_ = matchIndex_ = 0;
 
-    auto tilesOf = [&](const std::string& group) {
-        return small ? GroupTiles(group) : std::vector<std::string>{SingleTileCode(group)};
-    };
-    auto folderOf = [&](const std::string& group) { return small ? GroupFolder(group) : outputFolder_; };
-
     SetPos(kSheetProgressBarId, 0);
     SetText(kSheetProgressTextId, LoadResourceText(47));
     SetPos(kStepProgressBarId, 0);
     SetText(kStepProgressTextId, EmptyStepText());
     const int n = static_cast<int>(candidates.size());
     for (int k = 0; k < n; ++k) {
-        tileFolder_ = folderOf(candidates[k]);
+        tileFolder_ = FolderOf(candidates[k]);
         SetPos(kSheetProgressBarId, static_cast<int>((k + 1) * 100.0 / n));
-        for (const std::string& code : tilesOf(candidates[k])) {
+        for (const std::string& code : TilesOf(candidates[k])) {
             tileCode_ = code;
             ParseSheetCode(tileCode_);
             for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -803,17 +824,24 @@ bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
             }
         }
     }
+    const bool carriedOn = ConvertMatches(candidates, lines);
+    sheet_.reset();
+    sheetPath_.clear();
+    return carriedOn;
+}
 
+bool CBaseMap::ConvertMatches(const std::vector<std::string>& candidates, const std::vector<std::string>& lines)
+{
     for (const std::string& group : candidates) {
-        tileFolder_ = folderOf(group);
+        tileFolder_ = FolderOf(group);
         if (!OpenGroup(group))
             return false;
-        for (const std::string& code : tilesOf(group)) {
+        for (const std::string& code : TilesOf(group)) {
             tileCode_ = code;
             ParseSheetCode(tileCode_);
             SetPos(kStepProgressBarId, 0);
-            SetText(kStepProgressTextId, small ? QString::fromStdString(tileCode_) + LoadResourceText(48)
-                                               : LoadResourceText(48));
+            SetText(kStepProgressTextId, SmallScale() ? QString::fromStdString(tileCode_) + LoadResourceText(48)
+                                                      : LoadResourceText(48));
             for (std::size_t i = 1; i < lines.size(); ++i) {
                 SplitListRecord(lines[i]);
                 if (!RecordTest())

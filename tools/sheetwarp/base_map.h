@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,16 @@ private:
     std::string SourceImagePath();
     void PrepareSheetPaths();
     bool ConvertOneSheet();
+    bool SmallScale() const { return scale_ == 25 || scale_ == 50; }
+    // The tiles of a candidate group (a tile code itself at scale 200) and
+    // the folder they lie in.
+    std::vector<std::string> TilesOf(const std::string& group);
+    std::string FolderOf(const std::string& group);
+    // The converting pass over the candidate tiles; false as ConvertSheet.
+    bool ConvertMatches(const std::vector<std::string>& candidates, const std::vector<std::string>& lines);
+    // The current sheet's image, read when it is not the one read last;
+    // null when it cannot be read.
+    const DibStream* LoadSheet();
     bool SaveImage(DibStream& image, const std::string& path);
     bool RecordTest();
     bool CountListLines();
@@ -293,6 +304,10 @@ private:
     std::array<std::string, kRecordFieldCount> recordFields_;
     int nameColumn_ = 1;
     TilePathFinder finder_;
+    // The sheet image read last, kept while the tiles it meets come in
+    // turn, so that a sheet is decoded once rather than once a tile.
+    std::unique_ptr<DibStream> sheet_;
+    std::string sheetPath_;
 };
 
 // The numbers of a list field: leading digits (0 when there are none),
