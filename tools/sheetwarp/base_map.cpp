@@ -470,17 +470,20 @@ void CBaseMap::SampleColour(PixelSampler s, double x, double y, BYTE* pixel)
     }
 }
 
-void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
-                                     const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
-                                     std::vector<double>& lat)
+double CBaseMap::RowBoundDegrees(double dx)
+{
+    // A degree spans less than 125 km of grid on either axis anywhere (the
+    // grid's scale and its turn against the meridians included), so the
+    // bound in degrees holds the ground error below the bound in pixels.
+    constexpr double kMetresPerDegreeAtMost = 125000;
+    return kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
+}
+
+void CBaseMap::UnprojectRow(int first, double originX, double dx, double y, int count, platform::projPJ projection,
+                            std::vector<double>& lon, std::vector<double>& lat)
 {
     // A sheet row is nearly straight in degrees, so most of it is
-    // interpolated between few exact points. A degree spans less than 125
-    // km of grid on either axis anywhere (the grid's scale and its turn
-    // against the meridians included), so the bound in degrees holds the
-    // ground error below the bound in pixels.
-    constexpr double kMetresPerDegreeAtMost = 125000;
-    const double boundDegrees = kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
+    // interpolated between few exact points.
     lon.resize(static_cast<std::size_t>(std::max(count, 0)));
     lat.resize(lon.size());
     auto exact = [&](int k, double& u, double& v) {
@@ -489,16 +492,21 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
         UnprojectToLonLat(u, v, projection);
     };
     conversion::ApproxRow row;
-    row.Fill(count, boundDegrees, exact, lon.data(), lat.data());
-    // Tested without short cuts: nearly every point is far from every edge.
-    const double margin = 2 * boundDegrees;
-    const Bounds f = frame;
-    for (int k = 0; k < count; ++k) {
-        const double u = lon[k], v = lat[k];
-        if ((std::fabs(u - f.west) <= margin) | (std::fabs(u - f.east) <= margin) | (std::fabs(v - f.south) <= margin)
-            | (std::fabs(v - f.north) <= margin))
-            exact(k, lon[k], lat[k]);
-    }
+    row.Fill(count, RowBoundDegrees(dx), exact, lon.data(), lat.data());
+}
+
+CBaseMap::FrameTest::FrameTest(const Bounds& frame, double margin, bool upperExcluded)
+    : f(frame)
+    , upperExcluded(upperExcluded)
+    , innerWest(frame.west + margin)
+    , innerEast(frame.east - margin)
+    , innerSouth(frame.south + margin)
+    , innerNorth(frame.north - margin)
+    , outerWest(frame.west - margin)
+    , outerEast(frame.east + margin)
+    , outerSouth(frame.south - margin)
+    , outerNorth(frame.north + margin)
+{
 }
 
 bool CBaseMap::StepProgress(int done, int total, int& shown)

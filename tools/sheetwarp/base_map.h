@@ -221,13 +221,35 @@ protected:
     static void SampleColour(PixelSampler s, double x, double y, BYTE* pixel);
     // Longitude and latitude of the row of projected points ((first + k +
     // originX) * dx, y) for k below count, through the calling thread's
-    // projection handle, interpolated within kRowBoundPixels pixels of dx
-    // metres: exact wherever they lie within twice that bound of the
-    // frame's edges, so that the frame test answers as the exact transform
-    // would.
-    static void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
-                                      const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
-                                      std::vector<double>& lat);
+    // projection handle, interpolated within RowBoundDegrees(dx).
+    static void UnprojectRow(int first, double originX, double dx, double y, int count,
+                             platform::projPJ projection, std::vector<double>& lon, std::vector<double>& lat);
+    // The interpolation bound of a row of dx metres a pixel, in degrees.
+    static double RowBoundDegrees(double dx);
+    // The sheet frame test of a row's interpolated positions, answering as
+    // the exact transform would: a position farther than `margin` (twice
+    // the interpolation bound) inside or outside every edge is taken as it
+    // is, one closer to an edge is made exact (exact(lon, lat)) first. The
+    // upper edges belong to the frame unless `upperExcluded`.
+    struct FrameTest {
+        FrameTest(const Bounds& frame, double margin, bool upperExcluded);
+        template <typename Exact>
+        bool operator()(double lon, double lat, Exact&& exact) const
+        {
+            if (lon > innerWest && lon < innerEast && lat > innerSouth && lat < innerNorth)
+                return true;
+            if (lon < outerWest || lon > outerEast || lat < outerSouth || lat > outerNorth)
+                return false;
+            exact(lon, lat);
+            if (upperExcluded)
+                return f.west <= lon && lon < f.east && f.south <= lat && lat < f.north;
+            return f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north;
+        }
+        Bounds f;
+        bool upperExcluded;
+        double innerWest, innerEast, innerSouth, innerNorth;
+        double outerWest, outerEast, outerSouth, outerNorth;
+    };
     // Runs row(r) for every r below rows on the warp's threads (each call
     // writes only its own tile row) and moves the step bar as rows finish.
     template <typename Row>
