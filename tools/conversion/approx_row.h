@@ -61,7 +61,13 @@ private:
             return;
         }
         // The whole span along the line, then its exact points back.
-        const double um = u[m], vm = v[m], uq1 = u[q1], vq1 = v[q1], uq3 = u[q3], vq3 = v[q3];
+        const int exactPoints[3] = {m, q1, q3};
+        const int exactCount = quarters ? 3 : 1;
+        double keptU[3], keptV[3];
+        for (int i = 0; i < exactCount; ++i) {
+            keptU[i] = u[exactPoints[i]];
+            keptV[i] = v[exactPoints[i]];
+        }
         const double ua = u[a], va = v[a];
         const double du = (u[b] - ua) / (b - a);
         const double dv = (v[b] - va) / (b - a);
@@ -69,13 +75,9 @@ private:
             u[k] = ua + du * (k - a);
             v[k] = va + dv * (k - a);
         }
-        u[m] = um;
-        v[m] = vm;
-        if (quarters) {
-            u[q1] = uq1;
-            v[q1] = vq1;
-            u[q3] = uq3;
-            v[q3] = vq3;
+        for (int i = 0; i < exactCount; ++i) {
+            u[exactPoints[i]] = keptU[i];
+            v[exactPoints[i]] = keptV[i];
         }
     }
 
