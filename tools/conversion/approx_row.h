@@ -12,8 +12,6 @@
 //   exact(k, u, v) gives the exact position of pixel k of the row.
 
 #include <cmath>
-#include <cstddef>
-#include <vector>
 
 namespace conversion {
 
@@ -25,49 +23,61 @@ public:
     {
         if (count <= 0)
             return 0;
-        known_.assign(static_cast<std::size_t>(count), 0);
         calls_ = 0;
         auto at = [&](int k) {
-            if (!known_[static_cast<std::size_t>(k)]) {
-                exact(k, u[k], v[k]);
-                known_[static_cast<std::size_t>(k)] = 1;
-                ++calls_;
-            }
+            exact(k, u[k], v[k]);
+            ++calls_;
         };
         at(0);
-        at(count - 1);
-        Span(0, count - 1, maxError, at, u, v);
+        if (count > 1)
+            at(count - 1);
+        Span(0, count - 1, false, maxError, at, u, v);
         return calls_;
     }
 
 private:
+    // `midKnown`: the span's midpoint was made exact as its parent's
+    // quarter point. No other point strictly inside a span is exact yet.
     template <typename At>
-    void Span(int a, int b, double maxError, At& at, double* u, double* v)
+    void Span(int a, int b, bool midKnown, double maxError, At& at, double* u, double* v)
     {
         if (b - a <= 1)
             return;
         const int m = a + (b - a) / 2;
-        at(m);
+        if (!midKnown)
+            at(m);
         bool linear = Near(a, b, m, maxError, u, v);
-        if (linear && b - a >= 8) {
-            const int q1 = a + (m - a) / 2;
-            const int q3 = m + (b - m) / 2;
+        const bool quarters = linear && b - a >= 8;
+        const int q1 = a + (m - a) / 2;
+        const int q3 = m + (b - m) / 2;
+        if (quarters) {
             at(q1);
             at(q3);
             linear = Near(a, b, q1, maxError, u, v) && Near(a, b, q3, maxError, u, v);
         }
         if (!linear) {
-            Span(a, m, maxError, at, u, v);
-            Span(m, b, maxError, at, u, v);
+            Span(a, m, quarters, maxError, at, u, v);
+            Span(m, b, quarters, maxError, at, u, v);
             return;
         }
-        const double du = (u[b] - u[a]) / (b - a);
-        const double dv = (v[b] - v[a]) / (b - a);
+        // The whole span along the line, then its exact points back.
+        const int exactPoints[3] = {m, q1, q3};
+        const int exactCount = quarters ? 3 : 1;
+        double keptU[3], keptV[3];
+        for (int i = 0; i < exactCount; ++i) {
+            keptU[i] = u[exactPoints[i]];
+            keptV[i] = v[exactPoints[i]];
+        }
+        const double ua = u[a], va = v[a];
+        const double du = (u[b] - ua) / (b - a);
+        const double dv = (v[b] - va) / (b - a);
         for (int k = a + 1; k < b; ++k) {
-            if (!known_[static_cast<std::size_t>(k)]) {
-                u[k] = u[a] + du * (k - a);
-                v[k] = v[a] + dv * (k - a);
-            }
+            u[k] = ua + du * (k - a);
+            v[k] = va + dv * (k - a);
+        }
+        for (int i = 0; i < exactCount; ++i) {
+            u[exactPoints[i]] = keptU[i];
+            v[exactPoints[i]] = keptV[i];
         }
     }
 
@@ -81,7 +91,6 @@ private:
             && std::fabs(v[a] + (v[b] - v[a]) * t - v[k]) <= maxError;
     }
 
-    std::vector<char> known_;
     int calls_ = 0;
 };
 

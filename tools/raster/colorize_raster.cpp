@@ -3,6 +3,7 @@
 #include "platform/formats/tiff_no_data.h"
 #include "platform/system/handles.h"
 #include "tools/common/job_reporter.h"
+#include "tools/common/pack_bits.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/raster/geotiff_output.h"
 
@@ -17,10 +18,6 @@
 #include <limits>
 #include <new>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace raster {
 
@@ -90,121 +87,6 @@ struct Progress {
 };
 
 } // namespace
-
-namespace {
-// The number of bytes from `p` before the first pair of equal neighbours.
-std::size_t SingletonsAhead(const std::uint8_t* p, const std::uint8_t* end)
-{
-    const std::uint8_t* q = p;
-#if defined(__SSE2__)
-    while (end - q >= 17) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-        if (mask)
-            return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(__builtin_ctz(mask));
-        q += 16;
-    }
-#endif
-    while (end - q >= 2 && q[0] != q[1])
-        ++q;
-    if (end - q == 1)
-        ++q;
-    return static_cast<std::size_t>(q - p);
-}
-} // namespace
-
-std::size_t PackBitsRow(const std::uint8_t* row, std::size_t count, std::uint8_t* out)
-{
-    // Stretches without equal neighbours are copied whole; everything else
-    // goes token by token through the library's four states.
-    const std::uint8_t* bp = row;
-    enum { kBase, kLiteral, kRun, kLiteralRun } state = kBase;
-    std::uint8_t* op = out;
-    std::uint8_t* lastLiteral = nullptr;
-    const std::uint8_t* end = row + count;
-    while (bp < end) {
-        if (state != kLiteralRun) {
-            std::size_t k = SingletonsAhead(bp, end);
-            if (k > 0) {
-                while (k > 0) {
-                    if (state != kLiteral) {
-                        lastLiteral = op;
-                        *op++ = 0;
-                        *op++ = *bp++;
-                        --k;
-                        state = kLiteral;
-                        continue;
-                    }
-                    const std::size_t room = 127u - *lastLiteral;
-                    const std::size_t m = k < room ? k : room;
-                    std::memcpy(op, bp, m);
-                    op += m;
-                    bp += m;
-                    k -= m;
-                    *lastLiteral = static_cast<std::uint8_t>(*lastLiteral + m);
-                    if (*lastLiteral == 127)
-                        state = kBase;
-                }
-                continue;
-            }
-        }
-        const std::uint8_t b = *bp++;
-        long n = 1;
-        while (bp < end && *bp == b) {
-            ++bp;
-            ++n;
-        }
-    again:
-        switch (state) {
-        case kBase:
-        case kRun:
-            if (n > 1) {
-                state = kRun;
-                if (n > 128) {
-                    *op++ = static_cast<std::uint8_t>(-127);
-                    *op++ = b;
-                    n -= 128;
-                    goto again;
-                }
-                *op++ = static_cast<std::uint8_t>(-(n - 1));
-                *op++ = b;
-            } else {
-                lastLiteral = op;
-                *op++ = 0;
-                *op++ = b;
-                state = kLiteral;
-            }
-            break;
-        case kLiteral:
-            if (n > 1) {
-                state = kLiteralRun;
-                if (n > 128) {
-                    *op++ = static_cast<std::uint8_t>(-127);
-                    *op++ = b;
-                    n -= 128;
-                    goto again;
-                }
-                *op++ = static_cast<std::uint8_t>(-(n - 1));
-                *op++ = b;
-            } else {
-                if (++(*lastLiteral) == 127)
-                    state = kBase;
-                *op++ = b;
-            }
-            break;
-        case kLiteralRun:
-            if (n == 1 && op[-2] == static_cast<std::uint8_t>(-1) && *lastLiteral < 126) {
-                state = ((*lastLiteral += 2) == 127) ? kBase : kLiteral;
-                op[-2] = op[-1];
-            } else {
-                state = kRun;
-            }
-            goto again;
-        }
-    }
-    return static_cast<std::size_t>(op - out);
-}
 
 ValueRamp::ValueRamp(const ColorClassTable* classes, float bottom, float top)
 {
@@ -741,7 +623,7 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
                 std::size_t used = 0;
                 for (std::size_t at = 0; at + outRowBytes <= static_cast<std::size_t>(outSize); at += outRowBytes) {
                     packed.resize(used + 2 * outRowBytes);
-                    used += PackBitsRow(outBuf.data() + at, outRowBytes, packed.data() + used);
+                    used += toolcommon::PackBitsRow(outBuf.data() + at, outRowBytes, packed.data() + used);
                 }
                 if (TIFFWriteRawStrip(o, s, packed.data(), static_cast<tmsize_t>(used)) < 0) {
                     writeFailed = true;

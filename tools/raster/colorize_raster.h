@@ -66,11 +66,6 @@ private:
     std::uint8_t rgbByRank_[kCountedClasses + 2][4] = {};
 };
 
-// One row in PackBits, byte for byte as the TIFF library's own encoder writes
-// it (runs of two folded into literals alike), so files do not change with
-// the writer. `out` holds at least 2 x `count` bytes; returns the bytes used.
-std::size_t PackBitsRow(const std::uint8_t* row, std::size_t count, std::uint8_t* out);
-
 // A palette TIFF's 16-bit colour map of `entries` colours: channels clipped
 // to 0-255 and widened x 257 (full scale), entries past `colours` at `fill`.
 struct TiffColourMap {

@@ -470,17 +470,20 @@ void CBaseMap::SampleColour(PixelSampler s, double x, double y, BYTE* pixel)
     }
 }
 
-void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
-                                     const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
-                                     std::vector<double>& lat)
+double CBaseMap::RowBoundDegrees(double dx)
+{
+    // A degree spans less than 125 km of grid on either axis anywhere (the
+    // grid's scale and its turn against the meridians included), so the
+    // bound in degrees holds the ground error below the bound in pixels.
+    constexpr double kMetresPerDegreeAtMost = 125000;
+    return kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
+}
+
+void CBaseMap::UnprojectRow(int first, double originX, double dx, double y, int count, platform::projPJ projection,
+                            std::vector<double>& lon, std::vector<double>& lat)
 {
     // A sheet row is nearly straight in degrees, so most of it is
-    // interpolated between few exact points. A degree spans less than 125
-    // km of grid on either axis anywhere (the grid's scale and its turn
-    // against the meridians included), so the bound in degrees holds the
-    // ground error below the bound in pixels.
-    constexpr double kMetresPerDegreeAtMost = 125000;
-    const double boundDegrees = kRowBoundPixels * std::fabs(dx) / kMetresPerDegreeAtMost;
+    // interpolated between few exact points.
     lon.resize(static_cast<std::size_t>(std::max(count, 0)));
     lat.resize(lon.size());
     auto exact = [&](int k, double& u, double& v) {
@@ -489,16 +492,21 @@ void CBaseMap::UnprojectRowNearFrame(int first, double originX, double dx, doubl
         UnprojectToLonLat(u, v, projection);
     };
     conversion::ApproxRow row;
-    row.Fill(count, boundDegrees, exact, lon.data(), lat.data());
-    // Tested without short cuts: nearly every point is far from every edge.
-    const double margin = 2 * boundDegrees;
-    const Bounds f = frame;
-    for (int k = 0; k < count; ++k) {
-        const double u = lon[k], v = lat[k];
-        if ((std::fabs(u - f.west) <= margin) | (std::fabs(u - f.east) <= margin) | (std::fabs(v - f.south) <= margin)
-            | (std::fabs(v - f.north) <= margin))
-            exact(k, lon[k], lat[k]);
-    }
+    row.Fill(count, RowBoundDegrees(dx), exact, lon.data(), lat.data());
+}
+
+CBaseMap::FrameTest::FrameTest(const Bounds& frame, double margin, bool upperExcluded)
+    : f(frame)
+    , upperExcluded(upperExcluded)
+    , innerWest(frame.west + margin)
+    , innerEast(frame.east - margin)
+    , innerSouth(frame.south + margin)
+    , innerNorth(frame.north - margin)
+    , outerWest(frame.west - margin)
+    , outerEast(frame.east + margin)
+    , outerSouth(frame.south - margin)
+    , outerNorth(frame.north + margin)
+{
 }
 
 bool CBaseMap::StepProgress(int done, int total, int& shown)
@@ -626,9 +634,25 @@ bool LoadTileImage(const std::string& path, DibStream& image)
 
 } // namespace
 
+const DibStream* CBaseMap::LoadSheet()
+{
+    if (sheet_ && sheetPath_ == sourceImagePath_)
+        return sheet_.get();
+    // The sheet read last goes first: two sheets at once would raise the
+    // job's peak memory by a whole sheet.
+    sheet_.reset();
+    sheetPath_.clear();
+    auto sheet = std::make_unique<DibStream>();
+    if (!ReadTiffDib(sourceImagePath_.c_str(), sheet.get(), nullptr, 0, 0))
+        return nullptr;
+    sheet_ = std::move(sheet);
+    sheetPath_ = sourceImagePath_;
+    return sheet_.get();
+}
+
 bool CBaseMap::ConvertOneSheet()
 {
-    DibStream source;
+    const DibStream* sheet = nullptr;
     DibStream tile;
     QString message;
     const QByteArray src = Utf8(sourceImagePath_);
@@ -636,7 +660,7 @@ bool CBaseMap::ConvertOneSheet()
     // Saving the tile over its own sheet would lose the sheet for every later tile.
     if (toolcommon::IsSameFile(tileImagePath_, sourceImagePath_)) {
         message = toolcommon::OutputIsSourceMessage(tileImagePath_);
-    } else if (!ReadTiffDib(sourceImagePath_.c_str(), &source, nullptr, 0, 0) || source.GetBitCount() != 8) {
+    } else if (sheet = LoadSheet(); !sheet || sheet->GetBitCount() != 8) {
         // The warp reads one byte a pixel as a palette index.
         message = Format(37, src.constData());
     } else if (!std::filesystem::exists(tileImagePath_)) {
@@ -659,7 +683,7 @@ bool CBaseMap::ConvertOneSheet()
         SetPos(kSheetProgressBarId, matchTotal_ > 0 ? matchIndex_ * 100 / matchTotal_ : 0);
         stepLabel_ = Format(42, progressLabel_.toUtf8().constData(), tileCode_.c_str());
         SetText(kStepProgressTextId, stepLabel_);
-        if (!WarpSheet(source, tile)) {
+        if (!WarpSheet(*sheet, tile)) {
             message = Format(43, src.constData(), dst.constData());
         } else if (!SaveImage(tile, tileImagePath_)) {
             message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
@@ -676,7 +700,7 @@ bool CBaseMap::ConvertOneSheet()
                 if (!ComputeSheetFrame(part))
                     continue;
                 stepLabel_ = Format(45, progressLabel_.toUtf8().constData(), number, count, tileCode_.c_str());
-                if (WarpMarginPart(source, tile, part) && !SaveImage(tile, tileImagePath_)) {
+                if (WarpMarginPart(*sheet, tile, part) && !SaveImage(tile, tileImagePath_)) {
                     message = Format(44, dst.constData()) + '\n' + toolcommon::WriteFailureCause(tileImagePath_);
                     break;
                 }
@@ -726,6 +750,16 @@ bool CBaseMap::RecordTest()
 bool CBaseMap::CountListLines()
 {
     return listLineCount_ > 1;
+}
+
+std::vector<std::string> CBaseMap::TilesOf(const std::string& group)
+{
+    return SmallScale() ? GroupTiles(group) : std::vector<std::string>{SingleTileCode(group)};
+}
+
+std::string CBaseMap::FolderOf(const std::string& group)
+{
+    return SmallScale() ? GroupFolder(group) : outputFolder_;
 }
 
 bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
@@ -780,20 +814,15 @@ bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
         return true;
     listLineCount_ = matchTotal_ = matchIndex_ = 0;
 
-    auto tilesOf = [&](const std::string& group) {
-        return small ? GroupTiles(group) : std::vector<std::string>{SingleTileCode(group)};
-    };
-    auto folderOf = [&](const std::string& group) { return small ? GroupFolder(group) : outputFolder_; };
-
     SetPos(kSheetProgressBarId, 0);
     SetText(kSheetProgressTextId, LoadResourceText(47));
     SetPos(kStepProgressBarId, 0);
     SetText(kStepProgressTextId, EmptyStepText());
     const int n = static_cast<int>(candidates.size());
     for (int k = 0; k < n; ++k) {
-        tileFolder_ = folderOf(candidates[k]);
+        tileFolder_ = FolderOf(candidates[k]);
         SetPos(kSheetProgressBarId, static_cast<int>((k + 1) * 100.0 / n));
-        for (const std::string& code : tilesOf(candidates[k])) {
+        for (const std::string& code : TilesOf(candidates[k])) {
             tileCode_ = code;
             ParseSheetCode(tileCode_);
             for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -803,17 +832,24 @@ bool CBaseMap::ConvertSheet(const SheetJobOptions& o)
             }
         }
     }
+    const bool carriedOn = ConvertMatches(candidates, lines);
+    sheet_.reset();
+    sheetPath_.clear();
+    return carriedOn;
+}
 
+bool CBaseMap::ConvertMatches(const std::vector<std::string>& candidates, const std::vector<std::string>& lines)
+{
     for (const std::string& group : candidates) {
-        tileFolder_ = folderOf(group);
+        tileFolder_ = FolderOf(group);
         if (!OpenGroup(group))
             return false;
-        for (const std::string& code : tilesOf(group)) {
+        for (const std::string& code : TilesOf(group)) {
             tileCode_ = code;
             ParseSheetCode(tileCode_);
             SetPos(kStepProgressBarId, 0);
-            SetText(kStepProgressTextId, small ? QString::fromStdString(tileCode_) + LoadResourceText(48)
-                                               : LoadResourceText(48));
+            SetText(kStepProgressTextId, SmallScale() ? QString::fromStdString(tileCode_) + LoadResourceText(48)
+                                                      : LoadResourceText(48));
             for (std::size_t i = 1; i < lines.size(); ++i) {
                 SplitListRecord(lines[i]);
                 if (!RecordTest())

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,13 +221,35 @@ protected:
     static void SampleColour(PixelSampler s, double x, double y, BYTE* pixel);
     // Longitude and latitude of the row of projected points ((first + k +
     // originX) * dx, y) for k below count, through the calling thread's
-    // projection handle, interpolated within kRowBoundPixels pixels of dx
-    // metres: exact wherever they lie within twice that bound of the
-    // frame's edges, so that the frame test answers as the exact transform
-    // would.
-    static void UnprojectRowNearFrame(int first, double originX, double dx, double y, int count,
-                                      const Bounds& frame, platform::projPJ projection, std::vector<double>& lon,
-                                      std::vector<double>& lat);
+    // projection handle, interpolated within RowBoundDegrees(dx).
+    static void UnprojectRow(int first, double originX, double dx, double y, int count,
+                             platform::projPJ projection, std::vector<double>& lon, std::vector<double>& lat);
+    // The interpolation bound of a row of dx metres a pixel, in degrees.
+    static double RowBoundDegrees(double dx);
+    // The sheet frame test of a row's interpolated positions, answering as
+    // the exact transform would: a position farther than `margin` (twice
+    // the interpolation bound) inside or outside every edge is taken as it
+    // is, one closer to an edge is made exact (exact(lon, lat)) first. The
+    // upper edges belong to the frame unless `upperExcluded`.
+    struct FrameTest {
+        FrameTest(const Bounds& frame, double margin, bool upperExcluded);
+        template <typename Exact>
+        bool operator()(double lon, double lat, Exact&& exact) const
+        {
+            if (lon > innerWest && lon < innerEast && lat > innerSouth && lat < innerNorth)
+                return true;
+            if (lon < outerWest || lon > outerEast || lat < outerSouth || lat > outerNorth)
+                return false;
+            exact(lon, lat);
+            if (upperExcluded)
+                return f.west <= lon && lon < f.east && f.south <= lat && lat < f.north;
+            return f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north;
+        }
+        Bounds f;
+        bool upperExcluded;
+        double innerWest, innerEast, innerSouth, innerNorth;
+        double outerWest, outerEast, outerSouth, outerNorth;
+    };
     // Runs row(r) for every r below rows on the warp's threads (each call
     // writes only its own tile row) and moves the step bar as rows finish.
     template <typename Row>
@@ -282,6 +305,16 @@ private:
     std::string SourceImagePath();
     void PrepareSheetPaths();
     bool ConvertOneSheet();
+    bool SmallScale() const { return scale_ == 25 || scale_ == 50; }
+    // The tiles of a candidate group (a tile code itself at scale 200) and
+    // the folder they lie in.
+    std::vector<std::string> TilesOf(const std::string& group);
+    std::string FolderOf(const std::string& group);
+    // The converting pass over the candidate tiles; false as ConvertSheet.
+    bool ConvertMatches(const std::vector<std::string>& candidates, const std::vector<std::string>& lines);
+    // The current sheet's image, read when it is not the one read last;
+    // null when it cannot be read.
+    const DibStream* LoadSheet();
     bool SaveImage(DibStream& image, const std::string& path);
     bool RecordTest();
     bool CountListLines();
@@ -293,6 +326,10 @@ private:
     std::array<std::string, kRecordFieldCount> recordFields_;
     int nameColumn_ = 1;
     TilePathFinder finder_;
+    // The sheet image read last, kept while the tiles it meets come in
+    // turn, so that a sheet is decoded once rather than once a tile.
+    std::unique_ptr<DibStream> sheet_;
+    std::string sheetPath_;
 };
 
 // The numbers of a list field: leading digits (0 when there are none),

@@ -2,6 +2,7 @@
 
 #include "DibLib/dib_stream.h"
 #include "platform/system/handles.h"
+#include "tools/common/pack_bits.h"
 
 #include <geokeys.h>
 #include <geotiffio.h>
@@ -109,9 +110,12 @@ bool WriteFile(const std::string& path, const DibStream& image)
     const tmsize_t lineBytes = TIFFScanlineSize(t);
     if (stripBytes <= 0 || lineBytes <= 0)
         return false;
-    std::vector<BYTE> strip;
+    // Rows are packed straight from the picture, byte for byte as the
+    // library's encoder packs them row by row, and written as raw strips.
+    std::vector<BYTE> line, packed;
     try {
-        strip.resize(static_cast<std::size_t>(stripBytes) + 128);
+        line.resize(static_cast<std::size_t>(lineBytes));
+        packed.resize(2 * static_cast<std::size_t>(stripBytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -120,20 +124,20 @@ bool WriteFile(const std::string& path, const DibStream& image)
     uint32_t row = 0;
     for (tstrip_t s = 0; row < height; ++s) {
         const uint32_t rows = std::min(rowsPerStrip, height - row);
+        std::size_t used = 0;
         for (uint32_t k = 0; k < rows; ++k, ++row) {
             const BYTE* src = bits + static_cast<std::size_t>(bottomUp ? height - 1 - row : row) * rowBytes;
-            BYTE* dst = strip.data() + static_cast<std::size_t>(k) * lineBytes;
-            if (samples < 3) {
-                std::memcpy(dst, src, static_cast<std::size_t>(lineBytes));
-            } else {
+            if (samples == 3) {
                 for (uint32_t x = 0; x < width; ++x) {
-                    dst[3 * x] = src[3 * x + 2];
-                    dst[3 * x + 1] = src[3 * x + 1];
-                    dst[3 * x + 2] = src[3 * x];
+                    line[3 * x] = src[3 * x + 2];
+                    line[3 * x + 1] = src[3 * x + 1];
+                    line[3 * x + 2] = src[3 * x];
                 }
+                src = line.data();
             }
+            used += toolcommon::PackBitsRow(src, line.size(), packed.data() + used);
         }
-        if (TIFFWriteEncodedStrip(t, s, strip.data(), static_cast<tmsize_t>(rows) * lineBytes) < 0)
+        if (TIFFWriteRawStrip(t, s, packed.data(), static_cast<tmsize_t>(used)) < 0)
             return false;
     }
     if (!WriteKeys(gtif.get(), image.m_geoDefn))

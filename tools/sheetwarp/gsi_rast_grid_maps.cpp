@@ -149,9 +149,8 @@ void GsiRastGridMap::InterpolatedRow(int row, std::vector<double>& lon, std::vec
 {
     const double psx = (tile_.east - tile_.west) / outputWidth_;
     const double psy = (tile_.north - tile_.south) / outputHeight_;
-    const Bounds nowhere{1000, 1000, 1000, 1000}; // no edge near any point
-    UnprojectRowNearFrame(0, tile_.west / psx, psx, (row + tile_.south / psy) * psy, outputWidth_, nowhere,
-                          ThreadProjection(), lon, lat);
+    UnprojectRow(0, tile_.west / psx, psx, (row + tile_.south / psy) * psy, outputWidth_, ThreadProjection(), lon,
+                 lat);
 }
 
 // --- plane rectangular
@@ -242,20 +241,28 @@ bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bou
     const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // Rows are unprojected and sampled on their own, a few at a time on
     // worker threads, each thread on its own projection handle.
-    // What every pixel reads is held apart from the tile rows it writes.
     const double originX = tile_.west / psx, originY = tile_.south / psy;
-    const conversion::AffineCoefficients affine = affine_;
-    const Bounds f = frame;
+    const FrameTest frameTest(frame, 2 * RowBoundDegrees(psx), false);
     const auto warpRow = [&](int r) {
         const int i = i0 + r;
+        const double y = (i + originY) * psy;
+        const platform::projPJ projection = ThreadProjection();
         thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
-        UnprojectRowNearFrame(j0, originX, psx, (i + originY) * psy, j1 - j0, f, ThreadProjection(), rowLon, rowLat);
+        UnprojectRow(j0, originX, psx, y, j1 - j0, projection, rowLon, rowLat);
+        // What every pixel reads is held apart from the tile row it writes.
+        const FrameTest inFrame = frameTest;
+        const conversion::AffineCoefficients affine = affine_;
         const PixelSampler sample = sampler;
+        const double* lon = rowLon.data();
+        const double* lat = rowLat.data();
         BYTE* out = tileRows.FromBottom(i);
         for (int j = j0; j < j1; ++j) {
-            const double lon = rowLon[j - j0];
-            const double lat = rowLat[j - j0];
-            if (!(f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north))
+            const auto exact = [&](double& u, double& v) {
+                u = (j + originX) * psx;
+                v = y;
+                UnprojectToLonLat(u, v, projection);
+            };
+            if (!inFrame(lon[j - j0], lat[j - j0], exact))
                 continue;
             double sx, sy;
             affine.Apply(j, i, sx, sy);
@@ -335,25 +342,29 @@ bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bou
     const PictureRows tileRows(tile);
     const PixelSampler sampler = Sampler(sourceRows, tileRows);
     // As the plane rectangular rows: each row on its own, threads sharing them.
-    // What every pixel reads is held apart from the tile rows it writes.
     const double originX = tile_.west / psx, originY = tile_.south / psy;
-    const conversion::AffineCoefficients affine = affine_;
-    const Bounds f = frame;
+    const FrameTest frameTest(frame, 2 * RowBoundDegrees(psx), upperExcluded);
     const auto warpRow = [&](int r) {
         const int j = j0 + r;
         const double y = (j + originY) * psy;
+        const platform::projPJ projection = ThreadProjection();
         thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
-        UnprojectRowNearFrame(k0, originX, psx, y, k1 - k0, f, ThreadProjection(), rowLon, rowLat);
+        UnprojectRow(k0, originX, psx, y, k1 - k0, projection, rowLon, rowLat);
+        // What every pixel reads is held apart from the tile row it writes.
+        const FrameTest inFrame = frameTest;
+        const conversion::AffineCoefficients affine = affine_;
         const PixelSampler sample = sampler;
+        const double* lon = rowLon.data();
+        const double* lat = rowLat.data();
         BYTE* out = tileRows.FromBottom(j);
         for (int k = k0; k < k1; ++k) {
             const double x = (k + originX) * psx;
-            const double lon = rowLon[k - k0];
-            const double lat = rowLat[k - k0];
-            const bool inside = upperExcluded
-                ? f.west <= lon && lon < f.east && f.south <= lat && lat < f.north
-                : f.west <= lon && lon <= f.east && f.south <= lat && lat <= f.north;
-            if (!inside)
+            const auto exact = [&](double& u, double& v) {
+                u = x;
+                v = y;
+                UnprojectToLonLat(u, v, projection);
+            };
+            if (!inFrame(lon[k - k0], lat[k - k0], exact))
                 continue;
             double sx, sy;
             affine.Apply(x, y, sx, sy);

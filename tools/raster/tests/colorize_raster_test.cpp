@@ -1,8 +1,8 @@
 #include "tools/raster/colorize_raster.h"
 
-#include "tools/conversion/tests/image_test_support.h"
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
+#include "tools/conversion/tests/image_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,73 +145,6 @@ TEST(ValueRamp, RowColoursAgreeWithLookupValueColor)
             for (std::size_t c = count * 3; c < rgb.size(); ++c)
                 ASSERT_EQ(rgb[c], 77) << "written past the row";
         }
-    }
-}
-
-// Raw strips of a PackBits file written by the TIFF library, one row a strip.
-std::vector<std::vector<std::uint8_t>> LibraryPackBits(const std::string& path,
-                                                        const std::vector<std::vector<std::uint8_t>>& rows)
-{
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    EXPECT_NE(tif, nullptr);
-    if (!tif)
-        return {};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rows[0].size()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rows.size()));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        TIFFWriteEncodedStrip(tif, static_cast<std::uint32_t>(y), const_cast<std::uint8_t*>(rows[y].data()),
-                              static_cast<tmsize_t>(rows[y].size()));
-    TIFFClose(tif);
-    tif = TIFFOpen(path.c_str(), "r");
-    std::vector<std::vector<std::uint8_t>> strips;
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        std::vector<std::uint8_t> raw(rows[y].size() * 2 + 16);
-        const tmsize_t n = TIFFReadRawStrip(tif, static_cast<std::uint32_t>(y), raw.data(), static_cast<tmsize_t>(raw.size()));
-        raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        strips.push_back(std::move(raw));
-    }
-    TIFFClose(tif);
-    return strips;
-}
-
-// Our PackBits rows are the library's bytes: literals past 128 bytes, runs
-// past 128, runs of two inside and after literals, lengths around the vector
-// width, colour patterns as the RGB output has them.
-TEST(PackBitsRow, SameBytesAsTheLibraryEncoder)
-{
-    QTemporaryDir dir;
-    std::mt19937 random(56);
-    std::vector<std::vector<std::uint8_t>> rows;
-    const std::uint8_t colours[][3] = {{60, 170, 60}, {0, 0, 160}, {255, 255, 255}, {200, 120, 30}, {150, 150, 255}};
-    for (std::size_t length : {1, 2, 3, 15, 16, 17, 33, 127, 128, 129, 130, 255, 256, 257, 300, 4001}) {
-        for (int pattern = 0; pattern < 7; ++pattern) {
-            std::vector<std::uint8_t> row(length);
-            for (std::size_t i = 0; i < length; ++i) {
-                switch (pattern) {
-                case 0: row[i] = static_cast<std::uint8_t>(random()); break;          // all literal
-                case 1: row[i] = static_cast<std::uint8_t>(random() % 2); break;      // short runs
-                case 2: row[i] = 7; break;                                              // one long run
-                case 3: row[i] = colours[(i / 3 / 37) % 5][i % 3]; break;              // RGB areas
-                case 4: row[i] = random() % 9 ? 4 : static_cast<std::uint8_t>(random()); break;
-                case 5: row[i] = (i % 5 < 2) ? 9 : static_cast<std::uint8_t>(i); break; // pairs between literals
-                default: row[i] = static_cast<std::uint8_t>((i / (1 + i % 131)) % 3); break;
-                }
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    // One row a file: the library's strips share the image width.
-    for (const auto& row : rows) {
-        const auto strips = LibraryPackBits(QDir(dir.path()).filePath("pb.tif").toStdString(), {row});
-        ASSERT_EQ(strips.size(), 1u);
-        std::vector<std::uint8_t> ours(row.size() * 2 + 1);
-        ours.resize(raster::PackBitsRow(row.data(), row.size(), ours.data()));
-        ASSERT_EQ(ours, strips[0]) << "row of " << row.size();
     }
 }
 

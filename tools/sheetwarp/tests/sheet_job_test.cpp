@@ -496,6 +496,32 @@ TEST_F(SheetJob, SheetAcrossFourMeshTilesLandsInAllFour)
                   std::vector<int>{p.index});
 }
 
+TEST_F(SheetJob, EachTileGetsItsOwnSheetsPixelsWhenSheetsAlternate)
+{
+    // The corner sheet meets all four tiles; the ramp sheet, listed after
+    // it, only 533944, so the corner sheet comes back for 533946 after it.
+    const SheetRecord corner{"533935", "四隅", 139.75 - 0.125, 35.6667 + 0.0833, 139.75 + 0.125, 35.6667 - 0.0833,
+                             {}, {}};
+    SheetRecord ramp = Sheet533946();
+    ramp.number = "533944";
+    ramp.west = 139.5;
+    ramp.east = 139.75;
+    ramp.layout.ramp = true;
+    SheetJobOptions o = Options("KANRI2K.CSV", {corner, ramp}, {"533935"});
+    WriteQuadrantSheet(Path("src/5339/533944.TIF"), ramp.layout);
+    RecordingReporter reporter;
+    GsiRastLLMap map;
+    map.SetReporter(&reporter);
+    ASSERT_TRUE(map.ConvertSheet(o));
+    EXPECT_EQ(map.MatchTotal(), 5);
+    const QuadrantPoint northEast = QuadrantCentres(corner)[1];
+    EXPECT_EQ(LocationValues(Path("out/5339/533946.tif"), "-wgs84", northEast.lon, northEast.lat),
+              std::vector<int>{kNorthEast});
+    const std::vector<int> rampValue = LocationValues(Path("out/5339/533944.tif"), "-wgs84", 139.6, 35.8);
+    ASSERT_EQ(rampValue.size(), 1u);
+    EXPECT_GE(rampValue[0], 6) << "the ramp sheet is listed last and covers its whole tile";
+}
+
 TEST_F(SheetJob, BatchLogsErrorsAndGoesOn)
 {
     // The first record names a missing image; a tile of another size stays untouched.
