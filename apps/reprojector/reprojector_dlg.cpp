@@ -6,6 +6,7 @@
 #include "platform/desktop/tab_control.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/ui/browse_for_folder.h"
+#include "tools/common/ui/caption_reporter.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
@@ -84,31 +85,6 @@ void PickCrsInto(platform::TemplateDialog& dialog, int id, std::string& definiti
     definition = picked;
 }
 
-// SetText with id 0 goes to the progress dialog's caption.
-class CaptionReporter : public toolcommon::JobReporter {
-public:
-    CaptionReporter(toolcommon::JobReporter& inner, QWidget* dialog) : inner_(inner), dialog_(dialog) {}
-    void SetText(int id, const QString& text) override
-    {
-        if (id != reprojection::kCaptionId) {
-            inner_.SetText(id, text);
-            return;
-        }
-        QWidget* dialog = dialog_;
-        QMetaObject::invokeMethod(dialog, [dialog, text] { dialog->setWindowTitle(text); }, Qt::QueuedConnection);
-    }
-    void SetPos(int id, int position) override { inner_.SetPos(id, position); }
-    int Message(const QString& text, const QString& caption, UINT type) override
-    {
-        return inner_.Message(text, caption, type);
-    }
-    std::atomic<int>& RunState() override { return inner_.RunState(); }
-
-private:
-    toolcommon::JobReporter& inner_;
-    QWidget* dialog_;
-};
-
 using JobFunction = int (*)(const reprojection::ReprojectJob&, toolcommon::JobReporter&);
 
 void RunJob(QWidget* owner, const platform::DialogTemplate& dialog, JobFunction function,
@@ -116,7 +92,7 @@ void RunJob(QWidget* owner, const platform::DialogTemplate& dialog, JobFunction 
 {
     toolcommon::ProgressDlg progress(dialog, owner);
     progress.SetJob([function, job, &progress](toolcommon::JobReporter& reporter) {
-        CaptionReporter withCaption(reporter, &progress);
+        toolcommon::CaptionReporter withCaption(reporter, &progress, reprojection::kCaptionId);
         return function(job, withCaption);
     });
     progress.DoModal();

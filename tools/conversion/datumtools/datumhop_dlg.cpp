@@ -4,6 +4,7 @@
 #include "platform/desktop/tab_control.h"
 #include "platform/system/folders.h"
 #include "platform/system/number_text.h"
+#include "tools/common/ui/caption_reporter.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/conversion/datum_shift.h"
 #include "tools/conversion/datumtools/datum_templates.h"
@@ -31,31 +32,6 @@ toolcommon::ToolAboutInfo AboutInfo(const DatumToolVariant& variant)
     return {QString::fromUtf8(variant.aboutMenuText), name + QStringLiteral(" のバージョン情報"),
             name + QStringLiteral(" Version 1.0")};
 }
-
-// Sends SetText with id 0 to the dialog's caption; everything else to the dialog.
-class CaptionReporter : public toolcommon::JobReporter {
-public:
-    CaptionReporter(toolcommon::JobReporter& inner, QWidget* dialog) : inner_(inner), dialog_(dialog) {}
-    void SetText(int id, const QString& text) override
-    {
-        if (id != kCaptionId) {
-            inner_.SetText(id, text);
-            return;
-        }
-        QWidget* dialog = dialog_;
-        QMetaObject::invokeMethod(dialog, [dialog, text] { dialog->setWindowTitle(text); }, Qt::QueuedConnection);
-    }
-    void SetPos(int id, int position) override { inner_.SetPos(id, position); }
-    int Message(const QString& text, const QString& caption, UINT type) override
-    {
-        return inner_.Message(text, caption, type);
-    }
-    std::atomic<int>& RunState() override { return inner_.RunState(); }
-
-private:
-    toolcommon::JobReporter& inner_;
-    QWidget* dialog_;
-};
 
 double ReadNumber(const QString& text)
 {
@@ -267,7 +243,7 @@ bool CDatumhopDlg::RunFileJob()
     toolcommon::ProgressDlg progress(ProgressDialogTemplate(), this);
     conversion::PointTextCounts counts;
     progress.SetJob([job, &progress, &counts](toolcommon::JobReporter& reporter) {
-        CaptionReporter withCaption(reporter, &progress);
+        toolcommon::CaptionReporter withCaption(reporter, &progress, kCaptionId);
         return RunDatumFileJob(job, withCaption, &counts);
     });
     progress.DoModal();

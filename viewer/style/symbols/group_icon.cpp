@@ -130,7 +130,7 @@ bool CIcon::LoadFromImageData(Bytes data, bool isIcon, int hotspotX, int hotspot
     QImage image;
     int width = 0, height = 0, bits = 0;
     if (icon_format::IsPngImage(data)) {
-        if (!icon_format::ReadPngIconSize(data, width, height, bits))
+        if (!icon_format::ReadPngIconSize(data, width, height, bits) || !icon_format::PngChunksFit(data))
             return false;
         image = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG");
         if (image.isNull() || image.width() != width || image.height() != height)

@@ -122,6 +122,22 @@ bool IsPngImage(Bytes image)
     return Has(image, 0, 8) && std::equal(signature, signature + 8, image.begin());
 }
 
+bool PngChunksFit(Bytes image)
+{
+    // Signature, then chunks of length, type, data and CRC.
+    std::size_t at = 8;
+    while (Has(image, at, 12)) {
+        const std::uint32_t length = U32BE(image, at);
+        if (!Has(image, at, 12 + std::size_t(length)))
+            return false;
+        const bool end = image[at + 4] == 'I' && image[at + 5] == 'E' && image[at + 6] == 'N' && image[at + 7] == 'D';
+        at += 12 + std::size_t(length);
+        if (end)
+            return true;
+    }
+    return at == image.size();
+}
+
 bool ReadPngIconSize(Bytes image, int& width, int& height, int& bitCount)
 {
     // Signature, then the IHDR chunk: length, "IHDR", width, height, depth, colour type.

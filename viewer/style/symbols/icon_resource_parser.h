@@ -51,6 +51,10 @@ bool ReadDibIconLayout(Bytes image, DibIconLayout& layout);
 // A PNG image stored in an icon: its size and bits per pixel from its header.
 bool IsPngImage(Bytes image);
 bool ReadPngIconSize(Bytes image, int& width, int& height, int& bitCount);
+// True when each chunk up to IEND lies inside the image. libpng allocates a
+// chunk's stated length before it reads the chunk, so one damaged length
+// would cost up to two gigabytes.
+bool PngChunksFit(Bytes image);
 
 // A resource name: a 16-bit id, or a name when `name` is not empty.
 struct ResourceName {

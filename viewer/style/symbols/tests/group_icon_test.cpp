@@ -166,6 +166,7 @@ TEST_F(IconFixtures, DamagedFilesLoseOnlyTheirDamagedImages)
         {"wrong_type", 0},
         {"five_bytes", 0},
         {"directory_cut_after_one_entry", 1},
+        {"stored_png_with_a_chunk_longer_than_the_file", 2},
     };
     std::vector<QByteArray> files;
     QByteArray beyond = good;
@@ -185,6 +186,17 @@ TEST_F(IconFixtures, DamagedFilesLoseOnlyTheirDamagedImages)
     oneEntry.append(good.mid(6 + 16 + 8));
     qToLittleEndian<quint16>(1u, oneEntry.data() + 4);
     files.push_back(oneEntry);
+    // The chunk after the PNG's header states 1.4 GB, which libpng would allocate.
+    QByteArray longChunk = good;
+    const quint32 png = qFromLittleEndian<quint32>(good.constData() + entryOffset(2));
+    ASSERT_EQ(good.mid(png + 1, 3), "PNG");
+    qToBigEndian<quint32>(0x54555555u, longChunk.data() + png + 33);
+    files.push_back(longChunk);
+    const auto pngOf = [png](const QByteArray& file) {
+        return icon_format::Bytes(reinterpret_cast<const unsigned char*>(file.constData()) + png, file.size() - png);
+    };
+    EXPECT_TRUE(icon_format::PngChunksFit(pngOf(good)));
+    EXPECT_FALSE(icon_format::PngChunksFit(pngOf(longChunk)));
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         CGroupIcon group;
