@@ -1,5 +1,6 @@
 #include "viewer/gps/nmea/nmea_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -81,8 +82,9 @@ bool ReadTime(std::string_view text, NmeaInfo& info)
     int hundredths = 0;
     if (text.size() > 7 && text[6] == '.') {
         double fraction = 0;
+        // Clamped before the conversion: a damaged ".3E51" is a number too.
         if (Number(text.substr(6), fraction))
-            hundredths = std::min(99, static_cast<int>(fraction * 100 + 0.5));
+            hundredths = static_cast<int>(std::clamp(fraction * 100 + 0.5, 0.0, 99.0));
     }
     info.hour = hour;
     info.minute = minute;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 
 using platform::NmeaInfo;
@@ -104,6 +105,21 @@ TEST(NmeaParser, TakesGoodSentencesAndFixesOfEveryTalker)
     for (const auto& c : cases) {
         NmeaInfo info;
         EXPECT_EQ(NmeaParser::ParseSentence(c.sentence, info), c.taken) << c.sentence;
+    }
+}
+
+TEST(NmeaParser, TimeFractionsGiveHundredthsEvenWhenDamaged)
+{
+    const struct {
+        const char* time;
+        int hundredths;
+    } cases[] = {{"010203", 0}, {"010203.5", 50}, {"010203.994", 99}, {"010203.999", 99},
+                 {"010203.3E51", 99}, {"010203.3E-51", 0}};
+    for (const auto& c : cases) {
+        NmeaInfo info;
+        const std::string sentence = std::string("$GPGGA,") + c.time + ",3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,";
+        ASSERT_TRUE(NmeaParser::ParseSentence(sentence, info)) << c.time;
+        EXPECT_EQ(info.hundredths, c.hundredths) << c.time;
     }
 }
 
