@@ -330,6 +330,22 @@ private:
     int m_next = 0;
 };
 
+// GDAL reads and caches whole blocks; a damaged header can declare a block
+// of gigabytes, which tiled and striped images of any size never need.
+constexpr double kMaxBlockBytes = 256.0 * 1024 * 1024;
+
+bool BlocksFit(GDALDatasetH dataset)
+{
+    for (int band = 1; band <= GDALGetRasterCount(dataset); ++band) {
+        GDALRasterBandH raster = GDALGetRasterBand(dataset, band);
+        int blockWidth = 0, blockHeight = 0;
+        GDALGetBlockSize(raster, &blockWidth, &blockHeight);
+        if (double(blockWidth) * blockHeight * GDALGetDataTypeSizeBytes(GDALGetRasterDataType(raster)) > kMaxBlockBytes)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<RasterRegionReader> OpenGdalRegionReader(const std::string& path, std::string* error)
@@ -351,6 +367,11 @@ std::unique_ptr<RasterRegionReader> OpenGdalRegionReader(const std::string& path
             if (error->empty())
                 *error = "the file cannot be opened";
         }
+        return nullptr;
+    }
+    if (!BlocksFit(dataset.get())) {
+        if (error)
+            *error = "画像のブロックが大きすぎるため読めません（ファイルが壊れています）。";
         return nullptr;
     }
     return std::make_unique<GdalRegionReader>(std::move(dataset));

@@ -143,6 +143,41 @@ TEST_F(RasterRegionReaderTest, AFileThatIsNoImageDoesNotOpen)
     EXPECT_FALSE(error.empty());
 }
 
+// A header that declares one deflated tile of 32768 x 32768 (1 GB as one
+// block, which GDAL would allocate at the first read) is refused at the opening.
+TEST_F(RasterRegionReaderTest, DamagedTiffDeclaringAGiantBlockRefused)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&](unsigned v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto put32 = [&](unsigned v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const struct {
+        unsigned tag, type, value;
+    } entries[] = {{256, 4, 32768}, {257, 4, 32768}, {258, 3, 8},   {259, 3, 8},   {262, 3, 1},
+                   {277, 3, 1},     {322, 4, 32768}, {323, 4, 32768}, {324, 4, 134}, {325, 4, 10}};
+    put16(10);
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        put32(e.value);
+    }
+    put32(0);
+    ASSERT_EQ(tiff.size(), 134);
+    tiff.append(QByteArray(10, 'x'));
+    QFile file(Path("giant_tile.tif"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tiff);
+    file.close();
+    std::string error;
+    EXPECT_EQ(platform::OpenRasterRegionReader(PathText("giant_tile.tif"), &error), nullptr);
+    EXPECT_NE(error.find("ブロックが大きすぎる"), std::string::npos) << error;
+    // A sound image still opens.
+    EXPECT_NE(platform::OpenRasterRegionReader(PathText("halves.tif"), &error), nullptr) << error;
+}
+
 // The JPEG 2000 decoder aborts the process when the code stream reads past
 // its declared end; such files are refused at the opening. Each row damages
 // the lossless file one way; the georeferenced file (with its GML and GeoTIFF
