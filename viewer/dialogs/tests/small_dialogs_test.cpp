@@ -1,3 +1,4 @@
+#include "platform/testing/folder_picker.h"
 #include "viewer/crs/proj_info_dlg.h"
 #include "viewer/crs/scale_set_dlg.h"
 #include "viewer/dialogs/folder_browser.h"
@@ -96,20 +97,7 @@ TEST(CProjInfoDlg, ListsTheDescriptionOfItsSystem)
     EXPECT_EQ(list->item(2)->text(), "楕円体(Ellipsoid)：EPSG 7019");
 }
 
-// Answers the folder picker once it is up, as a user would.
-void WhenPickerOpens(std::function<void(QFileDialog*)> answer, QString* seenTitle, QString* seenFolder)
-{
-    QTimer::singleShot(0, [=] {
-        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!picker) {
-            WhenPickerOpens(answer, seenTitle, seenFolder);
-            return;
-        }
-        *seenTitle = picker->windowTitle();
-        *seenFolder = QDir(picker->directory()).absolutePath();
-        answer(picker);
-    });
-}
+using platform::testing::WhenPickerOpens;
 
 TEST(CFolderBrowser, GivesTheWholeChosenPathOrCancel)
 {

@@ -1,5 +1,7 @@
 #include "tools/common/ui/browse_for_folder.h"
 
+#include "platform/testing/folder_picker.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -11,20 +13,7 @@
 
 namespace {
 
-// Answers the picker once it is up, as a user would.
-void WhenPickerOpens(std::function<void(QFileDialog*)> answer, QString* seenTitle, QString* seenFolder)
-{
-    QTimer::singleShot(0, [=] {
-        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!picker) {
-            WhenPickerOpens(answer, seenTitle, seenFolder);
-            return;
-        }
-        *seenTitle = picker->windowTitle();
-        *seenFolder = QDir(picker->directory()).absolutePath();
-        answer(picker);
-    });
-}
+using platform::testing::WhenPickerOpens;
 
 TEST(CBrowseForFolder, ReturnsTheChosenFolderOrNothing)
 {
