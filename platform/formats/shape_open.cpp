@@ -1,5 +1,7 @@
 #include "platform/formats/shape_open.h"
 
+#include "platform/formats/shape_index.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,15 +12,6 @@ namespace platform {
 namespace {
 
 constexpr std::uintmax_t kHeaderBytes = 100;
-
-std::string WithoutExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
-}
 
 bool HeaderFits(const std::string& shx)
 {
@@ -40,8 +33,7 @@ bool HeaderFits(const std::string& shx)
 
 bool ShapeIndexHeaderFits(const std::string& path)
 {
-    const std::string base = WithoutExtension(path);
-    return HeaderFits(base + ".shx") && HeaderFits(base + ".SHX");
+    return HeaderFits(ReplaceShapeExtension(path, "shx")) && HeaderFits(ReplaceShapeExtension(path, "SHX"));
 }
 
 SHPHandle OpenShape(const std::string& path, const char* access, SAHooks* hooks)
