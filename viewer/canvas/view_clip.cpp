@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 
 namespace {
@@ -333,55 +332,10 @@ private:
     bool m_valid = false;
 };
 
-// hypot(dx, dy) of integer differences as the C library works it out: one
-// square root, corrected by its residual. Bit for bit the library's value
-// only where the check below finds it so.
-double HypotSteps(double x, double y)
-{
-    x = std::fabs(x);
-    y = std::fabs(y);
-    const double ax = x < y ? y : x;
-    const double ay = x < y ? x : y;
-    if (ay <= ax * 0x1p-54)
-        return ax + ay;
-    double h = std::sqrt(ax * ax + ay * ay);
-    double t1 = 0, t2 = 0;
-    if (h <= 2.0 * ay) {
-        const double delta = h - ay;
-        t1 = ax * (2.0 * delta - ax);
-        t2 = (delta - 2.0 * (ax - ay)) * delta;
-    } else {
-        const double delta = h - ax;
-        t1 = 2.0 * delta * (ax - 2.0 * ay);
-        t2 = (4.0 * delta - ay) * ay + delta * delta;
-    }
-    return h - (t1 + t2) / (2.0 * h);
-}
-
-// Whether HypotSteps gives the library's values here, on segments of every
-// size the device has (where the plain square root differs 1 in 150).
-bool HypotStepsExact()
-{
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    for (int k = 0; k < 4096; ++k) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        const int bits = 4 + k % 28;
-        const double x = static_cast<double>(static_cast<std::int64_t>(state >> 32) % (std::int64_t(1) << bits));
-        const double y = static_cast<double>(static_cast<std::int64_t>(state & 0xFFFFFFFFu) % (std::int64_t(1) << bits));
-        if (HypotSteps(x, -y) != QLineF(QPointF(0, 0), QPointF(x, -y)).length()
-            || HypotSteps(0, y) != QLineF(QPointF(0, 0), QPointF(0, y)).length())
-            return false;
-    }
-    return true;
-}
-
 // QLineF::length of a-b, the length the stroker steps its pattern by.
 qreal StrokerLength(const QPoint& a, const QPoint& b)
 {
-    static const bool exact = HypotStepsExact();
-    const double dx = static_cast<double>(b.x()) - a.x();
-    const double dy = static_cast<double>(b.y()) - a.y();
-    return exact ? HypotSteps(dx, dy) : QLineF(a, b).length();
+    return QLineF(a, b).length();
 }
 
 // Whether the raster engine dashes the painter's pen through the stroker
