@@ -185,7 +185,10 @@ TEST(DialogTemplate, ComboBoxIsAsHighAsItsFontNotItsOpenList)
     const int templateHeight = dialog.Units().ToPixelsY(51);
     EXPECT_LT(combo->height(), templateHeight);
     EXPECT_EQ(combo->y(), dialog.Units().ToPixelsY(133));
-    EXPECT_GE(combo->maxVisibleItems(), 1);
+    // The open list gets the rows the rest of the template height holds.
+    const int rows = (templateHeight - combo->height()) / combo->fontMetrics().height();
+    EXPECT_EQ(combo->maxVisibleItems(), std::max(1, rows));
+    EXPECT_GT(combo->maxVisibleItems(), 1) << "51 units hold more than the closed box";
 }
 
 TEST(DialogTemplate, TextNumberAndCheckHelpers)

@@ -1,5 +1,6 @@
 #include "platform/desktop/grid_ctrl.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -161,7 +162,8 @@ TEST(GridCtrl, CheckAndDropDownCellsKeepTheirTexts)
 
 TEST(GridCtrl, TheCornerTextStaysInTheCorner)
 {
-    // The scroll bars look the same whatever the corner says.
+    // The corner cell shows its text; the scroll bars look the same whatever it says.
+    QImage corners[2];
     QImage bars[2];
     for (int i = 0; i < 2; ++i) {
         CGridCtrl grid;
@@ -171,12 +173,33 @@ TEST(GridCtrl, TheCornerTextStaysInTheCorner)
         grid.SetFixedRowCount(1);
         grid.SetFixedColumnCount(1);
         grid.SetItemText(0, 0, i == 0 ? "" : "WWWW");
+        // Numbers in the fixed column give the corner its width.
+        grid.SetItemText(1, 0, "1000");
+        grid.SetItemText(2, 0, "2000");
         grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         grid.show();
         QApplication::processEvents();
+        auto* corner = grid.findChild<QAbstractButton*>();
+        ASSERT_NE(corner, nullptr);
+        ASSERT_GT(corner->width(), 10);
+        corners[i] = corner->grab().toImage();
         bars[i] = grid.verticalScrollBar()->parentWidget()->grab().toImage();
     }
     EXPECT_EQ(bars[0], bars[1]);
+    // Only the text tells the two corners apart: its pixels are the button text's colour.
+    ASSERT_EQ(corners[0].size(), corners[1].size());
+    const QColor text = QApplication::palette().buttonText().color();
+    int changed = 0;
+    int textPixels = 0;
+    for (int y = 0; y < corners[1].height(); ++y)
+        for (int x = 0; x < corners[1].width(); ++x) {
+            if (corners[0].pixel(x, y) != corners[1].pixel(x, y))
+                ++changed;
+            if (QColor(corners[1].pixel(x, y)) == text && QColor(corners[0].pixel(x, y)) != text)
+                ++textPixels;
+        }
+    EXPECT_GT(changed, 0) << "the corner does not show its text";
+    EXPECT_GT(textPixels, 0) << "no pixel of the corner is drawn in the text colour";
 }
 
 TEST(GridCtrl, InsertAndDeleteMoveTheCellsBehind)

@@ -276,7 +276,7 @@ TEST(ConvertJpegFolderToShape, FNameIsCutOnACharacterBoundary)
 TEST(ConvertJpegFolderToShape, APathCp932CannotHoldMakesTheTableUtf8)
 {
     if (!HaveTools())
-        GTEST_SKIP() << "exiftool and ImageMagick's convert are needed";
+        CHARTWISE_MISSING_CHECKER("exiftool and ImageMagick's convert are needed");
     QTemporaryDir dir;
     const QString folder = dir.path() + "/𠮷";
     ASSERT_TRUE(QDir().mkpath(folder));
