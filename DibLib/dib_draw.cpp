@@ -1,5 +1,5 @@
-// Drawing of a DibStream with QPainter. Scaling is nearest-neighbour, which
-// is what the stretch mode of the original drawing call gives.
+// Drawing of a DibStream with QPainter. Scaling is nearest-neighbour (the
+// COLORONCOLOR stretch of StretchDIBits), so pixels keep their exact colours.
 #include "DibLib/dib_stream.h"
 
 #include <QPainter>

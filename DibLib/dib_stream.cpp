@@ -10,8 +10,8 @@ namespace {
 // arithmetic of callers that index rows; larger pictures are refused.
 constexpr std::uint64_t kMaxImageBytes = 0x7FFFFFFF;
 
-// Moveable blocks are released only when they were handed out as such,
-// which is what the handle lookup of the original platform amounts to.
+// Moveable blocks are released only when they were handed out as such, as
+// the Windows heap refuses a handle it did not give.
 struct MoveableRegistry {
     std::mutex mutex;
     std::unordered_set<void*> local;

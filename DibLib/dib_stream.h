@@ -25,7 +25,7 @@
 class QPainter;
 
 // How a block was obtained, and so how it is released. The moveable and
-// fixed local/global kinds of the original platform are kept as values with
+// fixed local/global kinds of the Windows heap calls are kept as values with
 // their release rules (a moveable block that this library did not hand out
 // is not released), all backed by the C heap.
 enum class DibAllocKind : std::int32_t {

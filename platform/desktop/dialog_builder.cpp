@@ -270,7 +270,7 @@ QFont TemplateFont(const DialogTemplate& dialog)
     if (dialog.fontFace && *dialog.fontFace) {
         QString face = QString::fromUtf8(dialog.fontFace);
         if (!QFontDatabase::hasFamily(face)) {
-            // The templates name the faces of the original platform.
+            // The templates name Windows faces (ＭＳ ゴシック, ＭＳ 明朝), which Linux lacks.
             const bool serif = face.contains(QStringLiteral("明朝")) || face.contains(QStringLiteral("Mincho"), Qt::CaseInsensitive);
             const QString fallback = serif ? QStringLiteral("IPAPMincho") : QStringLiteral("IPAPGothic");
             face = QFontDatabase::hasFamily(fallback) ? fallback : font.family();

@@ -48,8 +48,8 @@ std::vector<ButtonSpec> ButtonsOf(UINT type)
 }
 
 // Escape answers Cancel where there is one; Yes/No has none, so No;
-// Abort/Retry/Ignore cannot be dismissed on the original platform, Abort is
-// the nearest safe answer.
+// Abort/Retry/Ignore has none either (the Windows box cannot be dismissed,
+// and callers test only its three answers), so Abort, the nearest safe one.
 int EscapeAnswer(UINT type)
 {
     switch (type & MB_TYPEMASK) {

@@ -1,7 +1,7 @@
 #pragma once
 // Base of the suite's dialogs: a QDialog built from a dialog template, with
-// its controls reachable by id (DialogControls) and the modal protocol of the
-// original class library. DoModal runs OnInitDialog once, then the dialog,
+// its controls reachable by id (DialogControls) and the modal protocol the
+// dialogs' handlers are written for. DoModal runs OnInitDialog once, then the dialog,
 // and returns the code given to EndDialog. The IDOK button and Enter (when no
 // other button is the default) call OnOK; the IDCANCEL button, Escape and the
 // close box call OnCancel. By default these end the dialog with IDOK or

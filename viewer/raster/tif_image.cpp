@@ -48,8 +48,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-// An 80-character buffer of the original keeps 79 bytes; a cut never splits
-// a UTF-8 sequence.
+// Coordinate-system names keep at most 79 bytes, what the map's 80-byte name
+// fields hold with their terminator; a cut never splits a UTF-8 sequence.
 std::string FitName(const std::string& name)
 {
     if (name.size() < kNameBufferBytes)
@@ -433,7 +433,7 @@ void CTIFImage::DrawLegendSymbol(DeviceContext* dc, const RECT& rect)
     font.setWeight(QFont::Normal);
     painter->setFont(font);
     painter->setPen(Qt::black);
-    // The original's text cell starts at the point; Qt draws from the baseline.
+    // The legend's text cell has its top at the point; Qt draws from the baseline.
     const QFontMetrics metrics(font);
     painter->drawText(QPointF(rect.left - 2 * f, rect.top + 4 * f + metrics.ascent()),
                       QString::fromStdString(LegendText()));

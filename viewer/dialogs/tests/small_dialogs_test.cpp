@@ -103,7 +103,7 @@ TEST(CFolderBrowser, GivesTheWholeChosenPathOrCancel)
 {
     QTemporaryDir tmp;
     const QString start = QDir(tmp.path()).absolutePath();
-    // Deeper than the 260 characters a path buffer of the original platform held.
+    // Deeper than the 260 characters of a Windows path buffer (MAX_PATH).
     QString target = start;
     for (int i = 0; i < 12; ++i)
         target += QStringLiteral("/地図データのフォルダ%1").arg(i);
