@@ -50,10 +50,15 @@ private:
 
 } // namespace
 
+void ReadWhenTyped(QLineEdit* edit, std::function<void()> read)
+{
+    if (edit)
+        new TypedFolderWatch(edit, std::move(read));
+}
+
 void ToolDialog::ScanWhenTyped(int editId, std::function<void()> scan)
 {
-    if (QLineEdit* edit = Edit(editId))
-        new TypedFolderWatch(edit, std::move(scan));
+    ReadWhenTyped(Edit(editId), std::move(scan));
 }
 
 QIcon IconFromSvg(const char* svg)

@@ -46,12 +46,19 @@ public:
 
     void OnBrowseSource();
     void OnBrowseTarget();
+    // The source and target as the two edits hold them, typed or picked; a
+    // typed source counts as a picked one (kind and proposed target), the
+    // target the user typed stays.
+    void ReadTypedPaths();
 
 protected:
     bool OnInitDialog() override;
 
 private:
+    void TakeSource(const std::string& path, bool replaceTarget);
+
     DatumDialogState& state_;
+    std::string proposed_; // the last proposed target
 };
 
 // Quakeshift's pages are the same pages.
