@@ -1,6 +1,6 @@
 #pragma once
 // The two tab pages of Datumhop and Quakeshift. They hold their controls and
-// the pickers' results; the main dialog converts. Both pages show the name
+// the paths picked or typed; the main dialog converts. Both pages show the name
 // of the one grid file and open its picker.
 
 #include "platform/desktop/template_dialog.h"
