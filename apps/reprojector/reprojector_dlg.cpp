@@ -7,6 +7,7 @@
 #include "tools/common/tool_outputs.h"
 #include "tools/common/ui/browse_for_folder.h"
 #include "tools/common/ui/caption_reporter.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/image_conv.h"
@@ -76,13 +77,44 @@ QString Text(const std::string& text)
 }
 
 // Picks a coordinate system into the text control `id` and its definition.
-void PickCrsInto(platform::TemplateDialog& dialog, int id, std::string& definition)
+void PickCrsInto(platform::TemplateDialog& dialog, int id, std::string& entry, std::string& definition)
 {
-    std::string entry, picked;
-    if (!PickCrs(&dialog, entry, picked))
+    std::string picked, pickedDefinition;
+    if (!PickCrs(&dialog, picked, pickedDefinition))
         return;
-    dialog.SetDlgItemText(id, Text(entry));
-    definition = picked;
+    dialog.SetDlgItemText(id, Text(picked));
+    entry = picked;
+    definition = pickedDefinition;
+}
+
+// Both coordinate-system fields of a page read before a job; a field that
+// names no system is refused, as a job would otherwise copy the data
+// unconverted.
+bool ReadSystemFields(platform::TemplateDialog& page, int sourceId, int targetId, PageData& data)
+{
+    const struct {
+        int id;
+        std::string& entry;
+        std::string& definition;
+        const char* label;
+    } fields[] = {
+        {sourceId, data.sourceEntry, data.sourceDefinition, "変換元地理座標系 / 投影系"},
+        {targetId, data.targetEntry, data.targetDefinition, "変換先地理座標系 / 投影系"},
+    };
+    for (const auto& field : fields) {
+        if (ReadSystemField(page, field.id, field.entry, field.definition))
+            continue;
+        const QString typed = page.GetDlgItemText(field.id).trimmed();
+        const QString label = QString::fromUtf8(field.label);
+        const QString text =
+            typed.isEmpty()
+                ? label + QStringLiteral("を選んでください。EPSGコードを入力するか、「...」ボタンで選びます。")
+                : label + QStringLiteral("「") + typed
+                      + QStringLiteral("」は座標系の一覧にありません。EPSGコードを入力するか、「...」ボタンで選んでください。");
+        platform::MessageBox(text, QString::fromUtf8(kProgramName), MB_OK, &page);
+        return false;
+    }
+    return true;
 }
 
 using JobFunction = int (*)(const reprojection::ReprojectJob&, toolcommon::JobReporter&);
@@ -129,6 +161,20 @@ void SetFolderPicker(FolderPicker picker)
     CurrentFolderPicker() = std::move(picker);
 }
 
+bool ReadSystemField(platform::TemplateDialog& page, int id, std::string& entry, std::string& definition)
+{
+    const std::string text = page.GetDlgItemText(id).toStdString();
+    if (!text.empty() && text == entry)
+        return true;
+    std::string listed, listedDefinition;
+    if (!PickerEntryOfTypedCode(ToolPickerListPath(), text, &listed, &listedDefinition))
+        return false;
+    page.SetDlgItemText(id, Text(listed));
+    entry = listed;
+    definition = listedDefinition;
+    return true;
+}
+
 QString ResultText(int runState)
 {
     switch (runState) {
@@ -149,6 +195,14 @@ bool CConvert::OnInitDialog()
     OnClicked(IDC_PICK_SOURCE_CRS, [this] { OnPickSourceCrs(); });
     OnClicked(IDC_BROWSE_TARGET_FILE, [this] { OnBrowseTargetFile(); });
     OnClicked(IDC_PICK_TARGET_CRS, [this] { OnPickTargetCrs(); });
+    // A typed code is read on leaving the field; one that names no system
+    // is refused when the job is asked for.
+    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE_CRS), [this] {
+        ReadSystemField(*this, IDC_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
+    });
+    toolcommon::ReadWhenTyped(Edit(IDC_TARGET_CRS), [this] {
+        ReadSystemField(*this, IDC_TARGET_CRS, data.targetEntry, data.targetDefinition);
+    });
     return true;
 }
 
@@ -182,6 +236,7 @@ void CConvert::TakeSourceSystem()
     // The entry as the picker lists it: the code, a blank and the name.
     const std::string entry = !box.text.empty() ? box.text : std::to_string(facts.EPSG) + " " + name;
     SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
+    data.sourceEntry = entry;
     data.sourceDefinition = facts.Proj4;
 }
 
@@ -200,12 +255,12 @@ void CConvert::OnBrowseTargetFile()
 
 void CConvert::OnPickSourceCrs()
 {
-    PickCrsInto(*this, IDC_SOURCE_CRS, data.sourceDefinition);
+    PickCrsInto(*this, IDC_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
 }
 
 void CConvert::OnPickTargetCrs()
 {
-    PickCrsInto(*this, IDC_TARGET_CRS, data.targetDefinition);
+    PickCrsInto(*this, IDC_TARGET_CRS, data.targetEntry, data.targetDefinition);
 }
 
 bool CConvert::HasGeoreference(const std::string& path)
@@ -241,7 +296,8 @@ bool CConvert::ConvertFile()
         return false;
 
     reprojection::CoordinateSystems systems;
-    if (!ReadSystems(this, data, GetDlgItemText(IDC_SOURCE_CRS), GetDlgItemText(IDC_TARGET_CRS), systems))
+    if (!ReadSystemFields(*this, IDC_SOURCE_CRS, IDC_TARGET_CRS, data)
+        || !ReadSystems(this, data, GetDlgItemText(IDC_SOURCE_CRS), GetDlgItemText(IDC_TARGET_CRS), systems))
         return false;
 
     const std::string sourceTail = LowerTail(data.source);
@@ -283,6 +339,12 @@ bool CConvert2::OnInitDialog()
     OnClicked(IDC_PICK_FOLDER_SOURCE_CRS, [this] { OnPickSourceCrs(); });
     OnClicked(IDC_BROWSE_TARGET_FOLDER, [this] { OnBrowseTargetFolder(); });
     OnClicked(IDC_PICK_FOLDER_TARGET_CRS, [this] { OnPickTargetCrs(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_FOLDER_SOURCE_CRS), [this] {
+        ReadSystemField(*this, IDC_FOLDER_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
+    });
+    toolcommon::ReadWhenTyped(Edit(IDC_FOLDER_TARGET_CRS), [this] {
+        ReadSystemField(*this, IDC_FOLDER_TARGET_CRS, data.targetEntry, data.targetDefinition);
+    });
     return true;
 }
 
@@ -306,12 +368,12 @@ void CConvert2::OnBrowseTargetFolder()
 
 void CConvert2::OnPickSourceCrs()
 {
-    PickCrsInto(*this, IDC_FOLDER_SOURCE_CRS, data.sourceDefinition);
+    PickCrsInto(*this, IDC_FOLDER_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
 }
 
 void CConvert2::OnPickTargetCrs()
 {
-    PickCrsInto(*this, IDC_FOLDER_TARGET_CRS, data.targetDefinition);
+    PickCrsInto(*this, IDC_FOLDER_TARGET_CRS, data.targetEntry, data.targetDefinition);
 }
 
 bool CConvert2::ConvertFolder()
@@ -326,8 +388,9 @@ bool CConvert2::ConvertFolder()
     }
     // Checked before anything is deleted.
     reprojection::CoordinateSystems systems;
-    if (!ReadSystems(this, data, GetDlgItemText(IDC_FOLDER_SOURCE_CRS), GetDlgItemText(IDC_FOLDER_TARGET_CRS),
-                     systems))
+    if (!ReadSystemFields(*this, IDC_FOLDER_SOURCE_CRS, IDC_FOLDER_TARGET_CRS, data)
+        || !ReadSystems(this, data, GetDlgItemText(IDC_FOLDER_SOURCE_CRS), GetDlgItemText(IDC_FOLDER_TARGET_CRS),
+                        systems))
         return false;
     if (!reprojection::GridFileReadable(systems.mode, data.startFolder)) {
         platform::MessageBox(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),

@@ -2,8 +2,9 @@
 // Reprojector's main dialog: a file page converts one Shape file or
 // georeferenced image, a folder page every Shape file and TIFF below a
 // folder, each from one coordinate system to another chosen with the
-// coordinate-system picker. "変換" checks the visible page and runs its job
-// in a progress dialog; the dialog stays open for the next conversion.
+// coordinate-system picker or typed as its EPSG code. "変換" checks the
+// visible page and runs its job in a progress dialog; the dialog stays open
+// for the next conversion.
 //
 // The folder where the program started is recorded and never made current:
 // the grid files are found by explicit paths from it.
@@ -24,6 +25,8 @@ struct PageData {
     std::string target;
     std::string sourceDefinition; // the picker's, for the source field
     std::string targetDefinition;
+    std::string sourceEntry; // the text that came with sourceDefinition
+    std::string targetEntry;
     int sourceEpsg = 0;
     int targetEpsg = 0;
 };
@@ -35,6 +38,12 @@ void SetCrsPicker(CrsPicker picker);
 // The folder picker: the chosen folder, empty when cancelled.
 using FolderPicker = std::function<std::string(QWidget* owner, const std::string& title)>;
 void SetFolderPicker(FolderPicker picker);
+
+// A coordinate-system field's text as the picker would have given it: the
+// picked (or detected) entry keeps its definition, a typed code becomes its
+// listed entry and definition and the field shows that entry. False, with
+// the field as it was, when the text names no listed system.
+bool ReadSystemField(platform::TemplateDialog& page, int id, std::string& entry, std::string& definition);
 
 // The outcome after a job: "変換がおわりました", "ユーザーキャンセルしました" or
 // the processing error for a failed one.

@@ -48,6 +48,23 @@ std::string LastThreeLower(const std::string& path)
     return tail;
 }
 
+// A TIFF of samples deeper than a byte or of signed or floating-point values
+// (an elevation model) reaches the sampling only as the reader's grey
+// picture of it; its values are not pixels this engine can carry.
+bool HasNonPixelSamples(const std::string& path)
+{
+    if (LastThreeLower(path) != "tif")
+        return false;
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r"));
+    if (!tif)
+        return false; // the reader says why
+    std::uint16_t bps = 1;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    return bps > 8 || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID);
+}
+
 int BilinearSample(const BYTE* bits, int column, int row, double fx, double fy, int stride, int k)
 {
     const BYTE* lower = bits + static_cast<std::ptrdiff_t>(row) * stride + column * 3 + k;
@@ -261,6 +278,11 @@ int ImageConv::Convert(bool ask)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(sourcePath, ec))
         return 0;
+    const QString depthRefusal = Quoted(sourcePath) + QStringLiteral("\n8色或いは24色画像しか対応しておりません。");
+    if (HasNonPixelSamples(sourcePath)) {
+        Error(depthRefusal);
+        return 0;
+    }
 
     const std::filesystem::path target(targetPath);
     if (target.has_parent_path())
@@ -278,8 +300,8 @@ int ImageConv::Convert(bool ask)
     if (!LoadImage())
         return 0;
     const int bits = image_->GetBitCount();
-    if (options_.requireDepth8or24 && bits != 8 && bits != 24) {
-        Error(QStringLiteral("8色或いは24色画像しか対応しておりません。"));
+    if (bits != 8 && bits != 24) {
+        Error(depthRefusal);
         return 0;
     }
     // A short colour table cannot fill the output's 256-entry map; refuse it

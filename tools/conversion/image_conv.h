@@ -1,7 +1,8 @@
 #pragma once
 // ImageConv: one georeferenced raster (8-bit with a colour table, or 24-bit)
 // from a source coordinate system into a new north-up GeoTIFF in a target
-// system. The source is placed by its world file or its GeoTIFF tags; the
+// system. Other pictures, and TIFF files of deeper, signed or floating-point
+// samples (elevation models), are refused before anything is written. The source is placed by its world file or its GeoTIFF tags; the
 // output covers the inner box of the moved source corners, and each output
 // pixel is traced back into the source (the pixel under the point for 8-bit
 // images, bilinear for 24-bit ones; the last source column and row are copied).
@@ -85,7 +86,6 @@ public:
 struct ImageConvOptions {
     int progressBarId = 0;    // 0: none
     int statusTextId = 0;     // 0: none
-    bool requireDepth8or24 = true; // the datum tools process other depths too (only 8 and 24 bits are written)
     bool checkFreeSpace = false;   // the datum tools compare the folder's free space with the source size
     QString software = QStringLiteral("ImageConv 1.0.0");
 };
@@ -102,7 +102,8 @@ public:
     // The whole conversion; 1 on success (also when cancelled after rows
     // were written), 0 on failure.
     int ConvertImage();
-    // The folder job's form: an existing target is replaced without asking.
+    // The form for callers that asked already (the folder job, the dialogs
+    // that ask before the job): an existing target is replaced without asking.
     int ConvertImageLoaded(const std::string& source, const std::string& target);
 
     // Source bounds (outer edges) from the world file (platform/formats/world_file.h;

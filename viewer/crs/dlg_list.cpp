@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QListWidget>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <iterator>
 #include <span>
 
@@ -136,7 +138,7 @@ constexpr const char* kRegionMode = "国";
 constexpr const char* kProjectionMode = "投影";
 
 // Controls of both builds; Reprojector's list is taller.
-template <int ListHeight, bool Chartwise>
+template <int ListHeight>
 struct Layout {
     static constexpr int kButtonsY = 42 + ListHeight + 6;
     static constexpr platform::DialogControl kControls[] = {
@@ -147,7 +149,7 @@ struct Layout {
         {DlgList::kEntryListId, ControlKind::ListBox, "", 7, 40, 254, ListHeight},
         {DlgList::kDetailsId, ControlKind::PushButton, "詳細", 7, kButtonsY, 50, 14},
         {IDOK, ControlKind::DefPushButton, "OK", 153, kButtonsY, 50, 14},
-        {IDCANCEL, ControlKind::PushButton, Chartwise ? "キャンセル" : "Cancel", 211, kButtonsY, 50, 14},
+        {IDCANCEL, ControlKind::PushButton, "キャンセル", 211, kButtonsY, 50, 14},
     };
     static constexpr platform::DialogTemplate kTemplate{
         104, "地理座標系/投影座標系の選択", 268, kButtonsY + 21, "MS UI Gothic", 9, kControls};
@@ -155,7 +157,7 @@ struct Layout {
 
 const platform::DialogTemplate& TemplateOf(PickerBuild build)
 {
-    return build == PickerBuild::Chartwise ? Layout<160, true>::kTemplate : Layout<230, false>::kTemplate;
+    return build == PickerBuild::Chartwise ? Layout<160>::kTemplate : Layout<230>::kTemplate;
 }
 
 int JapanRow()
@@ -168,6 +170,37 @@ int JapanRow()
 }
 
 } // namespace
+
+std::string ToolPickerListPath()
+{
+    return QDir::cleanPath(QString::fromStdString(GetProgramFolder() + "../csv/epsg")).toStdString();
+}
+
+bool PickerEntryOfTypedCode(const std::string& listPath, const std::string& typed, std::string* entry,
+                            std::string* proj4)
+{
+    QString text = QString::fromStdString(typed).trimmed();
+    if (text.startsWith(QStringLiteral("EPSG:"), Qt::CaseInsensitive))
+        text = text.mid(5).trimmed();
+    const std::string code = CodeTextOfEntry(text.toStdString());
+    if (code.empty() || !std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    std::vector<std::string> entries;
+    if (!::AddMatchingEntries(listPath, code, &entries))
+        return false;
+    // The search also lists names that contain the digits.
+    const auto listed = std::find_if(entries.begin(), entries.end(),
+                                     [&](const std::string& e) { return CodeTextOfEntry(e) == code; });
+    if (listed == entries.end())
+        return false;
+    std::string definition;
+    GetProj4OfCode(listPath, code, &definition);
+    if (QString::fromStdString(definition).trimmed().isEmpty())
+        return false;
+    *entry = *listed;
+    *proj4 = definition;
+    return true;
+}
 
 DlgList::DlgList(QWidget* parent, PickerBuild build)
     : platform::TemplateDialog(TemplateOf(build), parent), build_(build)
@@ -185,7 +218,7 @@ bool DlgList::OnInitDialog()
         SettleCrsListDefaults();
         listPath_ = EpsgListPath();
     } else {
-        listPath_ = QDir::cleanPath(QString::fromStdString(GetProgramFolder() + "../csv/epsg")).toStdString();
+        listPath_ = ToolPickerListPath();
     }
 
     QComboBox* mode = ComboBox(kModeId);

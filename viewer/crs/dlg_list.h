@@ -19,6 +19,16 @@
 
 enum class PickerBuild { Chartwise, Reprojector };
 
+// The list Reprojector's picker reads: "../csv/epsg" from the Tools folder.
+std::string ToolPickerListPath();
+
+// The entry and PROJ definition the picker gives for a code typed instead
+// of picked ("6677", "EPSG:6677", or an entry's text, whose code counts):
+// as OK on the listed entry of that code would. False when the text holds
+// no code, or the list has no entry or no definition for it.
+bool PickerEntryOfTypedCode(const std::string& listPath, const std::string& typed, std::string* entry,
+                            std::string* proj4);
+
 class DlgList : public platform::TemplateDialog {
 public:
     explicit DlgList(QWidget* parent = nullptr, PickerBuild build = PickerBuild::Chartwise);

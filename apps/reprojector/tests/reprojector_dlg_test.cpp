@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
@@ -116,6 +119,122 @@ public:
     }
     CSetup dlg;
 };
+
+// The program folder of an installed tool, whose picker list lies in ../csv.
+class ToolsFolder {
+public:
+    ToolsFolder() { platform::SetProgramFolderOverride(QStringLiteral(CHARTWISE_PROGRAM_DIR "/Tools")); }
+    ~ToolsFolder() { platform::SetProgramFolderOverride({}); }
+};
+
+// The points of ogrinfo's listing, in order.
+std::vector<std::pair<double, double>> ListedPoints(const QString& path)
+{
+    std::vector<std::pair<double, double>> points;
+    static const QRegularExpression point(QStringLiteral("POINT \\(([-0-9.e+]+) ([-0-9.e+]+)\\)"));
+    const QString info = QString::fromUtf8(ToolOutput("ogrinfo", {"-ro", "-al", path}));
+    for (auto it = point.globalMatch(info); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        points.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return points;
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Codes typed into the system fields are the listed systems, as "..." would
+// give them; a text that names none is refused before anything is written.
+TEST(CSetup, TypedCodesAreReadAsTheListedSystems)
+{
+    ToolsFolder tools;
+    QTemporaryDir dir;
+    const std::string json = dir.filePath("pts.geojson").toStdString();
+    WriteBytes(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"ID":1},"geometry":{"type":"Point","coordinates":[139.75,35.68]}},
+{"type":"Feature","properties":{"ID":2},"geometry":{"type":"Point","coordinates":[139.9,35.9]}}]})");
+    const QString shape = dir.filePath("pts.shp");
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:6668", shape, QString::fromStdString(json)});
+    const QString expected = dir.filePath("expected.shp");
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-s_srs", "EPSG:6668", "-t_srs", "EPSG:6677", expected, shape});
+
+    OpenDialog setup;
+    setup.dlg.show();
+    reprojector::CConvert& page = *setup.dlg.FilePage();
+    page.SetDlgItemText(reprojector::IDC_SOURCE_FILE, shape);
+    const QString target = dir.filePath("typed.shp");
+    page.SetDlgItemText(reprojector::IDC_TARGET_FILE, target);
+
+    // Refused while a field names no system.
+    static const struct {
+        const char* name;
+        const char* source;
+        const char* target;
+        const char* message;
+    } refusals[] = {
+        {"unlisted_code", "6668", "999999",
+         "変換先地理座標系 / 投影系「999999」は座標系の一覧にありません。EPSGコードを入力するか、「...」ボタンで選んでください。"},
+        {"empty_source", "", "6677", "変換元地理座標系 / 投影系を選んでください。EPSGコードを入力するか、「...」ボタンで選びます。"},
+    };
+    for (const auto& c : refusals) {
+        page.SetDlgItemText(reprojector::IDC_SOURCE_CRS, c.source);
+        page.SetDlgItemText(reprojector::IDC_TARGET_CRS, c.target);
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(page.ConvertFile()) << c.name;
+        EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_FALSE(fs::exists(target.toStdString())) << c.name;
+    }
+
+    // Enter reads a typed code into its entry without starting the job.
+    QLineEdit* sourceCrs = page.Edit(reprojector::IDC_SOURCE_CRS);
+    TypeInto(sourceCrs, "6668");
+    {
+        ScriptedMessageBoxes boxes;
+        QTest::keyClick(sourceCrs, Qt::Key_Return);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+    }
+    EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_SOURCE_CRS), "6668 JGD2011");
+    // The other is read when the job is asked for.
+    TypeInto(page.Edit(reprojector::IDC_TARGET_CRS), "6677");
+    {
+        ScriptedMessageBoxes boxes;
+        setup.dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"変換がおわりました"});
+    }
+    EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_TARGET_CRS), "6677 JGD2011 / Japan Plane Rectangular CS IX");
+    const auto ours = ListedPoints(target);
+    const auto theirs = ListedPoints(expected);
+    ASSERT_EQ(ours.size(), 2u);
+    ASSERT_EQ(theirs.size(), ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NEAR(ours[i].first, theirs[i].first, 0.001) << i;
+        EXPECT_NEAR(ours[i].second, theirs[i].second, 0.001) << i;
+    }
+    const std::string prj = conversion_test::ReadBytes(dir.filePath("typed.prj").toStdString());
+    EXPECT_NE(prj.find("Japan_Zone_9"), std::string::npos) << prj;
+}
+
+// An elevation model is refused by the engine and the run is not called
+// converted.
+TEST(CSetup, AnElevationModelIsRefusedAndNotCalledConverted)
+{
+    QTemporaryDir dir;
+    const std::string dem = conversion_test::MakeOneBandTiff(dir.filePath("dem.tif").toStdString(), "Int16",
+                                                             {"139.70", "35.80", "139.74", "35.77"}, "EPSG:4612");
+    const std::string target = dir.filePath("dem1.tif").toStdString();
+    OpenDialog setup;
+    setup.FillFilePage(dem, target);
+    ScriptedMessageBoxes boxes;
+    setup.dlg.Button(IDOK)->click();
+    EXPECT_EQ(boxes.Texts(), (QStringList{QStringLiteral("「%1」\n8色或いは24色画像しか対応しておりません。")
+                                              .arg(QString::fromStdString(dem)),
+                                          "処理エラー、継続処理ができません。"}));
+    EXPECT_FALSE(fs::exists(target));
+}
 
 TEST(CSetup, ConvertsAShapeFileAndAGeoTiffThroughTheFilePage)
 {
@@ -268,6 +387,7 @@ void CancelWhenTheFirstFileRuns()
 
 TEST(CSetup, FolderPageRefusesUnsafeTargetsAndCancelStopsAfterTheFileInWork)
 {
+    ToolsFolder tools; // the system texts set below are read through the picker's list
     QTemporaryDir dir;
     OpenDialog setup;
     CSetup& dlg = setup.dlg;

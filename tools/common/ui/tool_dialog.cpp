@@ -11,11 +11,11 @@ namespace toolcommon {
 
 namespace {
 
-// Scans a typed folder on Enter, keeping the key from the dialog's default
+// Reads a typed value on Enter, keeping the key from the dialog's default
 // button, and when the edit loses the focus.
-class TypedFolderWatch : public QObject {
+class TypedValueWatch : public QObject {
 public:
-    TypedFolderWatch(QLineEdit* edit, std::function<void()> scan)
+    TypedValueWatch(QLineEdit* edit, std::function<void()> scan)
         : QObject(edit), m_edit(edit), m_scan(std::move(scan))
     {
         edit->installEventFilter(this);
@@ -50,10 +50,15 @@ private:
 
 } // namespace
 
+void ReadWhenTyped(QLineEdit* edit, std::function<void()> read)
+{
+    if (edit)
+        new TypedValueWatch(edit, std::move(read));
+}
+
 void ToolDialog::ScanWhenTyped(int editId, std::function<void()> scan)
 {
-    if (QLineEdit* edit = Edit(editId))
-        new TypedFolderWatch(edit, std::move(scan));
+    ReadWhenTyped(Edit(editId), std::move(scan));
 }
 
 QIcon IconFromSvg(const char* svg)

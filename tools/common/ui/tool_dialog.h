@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
 
 namespace toolcommon {
 
@@ -21,6 +22,12 @@ inline constexpr int IDM_ABOUTBOX = 16;
 
 // A program picture drawn from SVG text, at the sizes window frames use.
 QIcon IconFromSvg(const char* svg);
+
+// Runs `read` when the user has typed into `edit` and leaves it or presses
+// Enter, so that a typed value is read as a picked one; text set by the
+// program does not run it. That Enter reads the value and does not start the
+// dialog's job as well.
+void ReadWhenTyped(QLineEdit* edit, std::function<void()> read);
 
 class ToolDialog : public platform::TemplateDialog {
     Q_OBJECT

@@ -95,14 +95,10 @@ void ShowError(toolcommon::JobReporter& reporter, const char* text)
     reporter.Message(QString::fromUtf8(text), QStringLiteral("エラーメセージ"), MB_OK);
 }
 
-// True, after the message, when the target is a file of the source: a Shape
-// set counts with its siblings.
+// True, after the message, when the target is a file of the source.
 bool RefusedAsSource(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 {
-    const bool sets = job.kind == JobKind::Shape;
-    const std::string same = toolcommon::OutputThatIsSource(
-        sets ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target},
-        sets ? toolcommon::ShapeSetFiles(job.source) : std::vector<std::string>{job.source});
+    const std::string same = TargetThatIsSource(job);
     if (same.empty())
         return false;
     reporter.Message(toolcommon::OutputIsSourceMessage(same), QStringLiteral("エラーメセージ"), MB_OK);
@@ -110,6 +106,28 @@ bool RefusedAsSource(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 }
 
 } // namespace
+
+std::string TargetThatIsSource(const DatumFileJob& job)
+{
+    const bool sets = job.kind == JobKind::Shape;
+    return toolcommon::OutputThatIsSource(
+        sets ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target},
+        sets ? toolcommon::ShapeSetFiles(job.source) : std::vector<std::string>{job.source});
+}
+
+std::vector<std::string> TargetFilesThere(const DatumFileJob& job)
+{
+    std::vector<std::string> there;
+    if (job.target.empty())
+        return there;
+    for (const std::string& path :
+         job.kind == JobKind::Shape ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target}) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            there.push_back(path);
+    }
+    return there;
+}
 
 std::string ProposeTarget(const std::string& source, JobKind& kind)
 {
@@ -245,15 +263,12 @@ int ConvertImageFile(const DatumFileJob& job, toolcommon::JobReporter& reporter)
     conversion::ImageConvOptions options;
     options.progressBarId = kProgressBarId;
     options.statusTextId = kProgressTextId;
-    options.requireDepth8or24 = false;
     options.checkFreeSpace = true;
     options.software = QStringLiteral("%1 1.0.0").arg(QString::fromUtf8(job.variant->programName));
     conversion::ImageConv conv(reporter, transform, keys, options);
-    conv.sourcePath = job.source;
-    conv.targetPath = job.target;
     reporter.SetText(kCaptionId, QStringLiteral("画像ファイルの投影変換"));
     reporter.RunState().store(toolcommon::kRunStateRunning);
-    return conv.ConvertImage();
+    return conv.ConvertImageLoaded(job.source, job.target);
 }
 
 int ConvertTextFile(const DatumFileJob& job, toolcommon::JobReporter& reporter, conversion::PointTextCounts* counts)

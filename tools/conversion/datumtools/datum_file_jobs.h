@@ -6,6 +6,8 @@
 //
 // Outputs are written under temporary names beside the target and renamed
 // over it when the job ends, so a failed job leaves an old target as it was.
+// The jobs replace an existing target without asking: the dialog asks first
+// (TargetFilesThere).
 
 #include "tools/conversion/datum_vertex.h"
 #include "tools/conversion/datumtools/datum_variant.h"
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace toolcommon {
 class JobReporter;
@@ -44,6 +47,12 @@ struct DatumFileJob {
 // "data.TIF" -> "data1.tif", "points.csv" -> "points") and the job kind of
 // its last three characters.
 std::string ProposeTarget(const std::string& source, JobKind& kind);
+
+// The target's files that are there already (a Shape set with its siblings).
+std::vector<std::string> TargetFilesThere(const DatumFileJob& job);
+// The first target file that is a file of the source (a Shape set with its
+// siblings), empty when none is; the jobs refuse such a target.
+std::string TargetThatIsSource(const DatumFileJob& job);
 
 // EPSG code of the output image: geographic for modes 1 and 4, the zone's
 // plane system for 2 and 3.

@@ -3,6 +3,7 @@
 #include "tools/conversion/datumtools/datum_templates.h"
 
 #include "platform/desktop/file_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,24 @@ bool CJGD2000FileDlg::OnInitDialog()
     });
     OnClicked(IDC_SOURCE_BROWSE, [this] { OnBrowseSource(); });
     OnClicked(IDC_TARGET_BROWSE, [this] { OnBrowseTarget(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE), [this] { ReadTypedPaths(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_TARGET), [this] { ReadTypedPaths(); });
     return true;
+}
+
+void CJGD2000FileDlg::TakeSource(const std::string& path, bool replaceTarget)
+{
+    state_.source = path;
+    SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
+    const std::string proposal = ProposeTarget(path, state_.kind);
+    state_.kindChosen = true;
+    // A target the user typed or picked is not replaced by a typed source.
+    const std::string shown = GetDlgItemText(IDC_TARGET).toStdString();
+    if (replaceTarget || shown.empty() || shown == proposed_) {
+        state_.target = proposal;
+        proposed_ = proposal;
+        SetDlgItemText(IDC_TARGET, QString::fromStdString(proposal));
+    }
 }
 
 void CJGD2000FileDlg::OnBrowseSource()
@@ -98,11 +116,21 @@ void CJGD2000FileDlg::OnBrowseSource()
     const QString path = PickFile(this, false, kFileFilter);
     if (path.isEmpty())
         return;
-    state_.source = path.toStdString();
-    SetDlgItemText(IDC_SOURCE, path);
-    state_.target = ProposeTarget(state_.source, state_.kind);
-    state_.kindChosen = true;
-    SetDlgItemText(IDC_TARGET, QString::fromStdString(state_.target));
+    TakeSource(path.toStdString(), true);
+}
+
+void CJGD2000FileDlg::ReadTypedPaths()
+{
+    const std::string source = GetDlgItemText(IDC_SOURCE).toStdString();
+    if (source != state_.source) {
+        if (source.empty()) {
+            state_.source.clear();
+            state_.kindChosen = false;
+        } else {
+            TakeSource(source, false);
+        }
+    }
+    state_.target = GetDlgItemText(IDC_TARGET).toStdString();
 }
 
 void CJGD2000FileDlg::OnBrowseTarget()

@@ -1,6 +1,6 @@
 #pragma once
 // The two tab pages of Datumhop and Quakeshift. They hold their controls and
-// the pickers' results; the main dialog converts. Both pages show the name
+// the paths picked or typed; the main dialog converts. Both pages show the name
 // of the one grid file and open its picker.
 
 #include "platform/desktop/template_dialog.h"
@@ -46,12 +46,19 @@ public:
 
     void OnBrowseSource();
     void OnBrowseTarget();
+    // The source and target as the two edits hold them, typed or picked; a
+    // typed source counts as a picked one (kind and proposed target), the
+    // target the user typed stays.
+    void ReadTypedPaths();
 
 protected:
     bool OnInitDialog() override;
 
 private:
+    void TakeSource(const std::string& path, bool replaceTarget);
+
     DatumDialogState& state_;
+    std::string proposed_; // the last proposed target
 };
 
 // Quakeshift's pages are the same pages.

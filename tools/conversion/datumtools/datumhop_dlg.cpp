@@ -14,11 +14,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+
+#include <filesystem>
 
 namespace datumtools {
 
@@ -49,6 +52,13 @@ void AddAngleLines(QStringList& lines, double lat, double lon)
 }
 
 } // namespace
+
+QString GridFileErrorText(const std::string& path)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    return QString::fromUtf8(conversion::kGridParameterFileError) + QStringLiteral("\nファイル：") + file.fileName()
+        + QStringLiteral("\nフォルダー：") + QDir::toNativeSeparators(file.absolutePath());
+}
 
 QIcon DatumToolIcon()
 {
@@ -172,8 +182,7 @@ void CDatumhopDlg::LoadGrid(const std::string& path)
 {
     conversion::ClearGridParameters();
     if (conversion::ReadGridParameterFile(path) < 0)
-        platform::MessageBox(QString::fromUtf8(conversion::kGridParameterFileError),
-                             QString::fromUtf8(variant_.programName), MB_OK, this);
+        platform::MessageBox(GridFileErrorText(path), QString::fromUtf8(variant_.programName), MB_OK, this);
 }
 
 void CDatumhopDlg::ShowPage(int page)
@@ -226,6 +235,7 @@ void CDatumhopDlg::ConvertPoint()
 
 bool CDatumhopDlg::RunFileJob()
 {
+    filePage_->ReadTypedPaths();
     if (state_.source.empty() || state_.target.empty() || !state_.kindChosen) {
         platform::MessageBox(QStringLiteral("変換元と変換先のファイルを選んでください。"), QStringLiteral("設定エラー"),
                              MB_OK, this);
@@ -239,6 +249,14 @@ bool CDatumhopDlg::RunFileJob()
     job.kind = state_.kind;
     job.source = state_.source;
     job.target = state_.target;
+    // The job replaces the target whole; a missing source or a target that is
+    // the source fails in the job before anything is replaced.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(job.source, ec) && TargetThatIsSource(job).empty()
+        && !TargetFilesThere(job).empty()
+        && platform::MessageBox(QStringLiteral("既存ファイルがあります、上書きしますか。"),
+                                QStringLiteral("上書きの問い合わせ"), MB_YESNO, this) != IDYES)
+        return false;
 
     toolcommon::ProgressDlg progress(ProgressDialogTemplate(), this);
     conversion::PointTextCounts counts;

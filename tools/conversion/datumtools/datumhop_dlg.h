@@ -25,7 +25,8 @@ public:
     void OnBrowseGridFile();
     // The point page's conversion into the result list.
     void ConvertPoint();
-    // The file page's job; false when no source and target were chosen.
+    // The file page's job on the paths as the page shows them; false when
+    // no source and target were given or the user kept an existing target.
     bool RunFileJob();
 
 protected:
@@ -47,6 +48,10 @@ class CQuakeshiftDlg : public CDatumhopDlg {
 public:
     explicit CQuakeshiftDlg(QWidget* parent = nullptr) : CDatumhopDlg(QuakeshiftVariant(), parent) {}
 };
+
+// The message for a grid file that is missing or has no header: the file's
+// name and the folder it was looked for in follow the text.
+QString GridFileErrorText(const std::string& path);
 
 // The programs' picture: two offset globes.
 QIcon DatumToolIcon();

@@ -315,6 +315,46 @@ TEST_F(ImageConvTest, RefusedInputsKeepTheOldTarget)
             << "temporary file left: " << entry.path();
 }
 
+// Elevation models hold values, not pixels: refused by the file's own
+// samples before the target or its folder is made, while a one-band byte
+// picture still converts.
+TEST_F(ImageConvTest, ElevationModelsAreRefusedBeforeAnythingIsWritten)
+{
+    static const struct {
+        const char* name;
+        const char* type;
+        bool refused;
+    } cases[] = {
+        {"int16_with_nodata", "Int16", true},
+        {"float32_with_nodata", "Float32", true},
+        {"uint16_with_nodata", "UInt16", true},
+        {"byte_grey", "Byte", false},
+    };
+    for (const auto& c : cases) {
+        const std::string source = conversion_test::MakeOneBandTiff(
+            files_.Path((std::string(c.name) + ".tif").c_str()), c.type, {"-12000", "-34000", "-11940", "-34040"},
+            "EPSG:6677");
+        const std::string folder = files_.Path(c.name);
+        const std::string target = folder + "/out.tif";
+        RecordingReporter reporter({IDYES});
+        Identity identity;
+        ImageConv conv(reporter, identity, keys_);
+        conv.sourcePath = source;
+        conv.targetPath = target;
+        const int result = conv.ConvertImage();
+        if (!c.refused) {
+            EXPECT_EQ(result, 1) << c.name << ": " << reporter.messages.join('|').toStdString();
+            EXPECT_EQ(conversion_test::GdalInfo(target)["bands"].toArray().size(), 1) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_EQ(reporter.messages, QStringList{QStringLiteral("「%1」\n8色或いは24色画像しか対応しておりません。")
+                                                     .arg(QString::fromStdString(source))})
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << c.name;
+    }
+}
+
 TEST_F(ImageConvTest, FullPaletteConvertsAndKeepsItsColours)
 {
     DibStream source;

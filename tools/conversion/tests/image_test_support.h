@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,25 @@ inline std::array<std::uint8_t, 3> SmoothColour(int x, int y)
 {
     return {static_cast<std::uint8_t>((x * 5) % 256), static_cast<std::uint8_t>((y * 3) % 256),
             static_cast<std::uint8_t>((x + y) % 256)};
+}
+
+// A one-band GeoTIFF of `type` ("Int16", "Float32", "Byte"...) made by
+// gdal_translate from a smooth picture, placed by `ullr` (left, top, right,
+// bottom) in `srs`, with NoData -9999 unless the type is Byte: an elevation
+// model as GDAL writes one.
+inline std::string MakeOneBandTiff(const std::string& path, const char* type, const QStringList& ullr,
+                                   const char* srs, int width = 30, int height = 20)
+{
+    const std::string ppm = path + ".ppm";
+    WritePpm(ppm, width, height, SmoothColour);
+    QStringList args{"-q", "-b", "1", "-ot", type, "-a_srs", srs, "-a_ullr"};
+    args << ullr;
+    if (QString::fromUtf8(type) != "Byte")
+        args << "-a_nodata" << "-9999";
+    args << QString::fromStdString(ppm) << QString::fromStdString(path);
+    ToolOutput("gdal_translate", args);
+    std::remove(ppm.c_str());
+    return path;
 }
 
 // compare's metric value (the first number it prints on standard error).

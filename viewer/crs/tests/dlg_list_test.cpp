@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -254,10 +255,48 @@ TEST_F(DlgListTest, ReprojectorsBuildReadsTheListBesideItsToolsFolder)
     DlgList dialog(nullptr, PickerBuild::Reprojector);
     dialog.Create(nullptr);
     EXPECT_EQ(Entries(dialog), EntriesOf({"JGD2011", "JGD2000", "Tokyo"}));
-    EXPECT_EQ(dialog.Button(IDCANCEL)->text(), "Cancel");
+    EXPECT_EQ(dialog.Button(IDCANCEL)->text(), QStringLiteral("キャンセル"));
     Choose(dialog, DlgList::kModeId, "投影");
     EXPECT_EQ(dialog.ComboBox(DlgList::kGroupId)->currentText(), "Mercator");
     EXPECT_EQ(platform::GetProfileString("Settings", "EPSGFile", "untouched"), "untouched");
+}
+
+TEST(PickerEntryOfTypedCode, GivesWhatOkOnTheListedEntryGives)
+{
+    static const struct {
+        const char* name;
+        const char* typed;
+        const char* code; // nullptr: refused
+    } cases[] = {
+        {"plane_code", "6677", "6677"},
+        {"geographic_code", "6668", "6668"},
+        {"prefixed_and_padded", "  EPSG:6677 ", "6677"},
+        {"entry_text", "2451 JGD2000 / Japan Plane Rectangular CS IX", "2451"},
+        {"empty", "", nullptr},
+        {"name_alone", "JGD2011", nullptr},
+        {"digits_then_letters", "6677x", nullptr},
+        {"unlisted_code", "999999", nullptr},
+    };
+    std::vector<std::string> listed;
+    ASSERT_TRUE(AddMatchingEntries(kEpsgList, "JGD", &listed));
+    for (const auto& c : cases) {
+        std::string entry = "untouched";
+        std::string proj4 = "untouched";
+        const bool found = PickerEntryOfTypedCode(kEpsgList, c.typed, &entry, &proj4);
+        if (!c.code) {
+            EXPECT_FALSE(found) << c.name;
+            EXPECT_EQ(entry, "untouched") << c.name;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(CodeTextOfEntry(entry), c.code) << c.name;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), entry), listed.end()) << c.name << ": " << entry;
+        std::string expected;
+        GetProj4OfCode(kEpsgList, c.code, &expected);
+        EXPECT_EQ(proj4, expected) << c.name;
+    }
+    std::string entry, proj4;
+    EXPECT_FALSE(PickerEntryOfTypedCode("/nonexistent/epsg", "6677", &entry, &proj4));
 }
 
 } // namespace

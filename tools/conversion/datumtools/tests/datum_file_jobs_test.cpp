@@ -252,6 +252,9 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
     conversion_test::WriteBytes(dir.filePath("pal16.pgw").toStdString(), "1\n0\n0\n-1\n0.5\n15.5\n");
     const std::string shapeOld = dir.filePath("old1.shp").toStdString();
     conversion_test::WriteBytes(shapeOld, "old");
+    for (const char* type : {"Int16", "Float32"})
+        conversion_test::MakeOneBandTiff(dir.filePath(QStringLiteral("dem_%1.tif").arg(type)).toStdString(), type,
+                                         {"140.08", "36.11", "140.10", "36.10"}, "EPSG:4301");
 
     static const struct {
         const char* name;
@@ -262,6 +265,8 @@ TEST(DatumFileJobs, FailuresKeepTheOldTarget)
     } cases[] = {
         {"missing_image", JobKind::Image, "missing.tif", "old1.tif", nullptr},
         {"sixteen_colour_png", JobKind::Image, "pal16.png", "old1.tif", "の画像が変換できません。"},
+        {"int16_elevation", JobKind::Image, "dem_Int16.tif", "old1.tif", "8色或いは24色画像しか対応しておりません。"},
+        {"float32_elevation", JobKind::Image, "dem_Float32.tif", "old1.tif", "8色或いは24色画像しか対応しておりません。"},
         {"missing_shape", JobKind::Shape, "missing.shp", "old1.shp", "変換元のファイルが準備できません"},
         {"missing_text", JobKind::Text, "missing.txt", "old1.tif", nullptr},
     };

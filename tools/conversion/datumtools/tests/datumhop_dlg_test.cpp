@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -99,7 +100,9 @@ TEST(CDatumhopDlg, WithoutGridFileTheListStopsAfterTheTargetHeading)
     CDatumhopDlg dlg;
     ScriptedMessageBoxes boxes;
     dlg.Create(nullptr);
-    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8(conversion::kGridParameterFileError)});
+    // The text, then the file and the folder where it was looked for.
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8(conversion::kGridParameterFileError)
+                                         + QStringLiteral("\nファイル：TKY2JGD.par\nフォルダー：") + folder.dir.path()});
     dlg.Button(IDOK)->click();
     const QListWidget* results = dlg.PointPage()->ListBox(datumtools::IDC_RESULTS);
     ASSERT_GT(results->count(), 0);
@@ -181,6 +184,86 @@ TEST(CDatumhopDlg, FailedJobEndsWithTheProcessingErrorAndNoSourceAsksForOne)
     dlg.Button(IDOK)->click();
     EXPECT_EQ(boxes.Texts(), QStringList{"処理エラー、継続処理ができません。"});
     EXPECT_EQ(conversion_test::ReadBytes(target.toStdString()), "old");
+}
+
+// Selects the edit's text and types `text` over it, as the user does.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// A typed source and target count as picked ones: Enter reads them without
+// starting the job, and the job writes the typed target, asking first when
+// a set of that name is there.
+TEST(CDatumhopDlg, TypedPathsAreTheJobsAndAnExistingTargetIsAskedAbout)
+{
+    ProgramFolder folder("TKY2JGD.par");
+    QTemporaryDir data;
+    const std::string json = data.filePath("roads.geojson").toStdString();
+    conversion_test::WriteBytes(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"ID":1},"geometry":{"type":"LineString","coordinates":[[140.090,36.102],[140.095,36.104]]}}]})");
+    const QString source = data.filePath("roads.shp");
+    conversion_test::ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", source, QString::fromStdString(json)});
+    // The set the proposal names, which the typed target must leave alone.
+    const QString proposed = data.filePath("roads1.shp");
+    for (const char* ending : {"shp", "shx", "dbf"})
+        conversion_test::WriteBytes(data.filePath(QStringLiteral("roads1.%1").arg(ending)).toStdString(), "old");
+
+    CDatumhopDlg dlg;
+    {
+        ScriptedMessageBoxes boxes;
+        dlg.Create(nullptr);
+    }
+    dlg.show();
+    dlg.Tab(datumtools::IDC_TAB)->Bar()->setCurrentIndex(1);
+    QLineEdit* sourceEdit = dlg.FilePage()->Edit(datumtools::IDC_SOURCE);
+    QLineEdit* targetEdit = dlg.FilePage()->Edit(datumtools::IDC_TARGET);
+    {
+        ScriptedMessageBoxes boxes;
+        TypeInto(sourceEdit, source);
+        QTest::keyClick(sourceEdit, Qt::Key_Return);
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(dlg.FilePage()->GetDlgItemText(datumtools::IDC_TARGET), proposed);
+    EXPECT_EQ(dlg.State().kind, datumtools::JobKind::Shape);
+
+    const QString typed = data.filePath("shifted.shp");
+    TypeInto(targetEdit, typed);
+    {
+        ScriptedMessageBoxes boxes;
+        QTest::keyClick(targetEdit, Qt::Key_Return);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+    }
+    EXPECT_EQ(dlg.State().target, typed.toStdString());
+    {
+        ScriptedMessageBoxes boxes;
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"変換が終了しました。"});
+    }
+    const QString info = QString::fromUtf8(conversion_test::ToolOutput("ogrinfo", {"-ro", "-al", typed}));
+    EXPECT_TRUE(info.contains("Feature Count: 1")) << info.toStdString();
+    EXPECT_EQ(conversion_test::ReadBytes(proposed.toStdString()), "old");
+
+    // Typed over the old set, and read before the job without Enter.
+    TypeInto(targetEdit, proposed);
+    {
+        ScriptedMessageBoxes boxes({IDNO});
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"既存ファイルがあります、上書きしますか。"});
+    }
+    for (const char* ending : {"shp", "shx", "dbf"})
+        EXPECT_EQ(conversion_test::ReadBytes(data.filePath(QStringLiteral("roads1.%1").arg(ending)).toStdString()),
+                  "old")
+            << ending;
+    {
+        ScriptedMessageBoxes boxes({IDYES});
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), (QStringList{"既存ファイルがあります、上書きしますか。", "変換が終了しました。"}));
+    }
+    const QString replaced = QString::fromUtf8(conversion_test::ToolOutput("ogrinfo", {"-ro", "-al", proposed}));
+    EXPECT_TRUE(replaced.contains("Feature Count: 1")) << replaced.toStdString();
 }
 
 TEST(CDatumhopDlg, PointAndFileTabsPaintDifferentPictures)
