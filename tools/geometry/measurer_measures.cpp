@@ -98,6 +98,9 @@ void DestroyAll(GEOSContextHandle_t context, std::vector<GEOSGeometry*>& geometr
 // than the field is cut to the field's width (160000 reads back as 16000).
 bool ValueFits(double value, int width, int decimals)
 {
+    // "nan" would fit and read back as no number at all.
+    if (!std::isfinite(value))
+        return false;
     char text[400];
     const int length = decimals > 0 ? std::snprintf(text, sizeof text, "%.*f", decimals, value)
                                     : std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
