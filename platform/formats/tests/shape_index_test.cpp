@@ -184,6 +184,19 @@ TEST(InMemoryReadHooks, SearchesFindWhatTheFileOnDiskFinds)
     }
     EXPECT_GT(found, 2500);
 
+    // A file cut short reads as far as it goes, as on disk.
+    fs::resize_file(qix, fs::file_size(qix) / 2);
+    platform::QixKeeper cutOnDisk(SHPOpenDiskTree(qix.c_str(), nullptr));
+    platform::QixKeeper cutInMemory(SHPOpenDiskTree(qix.c_str(), &memory));
+    ASSERT_EQ(!cutOnDisk, !cutInMemory);
+    if (cutOnDisk) {
+        int diskCount = 0;
+        int memoryCount = 0;
+        std::free(SHPSearchDiskTreeEx(cutOnDisk.get(), min, max, &diskCount));
+        std::free(SHPSearchDiskTreeEx(cutInMemory.get(), min, max, &memoryCount));
+        EXPECT_EQ(memoryCount, diskCount);
+    }
+
     EXPECT_EQ(memory.FOpen(qix.c_str(), "rb+"), nullptr);
     EXPECT_EQ(memory.FOpen(qix.c_str(), "wb"), nullptr);
     EXPECT_EQ(memory.FOpen((root / "none.qix").string().c_str(), "rb"), nullptr);
