@@ -281,6 +281,85 @@ PY
 
 bench_overlay
 
+# --- Overlay engine at three sizes: k x k blocks of 24 vertices (a third with
+# a hole) under round(0.3 k)^2 overlapping districts of 180 vertices, k = 25,
+# 50, 100 (689, 2725 and 10900 polygons). Dissolve of both sets in one file
+# against shapely's cascaded union (read and written through OGR), and the
+# blocks erased by the districts against ogr_layer_algebra.py.
+/usr/bin/python3 -c 'import shapely' 2>/dev/null || apt-get install -y -q python3-shapely >/dev/null 2>&1 || true
+bench_overlay_sizes() {
+  local ours_bin="$build/tests-bin/overlay_bench"
+  local dir="$work/overlay_sizes"
+  mkdir -p "$dir"
+  cat >"$dir/union.py" <<'PY'
+import sys
+from osgeo import ogr
+from shapely import wkb
+from shapely.ops import unary_union
+src = ogr.Open(sys.argv[1])
+layer = src.GetLayer(0)
+merged = unary_union([wkb.loads(bytes(f.GetGeometryRef().ExportToWkb())) for f in layer])
+out = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(sys.argv[2])
+lyr = out.CreateLayer("u", layer.GetSpatialRef(), ogr.wkbPolygon)
+for part in (merged.geoms if merged.geom_type == "MultiPolygon" else [merged]):
+    f = ogr.Feature(lyr.GetLayerDefn())
+    f.SetGeometry(ogr.CreateGeometryFromWkb(part.wkb))
+    lyr.CreateFeature(f)
+PY
+  local k n part os ok ts tk
+  for k in 25 50 100; do
+    /usr/bin/python3 - "$dir/s$k" "$k" <<'PY'
+import math, sys
+out, k = sys.argv[1], int(sys.argv[2])
+d = max(1, round(k * 0.3))
+with open(out + "_blocks.csv", "w") as f:
+    f.write("WKT,NAME\n")
+    for j in range(k):
+        for i in range(k):
+            x0, y0, s = i * 100.0, j * 100.0, 104.0
+            ring = []
+            for side in range(4):
+                for t in range(6):
+                    g = t / 6.0 * s
+                    ring.append([(x0 + g, y0), (x0 + s, y0 + g), (x0 + s - g, y0 + s), (x0, y0 + s - g)][side])
+            ring = ring[::-1] + [ring[-1]]
+            wkt = "(" + ",".join(f"{x:.3f} {y:.3f}" for x, y in ring) + ")"
+            if (i + j * k) % 3 == 0:
+                cx, cy = x0 + 52, y0 + 52
+                hole = [(cx - 20, cy - 20), (cx + 20, cy - 20), (cx + 20, cy + 20), (cx - 20, cy + 20), (cx - 20, cy - 20)]
+                wkt += ",(" + ",".join(f"{x:.3f} {y:.3f}" for x, y in hole) + ")"
+            f.write(f'"POLYGON({wkt})",b{i}_{j}\n')
+with open(out + "_districts.csv", "w") as f:
+    f.write("WKT,NAME\n")
+    step = k * 100.0 / d
+    for j in range(d):
+        for i in range(d):
+            cx, cy, r = (i + 0.5) * step, (j + 0.5) * step, step * 0.6
+            pts = [(cx + r * math.cos(2 * math.pi * t / 180) * (1 + 0.05 * math.sin(t / 3.0)),
+                    cy + r * math.sin(2 * math.pi * t / 180) * (1 + 0.05 * math.sin(t / 3.0))) for t in range(180)]
+            pts.append(pts[0])
+            f.write('"POLYGON((' + ",".join(f"{x:.3f} {y:.3f}" for x, y in pts) + f'))",d{i}_{j}\n')
+PY
+    for part in blocks districts; do
+      ogr2ogr -f "ESRI Shapefile" "$dir/s${k}_$part.shp" "$dir/s${k}_$part.csv" -oo GEOM_POSSIBLE_NAMES=WKT \
+        -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:6677
+    done
+    ogr2ogr -f "ESRI Shapefile" "$dir/s${k}_all.shp" "$dir/s${k}_blocks.shp"
+    ogr2ogr -append -f "ESRI Shapefile" "$dir/s${k}_all.shp" "$dir/s${k}_districts.shp" -nln "s${k}_all"
+    n=$((k * k + $(/usr/bin/python3 -c "print(max(1, round($k * 0.3)) ** 2)")))
+    sizes_clean() { rm -f "$dir/ours_"* "$dir/theirs_"*; }
+    read -r os ok ts tk < <(duel sizes_clean "$ours_bin" dissolve "$dir/s${k}_all.shp" "$dir/ours_u.shp" \
+      -- /usr/bin/python3 "$dir/union.py" "$dir/s${k}_all.shp" "$dir/theirs_u.shp")
+    duel_row "overlay dissolve $n polygons vs shapely unary_union" "$os" "$ok" "$ts" "$tk"
+    read -r os ok ts tk < <(duel sizes_clean "$ours_bin" erase "$dir/s${k}_blocks.shp" "$dir/s${k}_districts.shp" \
+      "$dir/ours_e.shp" -- ogr_layer_algebra.py Erase -input_ds "$dir/s${k}_blocks.shp" \
+      -method_ds "$dir/s${k}_districts.shp" -output_ds "$dir/theirs_e.gpkg" -output_lyr r -f GPKG -nlt GEOMETRY -q)
+    duel_row "overlay erase $((k * k)) blocks by districts vs ogr_layer_algebra.py Erase" "$os" "$ok" "$ts" "$tk"
+  done
+}
+
+bench_overlay_sizes
+
 # GML to Shape: a generated AdmArea file of about 50 MB in the agency's layout,
 # ours against ogr2ogr -f "ESRI Shapefile" (the run prints its own ratio).
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tests-bin/gmlharvest_tests" --gtest_also_run_disabled_tests \

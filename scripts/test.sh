@@ -52,7 +52,7 @@ asan_suites=(
   "routecast_tests RoutecastOutputs.*"
   "platform_formats_tests XmlTest.*"
   "attrsieve_tests AttrsieveExtract.Endless*"
-  "platform_formats_tests ShapeBoxReader.*:WriteShapeIndex.*:OpenShape.*"
+  "platform_formats_tests ShapeBoxReader.*:WriteShapeIndex.*:OpenShape.*:InMemoryReadHooks.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
   "layer_tests BackgroundTileTest.*"
   "canvas_tests ImageWindowDamaged.*"

@@ -415,6 +415,92 @@ SAHooks QuietShapeHooks()
     return hooks;
 }
 
+namespace {
+
+struct MemoryFile {
+    std::vector<char> bytes;
+    SAOffset position = 0;
+};
+
+MemoryFile* AsMemoryFile(SAFile file)
+{
+    return reinterpret_cast<MemoryFile*>(file);
+}
+
+SAFile MemoryOpen(const char* filename, const char* access)
+{
+    if (std::strpbrk(access, "wa+"))
+        return nullptr;
+    FILE* disk = std::fopen(filename, "rb");
+    if (!disk)
+        return nullptr;
+    auto file = std::make_unique<MemoryFile>();
+    char block[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, disk)) > 0)
+        file->bytes.insert(file->bytes.end(), block, block + got);
+    const bool failed = std::ferror(disk) != 0;
+    std::fclose(disk);
+    return failed ? nullptr : reinterpret_cast<SAFile>(file.release());
+}
+
+SAOffset MemoryRead(void* p, SAOffset size, SAOffset count, SAFile handle)
+{
+    MemoryFile* file = AsMemoryFile(handle);
+    const SAOffset length = file->bytes.size();
+    if (size == 0 || file->position >= length)
+        return 0;
+    const SAOffset whole = std::min(count, (length - file->position) / size);
+    std::memcpy(p, file->bytes.data() + file->position, whole * size);
+    file->position += whole * size;
+    return whole;
+}
+
+SAOffset MemoryWrite(void*, SAOffset, SAOffset, SAFile)
+{
+    return 0;
+}
+
+SAOffset MemorySeek(SAFile handle, SAOffset offset, int whence)
+{
+    MemoryFile* file = AsMemoryFile(handle);
+    // Offsets are unsigned: one back from the current place wraps round to it.
+    const SAOffset base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->bytes.size() : 0;
+    file->position = base + offset;
+    return 0;
+}
+
+SAOffset MemoryTell(SAFile handle)
+{
+    return AsMemoryFile(handle)->position;
+}
+
+int MemoryFlush(SAFile)
+{
+    return 0;
+}
+
+int MemoryClose(SAFile handle)
+{
+    delete AsMemoryFile(handle);
+    return 0;
+}
+
+} // namespace
+
+SAHooks InMemoryReadHooks()
+{
+    SAHooks hooks = QuietShapeHooks();
+    hooks.FOpen = MemoryOpen;
+    hooks.FRead = MemoryRead;
+    hooks.FWrite = MemoryWrite;
+    hooks.FSeek = MemorySeek;
+    hooks.FTell = MemoryTell;
+    hooks.FFlush = MemoryFlush;
+    hooks.FClose = MemoryClose;
+    return hooks;
+}
+
 bool WriteShapeIndex(SHPHandle shape, const std::string& qixPath, int depth)
 {
     if (!shape || qixPath.empty())
@@ -579,7 +665,7 @@ SHPTreeDiskHandle OpenCheckedShapeIndex(const std::string& qixPath, int records)
 {
     if (!IndexFitsRecords(qixPath, records))
         return nullptr;
-    SAHooks hooks = QuietShapeHooks();
+    SAHooks hooks = InMemoryReadHooks();
     return SHPOpenDiskTree(qixPath.c_str(), &hooks);
 }
 

@@ -39,6 +39,11 @@ int ShapeIndexDepth(long long shapeCount);
 // shapelib hooks whose error printer says nothing.
 SAHooks QuietShapeHooks();
 
+// Quiet hooks for reading only, each file read whole into memory when it is
+// opened: for an index searched once per record, where every search would
+// otherwise seek and read the file node by node. Opening for writing fails.
+SAHooks InMemoryReadHooks();
+
 // Builds the quad-tree index of the open Shape file (2 dimensions, the
 // file's own bounds, depth `depth`, or by ShapeIndexDepth when 0) and writes it to `qixPath`
 // through a temporary file beside it that is renamed into place once every

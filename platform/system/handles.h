@@ -75,6 +75,23 @@ inline GeosGeometryKeeper KeepGeometry(GEOSContextHandle_t context, GEOSGeometry
 {
     return GeosGeometryKeeper(geometry, GeosGeometryDeleter{context});
 }
+
+// A prepared geometry of a reentrant context; the geometry it was prepared
+// from must outlive it.
+struct GeosPreparedDeleter {
+    GEOSContextHandle_t context = nullptr;
+    void operator()(const GEOSPreparedGeometry* prepared) const noexcept
+    {
+        if (prepared && context)
+            GEOSPreparedGeom_destroy_r(context, prepared);
+    }
+};
+using GeosPreparedKeeper = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
+
+inline GeosPreparedKeeper KeepPrepared(GEOSContextHandle_t context, const GEOSPreparedGeometry* prepared)
+{
+    return GeosPreparedKeeper(prepared, GeosPreparedDeleter{context});
+}
 } // namespace platform
 #endif
 

@@ -196,7 +196,8 @@ bool OpenQixFile(platform::QixKeeper& tree, const std::string& shapePath, bool c
     const std::string qix = platform::ShapeSiblingPath(shapePath, "qix", platform::SiblingCase::Lower);
     SAHooks hooks = platform::QuietShapeHooks();
     if (!checked) {
-        tree.reset(SHPOpenDiskTree(qix.c_str(), &hooks));
+        SAHooks whole = platform::InMemoryReadHooks();
+        tree.reset(SHPOpenDiskTree(qix.c_str(), &whole));
         return tree != nullptr;
     }
     const platform::ShpKeeper shape(platform::OpenShape(shapePath, "rb", &hooks));

@@ -147,6 +147,9 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
             break;
         }
         if (result == 0) {
+            // A copy left without its measures would pass for a measured set.
+            if (measured != source)
+                toolcommon::DeleteShapeFileSet(measured);
             outcome.result = 0;
             return outcome;
         }

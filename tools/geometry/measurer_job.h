@@ -5,7 +5,8 @@
 // measured in place. The first file that cannot be copied, that is of
 // another shape type than point, polyline or polygon, or whose table
 // cannot be written ends the job as failed; the files before it keep their
-// fields. A cancel request is honoured between files.
+// fields, and a copy made for the failing file is removed again. A cancel
+// request is honoured between files.
 
 #include "tools/common/gsi_code.h"
 #include "tools/common/job_reporter.h"

@@ -1,21 +1,30 @@
 #include "tools/geometry/measurer_measures.h"
 
+#include "platform/desktop/message_box.h"
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_index.h"
 #include "platform/formats/shape_open.h"
+#include "platform/formats/shape_write_check.h"
 #include "platform/system/handles.h"
 #include "tools/common/source_records.h"
+#include "tools/common/tool_outputs.h"
+#include "tools/geometry/ground_measures.h"
 #include "viewer/datasets/elevation.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -85,16 +94,42 @@ void DestroyAll(GEOSContextHandle_t context, std::vector<GEOSGeometry*>& geometr
     geometries.clear();
 }
 
+// The text shapelib writes for the value: a value whose text is wider
+// than the field is cut to the field's width (160000 reads back as 16000).
+bool ValueFits(double value, int width, int decimals)
+{
+    // "nan" would fit and read back as no number at all.
+    if (!std::isfinite(value))
+        return false;
+    char text[400];
+    const int length = decimals > 0 ? std::snprintf(text, sizeof text, "%.*f", decimals, value)
+                                    : std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
+    return length > 0 && length <= width;
+}
+
 // The fields of the type, reused where the table has a numeric one of the
-// name, appended otherwise; -1 in `indices` when a field cannot be added.
+// name, appended otherwise. A reused field narrower than a new one (or
+// with fewer decimals) is widened to hold what a new one holds, so that a
+// value is never cut to a table made by hand or by another program.
 bool PrepareFields(DBFHandle table, const FieldSpec* specs, std::size_t count, std::vector<int>& indices)
 {
     indices.clear();
     for (std::size_t k = 0; k < count; ++k) {
-        int index = DBFGetFieldIndex(table, specs[k].name);
-        if (index < 0 || DBFGetNativeFieldType(table, index) != 'N')
-            index = DBFAddField(table, specs[k].name, specs[k].decimals > 0 ? FTDouble : FTInteger, specs[k].width,
-                                specs[k].decimals);
+        const FieldSpec& spec = specs[k];
+        int index = DBFGetFieldIndex(table, spec.name);
+        if (index < 0 || DBFGetNativeFieldType(table, index) != 'N') {
+            index = DBFAddField(table, spec.name, spec.decimals > 0 ? FTDouble : FTInteger, spec.width, spec.decimals);
+        } else {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            int width = 0;
+            int decimals = 0;
+            DBFGetFieldInfo(table, index, name, &width, &decimals);
+            const int wantDecimals = std::max(decimals, spec.decimals);
+            const int wantWidth = std::max(width - decimals, spec.width - spec.decimals) + wantDecimals;
+            if ((wantWidth != width || wantDecimals != decimals) &&
+                !DBFAlterFieldDefn(table, index, name, 'N', wantWidth, wantDecimals))
+                return false;
+        }
         if (index < 0)
             return false;
         indices.push_back(index);
@@ -102,21 +137,103 @@ bool PrepareFields(DBFHandle table, const FieldSpec* specs, std::size_t count, s
     return true;
 }
 
-// The open table behind a .shp path, written through a temporary copy.
+// The record's values into the fields of the type; a value a field cannot
+// hold leaves it empty and is named afterwards with its records.
+class ValueWriter {
+public:
+    ValueWriter(DBFHandle table, const FieldSpec* specs, const std::vector<int>& fields)
+        : table_(table), specs_(specs), fields_(fields), refused_(fields.size())
+    {
+        for (const int field : fields) {
+            int width = 0;
+            int decimals = 0;
+            DBFGetFieldInfo(table, field, nullptr, &width, &decimals);
+            widths_.push_back(width);
+            decimals_.push_back(decimals);
+        }
+    }
+
+    void Clear(int record)
+    {
+        for (const int field : fields_)
+            DBFWriteNULLAttribute(table_, record, field);
+    }
+    void Integer(std::size_t k, int record, int value) { Put(k, record, value, true); }
+    void Real(std::size_t k, int record, double value) { Put(k, record, value, false); }
+
+    // A line per field that refused values, naming the table and records.
+    void Report(const std::string& table, std::vector<std::string>& lines) const
+    {
+        constexpr std::size_t kNamed = 10;
+        for (std::size_t k = 0; k < fields_.size(); ++k) {
+            const std::vector<int>& records = refused_[k];
+            if (records.empty())
+                continue;
+            std::string named;
+            for (std::size_t r = 0; r < records.size() && r < kNamed; ++r)
+                named += (r ? ", " : "") + std::to_string(records[r]);
+            if (records.size() > kNamed)
+                named += " ほか";
+            lines.push_back("「" + table + "」のフィールド " + specs_[k].name + "（幅 " + std::to_string(widths_[k]) +
+                            "、小数 " + std::to_string(decimals_[k]) + "）に収まらない値のため、" +
+                            std::to_string(records.size()) + " 件のレコードに値を書き込んでいません（レコード番号 " +
+                            named + "）。");
+        }
+    }
+private:
+    void Put(std::size_t k, int record, double value, bool integer)
+    {
+        if (!ValueFits(value, widths_[k], decimals_[k])) {
+            DBFWriteNULLAttribute(table_, record, fields_[k]);
+            refused_[k].push_back(record);
+        } else if (integer) {
+            DBFWriteIntegerAttribute(table_, record, fields_[k], static_cast<int>(value));
+        } else {
+            DBFWriteDoubleAttribute(table_, record, fields_[k], value);
+        }
+    }
+
+    DBFHandle table_;
+    const FieldSpec* specs_;
+    std::vector<int> fields_;
+    std::vector<int> widths_;
+    std::vector<int> decimals_;
+    std::vector<std::vector<int>> refused_;
+};
+
+// The table behind a .shp path, written through a temporary copy beside it
+// that replaces the table only when every write, the close included,
+// reached the disk; otherwise the copy goes and the table stays as it was.
 class TableRewrite {
 public:
+    enum class State { Open, NoTable, NotCopied, NotATable };
+
     explicit TableRewrite(const std::string& shapePath)
     {
         const std::vector<std::string> tables = platform::FindShapeSiblings(shapePath, "dbf");
-        if (tables.empty())
+        if (tables.empty()) {
+            state_ = State::NoTable;
             return;
+        }
         table_ = tables.front();
         temporary_ = (fs::path(table_).parent_path() / (fs::path(table_).stem().string() + ".gsmeasure.dbf")).string();
         std::error_code ec;
-        fs::copy_file(table_, temporary_, fs::copy_options::overwrite_existing, ec);
-        if (ec)
+        const bool copied = fs::copy_file(table_, temporary_, fs::copy_options::overwrite_existing, ec) && !ec &&
+                            fs::file_size(temporary_, ec) == fs::file_size(table_, ec) && !ec;
+        if (!copied) {
+            cause_ = toolcommon::WriteFailureCause(temporary_);
+            state_ = State::NotCopied;
             return;
-        handle_.reset(DBFOpen(temporary_.c_str(), "rb+"));
+        }
+        handle_.reset(DBFOpenLL(temporary_.c_str(), "rb+", check_.Hooks()));
+        if (!handle_) {
+            // A table the user keeps read-only stays so; a copy that is no
+            // table was no table before.
+            cause_ = toolcommon::WriteFailureCause(table_);
+            state_ = ::access(table_.c_str(), W_OK) != 0 ? State::NotCopied : State::NotATable;
+            return;
+        }
+        state_ = State::Open;
     }
     ~TableRewrite()
     {
@@ -126,23 +243,44 @@ public:
             fs::remove(temporary_, ec);
         }
     }
+    State Opened() const { return state_; }
     DBFHandle Handle() const { return handle_.get(); }
+    const std::string& Table() const { return table_; }
+    // Why the copy could not be made or put in place.
+    const QString& Cause() const { return cause_; }
 
     bool Commit()
     {
         handle_.reset();
+        if (check_.Failed()) {
+            // Asked while the copy still takes its space on a full disk.
+            cause_ = toolcommon::WriteFailureCause(temporary_);
+            return false;
+        }
         std::error_code ec;
         fs::rename(temporary_, table_, ec);
         committed_ = !ec;
+        if (!committed_)
+            cause_ = toolcommon::WriteFailureCause(table_);
         return committed_;
     }
 
 private:
+    platform::ShapeWriteCheck check_; // outlives the handle it checks
     std::string table_;
     std::string temporary_;
     DbfKeeper handle_;
+    State state_ = State::NoTable;
+    QString cause_;
     bool committed_ = false;
 };
+
+void ReportNotWritten(toolcommon::JobReporter& reporter, const std::string& table, const QString& cause)
+{
+    reporter.Message(QStringLiteral("属性表に計測値を書き込めません。元の属性表はそのまま残しています。\n") +
+                         QString::fromStdString(table) + '\n' + cause,
+                     QStringLiteral("エラーメセージ"), MB_OK);
+}
 
 void ReportPercent(toolcommon::JobReporter& reporter, const std::string& shapePath, int done, int total, int& shown)
 {
@@ -157,20 +295,33 @@ void ReportPercent(toolcommon::JobReporter& reporter, const std::string& shapePa
 
 // Writes one record's values: `measure` returns false when the record gets
 // none, and its fields stay empty.
-using RecordMeasure = std::function<bool(const SHPObject&, DBFHandle, int record, const std::vector<int>& fields)>;
+using RecordMeasure = std::function<bool(const SHPObject&, ValueWriter&, int record)>;
 
 int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_t specCount,
                 toolcommon::JobReporter& reporter, MeasureCounts& counts, toolcommon::GeosSession& session,
                 const RecordMeasure& measure)
 {
     ShpKeeper shape(platform::OpenShape(shapePath, "rb"));
-    if (!shape)
+    if (!shape) {
+        counts.damage.push_back("「" + shapePath + "」をShapeファイルとして開けません。");
         return 0;
+    }
     int records = 0;
     SHPGetInfo(shape.get(), &records, nullptr, nullptr, nullptr);
     TableRewrite table(shapePath);
-    if (!table.Handle())
+    switch (table.Opened()) {
+    case TableRewrite::State::Open:
+        break;
+    case TableRewrite::State::NoTable:
+        counts.damage.push_back("「" + shapePath + "」の属性表（.dbf）がありません。");
         return 0;
+    case TableRewrite::State::NotATable:
+        counts.damage.push_back("「" + table.Table() + "」を属性表として開けません。");
+        return 0;
+    case TableRewrite::State::NotCopied:
+        ReportNotWritten(reporter, table.Table(), table.Cause());
+        return 0;
+    }
     // Rewriting a cut table would fill the records it lacks with empty rows
     // and hide what was lost.
     if (const int held = platform::DbfRecordsInFile(table.Handle()); held < records) {
@@ -178,8 +329,12 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
         return 0;
     }
     std::vector<int> fields;
-    if (!PrepareFields(table.Handle(), specs, specCount, fields))
+    if (!PrepareFields(table.Handle(), specs, specCount, fields)) {
+        counts.damage.push_back("「" + table.Table() +
+                                "」に計測値のフィールドを加えられません（1 レコードの長さが上限を超えます）。属性表はそのままです。");
         return 0;
+    }
+    ValueWriter values(table.Handle(), specs, fields);
     toolcommon::SourceRecords shapes(shapePath, shape.get(), nullptr);
     session.Context().ResetForJob();
     session.Context().sourcePath = shapePath;
@@ -187,8 +342,7 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
     int shown = 0;
     for (int i = 0; i < records; ++i) {
         // Reused fields must not keep an earlier run's value.
-        for (const int field : fields)
-            DBFWriteNULLAttribute(table.Handle(), i, field);
+        values.Clear(i);
         platform::ShpObjectKeeper object = shapes.Read(i);
         if (!object) {
             ++counts.recordsWithoutValues;
@@ -197,10 +351,9 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
         SHPRewindObject(shape.get(), object.get());
         session.Context().shapeNumber = i;
         const int errorsBefore = session.ErrorCount();
-        const bool measured = measure(*object, table.Handle(), i, fields);
+        const bool measured = measure(*object, values, i);
         if (session.ErrorCount() > errorsBefore) {
-            for (const int field : fields)
-                DBFWriteNULLAttribute(table.Handle(), i, field);
+            values.Clear(i);
             if (counts.firstError.empty() && !session.FirstErrors().empty())
                 counts.firstError = shapePath + ": " + session.FirstErrors().back().message;
             ++counts.recordsWithoutValues;
@@ -212,7 +365,12 @@ int MeasureFile(const std::string& shapePath, const FieldSpec* specs, std::size_
     if (shapes.Skipped() > 0)
         counts.damage.push_back(shapes.Problem());
     shape.reset();
-    return table.Commit() ? 1 : 0;
+    if (!table.Commit()) {
+        ReportNotWritten(reporter, table.Table(), table.Cause());
+        return 0;
+    }
+    values.Report(table.Table(), counts.damage);
+    return 1;
 }
 
 bool FirstCoordinate(GEOSContextHandle_t context, const GEOSGeometry* point, double& x, double& y)
@@ -325,15 +483,20 @@ int MeasurePolygons(const std::string& shapePath, toolcommon::JobReporter& repor
 {
     toolcommon::GeosSession session;
     GEOSContextHandle_t context = session.Handle();
+    const std::optional<GroundEllipsoid> ground = GeographicEllipsoidOf(shapePath);
     return MeasureFile(shapePath, kPolygonFields, std::size(kPolygonFields), reporter, counts, session,
-                       [&](const SHPObject& record, DBFHandle table, int i, const std::vector<int>& f) {
+                       [&](const SHPObject& record, ValueWriter& values, int i) {
                            GeosGeometryKeeper geometry = BuildMeasurerPolygons(context, record);
                            if (!geometry)
                                return false;
                            double area = 0;
                            double length = 0;
-                           if (GEOSArea_r(context, geometry.get(), &area) != 1 ||
-                               GEOSLength_r(context, geometry.get(), &length) != 1)
+                           const bool measured =
+                               ground ? GroundArea(context, geometry.get(), *ground, area) &&
+                                            GroundLength(context, geometry.get(), *ground, length)
+                                      : GEOSArea_r(context, geometry.get(), &area) == 1 &&
+                                            GEOSLength_r(context, geometry.get(), &length) == 1;
+                           if (!measured)
                                return false;
                            double x = -999;
                            double y = -999;
@@ -342,15 +505,15 @@ int MeasurePolygons(const std::string& shapePath, toolcommon::JobReporter& repor
                                x = -999;
                                y = -999;
                            }
-                           DBFWriteIntegerAttribute(table, i, f[0], i);
-                           DBFWriteDoubleAttribute(table, i, f[1], area);
-                           DBFWriteDoubleAttribute(table, i, f[2], length);
-                           DBFWriteDoubleAttribute(table, i, f[3], x);
-                           DBFWriteDoubleAttribute(table, i, f[4], y);
-                           DBFWriteDoubleAttribute(table, i, f[5], record.dfXMin);
-                           DBFWriteDoubleAttribute(table, i, f[6], record.dfXMax);
-                           DBFWriteDoubleAttribute(table, i, f[7], record.dfYMin);
-                           DBFWriteDoubleAttribute(table, i, f[8], record.dfYMax);
+                           values.Integer(0, i, i);
+                           values.Real(1, i, area);
+                           values.Real(2, i, length);
+                           values.Real(3, i, x);
+                           values.Real(4, i, y);
+                           values.Real(5, i, record.dfXMin);
+                           values.Real(6, i, record.dfXMax);
+                           values.Real(7, i, record.dfYMin);
+                           values.Real(8, i, record.dfYMax);
                            return true;
                        });
 }
@@ -359,20 +522,23 @@ int MeasurePolylines(const std::string& shapePath, toolcommon::JobReporter& repo
 {
     toolcommon::GeosSession session;
     GEOSContextHandle_t context = session.Handle();
+    const std::optional<GroundEllipsoid> ground = GeographicEllipsoidOf(shapePath);
     return MeasureFile(shapePath, kPolylineFields, std::size(kPolylineFields), reporter, counts, session,
-                       [&](const SHPObject& record, DBFHandle table, int i, const std::vector<int>& f) {
+                       [&](const SHPObject& record, ValueWriter& values, int i) {
                            GeosGeometryKeeper geometry = toolcommon::BuildGeosLines(context, record);
                            if (!geometry)
                                return false;
                            double length = 0;
-                           if (GEOSLength_r(context, geometry.get(), &length) != 1)
+                           const bool measured = ground ? GroundLength(context, geometry.get(), *ground, length)
+                                                        : GEOSLength_r(context, geometry.get(), &length) == 1;
+                           if (!measured)
                                return false;
-                           DBFWriteIntegerAttribute(table, i, f[0], i);
-                           DBFWriteDoubleAttribute(table, i, f[1], length);
+                           values.Integer(0, i, i);
+                           values.Real(1, i, length);
                            if (record.nVertices >= 2) {
                                const double bearing = AzimuthDegrees(record.padfX[0], record.padfY[0],
                                                                      record.padfX[1], record.padfY[1]);
-                               DBFWriteDoubleAttribute(table, i, f[2], RoundedBearing(bearing));
+                               values.Real(2, i, RoundedBearing(bearing));
                            }
                            return true;
                        });
@@ -384,11 +550,11 @@ int MeasurePoints(const std::string& shapePath, toolcommon::JobReporter& reporte
     GEOSContextHandle_t context = session.Handle();
     const CElevation elevation(CElevation::FirstRun::UseDefaultsUnwritten);
     return MeasureFile(shapePath, kPointFields, std::size(kPointFields), reporter, counts, session,
-                       [&](const SHPObject& record, DBFHandle table, int i, const std::vector<int>& f) {
+                       [&](const SHPObject& record, ValueWriter& values, int i) {
                            GeosGeometryKeeper geometry = toolcommon::BuildGeosPoints(context, record);
                            if (!geometry)
                                return false;
-                           DBFWriteIntegerAttribute(table, i, f[0], i);
+                           values.Integer(0, i, i);
                            if (GEOSisEmpty_r(context, geometry.get()) != 0)
                                return true;
                            GeosGeometryKeeper centroid = session.Keep(GEOSGetCentroid_r(context, geometry.get()));
@@ -396,10 +562,10 @@ int MeasurePoints(const std::string& shapePath, toolcommon::JobReporter& reporte
                            double y = 0;
                            if (!FirstCoordinate(context, centroid.get(), x, y))
                                return true;
-                           DBFWriteDoubleAttribute(table, i, f[1], x);
-                           DBFWriteDoubleAttribute(table, i, f[2], y);
+                           values.Real(1, i, x);
+                           values.Real(2, i, y);
                            if (x > -180 && x < 180 && y > -90 && y < 90)
-                               DBFWriteDoubleAttribute(table, i, f[3], elevation.GetElevation(x, y));
+                               values.Real(3, i, elevation.GetElevation(x, y));
                            return true;
                        });
 }

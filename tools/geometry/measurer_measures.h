@@ -2,13 +2,19 @@
 // Measurer's measures: numeric fields with the area, length, centroid and
 // bounds of polygons, the length and first bearing of polylines, and the
 // position and ground elevation of points, written into a Shape file's
-// table. Measures are planar, in the file's own units.
+// table. Areas and lengths of a set whose .prj is geographic are geodesic,
+// in square metres and metres on its ellipsoid; all other measures are
+// planar, in the file's own units.
 //
 // The table is rewritten through a temporary copy that replaces it only when
-// every record has been written, so a failure leaves the old table whole.
-// Fields already present with the same name and numeric type are reused
-// (their old values overwritten or emptied), so a second run gives one set.
-// A record that GEOS refuses keeps empty fields and the file goes on.
+// every write of it, the close included, reached the disk, so a failure
+// (a full disk) leaves the old table whole and is reported, naming the
+// table and the cause. Fields already present with the same name and
+// numeric type are reused (their old values overwritten or emptied), so a
+// second run gives one set; one narrower than a new field is widened first.
+// A value a field still cannot hold leaves it empty, and a line of the
+// counts names the field and its records. A record that GEOS refuses keeps
+// empty fields and the file goes on.
 
 // The Windows-style types come before GDAL's, which defines TRUE itself.
 #include "tools/common/job_reporter.h"
@@ -57,7 +63,8 @@ int MeasurerRingOrientation(const SHPObject& record, int start, int end);
 toolcommon::GeosGeometryKeeper BuildMeasurerPolygons(GEOSContextHandle_t context, const SHPObject& record);
 
 // Each returns 1 when the file was measured, 0 when its .shp or its table
-// cannot be opened or the new table cannot be written (the old one stays).
+// cannot be opened (a line in `counts.damage`) or the new table cannot be
+// written (a message through the reporter; the old table stays).
 int MeasurePolygons(const std::string& shapePath, toolcommon::JobReporter& reporter, MeasureCounts& counts);
 int MeasurePolylines(const std::string& shapePath, toolcommon::JobReporter& reporter, MeasureCounts& counts);
 // The elevation lookup blocks per point; call it from a worker only.

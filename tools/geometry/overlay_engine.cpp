@@ -446,6 +446,15 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
         CopyRecordValues(sa.dbf.get(), i, out.set.Table(), out.next++, nullptr);
     };
 
+    // Each erasing piece is read, built and prepared once, when the first
+    // target meets it, and serves every later target it overlaps.
+    struct Eraser {
+        GeosGeometryKeeper geometry;
+        platform::GeosPreparedKeeper prepared;
+        bool built = false;
+    };
+    std::vector<Eraser> erasers(static_cast<std::size_t>(std::max(sb.count, 0)));
+
     int result = kOverlayDone;
     for (int i = 0; i < sa.count && result == kOverlayDone; ++i) {
         platform::ShpObjectKeeper record(sa.records->Read(i));
@@ -461,27 +470,38 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
                 int lastOverlap = -1;
                 int candidateErrors = 0; // counted against B's record, not this one
                 for (int cand : candidates) {
-                    platform::ShpObjectKeeper other(sb.records->Read(cand));
-                    if (!other)
+                    if (cand < 0 || cand >= sb.count)
                         continue;
-                    SHPRewindObject(sb.shp.get(), other.get());
-                    const int before = geos_.ErrorCount();
-                    GeosGeometryKeeper h = toolcommon::BuildGeosShape(ctx, *other, sb.type);
-                    if (!h) {
+                    Eraser& eraser = erasers[static_cast<std::size_t>(cand)];
+                    if (!eraser.built) {
+                        eraser.built = true;
+                        platform::ShpObjectKeeper other(sb.records->Read(cand));
+                        if (!other)
+                            continue;
+                        SHPRewindObject(sb.shp.get(), other.get());
+                        const int before = geos_.ErrorCount();
+                        eraser.geometry = toolcommon::BuildGeosShape(ctx, *other, sb.type);
+                        if (eraser.geometry)
+                            eraser.prepared = platform::KeepPrepared(ctx, GEOSPrepare_r(ctx, eraser.geometry.get()));
                         if (geos_.ErrorCount() != before) {
                             candidateErrors += geos_.ErrorCount() - before;
                             NoteBadSource(b, cand);
+                            eraser.prepared.reset();
+                            eraser.geometry.reset();
                         }
-                        continue;
                     }
+                    if (!eraser.geometry)
+                        continue;
+                    const GEOSGeometry* h = eraser.geometry.get();
                     ec.shapeNumber = cand;
-                    const char hit = GEOSIntersects_r(ctx, g.get(), h.get());
+                    const char hit = eraser.prepared ? GEOSPreparedIntersects_r(ctx, eraser.prepared.get(), g.get())
+                                                     : GEOSIntersects_r(ctx, g.get(), h);
                     if (hit == 2)
                         break;
                     if (hit == 1) {
                         ec.stage = 0;
                         lastOverlap = cand;
-                        GeosGeometryKeeper d = geos_.Keep(GEOSDifference_r(ctx, g.get(), h.get()));
+                        GeosGeometryKeeper d = geos_.Keep(GEOSDifference_r(ctx, g.get(), h));
                         ec.stage = 1;
                         if (!d)
                             break;
@@ -774,6 +794,31 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
     ec.stage = -1;
     const auto text = ProgressText(c);
 
+    // Each record's geometry is built once, when the walk first meets it,
+    // and dropped once its group is written.
+    struct Piece {
+        GeosGeometryKeeper geometry;
+        double box[4] = {};
+        bool built = false;
+    };
+    std::vector<Piece> pieces(static_cast<std::size_t>(src.count));
+    const auto build = [&](int k) -> Piece& {
+        Piece& piece = pieces[static_cast<std::size_t>(k)];
+        if (piece.built)
+            return piece;
+        piece.built = true;
+        platform::ShpObjectKeeper record(src.records->Read(k));
+        if (!record)
+            return piece;
+        SHPRewindObject(src.shp.get(), record.get());
+        piece.geometry = toolcommon::BuildGeosPolygons(ctx, *record);
+        piece.box[0] = record->dfXMin - t;
+        piece.box[1] = record->dfYMin - t;
+        piece.box[2] = record->dfXMax + t;
+        piece.box[3] = record->dfYMax + t;
+        return piece;
+    };
+
     std::vector<char> visited(static_cast<std::size_t>(src.count), 0);
     int taken = 0;
     int result = kOverlayDone;
@@ -782,48 +827,37 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
             continue;
         ++taken;
         visited[static_cast<std::size_t>(i)] = 1;
-        platform::ShpObjectKeeper seed(src.records->Read(i));
-        if (!seed)
-            continue;
-        SHPRewindObject(src.shp.get(), seed.get());
-        double box[4] = {seed->dfXMin - t, seed->dfYMin - t, seed->dfXMax + t, seed->dfYMax + t};
         ec.shapeNumber = i;
         const int errorsBefore = geos_.ErrorCount();
-        GeosGeometryKeeper u = toolcommon::BuildGeosPolygons(ctx, *seed);
-        seed.reset();
-        if (!u) {
+        if (!build(i).geometry) {
             if (geos_.ErrorCount() != errorsBefore)
                 NoteBadSource(s, i);
             continue;
         }
         const GroupKey key = useField_ ? GroupKey::Read(src.dbf.get(), groupField, groupType, i) : GroupKey{};
 
-        for (;;) {
-            int added = 0;
-            for (int cand : toolcommon::SearchQixTree(tree_.get(), box[0], box[1], box[2], box[3])) {
+        // The group is every polygon reached from the seed through polygons
+        // that intersect, gathered by the index around each member; growing
+        // one union member by member would cost the size of the whole union
+        // at every step.
+        std::vector<int> group{i};
+        for (std::size_t m = 0; m < group.size() && !reporter_.CancelRequested(); ++m) {
+            const Piece& member = pieces[static_cast<std::size_t>(group[m])];
+            const platform::GeosPreparedKeeper prepared =
+                platform::KeepPrepared(ctx, GEOSPrepare_r(ctx, member.geometry.get()));
+            for (int cand : toolcommon::SearchQixTree(tree_.get(), member.box[0], member.box[1], member.box[2],
+                                                      member.box[3])) {
                 if (cand < 0 || cand >= src.count || visited[static_cast<std::size_t>(cand)])
                     continue;
                 if (useField_ && !(GroupKey::Read(src.dbf.get(), groupField, groupType, cand) == key))
                     continue;
-                platform::ShpObjectKeeper member(src.records->Read(cand));
-                if (!member)
-                    continue;
-                SHPRewindObject(src.shp.get(), member.get());
                 const int before = geos_.ErrorCount();
-                GeosGeometryKeeper v = toolcommon::BuildGeosPolygons(ctx, *member);
-                if (v && GEOSIntersects_r(ctx, u.get(), v.get()) == 1) {
-                    ec.stage = 0;
-                    GeosGeometryKeeper w = geos_.Keep(GEOSUnion_r(ctx, u.get(), v.get()));
-                    ec.stage = 1;
-                    if (w)
-                        u = std::move(w);
-                    box[0] = std::min(box[0], member->dfXMin - t);
-                    box[1] = std::min(box[1], member->dfYMin - t);
-                    box[2] = std::max(box[2], member->dfXMax + t);
-                    box[3] = std::max(box[3], member->dfYMax + t);
+                const Piece& other = build(cand);
+                if (other.geometry && prepared &&
+                    GEOSPreparedIntersects_r(ctx, prepared.get(), other.geometry.get()) == 1) {
                     ++taken;
                     visited[static_cast<std::size_t>(cand)] = 1;
-                    ++added;
+                    group.push_back(cand);
                 }
                 if (geos_.ErrorCount() != before) {
                     visited[static_cast<std::size_t>(cand)] = 1;
@@ -833,9 +867,27 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
                 if (reporter_.CancelRequested())
                     break;
             }
-            if (reporter_.CancelRequested() || added == 0)
-                break;
         }
+
+        GeosGeometryKeeper u;
+        if (group.size() == 1) {
+            u = std::move(pieces[static_cast<std::size_t>(i)].geometry);
+        } else {
+            std::vector<GEOSGeometry*> parts;
+            for (const int member : group)
+                parts.push_back(pieces[static_cast<std::size_t>(member)].geometry.release());
+            // The collection owns the parts from here on, failing or not.
+            const GeosGeometryKeeper all = geos_.Keep(GEOSGeom_createCollection_r(
+                ctx, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size())));
+            ec.stage = 0;
+            if (all)
+                u = geos_.Keep(GEOSUnaryUnion_r(ctx, all.get()));
+            ec.stage = 1;
+            if (!u)
+                u = UnionOneByOne(s, src, group);
+        }
+        for (const int member : group)
+            pieces[static_cast<std::size_t>(member)] = Piece{{}, {}, true};
         GeosGeometryKeeper g = toolcommon::RepairAndSimplify(ctx, std::move(u), t, toolcommon::kRepairSimplifyPreserve);
         ec.stage = 2;
         if (g) {
@@ -852,6 +904,33 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
     if (!FinishOutput(out, s))
         return kOverlayFailed;
     return result;
+}
+
+// Where GEOS cannot union a group at once, each member is added in turn
+// and one it refuses is left out and counted.
+toolcommon::GeosGeometryKeeper OverlayEngine::UnionOneByOne(const std::string& s, Source& src,
+                                                           const std::vector<int>& group)
+{
+    GEOSContextHandle_t ctx = geos_.Handle();
+    GeosGeometryKeeper u;
+    for (const int member : group) {
+        platform::ShpObjectKeeper record(src.records->Read(member));
+        if (!record)
+            continue;
+        SHPRewindObject(src.shp.get(), record.get());
+        const int before = geos_.ErrorCount();
+        GeosGeometryKeeper v = toolcommon::BuildGeosPolygons(ctx, *record);
+        if (v && !u) {
+            u = std::move(v);
+        } else if (v) {
+            GeosGeometryKeeper w = geos_.Keep(GEOSUnion_r(ctx, u.get(), v.get()));
+            if (w)
+                u = std::move(w);
+        }
+        if (geos_.ErrorCount() != before)
+            NoteBadSource(s, member);
+    }
+    return u;
 }
 
 int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)

@@ -39,6 +39,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace geometry {
 
@@ -140,6 +141,7 @@ private:
     int MergeInto(const std::string& a, const std::string& b, const std::string& c);
     int CheckPolygonPair(const std::string& a, const std::string& b);
     int CheckComposedRun(const std::string& a, const std::string& b, const std::string& c, bool haveWorkFolder);
+    toolcommon::GeosGeometryKeeper UnionOneByOne(const std::string& s, Source& src, const std::vector<int>& group);
 
     toolcommon::JobReporter& reporter_;
     toolcommon::GeosSession geos_;

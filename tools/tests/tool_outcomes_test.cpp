@@ -400,6 +400,16 @@ const Tool kTools[] = {
          return Shown{Messages(reporter) + "\n" + closing, closing};
      },
      8 * 1024, "out/a.shp", "a.shp", "計算が終了しました。"},
+    {"Measurer (in place)",
+     [](const Folders& f, Condition c) { c == Condition::NothingToConvert ? EmptyShapeSet(f) : OverlayPair(f); },
+     [](const Folders& f) {
+         const geometry::MeasureJob job{{{1, f.src.toStdString(), "a.shp"}}, f.src.toStdString()};
+         RecordingReporter reporter;
+         const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+         const QString closing = geometry::MeasureEndMessage(outcome.result, outcome);
+         return Shown{Messages(reporter) + "\n" + closing, closing};
+     },
+     8 * 1024, "src/a.dbf", "a.shp", "計算が終了しました。", true, "src/a.dbf"},
     {"Isoliner",
      [](const Folders& f, Condition c) {
          c == Condition::NothingToConvert ? ReadmeArchive(f, "N35E139.zip") : DemArchive(f, "N35E139.zip");

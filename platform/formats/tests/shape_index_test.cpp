@@ -145,6 +145,63 @@ TEST(WriteShapeIndex, WritesTheTreeShapelibWouldWriteByteForByte)
     }
 }
 
+// A tree read whole into memory answers every search as the file searched
+// on disk does; the hooks open nothing for writing and no missing file.
+TEST(InMemoryReadHooks, SearchesFindWhatTheFileOnDiskFinds)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const std::string shp = (root / "s.shp").string();
+    const std::string qix = (root / "s.qix").string();
+    MakeShapes(shp, SHPT_POLYGON, 2500, 7u);
+    platform::ShpKeeper in(SHPOpen(shp.c_str(), "rb"));
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(platform::WriteShapeIndex(in.get(), qix));
+    double min[4] = {};
+    double max[4] = {};
+    SHPGetInfo(in.get(), nullptr, nullptr, min, max);
+
+    SAHooks memory = platform::InMemoryReadHooks();
+    platform::QixKeeper onDisk(SHPOpenDiskTree(qix.c_str(), nullptr));
+    platform::QixKeeper inMemory(SHPOpenDiskTree(qix.c_str(), &memory));
+    ASSERT_TRUE(onDisk && inMemory);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(min[0], max[0]);
+    std::uniform_real_distribution<double> y(min[1], max[1]);
+    int found = 0;
+    for (int k = 0; k < 200; ++k) {
+        double low[4] = {x(random), y(random), 0, 0};
+        double high[4] = {low[0] + (max[0] - min[0]) * (k % 10) / 20.0, low[1] + (max[1] - min[1]) * (k % 7) / 14.0, 0, 0};
+        int diskCount = 0;
+        int memoryCount = 0;
+        int* diskFound = SHPSearchDiskTreeEx(onDisk.get(), low, high, &diskCount);
+        int* memoryFound = SHPSearchDiskTreeEx(inMemory.get(), low, high, &memoryCount);
+        ASSERT_EQ(memoryCount, diskCount) << k;
+        found += diskCount;
+        EXPECT_TRUE(std::equal(diskFound, diskFound + diskCount, memoryFound)) << k;
+        std::free(diskFound);
+        std::free(memoryFound);
+    }
+    EXPECT_GT(found, 2500);
+
+    // A file cut short reads as far as it goes, as on disk.
+    fs::resize_file(qix, fs::file_size(qix) / 2);
+    platform::QixKeeper cutOnDisk(SHPOpenDiskTree(qix.c_str(), nullptr));
+    platform::QixKeeper cutInMemory(SHPOpenDiskTree(qix.c_str(), &memory));
+    ASSERT_EQ(!cutOnDisk, !cutInMemory);
+    if (cutOnDisk) {
+        int diskCount = 0;
+        int memoryCount = 0;
+        std::free(SHPSearchDiskTreeEx(cutOnDisk.get(), min, max, &diskCount));
+        std::free(SHPSearchDiskTreeEx(cutInMemory.get(), min, max, &memoryCount));
+        EXPECT_EQ(memoryCount, diskCount);
+    }
+
+    EXPECT_EQ(memory.FOpen(qix.c_str(), "rb+"), nullptr);
+    EXPECT_EQ(memory.FOpen(qix.c_str(), "wb"), nullptr);
+    EXPECT_EQ(memory.FOpen((root / "none.qix").string().c_str(), "rb"), nullptr);
+}
+
 // Sets whose .shp lost its tail or whose .shx gives records too short for
 // their headers: those records give no box, the others theirs, and the
 // index holds the readable ones.

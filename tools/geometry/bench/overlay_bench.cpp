@@ -1,5 +1,6 @@
 // Runs one overlay operation on files for the speed comparison of
-// scripts/bench.sh: overlay_bench intersect|erase|symdiff|union A B C.
+// scripts/bench.sh: overlay_bench intersect|erase|symdiff|union A B C, or
+// overlay_bench dissolve S C.
 
 #include "tools/geometry/overlay_engine.h"
 
@@ -27,15 +28,18 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s intersect|erase|symdiff|union A B C\n", argv[0]);
+    const bool dissolve = argc == 4 && !std::strcmp(argv[1], "dissolve");
+    if (argc != 5 && !dissolve) {
+        std::fprintf(stderr, "usage: %s intersect|erase|symdiff|union A B C, or %s dissolve S C\n", argv[0], argv[0]);
         return 2;
     }
     QuietReporter reporter;
     geometry::OverlayEngine engine(reporter);
     const char* op = argv[1];
     int result = 0;
-    if (!std::strcmp(op, "intersect"))
+    if (dissolve)
+        result = engine.DissolveShapes(argv[2], argv[3]);
+    else if (!std::strcmp(op, "intersect"))
         result = engine.IntersectShapes(argv[2], argv[3], argv[4]);
     else if (!std::strcmp(op, "erase"))
         result = engine.EraseShapes(argv[2], argv[3], argv[4]);

@@ -7,6 +7,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
+#include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tests/shape_fixtures.h"
 #include "tools/common/tool_outputs.h"
@@ -111,8 +112,9 @@ std::vector<QStringList> SqlRows(const std::string& shapePath, const QString& sq
     return rows;
 }
 
-// Field names of the table as dbfinfo lists them.
-QStringList FieldNames(const std::string& shapePath)
+// Field names of the table as dbfinfo lists them, with "(width,decimals)"
+// after each when `shapes` is set.
+QStringList FieldNames(const std::string& shapePath, bool shapes = false)
 {
     const QString dbf = QString::fromStdString(shapePath.substr(0, shapePath.size() - 3) + "dbf");
     QStringList names;
@@ -120,8 +122,22 @@ QStringList FieldNames(const std::string& shapePath)
         // "           CODE\t        integer  (9,0)"
         const QStringList words = line.simplified().split(' ');
         if (line.contains('\t') && words.size() == 3 && words[2].startsWith('('))
-            names << words[0];
+            names << (shapes ? words[0] + words[2] : words[0]);
     }
+    return names;
+}
+
+QByteArray Md5(const std::string& path)
+{
+    return ToolOutput("md5sum", {QString::fromStdString(path)}).left(32);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -468,16 +484,167 @@ TEST_F(MeasurerTest, AFailureHalfwayLeavesTheTableWhole)
         ASSERT_GE(DBFAddField(dbf, "LAST", FTString, 65500 - 11 - 257 * 254, 0), 0);
         DBFClose(dbf);
     }
-    const std::string before = ToolOutput("md5sum", {QString::fromStdString(table)}).left(32).toStdString();
+    const QByteArray before = Md5(table);
     TestReporter reporter;
     geometry::MeasureCounts counts;
     EXPECT_EQ(geometry::MeasurePolygons(path, reporter, counts), 0);
-    EXPECT_EQ(ToolOutput("md5sum", {QString::fromStdString(table)}).left(32).toStdString(), before);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_.path().toStdString()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"wide.dbf", "wide.shp", "wide.shx"}));
+    EXPECT_EQ(Md5(table), before);
+    EXPECT_EQ(FolderNames(dir_.path().toStdString()), (std::vector<std::string>{"wide.dbf", "wide.shp", "wide.shx"}));
+    ASSERT_EQ(counts.damage.size(), 1u);
+    EXPECT_NE(counts.damage[0].find(table), std::string::npos) << counts.damage[0];
+}
+
+// A disk that fills while the measured table is written: in place and into
+// an output folder alike the job fails naming the table and the cause, the
+// source is byte for byte as it was, and neither a work file nor a copy
+// without its measures is left.
+TEST_F(MeasurerTest, AFullDiskLeavesTheSourceWholeAndIsNamed)
+{
+    // 400 squares: every file of the set fits in 64 kB, the measured table
+    // (181 bytes a record) does not.
+    std::vector<Record> squares;
+    for (int i = 0; i < 400; ++i)
+        squares.push_back({Shifted(kSquare, i % 20 * 20.0, i / 20 * 20.0)});
+    static const struct {
+        const char* name;
+        const char* output; // below the test folder
+    } cases[] = {{"in_place", "src"}, {"copied_out", "out"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path src = Path(std::string(c.name) + "/src");
+        const fs::path out = Path(std::string(c.name) + "/" + c.output);
+        fs::create_directories(src);
+        fs::create_directories(out);
+        WriteShape((src / "a.shp").string(), SHPT_POLYGON, squares);
+        ASSERT_LT(fs::file_size(src / "a.shp"), 64 * 1024u);
+        const std::vector<std::string> sources = FolderNames(src.string());
+        const QByteArray table = Md5((src / "a.dbf").string());
+
+        const geometry::MeasureJob job{{{1, src.string(), "a.shp"}}, out.string()};
+        TestReporter reporter;
+        geometry::MeasureOutcome outcome;
+        ASSERT_TRUE(platform::testing::WithFileSizeLimit(64 * 1024, [&] { outcome = geometry::RunMeasureJob(job, reporter); }));
+        EXPECT_EQ(outcome.result, 0);
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_TRUE(reporter.messages[0].startsWith("属性表に計測値を書き込めません。元の属性表はそのまま残しています。"))
+            << reporter.messages[0].toStdString();
+        EXPECT_TRUE(reporter.messages[0].contains(QString::fromStdString((out / "a.dbf").string())));
+        EXPECT_TRUE(reporter.messages[0].contains("原因:"));
+        EXPECT_EQ(geometry::MeasureEndMessage(outcome.result, outcome), "計算エラー。");
+
+        EXPECT_EQ(Md5((src / "a.dbf").string()), table);
+        EXPECT_EQ(FieldNames((src / "a.shp").string()), QStringList{"NAME"});
+        EXPECT_EQ(SqlRows((src / "a.shp").string(), "SELECT COUNT(*) FROM a")[0][0], "400");
+        EXPECT_EQ(FolderNames(src.string()), sources);
+        if (out != src) {
+            EXPECT_TRUE(fs::is_empty(out));
+        }
+    }
+}
+
+// A table made elsewhere whose gsArea and gsID are too narrow for the values
+// gets them widened as new fields are made; a value no field of the kind
+// holds leaves its cell empty and is named with the field and record.
+TEST_F(MeasurerTest, ReusedFieldsTooNarrowAreWidenedAndWhatStillFailsIsNamed)
+{
+    const std::string path = Path("narrow.shp");
+    std::vector<Record> records;
+    for (int i = 0; i < 11; ++i)
+        records.push_back({Shifted(kSquare, i * 20.0, 0)});
+    records.push_back({Shifted(kSquare, 0, 100, 40)});       // 160000
+    records.push_back({Shifted(kSquare, 0, 10000, 4e7)});     // 1.6e17: more digits than a 20-wide field has
+    WriteShape(path, SHPT_POLYGON, records);
+    {
+        DBFHandle dbf = DBFOpen(Path("narrow.dbf").c_str(), "rb+");
+        ASSERT_TRUE(dbf);
+        ASSERT_GE(DBFAddField(dbf, "gsID", FTInteger, 1, 0), 0);
+        ASSERT_GE(DBFAddField(dbf, "gsArea", FTInteger, 5, 0), 0);
+        ASSERT_GE(DBFAddField(dbf, "gsPx", FTDouble, 30, 8), 0); // wider than a new one: kept
+        DBFClose(dbf);
+    }
+    const geometry::MeasureJob job{{{1, dir_.path().toStdString(), "narrow.shp"}}, dir_.path().toStdString()};
+    TestReporter reporter;
+    const geometry::MeasureOutcome outcome = geometry::RunMeasureJob(job, reporter);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(reporter.messages, QStringList());
+
+    EXPECT_EQ(FieldNames(path, true), (QStringList{"NAME(10,0)", "gsID(10,0)", "gsArea(20,3)", "gsPx(30,8)",
+                                                   "gsLeghth(20,3)", "gsPy(20,5)", "gsXmin(20,5)", "gsXmax(20,5)",
+                                                   "gsYmin(20,5)", "gsYmax(20,5)"}));
+    const auto rows = SqlRows(path, "SELECT gsID, gsArea, gsArea - ST_Area(geometry) FROM narrow");
+    ASSERT_EQ(rows.size(), records.size());
+    EXPECT_EQ(rows[10][0], "10");
+    EXPECT_EQ(rows[11][1], "160000");
+    EXPECT_LE(std::abs(rows[0][2].toDouble()), 5e-4);
+    EXPECT_EQ(rows[12][1], "(null)");
+
+    const QString end = geometry::MeasureEndMessage(outcome.result, outcome);
+    EXPECT_TRUE(end.startsWith("計算を終えましたが、次の問題がありました。")) << end.toStdString();
+    EXPECT_TRUE(end.contains(QString::fromStdString("「" + Path("narrow.dbf") +
+                                                    "」のフィールド gsArea（幅 20、小数 3）に収まらない値のため、1 "
+                                                    "件のレコードに値を書き込んでいません（レコード番号 12）。")))
+        << end.toStdString();
+}
+
+// Latitude and longitude with a .prj measure on its ellipsoid, as
+// SpatiaLite's ellipsoidal ST_Area, ST_Perimeter and ST_Length do; a
+// projected set keeps planar measures in its own units.
+TEST_F(MeasurerTest, GeographicSetsMeasureInMetresOnTheirEllipsoid)
+{
+    static const struct {
+        const char* name;
+        const char* srs;
+        int type;
+        const char* sql; // gsArea, gsLeghth and GDAL's figures
+    } cases[] = {
+        {"jgd2011_polygons", "EPSG:6668", SHPT_POLYGON,
+         "SELECT gsArea, ST_Area(geometry, 1), gsLeghth, ST_Perimeter(geometry, 1) FROM jgd2011_polygons"},
+        {"tokyo_datum_polygons", "EPSG:4301", SHPT_POLYGON,
+         "SELECT gsArea, ST_Area(geometry, 1), gsLeghth, ST_Perimeter(geometry, 1) FROM tokyo_datum_polygons"},
+        {"tokyo_datum_lines", "EPSG:4301", SHPT_ARC,
+         "SELECT 1.0 AS a, 1.0 AS b, gsLeghth, ST_Length(geometry, 1) FROM tokyo_datum_lines"},
+        {"plane_polygons", "EPSG:6677", SHPT_POLYGON,
+         "SELECT gsArea, ST_Area(geometry), gsLeghth, ST_Perimeter(geometry) FROM plane_polygons"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(std::string(c.name) + ".shp");
+        std::vector<Record> records;
+        if (std::string(c.srs) == "EPSG:6677") {
+            records = {{Shifted(kSquare, -35000.5, 12000.25, 100), Shifted(kHole, -35000.5, 12000.25, 100)}};
+        } else if (c.type == SHPT_ARC) {
+            records = {{{{139.7, 35.6}, {139.8, 35.7}, {140.2, 35.65}}}, {{{135.0, 34.0}, {135.0, 34.001}}}};
+        } else {
+            records = {
+                // 0.1 degree squares, with a hole, and two shells in one record
+                {Shifted(kSquare, 139.7, 35.6, 0.01), Shifted(kHole, 139.7, 35.6, 0.01)},
+                {Shifted(kSquare, 141.0, 43.0, 0.01), Shifted(kSquare, 141.2, 43.0, 0.01)},
+                // about 1 m across, where degrees at three decimals read 0
+                {Shifted(kSquare, 130.5, 31.5, 1e-6)},
+            };
+        }
+        WriteShape(path, c.type, records);
+        {
+            const QByteArray wkt = ToolOutput("gdalsrsinfo", {"-o", "wkt_esri", "--single-line", c.srs}).trimmed();
+            std::ofstream(Path(std::string(c.name) + ".prj")) << wkt.toStdString();
+        }
+        TestReporter reporter;
+        geometry::MeasureCounts counts;
+        ASSERT_EQ(c.type == SHPT_ARC ? geometry::MeasurePolylines(path, reporter, counts)
+                                     : geometry::MeasurePolygons(path, reporter, counts),
+                  1);
+        const auto rows = SqlRows(path, c.sql);
+        ASSERT_EQ(rows.size(), records.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(rows[r].size(), 4);
+            ASSERT_GT(rows[r][1].toDouble(), 0);
+            // SpatiaLite's ellipsoidal area departs from the geodesic one by
+            // up to 1e-7 of it (18 m² of 181 km²); lengths agree to the mm.
+            EXPECT_NEAR(rows[r][0].toDouble(), rows[r][1].toDouble(), 5e-4 + rows[r][1].toDouble() * 1e-6);
+            EXPECT_NEAR(rows[r][2].toDouble(), rows[r][3].toDouble(), 5e-4 + rows[r][3].toDouble() * 1e-9);
+        }
+    }
 }
 
 TEST_F(MeasurerTest, CancelEndsBetweenFiles)

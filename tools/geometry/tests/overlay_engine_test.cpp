@@ -541,6 +541,56 @@ TEST(Dissolve, ByFieldValue)
     EXPECT_TRUE(reporter.AllMessages().contains("NOPE")) << reporter.AllMessages().toStdString();
 }
 
+// Overlapping blocks, a third with a hole, listed from the far corner so
+// that the group's first record reaches most of it only through others;
+// an island, and two squares joined at a corner. Each group gives the parts
+// of its union with GDAL, in the order of its first record, with its values.
+TEST(Dissolve, GroupsReachedThroughOtherRecordsGiveTheUnionOfGdal)
+{
+    QStringList rows;
+    const auto square = [](double x, double y, double size) {
+        return QString("(%1 %2,%1 %4,%3 %4,%3 %2,%1 %2)").arg(x).arg(y).arg(x + size).arg(y + size);
+    };
+    for (int n = 24; n >= 0; --n) {
+        const int i = n % 5;
+        const int j = n / 5;
+        QString wkt = square(i * 10, j * 10, 10.4);
+        if (n % 3 == 0)
+            wkt += "," + square(i * 10 + 3, j * 10 + 3, 4);
+        rows << QString("\"POLYGON(%1)\",blk%2_%3").arg(wkt).arg(i).arg(j);
+        if (n == 24)
+            rows << QString("\"POLYGON(%1)\",island").arg(square(100, 100, 5));
+    }
+    rows << QString("\"POLYGON(%1)\",corner_a").arg(square(200, 0, 5))
+         << QString("\"POLYGON(%1)\",corner_b").arg(square(205, 5, 5));
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const std::string s = MakeShape(d, "blocks", "WKT,NAME", rows, "EPSG:6677");
+    const std::string c = d.filePath("c.shp").toStdString();
+    RecordingReporter reporter;
+    geometry::OverlayEngine engine(reporter);
+    ASSERT_EQ(engine.DissolveShapes(s, c), geometry::kOverlayDone);
+    EXPECT_TRUE(reporter.messages.empty()) << reporter.AllMessages().toStdString();
+
+    QStringList names;
+    int holes = 0;
+    for (const auto& row : Query(c, "SELECT NAME, ST_NumInteriorRing(geometry) AS holes FROM c")) {
+        names << row.at("NAME");
+        holes += row.at("holes").toInt();
+    }
+    EXPECT_EQ(names, (QStringList{"blk4_4", "island", "corner_a", "corner_a"}));
+    const auto gdal = Query(s, "SELECT ST_Area(u) AS area, ST_NumGeometries(u) AS parts, "
+                               "ST_NumInteriorRing(ST_GeometryN(u, 1)) AS holes "
+                               "FROM (SELECT ST_Union(geometry) AS u FROM blocks WHERE NAME LIKE 'blk%')");
+    ASSERT_EQ(gdal.size(), 1u);
+    EXPECT_EQ(gdal[0].at("parts"), "1");
+    EXPECT_EQ(holes, gdal[0].at("holes").toInt());
+    EXPECT_EQ(holes, 9);
+    const auto all = Query(s, "SELECT ST_Area(ST_Union(geometry)) AS area FROM blocks");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NEAR(Measure(c).area / all[0].at("area").toDouble(), 1.0, 1e-9);
+}
+
 TEST(Union, AreaOfTheUnionOfBothFiles)
 {
     QTemporaryDir dir;
