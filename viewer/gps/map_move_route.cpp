@@ -26,6 +26,9 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// GPX and NMEA positions are WGS84.
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84InvF = 298.257223563;
 
 bool EndsWithNoCase(const std::string& path, const char* tail)
 {
@@ -447,6 +450,14 @@ void CMapMove::PrepareGeoRoute(CDrawCtrl* view)
             continue;
         }
         ApplySegment(point, point.mapX - Route[i - 1].mapX, point.mapY - Route[i - 1].mapY);
+        // The heading on the ground: map units (degrees of a geographic map
+        // above all) are not equally long both ways. A step of no length
+        // keeps the heading before it.
+        const MovePoint& before = Route[i - 1];
+        if (point.x != before.x || point.y != before.y)
+            point.heading = GeodesicAzimuth({before.x, before.y}, {point.x, point.y}, kWgs84A, kWgs84InvF) * kPi / 180.0;
+        else
+            point.heading = i > 1 ? before.heading : 0.0;
         RouteLength += point.length;
     }
 }

@@ -2,6 +2,7 @@
 // the work-file element.
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/canvas/tests/independent_tools.h"
 
 #include "platform/testing/test_hooks.h"
 
@@ -279,6 +280,32 @@ TEST(MapMoveGeometry, DirectionAndHeadingOfEachQuarter)
         EXPECT_NEAR(s.heading, c.heading, 1e-12) << c.name;
         EXPECT_NEAR(s.length, std::hypot(c.dx, c.dy), 1e-12) << c.name;
     }
+}
+
+// A route at Sapporo heading north-east, then east, then standing still:
+// the headings are geod's, not those of degree differences (54 and more).
+TEST_F(MapMoveRoute, GeographicHeadingsAreOnTheEllipsoid)
+{
+    const double lats[] = {43.05, 43.056365, 43.056365, 43.056365};
+    const double lons[] = {141.35, 141.358680, 141.370000, 141.370000};
+    std::string points;
+    for (int i = 0; i < 4; ++i)
+        points += Point(lats[i], lons[i], "");
+    const std::string path = WriteGpx("ne.gpx", "<trk><trkseg>" + points + "</trkseg></trk>");
+    CMapMove layer;
+    ASSERT_TRUE(layer.Open(path));
+    EXPECT_EQ(layer.RouteKind, 4);
+    ASSERT_EQ(layer.Route.size(), 4u);
+    layer.PrepareGeoRoute(nullptr);
+    for (int i = 1; i < 3; ++i) {
+        double azimuth = 0;
+        ASSERT_TRUE(testtools::GeodAzimuth("WGS84", layer.Route[i - 1].y, layer.Route[i - 1].x, layer.Route[i].y,
+                                           layer.Route[i].x, &azimuth))
+            << "geod is needed";
+        EXPECT_NEAR(layer.Route[i].heading * 180.0 / kPi, azimuth < 0 ? azimuth + 360 : azimuth, 1e-5) << i;
+    }
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, 45.0, 0.01);
+    EXPECT_DOUBLE_EQ(layer.Route[3].heading, layer.Route[2].heading) << "standing still keeps the heading";
 }
 
 TEST(MapMoveFrames, ExactlyTheFrameCountWithTheLastOnTheLastPoint)
