@@ -421,8 +421,11 @@ int CMapMove::ReadShapeRoute(const std::string& path)
 
 // --- Preparation -----------------------------------------------------------------------------
 
-void CMapMove::PrepareShapeRoute()
+void CMapMove::PrepareShapeRoute(CDrawCtrl* view)
 {
+    // A map with a coordinate system gives the heading on its ellipsoid, as
+    // the measuring tool does; without one the plane is all there is.
+    const bool geodesic = view && view->ProjModel >= 1;
     RouteLength = 0.0;
     for (std::size_t i = 0; i < Route.size(); ++i) {
         MovePoint& point = Route[i];
@@ -432,7 +435,14 @@ void CMapMove::PrepareShapeRoute()
             point.length = point.direction = point.heading = 0.0;
             continue;
         }
-        ApplySegment(point, point.mapX - Route[i - 1].mapX, point.mapY - Route[i - 1].mapY);
+        const MovePoint& before = Route[i - 1];
+        ApplySegment(point, point.mapX - before.mapX, point.mapY - before.mapY);
+        if (geodesic && (point.x != before.x || point.y != before.y)) {
+            LonLat from {before.x, before.y}, to {point.x, point.y};
+            view->WorldToLonLat(&from.lon, &from.lat);
+            view->WorldToLonLat(&to.lon, &to.lat);
+            point.heading = GeodesicAzimuth(from, to, view->Radius, view->Factor) * kPi / 180.0;
+        }
         RouteLength += point.length;
     }
 }

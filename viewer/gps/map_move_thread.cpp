@@ -485,7 +485,7 @@ void CMapMove::RunMovie(CMapView* view)
             PrepareGeoRoute(view);
             DataInterval = 2;
         } else {
-            PrepareShapeRoute();
+            PrepareShapeRoute(view);
             DataInterval = 2;
         }
     });

@@ -308,6 +308,36 @@ TEST_F(MapMoveRoute, GeographicHeadingsAreOnTheEllipsoid)
     EXPECT_DOUBLE_EQ(layer.Route[3].heading, layer.Route[2].heading) << "standing still keeps the heading";
 }
 
+namespace {
+
+class DegreesCanvas : public CDrawCtrl {
+protected:
+    void OnDraw(DeviceContext*) override {}
+};
+
+} // namespace
+
+// A Shape route on a map in degrees heads as geod says; on a map without a
+// system the plane of its units is all there is.
+TEST_F(MapMoveRoute, ShapeHeadingsOnTheMapsEllipsoid)
+{
+    const std::string path = MakeShape("ne", "arc", {"141.35 43.05 141.358680 43.056365"});
+    CMapMove layer;
+    ASSERT_TRUE(layer.Open(path));
+    ASSERT_EQ(layer.Route.size(), 2u);
+    DegreesCanvas canvas;
+    canvas.Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
+    canvas.ProjModel = 1;
+    canvas.Radius = 6378137.0;
+    canvas.Factor = 298.257222101;
+    layer.PrepareShapeRoute(&canvas);
+    double azimuth = 0;
+    ASSERT_TRUE(testtools::GeodAzimuth("GRS80", 43.05, 141.35, 43.056365, 141.358680, &azimuth)) << "geod is needed";
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, azimuth, 1e-5);
+    layer.PrepareShapeRoute();
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, std::atan2(0.00868, 0.006365) * 180.0 / kPi, 1e-6);
+}
+
 TEST(MapMoveFrames, ExactlyTheFrameCountWithTheLastOnTheLastPoint)
 {
     // Uneven segments, one shorter than a frame.
