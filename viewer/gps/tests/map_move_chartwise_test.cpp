@@ -162,9 +162,11 @@ TEST_F(ChartwiseMovieFrames, EveryFrameShowsTheMarkerOnTheRouteOverTiles)
     static const struct {
         const char* name;
         int moveMethod;
+        int resizeAfter; // frames made when the window is resized
     } cases[] = {
-        {"marker over the map", 1},
-        {"map under the marker", 2},
+        {"marker over the map", 1, 3},
+        {"marker over the map, resized at the start", 1, 0},
+        {"map under the marker", 2, 3},
     };
     for (const auto& c : cases) {
         window = std::make_unique<CMainFrame>(nullptr, QSize(1000, 800));
@@ -225,16 +227,16 @@ TEST_F(ChartwiseMovieFrames, EveryFrameShowsTheMarkerOnTheRouteOverTiles)
         timer.start();
         bool resized = false;
         while (layer->Running() && timer.elapsed() < 120000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (!resized && layer->FramesMade >= 3) {
+            if (!resized && layer->FramesMade >= c.resizeAfter) {
                 resized = true;
                 window->resize(840, 620);
             }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ASSERT_FALSE(layer->Running()) << c.name;
         ASSERT_EQ(layer->LastStatus.toStdString(), "MP4ファイル作成完了") << c.name;
 
-        const QString frames = dir.filePath(QString("frames%1").arg(c.moveMethod));
+        const QString frames = dir.filePath(QString::fromUtf8(c.name));
         QDir().mkpath(frames);
         const platform::testing::ToolRun ffmpeg = platform::testing::RunTool(
             "ffmpeg", {"-nostdin", "-v", "error", "-i", QString::fromStdString(layer->MP4FileName), frames + "/f%03d.png"});
