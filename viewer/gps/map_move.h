@@ -37,7 +37,7 @@ struct MovePoint {
     double mapY = 0.0;
     double elevation = 0.0; // metres (timed routes)
     double direction = 0.0; // radians counter-clockwise from +x, of the segment from the previous point
-    double heading = 0.0;   // radians clockwise from north, [0, 2π), on the ground where the map says where that is
+    double heading = 0.0;   // radians clockwise from north, [0, 2π): on the ellipsoid unless the map has no system
     double speed = 0.0;     // metres per second (timed routes)
     double length = 0.0;    // segment length in map units
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0; // local time
