@@ -21,13 +21,6 @@ const char kLogUnreadableText[] = "入力ファイルは開くことができま
 const char kTooFewText[] = "ファイルのデータが少ないため、作成できません。";
 const char kNoFixText[] = "ログに測位できた位置がないため、作成できません。";
 
-// A fix of the epoch itself: the parser keeps the last position when a
-// receiver loses its fix, which must not become another point.
-bool EpochHasFix(const platform::NmeaInfo& info)
-{
-    return info.epochFix && platform::NmeaFixUsable(info);
-}
-
 struct Fix {
     double lon = 0;
     double lat = 0;
@@ -43,7 +36,7 @@ bool ReadFixes(std::ifstream& in, std::uintmax_t size, toolcommon::JobReporter& 
     ForwardProgress progress(reporter);
     progress.Reset();
     platform::NmeaEpochReader reader([&fixes](const platform::NmeaInfo& info) {
-        if (!EpochHasFix(info))
+        if (!platform::NmeaFixUsable(info))
             return;
         Fix fix;
         fix.lon = platform::NmeaToDegrees(info.lon);

@@ -137,7 +137,7 @@ public:
     BYTE AreaSelectOn = 0;
     BYTE ObjectEditOn = 0;
     BYTE VertexEditOn = 0;
-    BYTE Exporting = 0;
+    BYTE Exporting = 0; // an image export or a movie file's frames are being drawn
     BYTE Tracking = 0; // a figure is being tracked with the mouse
     POINT PressPoint;  // device
     POINT DragOffset;  // non-zero only between a left-button move and the release

@@ -6,6 +6,7 @@
 #include "platform/system/profile.h"
 #include "platform/system/ui_thread_call.h"
 #include "viewer/canvas/device_context.h"
+#include "viewer/canvas/geodesy.h"
 #include "viewer/canvas/trunc_int.h"
 #include "viewer/decorations/decoration_units.h"
 #include "viewer/gps/accepted_paths.h"
@@ -27,12 +28,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
-constexpr double kHalfPi = 1.570796326794895;
 constexpr double kPi = 3.14159265358979;
-constexpr double kThreeHalfPi = 4.712388980384685;
+// The receiver's positions are WGS84.
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84InvF = 298.257223563;
 constexpr int kEdgePixels = 10;
 // A pass drains at most this much, so that a flood cannot hold the thread.
 constexpr int kMostBytesPerPass = 64 * 1024;
@@ -54,48 +57,6 @@ bool EndsWithGpx(const std::string& path)
 {
     return QString::fromStdString(path).endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive);
 }
-
-// Epochs of the receive: the sentences of one UTC time, handed on when a
-// GGA or RMC of another time begins, or when the receiver falls silent
-// (so that the last fix shows without waiting for the next).
-class EpochStream {
-public:
-    template <typename Handler>
-    void Feed(std::string_view bytes, Handler&& handler)
-    {
-        m_parser.Parse(bytes, m_info, [&](platform::NmeaSentence kind, const platform::NmeaInfo& info) {
-            const bool timed = kind == platform::NmeaSentence::Gga || kind == platform::NmeaSentence::Rmc;
-            if (timed) {
-                const long key = ((info.hour * 60L + info.minute) * 60L + info.second) * 100L + info.hundredths;
-                if (!m_hasKey || key != m_key) {
-                    if (m_open)
-                        handler(m_epoch);
-                    m_key = key;
-                    m_hasKey = true;
-                    m_open = true;
-                }
-            }
-            if (m_open)
-                m_epoch = info;
-        });
-    }
-
-    template <typename Handler>
-    void Flush(Handler&& handler)
-    {
-        if (m_open)
-            handler(m_epoch);
-        m_open = false;
-    }
-
-private:
-    platform::NmeaParser m_parser;
-    platform::NmeaInfo m_info = platform::NmeaZeroInfo();
-    platform::NmeaInfo m_epoch;
-    long m_key = 0;
-    bool m_hasKey = false;
-    bool m_open = false;
-};
 
 void SplitDegrees(double value, int* degrees, int* minutes, double* seconds)
 {
@@ -306,11 +267,14 @@ int CGPSCom::ReceiveLoop(CMapView* view)
     platform::RunOnUiThread([this, view] {
         m_view = view;
         m_hasPrevious = false;
+        m_heading = 0.0;
         if (view)
             view->GetDeviceRect(&m_deviceLeft, &m_deviceTop, &m_deviceRight, &m_deviceBottom);
     });
 
-    EpochStream epochs;
+    // The handler of the pass running; the reader outlives the passes.
+    std::function<void(const platform::NmeaInfo&)> onEpoch;
+    platform::NmeaEpochReader epochs([&onEpoch](const platform::NmeaInfo& epoch) { onEpoch(epoch); });
     int counter = 0;
     char buffer[256];
     // Silence, sentences without a usable fix (a tunnel) or an error leave
@@ -321,6 +285,8 @@ int CGPSCom::ReceiveLoop(CMapView* view)
     int toldSilentSeconds = 0;
     int toldNoFixSeconds = 0;
     bool toldError = false;
+    bool hadFix = false;
+    bool fixLost = false;
     const auto secondsSince = [](std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point then) {
         return std::max(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - then).count()), 1);
     };
@@ -328,19 +294,37 @@ int CGPSCom::ReceiveLoop(CMapView* view)
         const Snapshot settings = TakeSnapshot();
         Fix newest;
         bool fresh = false;
-        auto onEpoch = [&](const platform::NmeaInfo& epoch) {
-            fresh = HandleEpoch(epoch, settings, &counter, &newest) || fresh;
+        bool withoutFix = false;
+        onEpoch = [&](const platform::NmeaInfo& epoch) {
+            if (HandleEpoch(epoch, settings, &counter, &newest)) {
+                fresh = true;
+                withoutFix = false;
+            } else {
+                withoutFix = true;
+            }
         };
         int total = 0;
         int count = 0;
         while (total < kMostBytesPerPass && (count = port.Read(buffer, sizeof buffer)) > 0) {
             total += count;
-            epochs.Feed(std::string_view(buffer, static_cast<size_t>(count)), onEpoch);
+            epochs.Feed(std::string_view(buffer, static_cast<size_t>(count)));
         }
         if (total == 0)
-            epochs.Flush(onEpoch);
-        if (fresh)
-            platform::RunOnUiThread([&] { ShowFix(newest, icon); });
+            epochs.Flush();
+        if (fresh) {
+            const bool returned = fixLost;
+            fixLost = false;
+            hadFix = true;
+            platform::RunOnUiThread([&] { ShowFix(newest, icon, returned); });
+        }
+        // The newest epoch of the pass had no fix: said at once, as the
+        // points stop there; the seconds without one are told from the limit.
+        if (withoutFix && hadFix && !fixLost) {
+            fixLost = true;
+            platform::RunOnUiThread([&] {
+                SetStatus(QStringLiteral("GPS受信機の測位が途切れました。") + OldPositionText());
+            });
+        }
         if (count < 0 && port.Gone()) {
             const std::string device = platform::CommPortDevice(start.portNumber);
             platform::RunOnUiThread([&] {
@@ -403,18 +387,22 @@ bool CGPSCom::HandleEpoch(const platform::NmeaInfo& epoch, const Snapshot& setti
     fix.lon = platform::NmeaToDegrees(epoch.lon);
     fix.lat = platform::NmeaToDegrees(epoch.lat);
     fix.elevation = epoch.elevation;
+    fix.hasCourse = epoch.epochCourse && std::isfinite(epoch.direction);
+    fix.course = epoch.direction;
     if (settings.saveInterval > 0 && *counter % settings.saveInterval == 0) {
-        const GpsLogTime time {true, epoch.year, epoch.month, epoch.day, epoch.hour, epoch.minute, epoch.second};
+        const GpsLogTime time {true,        epoch.year,   epoch.month,  epoch.day,
+                               epoch.hour,  epoch.minute, epoch.second, epoch.hundredths};
         AppendLogLine(*counter, fix.lon, fix.lat, fix.elevation, time);
     }
     *newest = fix;
     return true;
 }
 
-void CGPSCom::ShowFix(const Fix& fix, const QImage& icon)
+void CGPSCom::ShowFix(const Fix& fix, const QImage& icon, bool returned)
 {
     CMapView* view = m_view;
-    const QString position = FormatPositionText(fix.lon, fix.lat, fix.elevation);
+    const QString position = (returned ? QStringLiteral("GPS受信機の測位が戻りました：") : QString())
+        + FormatPositionText(fix.lon, fix.lat, fix.elevation);
     if (!view || !view->HasBackBuffer()) {
         SetStatus(position);
         return;
@@ -456,7 +444,13 @@ void CGPSCom::ShowFix(const Fix& fix, const QImage& icon)
         }
         view->SetOutputDC(view->GetWindowDC());
         view->BlitBuffer();
-        const double heading = Heading(fix.lon - m_previous.lon, fix.lat - m_previous.lat);
+        // The course the receiver measured, else the one between the fixes;
+        // a receiver standing still keeps the icon as it was.
+        if (fix.hasCourse)
+            m_heading = std::fmod(std::fmod(fix.course, 360.0) + 360.0, 360.0) * kPi / 180.0;
+        else if (fix.lon != m_previous.lon || fix.lat != m_previous.lat)
+            m_heading = Heading(m_previous.lon, m_previous.lat, fix.lon, fix.lat);
+        const double heading = m_heading;
         DeviceContext* window = view->GetWindowDC();
         const bool windowPainting = window->IsPainting();
         if (QPainter* painter = window->Painter(); painter && !icon.isNull()) {
@@ -501,15 +495,11 @@ QString CGPSCom::FormatPositionText(double lon, double lat, double elevation)
            QString::asprintf("%2d", latD) + degree + QString::asprintf("%2d'%5.2f\" %0.2fm", latM, latS, elevation);
 }
 
-double CGPSCom::Heading(double dx, double dy)
+double CGPSCom::Heading(double fromLon, double fromLat, double toLon, double toLat)
 {
-    if (dx == 0.0)
-        return dy < 0.0 ? kPi : 0.0;
-    if (dy == 0.0)
-        return dx > 0.0 ? kHalfPi : kThreeHalfPi;
-    if (dx > 0.0)
-        return dy > 0.0 ? std::atan(dx / dy) : std::atan(-dy / dx) + kHalfPi;
-    return dy < 0.0 ? std::atan(dx / dy) + kPi : std::atan(dy / -dx) + kThreeHalfPi;
+    // Degrees of longitude shrink towards the poles: their ratio to degrees
+    // of latitude is no direction on the ground.
+    return GeodesicAzimuth({fromLon, fromLat}, {toLon, toLat}, kWgs84A, kWgs84InvF) * kPi / 180.0;
 }
 
 QImage CGPSCom::PrepareIcon(const std::string& path, COLORREF key, int width, int height)

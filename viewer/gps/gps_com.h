@@ -10,9 +10,11 @@
 // bar with the shown position marked old; one that is unplugged ends the
 // receive with a message.
 //
-// The thread keeps one NMEA parser for the whole receive and drains every
-// waiting byte on each pass; each complete epoch with a usable position is
-// one fix (counted, logged), and the newest of a pass is the one drawn.
+// The thread keeps one NMEA epoch reader for the whole receive and drains
+// every waiting byte on each pass; each complete epoch with a fix of its own
+// (platform::NmeaFixUsable) is one fix (counted, logged), and the newest of
+// a pass is the one drawn. Epochs without a fix add nothing; the status bar
+// says when the fix is lost and when it comes back.
 // Every drawing step, status text and message runs on the user-interface
 // thread through platform::RunOnUiThread. The thread is stopped only
 // through its running flag; whoever waits for it dispatches events.
@@ -77,8 +79,9 @@ public:
     // "E139ﾟ45'30.00" N35ﾟ40'12.00" 25.50m": degrees and minutes cut, not
     // rounded; 0 counts as west and south.
     static QString FormatPositionText(double lon, double lat, double elevation);
-    // Radians clockwise from north, from differences of degrees.
-    static double Heading(double dx, double dy);
+    // Radians clockwise from north, [0, 2π): the start of the geodesic on
+    // WGS84 from one position to the next (degrees); 0 for the same one.
+    static double Heading(double fromLon, double fromLat, double toLon, double toLat);
     // The marker: the icon file keyed and scaled, or a drawn arrow when the
     // file cannot be read.
     static QImage PrepareIcon(const std::string& path, COLORREF key, int width, int height);
@@ -101,10 +104,13 @@ private:
         double lon = 0.0;
         double lat = 0.0;
         double elevation = 0.0;
+        bool hasCourse = false; // the receiver sent its true course
+        double course = 0.0;    // degrees
     };
     Snapshot TakeSnapshot() const;
     bool HandleEpoch(const platform::NmeaInfo& epoch, const Snapshot& settings, int* counter, Fix* newest);
-    void ShowFix(const Fix& fix, const QImage& icon); // user-interface thread
+    // `returned`: the first fix after the fix was lost, which the status says.
+    void ShowFix(const Fix& fix, const QImage& icon, bool returned); // user-interface thread
     void SetStatus(const QString& text) const;
     // "The position shown is old: <position>", empty before the first fix.
     QString OldPositionText() const; // user-interface thread
@@ -116,4 +122,5 @@ private:
     int m_deviceLeft = 0, m_deviceTop = 0, m_deviceRight = 0, m_deviceBottom = 0;
     bool m_hasPrevious = false;
     Fix m_previous;
+    double m_heading = 0.0;
 };

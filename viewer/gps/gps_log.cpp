@@ -48,11 +48,23 @@ bool ParseNumber(std::string_view field, double* value)
     return true;
 }
 
-// Only our own time form goes into the GPX: anything else in a damaged log
+// Only our own time forms go into the GPX: anything else in a damaged log
 // would make the document invalid.
 bool IsLogTime(std::string_view text)
 {
     static constexpr std::string_view pattern = "dddd-dd-ddTdd:dd:ddZ";
+    // A fraction of the second, ".d" to ".ddd", before the Z.
+    if (text.size() > pattern.size() && text[pattern.size() - 1] == '.') {
+        const std::string_view fraction = text.substr(pattern.size(), text.size() - pattern.size() - 1);
+        if (fraction.empty() || fraction.size() > 3 || text.back() != 'Z')
+            return false;
+        for (const char c : fraction) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        const std::string whole = std::string(text.substr(0, pattern.size() - 1)) + "Z";
+        return IsLogTime(whole);
+    }
     if (text.size() != pattern.size())
         return false;
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -103,9 +115,13 @@ std::string GpsLogTimeText(const GpsLogTime& time)
     if (!time.valid || !QDate(time.year, time.month, time.day).isValid() ||
         !QTime(time.hour, time.minute, time.second).isValid() || time.year < 1000 || time.year > 9999)
         return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02dZ", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
+    char text[40];
+    if (time.hundredths > 0 && time.hundredths <= 99)
+        std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02d.%02dZ", time.year, time.month, time.day,
+                      time.hour, time.minute, time.second, time.hundredths);
+    else
+        std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02dZ", time.year, time.month, time.day, time.hour,
+                      time.minute, time.second);
     return text;
 }
 

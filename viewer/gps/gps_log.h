@@ -4,8 +4,9 @@
 //
 // A log line is "counter,lon,lat,elevation,time" ("%d,%9.6f,%8.6f,%.2f,%s"
 // and a line feed), positions as the receiver gave them (WGS84, never
-// shifted), the time in UTC "YYYY-MM-DDThh:mm:ssZ", empty when the fix had
-// no valid time. Lines are only appended: the log grows over every receive
+// shifted), the time in UTC "YYYY-MM-DDThh:mm:ssZ", or "…:ss.hhZ" when the
+// receiver gave a fraction of the second (receivers faster than 1 Hz), empty
+// when the fix had no valid time. Readers take both forms. Lines are only appended: the log grows over every receive
 // of a layer and is never emptied.
 //
 // The conversion reads the whole log (runs of commas count as one
@@ -23,9 +24,10 @@ struct GpsLogTime {
     bool valid = false;
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0;
+    int hundredths = 0; // of the second, 0 to 99
 };
 
-// "2024-01-05T00:30:00Z"; empty for a time that is not valid or names no
+// "2024-01-05T00:30:00Z", "2024-01-05T00:30:00.10Z"; empty for a time that is not valid or names no
 // real date.
 std::string GpsLogTimeText(const GpsLogTime& time);
 std::string GpsLogLine(int counter, double lon, double lat, double elevation, const GpsLogTime& time);

@@ -37,7 +37,7 @@ struct MovePoint {
     double mapY = 0.0;
     double elevation = 0.0; // metres (timed routes)
     double direction = 0.0; // radians counter-clockwise from +x, of the segment from the previous point
-    double heading = 0.0;   // radians clockwise from north, [0, 2π)
+    double heading = 0.0;   // radians clockwise from north, [0, 2π): on the ellipsoid unless the map has no system
     double speed = 0.0;     // metres per second (timed routes)
     double length = 0.0;    // segment length in map units
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0; // local time
@@ -159,7 +159,8 @@ public:
     int ReadShapeRoute(const std::string& path);
 
     // --- Preparation of a run
-    void PrepareShapeRoute();
+    // Headings on the ellipsoid when `view` has a coordinate system.
+    void PrepareShapeRoute(CDrawCtrl* view = nullptr);
     void PrepareGeoRoute(CDrawCtrl* view);
     // False when a point's date is invalid.
     bool PrepareTimedRoute(CDrawCtrl* view);

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// GPX and NMEA positions are WGS84.
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84InvF = 298.257223563;
 
 bool EndsWithNoCase(const std::string& path, const char* tail)
 {
@@ -418,8 +421,11 @@ int CMapMove::ReadShapeRoute(const std::string& path)
 
 // --- Preparation -----------------------------------------------------------------------------
 
-void CMapMove::PrepareShapeRoute()
+void CMapMove::PrepareShapeRoute(CDrawCtrl* view)
 {
+    // A map with a coordinate system gives the heading on its ellipsoid, as
+    // the measuring tool does; without one the plane is all there is.
+    const bool geodesic = view && view->ProjModel >= 1;
     RouteLength = 0.0;
     for (std::size_t i = 0; i < Route.size(); ++i) {
         MovePoint& point = Route[i];
@@ -429,7 +435,14 @@ void CMapMove::PrepareShapeRoute()
             point.length = point.direction = point.heading = 0.0;
             continue;
         }
-        ApplySegment(point, point.mapX - Route[i - 1].mapX, point.mapY - Route[i - 1].mapY);
+        const MovePoint& before = Route[i - 1];
+        ApplySegment(point, point.mapX - before.mapX, point.mapY - before.mapY);
+        if (geodesic && (point.x != before.x || point.y != before.y)) {
+            LonLat from {before.x, before.y}, to {point.x, point.y};
+            view->WorldToLonLat(&from.lon, &from.lat);
+            view->WorldToLonLat(&to.lon, &to.lat);
+            point.heading = GeodesicAzimuth(from, to, view->Radius, view->Factor) * kPi / 180.0;
+        }
         RouteLength += point.length;
     }
 }
@@ -447,6 +460,14 @@ void CMapMove::PrepareGeoRoute(CDrawCtrl* view)
             continue;
         }
         ApplySegment(point, point.mapX - Route[i - 1].mapX, point.mapY - Route[i - 1].mapY);
+        // The heading on the ground: map units (degrees of a geographic map
+        // above all) are not equally long both ways. A step of no length
+        // keeps the heading before it.
+        const MovePoint& before = Route[i - 1];
+        if (point.x != before.x || point.y != before.y)
+            point.heading = GeodesicAzimuth({before.x, before.y}, {point.x, point.y}, kWgs84A, kWgs84InvF) * kPi / 180.0;
+        else
+            point.heading = i > 1 ? before.heading : 0.0;
         RouteLength += point.length;
     }
 }

@@ -65,15 +65,33 @@ struct CMapMove::Run {
         });
     }
 
-    // A full redraw into the back buffer; its copy.
-    QImage Redraw()
+    // A full redraw of the map into the back buffer, with `before` run on
+    // the view first and `after` (taking the picture) in the same step, so
+    // that nothing of the window comes between. For a movie file the step
+    // waits while the window is being sized (the view then draws nothing)
+    // and first gives the view back the frame's size, which a resize of the
+    // window during the run (its status texts can widen it) rebuilt.
+    // False when the run was stopped meanwhile.
+    bool DrawMap(const std::function<void()>& before, const std::function<void()>& after)
     {
-        QImage copy;
-        Ui([&] {
-            view->RedrawNow();
-            copy = view->BackBuffer().copy();
-        });
-        return copy;
+        while (true) {
+            bool drawn = false;
+            Ui([&] {
+                if (frame.active && view->Host() && !view->Host()->NotSizing())
+                    return;
+                HoldFrameSize();
+                if (before)
+                    before();
+                view->RedrawNow();
+                after();
+                drawn = true;
+            });
+            if (drawn)
+                return true;
+            if (Stopped())
+                return false;
+            Pause(20);
+        }
     }
 
     void Show(const QImage& frame)
@@ -130,17 +148,6 @@ struct CMapMove::Run {
         return QPointF(px, py);
     }
 
-    // The device positions of the route's points.
-    std::vector<QPointF> RouteOnDevice()
-    {
-        std::vector<QPointF> points;
-        Ui([&] {
-            for (const MovePoint& p : layer.Route)
-                points.push_back(Device(p.mapX, p.mapY));
-        });
-        return points;
-    }
-
     // Frame-size set-up of the Record procedures; the view's geometry to
     // restore afterwards.
     struct Geometry {
@@ -158,21 +165,58 @@ struct CMapMove::Run {
             g.ppuY = view->PixelsPerUnitY;
             const int dw = g.dr - g.dl;
             const int dh = g.db - g.dt;
-            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            view->DeviceToWorld((dw - w) / 2, (dh - h) / 2, &x1, &y1);
-            view->DeviceToWorld((dw + w) / 2, (dh + h) / 2, &x2, &y2);
-            view->CreateBackBuffer(view->GetWindowDC(), RECT {0, 0, w, h});
-            view->SetDeviceRect(0, 0, w, h);
-            view->SetWorldRect(x1, y1, x2, y2);
-            view->SetOutputDC(view->GetBackBufferDC());
+            frame.width = w;
+            frame.height = h;
+            view->DeviceToWorld((dw - w) / 2, (dh - h) / 2, &frame.left, &frame.top);
+            view->DeviceToWorld((dw + w) / 2, (dh + h) / 2, &frame.right, &frame.bottom);
+            frame.active = true;
+            // A frame is a picture of its own, as an image export is: its
+            // missing tiles are fetched and waited for, also those beyond
+            // what the window shows.
+            view->Exporting = 1;
+            ApplyFrameSize();
         });
         return g;
+    }
+
+    // The frame's size and map rectangle of a movie file, set by
+    // BeginFrameSize.
+    struct FrameSize {
+        bool active = false;
+        int width = 0, height = 0;
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    FrameSize frame;
+
+    void ApplyFrameSize()
+    {
+        view->ReleaseBackBuffer();
+        view->CreateBackBuffer(view->GetWindowDC(), RECT {0, 0, frame.width, frame.height});
+        view->SetDeviceRect(0, 0, frame.width, frame.height);
+        view->SetWorldRect(frame.left, frame.top, frame.right, frame.bottom);
+        view->SetOutputDC(view->GetBackBufferDC());
+    }
+
+    // User-interface thread: the frame's size again when something rebuilt
+    // the view for the window.
+    void HoldFrameSize()
+    {
+        if (!frame.active)
+            return;
+        int l = 0, t = 0, r = 0, b = 0;
+        view->GetDeviceRect(&l, &t, &r, &b);
+        if (view->BackBuffer().size() != QSize(frame.width, frame.height) || l != 0 || t != 0 || r != frame.width
+            || b != frame.height)
+            ApplyFrameSize();
+        view->SetOutputDC(view->GetBackBufferDC());
     }
     // The view as it was before the frames: the frames' own size and scale
     // must not stay behind on the user's map.
     void EndFrameSize(const Geometry& g)
     {
         Ui([&] {
+            frame.active = false;
+            view->Exporting = 0;
             const auto lock = view->LockDrawing();
             view->ReleaseBackBuffer();
             view->CreateBackBuffer(view->GetWindowDC(), RECT {g.dl, g.dt, g.dr, g.db});
@@ -181,6 +225,9 @@ struct CMapMove::Run {
             view->SetWorldRect(g.left, g.top, g.right, g.bottom);
             view->PixelsPerUnitX = g.ppuX;
             view->PixelsPerUnitY = g.ppuY;
+            // The window was sized during the run: its map takes the new size.
+            if (!view->BufferFitsView())
+                view->RebuildViewBuffer();
             view->RequestFullRedraw();
         });
     }
@@ -215,22 +262,32 @@ struct CMapMove::Run {
         Geometry geometry;
         if (record)
             geometry = BeginFrameSize(layer.AVIWidth, layer.AVIHeight);
-        const QImage back = Redraw();
+        // The map is drawn once, and the route and the marker's places are
+        // taken on it in the same step.
+        QImage back;
+        std::vector<QPointF> points;
+        std::vector<QPointF> places;
+        DrawMap(nullptr, [&] {
+            back = view->BackBuffer().copy();
+            for (const MovePoint& p : layer.Route)
+                points.push_back(Device(p.mapX, p.mapY));
+            for (const MoveFrame& f : frames)
+                places.push_back(Device(f.x, f.y));
+        });
         if (record) {
             Status({});
             Progress(0);
         }
-        const std::vector<QPointF> points = RouteOnDevice();
         int made = 0;
-        for (const MoveFrame& f : frames) {
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const MoveFrame& f = frames[i];
             if (Stopped())
                 break;
             if (!record)
                 Pause(layer.ScreenFramePauseMs);
             QImage frame = back.copy();
             std::vector<QPointF> line(points.begin(), points.begin() + f.point);
-            QPointF at;
-            Ui([&] { at = Device(f.x, f.y); });
+            const QPointF at = places[i];
             line.push_back(at);
             DrawRoute(frame, line);
             DrawMarker(frame, at, layer.Route[static_cast<std::size_t>(f.point)].heading);
@@ -264,20 +321,24 @@ struct CMapMove::Run {
             QImage frame;
             std::vector<QPointF> line;
             QPointF at;
-            Ui([&] {
-                // Through whole pixels, so that the marker sits on a pixel.
-                int px = 0, py = 0;
-                view->WorldToDevice(f.x, f.y, &px, &py);
-                double cx = 0, cy = 0;
-                view->DeviceToWorld(px, py, &cx, &cy);
-                view->SetWorldCenter(cx, cy);
-                view->RedrawNow();
-                frame = view->BackBuffer().copy();
-                for (int i = 0; i < f.point; ++i)
-                    line.push_back(Device(layer.Route[static_cast<std::size_t>(i)].mapX,
-                                          layer.Route[static_cast<std::size_t>(i)].mapY));
-                at = Device(cx, cy);
-            });
+            double cx = 0, cy = 0;
+            const bool drawn = DrawMap(
+                [&] {
+                    // Through whole pixels, so that the marker sits on a pixel.
+                    int px = 0, py = 0;
+                    view->WorldToDevice(f.x, f.y, &px, &py);
+                    view->DeviceToWorld(px, py, &cx, &cy);
+                    view->SetWorldCenter(cx, cy);
+                },
+                [&] {
+                    frame = view->BackBuffer().copy();
+                    for (int i = 0; i < f.point; ++i)
+                        line.push_back(Device(layer.Route[static_cast<std::size_t>(i)].mapX,
+                                              layer.Route[static_cast<std::size_t>(i)].mapY));
+                    at = Device(cx, cy);
+                });
+            if (!drawn)
+                break;
             if (!record)
                 Pause(layer.ScreenFramePauseMs);
             line.push_back(at);
@@ -325,23 +386,27 @@ struct CMapMove::Run {
             if (!record && !inRange)
                 continue; // a floating-point step outside the range is not shown
             QImage frame;
-            Ui([&] {
-                view->SetScale(view->GetBackBufferDC(), s);
-                if (CImageObj* defined = view->Legend ? view->Legend->DefinedLayer() : nullptr) {
-                    const int level = defined->FitLevelToScale(s);
-                    if (!record && view->Host() && view->Host()->LevelSlider() && level > 0)
-                        view->Host()->LevelSlider()->setValue(level);
-                }
-                view->SetWorldCenter(cx, cy);
-                view->ScaleBar.SetBarUnit(s > 1000 ? 9036 : 9001);
-                view->RedrawNow();
-                frame = view->BackBuffer().copy();
-                if (!record) {
-                    view->SetOutputDC(view->GetWindowDC());
-                    view->BlitBuffer();
-                    view->SetOutputDC(view->GetBackBufferDC());
-                }
-            });
+            const bool drawn = DrawMap(
+                [&] {
+                    view->SetScale(view->GetBackBufferDC(), s);
+                    if (CImageObj* defined = view->Legend ? view->Legend->DefinedLayer() : nullptr) {
+                        const int level = defined->FitLevelToScale(s);
+                        if (!record && view->Host() && view->Host()->LevelSlider() && level > 0)
+                            view->Host()->LevelSlider()->setValue(level);
+                    }
+                    view->SetWorldCenter(cx, cy);
+                    view->ScaleBar.SetBarUnit(s > 1000 ? 9036 : 9001);
+                },
+                [&] {
+                    frame = view->BackBuffer().copy();
+                    if (!record) {
+                        view->SetOutputDC(view->GetWindowDC());
+                        view->BlitBuffer();
+                        view->SetOutputDC(view->GetBackBufferDC());
+                    }
+                });
+            if (!drawn)
+                break;
             layer.LastFrame = frame;
             layer.FramesMade = g;
             if (record) {
@@ -374,7 +439,7 @@ int MovieThreadProc(CMapMove* layer)
 
 void CMapMove::RunMovie(CMapView* view)
 {
-    Run run {*this, view, {}, {}, 0};
+    Run run {*this, view, {}, {}, 0, {}};
     FramesMade = 0;
     LastFrame = QImage();
     if (MarkerOn)
@@ -420,7 +485,7 @@ void CMapMove::RunMovie(CMapView* view)
             PrepareGeoRoute(view);
             DataInterval = 2;
         } else {
-            PrepareShapeRoute();
+            PrepareShapeRoute(view);
             DataInterval = 2;
         }
     });

@@ -340,7 +340,8 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
         r2 = RowsNorthward() ? std::min({r2, r3, r4}) : std::max({r2, r3, r4});
     }
     DrawnCount = 0;
-    const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning;
+    // A movie's file frames are exported pictures, which wait for their tiles.
+    const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning || view->Exporting;
     // North to south, within the rows that exist; rows counted from the
     // equator grow northwards. Numbered from the origin, columns beyond the
     // fixed range have no tiles either.

@@ -142,6 +142,7 @@ bool ParseGga(const std::vector<std::string_view>& f, NmeaInfo& info)
     if (info.quality > 0 && ReadPosition(f[2], f[3], f[4], f[5], lat, lon)) {
         info.lat = lat;
         info.lon = lon;
+        info.sentenceFix = true;
         if (Number(f[9], value))
             info.elevation = value;
     }
@@ -158,12 +159,15 @@ bool ParseRmc(const std::vector<std::string_view>& f, NmeaInfo& info)
     if (info.rmcValid && ReadPosition(f[3], f[4], f[5], f[6], lat, lon)) {
         info.lat = lat;
         info.lon = lon;
+        info.sentenceFix = true;
     }
     double value = 0;
     if (Number(f[7], value))
         info.speedKmh = value * 1.852;
-    if (Number(f[8], value))
+    if (info.rmcValid && Number(f[8], value)) {
         info.direction = value;
+        info.sentenceCourse = true;
+    }
     return true;
 }
 
@@ -195,8 +199,11 @@ bool ParseVtg(const std::vector<std::string_view>& f, NmeaInfo& info)
     if (f.size() < 8)
         return false;
     double value = 0;
-    if (Number(f[1], value))
+    // Mode N (NMEA 2.3 and later): the receiver has no fix, so no course.
+    if (Field(f, 9).substr(0, 1) != "N" && Number(f[1], value)) {
         info.direction = value;
+        info.sentenceCourse = true;
+    }
     if (Number(Field(f, 7), value))
         info.speedKmh = value;
     return true;
@@ -265,6 +272,8 @@ bool NmeaParser::ParseSentence(std::string_view sentence, NmeaInfo& info, NmeaSe
     if (!gps && type != "GGA" && type != "RMC")
         return false;
     NmeaInfo updated = info;
+    updated.sentenceFix = false;
+    updated.sentenceCourse = false;
     NmeaSentence which;
     bool taken = false;
     if (type == "GGA") {
@@ -317,6 +326,8 @@ int NmeaParser::Parse(std::string_view bytes, NmeaInfo& info, const SentenceHook
 
 bool NmeaFixUsable(const NmeaInfo& info)
 {
+    if (!info.epochFix)
+        return false;
     const double lon = NmeaToDegrees(info.lon);
     const double lat = NmeaToDegrees(info.lat);
     if (lon > 180.0 || lon < -180.0 || lat > 90.0 || lat < -90.0)
@@ -342,26 +353,39 @@ void NmeaEpochReader::OnSentence(NmeaSentence kind, const NmeaInfo& info)
         const bool sameTime = info.hour == epoch_.hour && info.minute == epoch_.minute
             && info.second == epoch_.second && info.hundredths == epoch_.hundredths;
         if (!sameTime) {
-            if (onEpoch_)
+            if (!epochHanded_ && onEpoch_)
                 onEpoch_(epoch_);
+            epochHanded_ = false;
             epochFix_ = false;
+            epochCourse_ = false;
         }
     }
-    epochFix_ = epochFix_ || (kind == NmeaSentence::Gga && info.quality > 0)
-        || (kind == NmeaSentence::Rmc && info.rmcValid);
+    if (epochHanded_)
+        return;
+    epochFix_ = epochFix_ || (timed && info.sentenceFix);
+    epochCourse_ = epochCourse_ || info.sentenceCourse;
     epoch_ = info;
     epoch_.epochFix = epochFix_;
+    epoch_.epochCourse = epochCourse_;
     epochTimed_ = epochTimed_ || timed;
+}
+
+void NmeaEpochReader::Flush()
+{
+    if (epochTimed_ && !epochHanded_ && onEpoch_)
+        onEpoch_(epoch_);
+    epochHanded_ = epochTimed_;
 }
 
 void NmeaEpochReader::Finish()
 {
     // A log's last line often lacks its line end.
     Feed("\n");
-    if (epochTimed_ && onEpoch_)
-        onEpoch_(epoch_);
+    Flush();
     epochTimed_ = false;
+    epochHanded_ = false;
     epochFix_ = false;
+    epochCourse_ = false;
 }
 
 bool ReadNmeaLogFile(const std::string& path, const NmeaEpochReader::EpochHandler& onEpoch)

@@ -32,9 +32,15 @@ struct NmeaInfo {
     double speedKmh = 0.0;
     double direction = 0.0;  // true course, degrees
     bool rmcValid = false;   // RMC status A
-    // Set by NmeaEpochReader: a GGA with a fix or an RMC with status A came
-    // in this epoch (the position above may be an older epoch's otherwise).
+    // Of the last sentence taken alone: a GGA with a fix or an RMC with
+    // status A that carried its own position; a course (RMC, VTG) in it.
+    bool sentenceFix = false;
+    bool sentenceCourse = false;
+    // Set by NmeaEpochReader for the epoch as a whole: a sentence of it gave
+    // a fix with its own position (else the position above is an older
+    // epoch's), and one gave a course (else `direction` is an older one).
     bool epochFix = false;
+    bool epochCourse = false;
 };
 
 // A zeroed record holding the machine's current UTC date and time.
@@ -64,9 +70,11 @@ private:
     std::string buffer_;
 };
 
-// A fix's position lies on the earth and is not the empty 0, 0 of a record
-// that no position sentence has set.
-bool NmeaFixUsable(const NmeaInfo& info);
+// The one rule of every reader of receiver output: an epoch is a fix only
+// when a GGA with a fix or an RMC with status A came in it with its own
+// position, and that position lies on the earth and is not the empty 0, 0.
+// A receiver that lost its fix thus gives no point at its last position.
+bool NmeaFixUsable(const NmeaInfo& epoch);
 
 // Turns a stream of sentences into one record per epoch (the sentences of
 // one UTC time), whatever the size of the blocks fed: an epoch is handed on
@@ -83,6 +91,11 @@ public:
     // Takes a last sentence that lacks its line end and hands on the last
     // epoch.
     void Finish();
+    // Hands on the open epoch now (a receiver fell silent, so its last fix
+    // shows without waiting for the next epoch); later sentences of the same
+    // time are then dropped, so the epoch is not handed on twice. An
+    // unfinished sentence is kept.
+    void Flush();
 
     const NmeaInfo& Record() const { return info_; }
 
@@ -94,7 +107,9 @@ private:
     NmeaInfo info_;
     NmeaInfo epoch_;
     bool epochTimed_ = false;
+    bool epochHanded_ = false;
     bool epochFix_ = false;
+    bool epochCourse_ = false;
 };
 
 // Reads a log file through an NmeaEpochReader; false when it cannot be read.

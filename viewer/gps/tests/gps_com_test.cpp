@@ -4,6 +4,7 @@
 #include "viewer/gps/gps_com.h"
 
 #include "viewer/gps/gps_com_wait.h"
+#include "viewer/canvas/tests/independent_tools.h"
 #include "viewer/gps/tests/nmea_test_log.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -40,21 +42,34 @@ std::string NmeaDegrees(double degrees, int width)
 
 struct Epoch {
     double lon, lat, ele;
-    int second; // of 2024-01-05 00:30
+    int second;         // of 2024-01-05 00:30
+    int hundredths = 0;
+    const char* course = "54.7";
 };
 
-// RMC, GGA and VTG of one epoch, as a receiver sends them.
+// GGA, RMC and VTG of one epoch, as a receiver sends them.
 std::string EpochText(const Epoch& e)
 {
     char time[16];
-    std::snprintf(time, sizeof time, "0030%02d.00", e.second);
+    std::snprintf(time, sizeof time, "0030%02d.%02d", e.second, e.hundredths);
     const std::string lat = NmeaDegrees(e.lat, 2) + ",N";
     const std::string lon = NmeaDegrees(e.lon, 3) + ",E";
     char ele[16];
     std::snprintf(ele, sizeof ele, "%.1f", e.ele);
-    return NmeaLine("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5,54.7,050124,,,A") +
-           NmeaLine("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
-           NmeaLine("GPVTG,054.7,T,034.4,M,000.5,N,000.9,K");
+    const std::string course = e.course;
+    return NmeaLine("GPGGA," + std::string(time) + "," + lat + "," + lon + ",1,08,0.9," + ele + ",M,39.4,M,,") +
+           NmeaLine("GPRMC," + std::string(time) + ",A," + lat + "," + lon + ",0.5," + course + ",050124,,,A") +
+           NmeaLine("GPVTG," + course + ",T,034.4,M,000.5,N,000.9,K");
+}
+
+// An epoch of a receiver that lost its fix (a tunnel): GGA quality 0 and RMC
+// status V, position fields empty.
+std::string LostEpochText(int second)
+{
+    char time[16];
+    std::snprintf(time, sizeof time, "0030%02d.00", second);
+    return NmeaLine("GPGGA," + std::string(time) + ",,,,,0,00,99.9,,M,,M,,")
+           + NmeaLine("GPRMC," + std::string(time) + ",V,,,,,,,050124,,,N");
 }
 
 class ShortPass {
@@ -82,26 +97,28 @@ TEST(CGPSCom, PositionTextByQuadrant)
         EXPECT_EQ(CGPSCom::FormatPositionText(c.lon, c.lat, c.ele).toStdString(), c.text) << c.name;
 }
 
-TEST(CGPSCom, HeadingClockwiseFromNorth)
+TEST(CGPSCom, HeadingIsTheBearingOnTheEllipsoid)
 {
     static const struct {
         const char* name;
-        double dx, dy, heading;
+        double lon1, lat1, lon2, lat2;
     } cases[] = {
-        {"standing still", 0, 0, 0},
-        {"north", 0, 1, 0},
-        {"east", 1, 0, kPi / 2},
-        {"south", 0, -1, kPi},
-        {"west", -1, 0, 3 * kPi / 2},
-        {"north east", 1, 1, kPi / 4},
-        {"south east", 1, -1, 3 * kPi / 4},
-        {"south west", -1, -1, 5 * kPi / 4},
-        {"north west", -1, 1, 7 * kPi / 4},
-        {"steep north east", 1, 3, std::atan(1.0 / 3.0)},
-        {"shallow south east", 3, -1, kPi / 2 + std::atan(1.0 / 3.0)},
+        {"north east at Sapporo", 141.35, 43.05, 141.358680, 43.056365},
+        {"east at Sapporo", 141.35, 43.05, 141.36, 43.05},
+        {"south at Naha", 127.68, 26.21, 127.68, 26.20},
+        {"north west at Wakkanai", 141.67, 45.41, 141.66, 45.42},
+        {"south west over the date line", -179.995, 10.0, 179.995, 9.99},
     };
-    for (const auto& c : cases)
-        EXPECT_NEAR(CGPSCom::Heading(c.dx, c.dy), c.heading, 1e-12) << c.name;
+    for (const auto& c : cases) {
+        double azimuth = 0;
+        ASSERT_TRUE(testtools::GeodAzimuth("WGS84", c.lat1, c.lon1, c.lat2, c.lon2, &azimuth)) << "geod is needed";
+        if (azimuth < 0)
+            azimuth += 360;
+        EXPECT_NEAR(CGPSCom::Heading(c.lon1, c.lat1, c.lon2, c.lat2) * 180 / kPi, azimuth, 1e-5) << c.name;
+    }
+    EXPECT_NEAR(CGPSCom::Heading(141.35, 43.05, 141.358680, 43.056365) * 180 / kPi, 45.0, 0.01)
+        << "not the 54 degrees of degree differences";
+    EXPECT_EQ(CGPSCom::Heading(141.35, 43.05, 141.35, 43.05), 0.0);
 }
 
 TEST(CGPSCom, WorkFileElementRoundTrips)
@@ -392,9 +409,168 @@ TEST_F(ReceiveInChartwise, ReceiverThatTalksWithoutAFixIsToldAsSilenceIs)
     EXPECT_TRUE(Status().endsWith(QString::fromUtf8("表示中の位置は古い位置です：") + position)) << Status().toStdString();
     EXPECT_FALSE(Status().contains(QString::fromUtf8("データがありません"))) << "it is not silent";
 
-    // The fix is back: the status shows it live again.
+    // The fix is back: the status says so with the live position.
     ASSERT_TRUE(pty.Send(EpochText({139.7583334, 35.67, 26.5, 3})));
-    ASSERT_TRUE(WaitFor([&] { return Status() == QString::fromUtf8("E139ﾟ45'30.00\" N35ﾟ40'12.00\" 26.50m"); }))
+    ASSERT_TRUE(WaitFor([&] {
+        return Status() == QString::fromUtf8("GPS受信機の測位が戻りました：E139ﾟ45'30.00\" N35ﾟ40'12.00\" 26.50m");
+    })) << Status().toStdString();
+    layer->StopReceiving();
+}
+
+namespace {
+
+// Latitude, longitude, date and time of each point as gpsbabel lists a file.
+std::vector<std::string> BabelPoints(const char* format, const std::string& path)
+{
+    const std::string listed = RunTool(std::string("gpsbabel -t -i ") + format + " -f " + Quote(path)
+                                       + " -o unicsv,utc=0 -F - 2>&1");
+    const QStringList rows = QString::fromStdString(listed).split('\n', Qt::SkipEmptyParts);
+    std::vector<std::string> points;
+    if (rows.isEmpty())
+        return points;
+    const QStringList header = rows[0].trimmed().split(',');
+    const int lat = header.indexOf("Latitude"), lon = header.indexOf("Longitude");
+    const int date = header.indexOf("Date"), time = header.indexOf("Time");
+    if (lat < 0 || lon < 0 || date < 0 || time < 0)
+        return {listed};
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList row = rows[i].trimmed().split(',');
+        if (row.size() == header.size())
+            points.push_back((row[lat] + "," + row[lon] + " " + row[date] + " " + row[time]).toStdString());
+    }
+    return points;
+}
+
+int LineCount(const std::string& path)
+{
+    const std::string text = ReadFile(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+// Twenty seconds in a tunnel between good fixes: no point at the last good
+// position for any of them, in the log nor in the GPX (gpsbabel reading the
+// receiver's own sentences gives the same points), and the status says when
+// the fix was lost and when it came back.
+TEST_F(ReceiveInChartwise, LostFixAddsNoPointAndIsToldWhenLostAndBack)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(14);
+    CGPSCom* layer = AddReceiver(14);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 1;
+    layer->SaveInterval = 1;
+    std::string sent;
+    const auto send = [&](const std::string& text) {
+        sent += text;
+        return pty.Send(text);
+    };
+    const auto good = [](int second) { return EpochText({139.750 + second * 0.0005, 35.668, 20.0 + second, second}); };
+
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    ASSERT_TRUE(send(good(1) + good(2)));
+    ASSERT_TRUE(WaitFor([&] { return LineCount(layer->LogFilePath) == 2; }));
+    std::string tunnel;
+    for (int second = 3; second <= 22; ++second)
+        tunnel += LostEpochText(second);
+    ASSERT_TRUE(send(tunnel));
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QString::fromUtf8("GPS受信機の測位が途切れました。")); }))
         << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QString::fromUtf8("表示中の位置は古い位置です："))) << Status().toStdString();
+    ASSERT_TRUE(send(good(23)));
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QString::fromUtf8("GPS受信機の測位が戻りました：E139")); }))
+        << Status().toStdString();
+    ASSERT_TRUE(send(good(24)));
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith("E139"); })) << Status().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return LineCount(layer->LogFilePath) == 4; }));
+    layer->StopReceiving();
+
+    const std::string logged = ReadFile(layer->LogFilePath);
+    EXPECT_EQ(logged, "1,139.750500,35.668000,21.00,2024-01-05T00:30:01Z\n"
+                      "2,139.751000,35.668000,22.00,2024-01-05T00:30:02Z\n"
+                      "3,139.761500,35.668000,43.00,2024-01-05T00:30:23Z\n"
+                      "4,139.762000,35.668000,44.00,2024-01-05T00:30:24Z\n");
+    const std::string nmea = dir.path().toStdString() + "/sent.nmea";
+    WriteFile(nmea, sent);
+    const std::vector<std::string> truth = BabelPoints("nmea", nmea);
+    ASSERT_EQ(truth.size(), 4u) << (truth.empty() ? "gpsbabel gave nothing" : truth[0]);
+    EXPECT_EQ(BabelPoints("gpx", layer->SaveName), truth);
+}
+
+// A 10 Hz receiver: each tenth of a second is its own point, with its own
+// time in the log and in the GPX.
+TEST_F(ReceiveInChartwise, TenHertzFixesKeepTheirFractionOfTheSecond)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(15);
+    CGPSCom* layer = AddReceiver(15);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 1;
+    layer->SaveInterval = 1;
+    std::string sent;
+    for (int i = 0; i <= 10; ++i)
+        sent += EpochText({139.750 + i * 0.00005, 35.668, 20.0, 1 + i / 10, (i % 10) * 10});
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    ASSERT_TRUE(pty.Send(sent));
+    ASSERT_TRUE(WaitFor([&] { return LineCount(layer->LogFilePath) == 11; })) << ReadFile(layer->LogFilePath);
+    layer->StopReceiving();
+
+    const std::string logged = ReadFile(layer->LogFilePath);
+    EXPECT_NE(logged.find("1,139.750000,35.668000,20.00,2024-01-05T00:30:01Z\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("2,139.750050,35.668000,20.00,2024-01-05T00:30:01.10Z\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("11,139.750500,35.668000,20.00,2024-01-05T00:30:02Z\n"), std::string::npos) << logged;
+    const std::string nmea = dir.path().toStdString() + "/sent.nmea";
+    WriteFile(nmea, sent);
+    const std::vector<std::string> truth = BabelPoints("nmea", nmea);
+    ASSERT_EQ(truth.size(), 11u) << (truth.empty() ? "gpsbabel gave nothing" : truth[0]);
+    EXPECT_EQ(BabelPoints("gpx", layer->SaveName), truth);
+}
+
+// The marker turns to the course the receiver sends (north-east here, while
+// the fixes run east), and to the bearing between the fixes without one.
+TEST_F(ReceiveInChartwise, MarkerTurnsToTheReceiversCourse)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    pty.MapToPort(16);
+    CGPSCom* layer = AddReceiver(16);
+    ASSERT_NE(layer, nullptr);
+    layer->SaveFlag = 0;
+    layer->IconFileName = dir.path().toStdString() + "/no-such-icon.bmp"; // the drawn arrow, tip to the north
+    layer->IconWidth = layer->IconHeight = 32;
+    const auto red = [&](int dx, int dy, double lon) {
+        double x = lon, y = 35.668;
+        view->LonLatToWorld(&x, &y);
+        int px = 0, py = 0;
+        view->WorldToDevice(x, y, &px, &py);
+        const QColor c = view->WindowImage().pixelColor(px + dx, py + dy);
+        return c.red() > 150 && c.green() < 80 && c.blue() < 80;
+    };
+    ASSERT_TRUE(frame->Commands().Execute(62118));
+    ASSERT_TRUE(layer->IsReceiving());
+    static const struct {
+        const char* name;
+        const char* course;
+        bool upperRight, right;
+    } cases[] = {
+        {"the receiver's course", "45.0", true, false},
+        {"the bearing of the fixes", "", false, true},
+    };
+    int second = 1;
+    for (const auto& c : cases) {
+        const double lon = 139.750 + second * 0.0005;
+        ASSERT_TRUE(pty.Send(EpochText({lon - 0.0005, 35.668, 20.0, second, 0, c.course})
+                             + EpochText({lon, 35.668, 21.0, second + 1, 0, c.course})));
+        ASSERT_TRUE(WaitFor([&] { return Status().endsWith("21.00m") && red(0, 0, lon); })) << c.name;
+        QApplication::processEvents();
+        EXPECT_EQ(red(6, -6, lon), c.upperRight) << c.name;
+        EXPECT_EQ(red(9, 0, lon), c.right) << c.name;
+        second += 2;
+    }
     layer->StopReceiving();
 }

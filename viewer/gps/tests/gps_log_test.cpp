@@ -46,6 +46,10 @@ TEST(GpsLogLine, FormatsAsTheLogStoresIt)
         {"invalid time leaves it empty", 20, 139.7, 35.6, 25.5, GpsLogTime{}, "20,139.700000,35.600000,25.50,\n"},
         {"impossible date leaves it empty", 25, 139.7, 35.6, 25.5, Utc(2024, 2, 30, 0, 0, 0),
          "25,139.700000,35.600000,25.50,\n"},
+        {"a tenth of a second of a 10 Hz receiver", 30, 139.7, 35.6, 25.5,
+         GpsLogTime{true, 2024, 1, 5, 0, 30, 0, 10}, "30,139.700000,35.600000,25.50,2024-01-05T00:30:00.10Z\n"},
+        {"hundredths", 35, 139.7, 35.6, 25.5, GpsLogTime{true, 2024, 1, 5, 0, 30, 59, 95},
+         "35,139.700000,35.600000,25.50,2024-01-05T00:30:59.95Z\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GpsLogLine(c.counter, c.lon, c.lat, c.ele, c.time), c.line) << c.name;
@@ -74,6 +78,9 @@ TEST(GpsLogReader, ReadsLinesAndSkipsTheDamaged)
                              "35,139.76,95.0,29.0,2024-01-05T00:30:25Z\n"               // out of range
                              "40,nan,35.66,29.0,2024-01-05T00:30:30Z\n"                 // not finite
                              "45,139.77,35.67,30.5,2024-13-05T00:30:35Z\n"              // no such month
+                             "46,139.77,35.67,30.5,2024-01-05T00:30:35.10Z\n"           // a fraction
+                             "47,139.77,35.67,30.5,2024-01-05T00:30:35.Z\n"             // an empty one
+                             "48,139.77,35.67,30.5,2024-01-05T00:30:35.1a\n"            // a damaged one
                              "50,139.78,35.68,31.0,2024-01-05T00:30:40Z";               // no line end
     const std::vector<GpsLogPoint> points = ReadGpsLogText(text);
     static const struct {
@@ -82,7 +89,9 @@ TEST(GpsLogReader, ReadsLinesAndSkipsTheDamaged)
     } expected[] = {
         {139.7, 35.6, 25.5, "2024-01-05T00:30:00Z"}, {139.71, 35.61, 26.0, "2024-01-05T00:30:05Z"},
         {9.5, 35.62, 27.0, ""},                      {139.73, 35.63, 28.0, ""},
-        {139.77, 35.67, 30.5, ""},                   {139.78, 35.68, 31.0, "2024-01-05T00:30:40Z"},
+        {139.77, 35.67, 30.5, ""},                   {139.77, 35.67, 30.5, "2024-01-05T00:30:35.10Z"},
+        {139.77, 35.67, 30.5, ""},                   {139.77, 35.67, 30.5, ""},
+        {139.78, 35.68, 31.0, "2024-01-05T00:30:40Z"},
     };
     ASSERT_EQ(points.size(), std::size(expected));
     for (size_t i = 0; i < points.size(); ++i) {
@@ -123,6 +132,27 @@ TEST(GpsLogConversion, WritesAGpxThatIndependentToolsRead)
     WriteFile(log, ReadFile(log) + GpsLogLine(20, 139.72, 35.63, 1, Utc(2024, 1, 5, 0, 30, 20)));
     ASSERT_EQ(ConvertGpsLogFile(log, gpx), GpsLogConversion::Written);
     EXPECT_EQ(OgrTrackPoints(gpx).size(), 4u);
+}
+
+// A 10 Hz receiver: ten points a second, each with its own time in the GPX.
+TEST(GpsLogConversion, FractionsOfTheSecondReachTheGpx)
+{
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("Rout.txt").toStdString();
+    const std::string gpx = dir.filePath("out.gpx").toStdString();
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += GpsLogLine(i + 1, 141.35 + i * 1e-5, 43.05, 20.0, GpsLogTime{true, 2024, 1, 5, 12, 0, i / 10, (i % 10) * 10});
+    WriteFile(log, lines);
+    ASSERT_EQ(ConvertGpsLogFile(log, gpx), GpsLogConversion::Written);
+    EXPECT_TRUE(Validates(gpx)) << ReadFile(gpx);
+    const std::vector<OgrPoint> points = OgrTrackPoints(gpx);
+    ASSERT_EQ(points.size(), 12u);
+    EXPECT_EQ(points[0].time, "2024/01/05 12:00:00+00");
+    EXPECT_EQ(points[1].time, "2024/01/05 12:00:00.100+00");
+    EXPECT_EQ(points[11].time, "2024/01/05 12:00:01.100+00");
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_NE(points[i].time, points[i - 1].time) << i;
 }
 
 TEST(GpsLogConversion, EmptyMissingAndUnwritable)

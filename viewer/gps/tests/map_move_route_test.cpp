@@ -2,6 +2,7 @@
 // the work-file element.
 #include "viewer/gps/map_move.h"
 #include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/canvas/tests/independent_tools.h"
 
 #include "platform/testing/test_hooks.h"
 
@@ -279,6 +280,62 @@ TEST(MapMoveGeometry, DirectionAndHeadingOfEachQuarter)
         EXPECT_NEAR(s.heading, c.heading, 1e-12) << c.name;
         EXPECT_NEAR(s.length, std::hypot(c.dx, c.dy), 1e-12) << c.name;
     }
+}
+
+// A route at Sapporo heading north-east, then east, then standing still:
+// the headings are geod's, not those of degree differences (54 and more).
+TEST_F(MapMoveRoute, GeographicHeadingsAreOnTheEllipsoid)
+{
+    const double lats[] = {43.05, 43.056365, 43.056365, 43.056365};
+    const double lons[] = {141.35, 141.358680, 141.370000, 141.370000};
+    std::string points;
+    for (int i = 0; i < 4; ++i)
+        points += Point(lats[i], lons[i], "");
+    const std::string path = WriteGpx("ne.gpx", "<trk><trkseg>" + points + "</trkseg></trk>");
+    CMapMove layer;
+    ASSERT_TRUE(layer.Open(path));
+    EXPECT_EQ(layer.RouteKind, 4);
+    ASSERT_EQ(layer.Route.size(), 4u);
+    layer.PrepareGeoRoute(nullptr);
+    for (int i = 1; i < 3; ++i) {
+        double azimuth = 0;
+        ASSERT_TRUE(testtools::GeodAzimuth("WGS84", layer.Route[i - 1].y, layer.Route[i - 1].x, layer.Route[i].y,
+                                           layer.Route[i].x, &azimuth))
+            << "geod is needed";
+        EXPECT_NEAR(layer.Route[i].heading * 180.0 / kPi, azimuth < 0 ? azimuth + 360 : azimuth, 1e-5) << i;
+    }
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, 45.0, 0.01);
+    EXPECT_DOUBLE_EQ(layer.Route[3].heading, layer.Route[2].heading) << "standing still keeps the heading";
+}
+
+namespace {
+
+class DegreesCanvas : public CDrawCtrl {
+protected:
+    void OnDraw(DeviceContext*) override {}
+};
+
+} // namespace
+
+// A Shape route on a map in degrees heads as geod says; on a map without a
+// system the plane of its units is all there is.
+TEST_F(MapMoveRoute, ShapeHeadingsOnTheMapsEllipsoid)
+{
+    const std::string path = MakeShape("ne", "arc", {"141.35 43.05 141.358680 43.056365"});
+    CMapMove layer;
+    ASSERT_TRUE(layer.Open(path));
+    ASSERT_EQ(layer.Route.size(), 2u);
+    DegreesCanvas canvas;
+    canvas.Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
+    canvas.ProjModel = 1;
+    canvas.Radius = 6378137.0;
+    canvas.Factor = 298.257222101;
+    layer.PrepareShapeRoute(&canvas);
+    double azimuth = 0;
+    ASSERT_TRUE(testtools::GeodAzimuth("GRS80", 43.05, 141.35, 43.056365, 141.358680, &azimuth)) << "geod is needed";
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, azimuth, 1e-5);
+    layer.PrepareShapeRoute();
+    EXPECT_NEAR(layer.Route[1].heading * 180.0 / kPi, std::atan2(0.00868, 0.006365) * 180.0 / kPi, 1e-6);
 }
 
 TEST(MapMoveFrames, ExactlyTheFrameCountWithTheLastOnTheLastPoint)

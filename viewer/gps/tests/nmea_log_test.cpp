@@ -98,6 +98,35 @@ TEST(NmeaLog, FixesMatchGpsbabelWhateverTheBlockSize)
     }
 }
 
+// A receiver in a tunnel for twenty seconds: its fix-less epochs (quality
+// 0 and status V, position fields empty or stale) add no point at the last
+// good position, as gpsbabel reads the log.
+TEST(NmeaLog, EpochsWithoutAFixAddNoPoint)
+{
+    const LocalZone utc("UTC");
+    std::string log = TrackLog({{43.05, 141.35}, {43.0501, 141.3501}});
+    for (int second = 2; second < 22; ++second) {
+        char time[16];
+        std::snprintf(time, sizeof time, "0000%02d", second);
+        log += second % 2 ? NmeaLine(std::string("GPGGA,") + time + ",,,,,0,00,99.9,,M,,M,,")
+                                + NmeaLine(std::string("GPRMC,") + time + ",V,,,,,,,050124,,,N")
+                          : NmeaLine(std::string("GPGGA,") + time + ",4303.0060,N,14121.0060,E,0,00,99.9,11.0,M,,M,,")
+                                + NmeaLine(std::string("GPRMC,") + time + ",V,4303.0060,N,14121.0060,E,,,050124,,,N");
+    }
+    log += NmeaLine("GPGGA,000022,4303.1200,N,14121.1200,E,1,08,0.9,12.0,M,,M,,")
+           + NmeaLine("GPRMC,000022,A,4303.1200,N,14121.1200,E,0.0,0.0,050124,,,A");
+    LogFile file(log);
+    const std::vector<BabelFix> babel = GpsbabelFixes(file.path);
+    ASSERT_EQ(babel.size(), 3u) << "gpsbabel gave an unexpected listing";
+    CNmeaPoint layer;
+    ASSERT_TRUE(layer.Open(file.path));
+    ASSERT_EQ(layer.Fixes.size(), babel.size());
+    for (std::size_t i = 0; i < babel.size(); ++i) {
+        EXPECT_NEAR(layer.Fixes[i].lat, babel[i].lat, 1e-6) << i;
+        EXPECT_EQ(layer.Fixes[i].time, babel[i].time) << i;
+    }
+}
+
 TEST(NmeaLog, LocalTimeText)
 {
     const LocalZone tokyo("Asia/Tokyo");

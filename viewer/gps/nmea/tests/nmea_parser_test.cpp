@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <gtest/gtest.h>
@@ -206,16 +207,131 @@ TEST(NmeaEpochReader, UsableFixes)
 {
     struct Case {
         double lat, lon;
+        bool epochFix;
         bool usable;
     };
-    const Case cases[] = {{0.0, 0.0, false}, {0.0, 13946.0, true}, {3540.0, 0.0, true}, {9100.0, 13946.0, false},
-        {3540.0, -18100.0, false}, {-3540.0, -7000.0, true}};
+    const Case cases[] = {{0.0, 0.0, true, false}, {0.0, 13946.0, true, true}, {3540.0, 0.0, true, true},
+        {9100.0, 13946.0, true, false}, {3540.0, -18100.0, true, false}, {-3540.0, -7000.0, true, true},
+        {3540.0, 13946.0, false, false}};
     for (const Case& c : cases) {
         platform::NmeaInfo info;
         info.lat = c.lat;
         info.lon = c.lon;
-        EXPECT_EQ(platform::NmeaFixUsable(info), c.usable) << c.lat << " " << c.lon;
+        info.epochFix = c.epochFix;
+        EXPECT_EQ(platform::NmeaFixUsable(info), c.usable) << c.lat << " " << c.lon << " " << c.epochFix;
     }
+}
+
+std::string Checked(const std::string& body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum & 0xFF);
+    return "$" + body + tail;
+}
+
+struct EpochFixes {
+    int epochs = 0;
+    std::vector<platform::NmeaInfo> fixes;
+};
+
+EpochFixes ReadEpochs(const std::string& log, std::size_t block)
+{
+    EpochFixes read;
+    platform::NmeaEpochReader reader([&](const platform::NmeaInfo& info) {
+        ++read.epochs;
+        if (platform::NmeaFixUsable(info))
+            read.fixes.push_back(info);
+    });
+    for (std::size_t at = 0; at < log.size(); at += block)
+        reader.Feed(std::string_view(log).substr(at, block));
+    reader.Finish();
+    return read;
+}
+
+// A receiver losing its fix: status V and quality 0, with empty position
+// fields or with the stale position still written, between good epochs.
+// None may become a point at the last good position: gpsbabel's points are
+// ours, time for time.
+TEST(NmeaEpochReader, EpochsWithoutAFixGiveNoPoint)
+{
+    std::string log;
+    log += Checked("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
+    log += Checked("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
+    log += Checked("GPGGA,120001.00,,,,,0,00,99.9,,M,,M,,");
+    log += Checked("GPRMC,120001.00,V,,,,,,,050124,,,N");
+    log += Checked("GPGGA,120002.00,4303.0000,N,14121.0000,E,0,00,99.9,20.0,M,,M,,");
+    log += Checked("GPRMC,120002.00,V,4303.0000,N,14121.0000,E,,,050124,,,N");
+    log += Checked("GPGGA,120004.00,4303.0100,N,14121.0100,E,1,08,0.9,21.0,M,,M,,");
+    log += Checked("GPRMC,120004.00,A,4303.0100,N,14121.0100,E,10.0,45.0,050124,,,A");
+    log += Checked("GPGGA,120005.00,4303.0200,N,14121.0200,E,1,08,0.9,21.0,M,,M,,");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lost.nmea");
+    std::ofstream(path.toStdString(), std::ios::binary) << log;
+    QProcess babel;
+    babel.start("gpsbabel", {"-t", "-i", "nmea", "-f", path, "-o", "unicsv,utc=0", "-F", "-"});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(babel.readAllStandardOutput());
+    const QStringList rows = listed.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 2) << "gpsbabel gave no points";
+    for (const std::size_t block : {std::size_t{1}, std::size_t{9}, log.size()}) {
+        const EpochFixes read = ReadEpochs(log, block);
+        EXPECT_EQ(read.epochs, 5) << "block " << block;
+        ASSERT_EQ(read.fixes.size(), static_cast<std::size_t>(rows.size() - 1)) << listed.toStdString();
+        for (std::size_t i = 0; i < read.fixes.size(); ++i) {
+            const platform::NmeaInfo& fix = read.fixes[i];
+            const QString time = QString::asprintf("%02d:%02d:%02d", fix.hour, fix.minute, fix.second);
+            const QStringList row = rows[static_cast<int>(i) + 1].trimmed().split(',');
+            EXPECT_EQ(row.last(), time) << "block " << block;
+            EXPECT_NEAR(platform::NmeaToDegrees(fix.lat), row[1].toDouble(), 1e-6) << "block " << block;
+        }
+    }
+}
+
+// A fix flag without a position of its own is no fix either (gpsbabel makes
+// a point at 0, 0 of it), and the course of an epoch is its own.
+TEST(NmeaEpochReader, AFixFlagNeedsItsOwnPositionAndCourses)
+{
+    std::string log;
+    log += Checked("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
+    log += Checked("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
+    log += Checked("GPGGA,120003.00,,,,,1,04,9.9,,M,,M,,");
+    log += Checked("GPRMC,120003.00,A,,,,,,,050124,,,A");
+    log += Checked("GPVTG,045.0,T,,M,000.0,N,000.0,K,N");
+    log += Checked("GNRMC,120005.00,A,4303.0200,N,14121.0200,E,10.0,,050124,,,A");
+    log += Checked("GPGGA,120006.00,4303.0300,N,14121.0300,E,1,08,0.9,21.0,M,,M,,");
+    log += Checked("GPVTG,030.5,T,,M,010.0,N,018.5,K,A");
+    const EpochFixes read = ReadEpochs(log, 5);
+    EXPECT_EQ(read.epochs, 4);
+    ASSERT_EQ(read.fixes.size(), 3u);
+    EXPECT_EQ(read.fixes[0].second, 0);
+    EXPECT_TRUE(read.fixes[0].epochCourse);
+    EXPECT_DOUBLE_EQ(read.fixes[0].direction, 45.0);
+    EXPECT_EQ(read.fixes[1].second, 5);
+    EXPECT_DOUBLE_EQ(read.fixes[1].lat, 4303.02);
+    EXPECT_FALSE(read.fixes[1].epochCourse) << "the last course given is not carried on";
+    EXPECT_EQ(read.fixes[2].second, 6);
+    EXPECT_TRUE(read.fixes[2].epochCourse);
+    EXPECT_DOUBLE_EQ(read.fixes[2].direction, 30.5);
+}
+
+TEST(NmeaEpochReader, FlushHandsTheEpochOnOnce)
+{
+    std::vector<int> seconds;
+    platform::NmeaEpochReader reader([&](const platform::NmeaInfo& info) { seconds.push_back(info.second); });
+    reader.Feed("$GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n");
+    reader.Flush();
+    EXPECT_EQ(seconds, std::vector<int>({0}));
+    // The rest of the same epoch arrives late; a second flush adds nothing.
+    reader.Feed("$GPRMC,010000,A,3540.0,N,13946.0,E,0.0,0.0,150812,,,A\n");
+    reader.Flush();
+    EXPECT_EQ(seconds, std::vector<int>({0}));
+    reader.Feed("$GPGGA,010001,3540.1,N,13946.0,E,1,08,0.9,1.0,M,,M,,\n");
+    reader.Finish();
+    EXPECT_EQ(seconds, std::vector<int>({0, 1}));
 }
 
 TEST(NmeaEpochReader, ReadsAFileAndRefusesAMissingOne)
