@@ -6,6 +6,7 @@
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"
+#include "platform/testing/test_hooks.h"
 
 #include "viewer/dialogs/msg_select_dlg.h"
 
@@ -203,6 +204,15 @@ TEST_F(PaneStatesTest, TheSketchCommandsReachTheMapView)
     CMainFrame frame(nullptr, QSize(1200, 900));
     AddSketchPoint(frame.View(), 1, 2);
     ASSERT_EQ(frame.View()->SketchObjectCount(), 1);
+    {
+        platform::testing::ScriptedMessageBoxes no {IDNO};
+        EXPECT_TRUE(frame.Commands().Execute(62123));
+        EXPECT_EQ(no.Texts(), QStringList {"作成したデータを全て削除します。よろしいでしょうか。"});
+        EXPECT_EQ(frame.View()->SketchObjectCount(), 1) << "kept when the user says no";
+    }
+    platform::testing::ScriptedMessageBoxes yes {IDYES};
     EXPECT_TRUE(frame.Commands().Execute(62123));
     EXPECT_EQ(frame.View()->SketchObjectCount(), 0);
+    EXPECT_TRUE(frame.Commands().Execute(62123));
+    EXPECT_EQ(yes.Texts().size(), 1) << "nothing to delete, nothing to ask";
 }

@@ -2,6 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 
+#include "platform/testing/test_hooks.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/tests/sketch_fixtures.h"
 
@@ -158,13 +159,34 @@ TEST_F(SketchTest, ToolsAddDeselectedObjectsOfTheKindTheModeChooses)
     EXPECT_EQ(static_cast<TextRect*>(Sketches().At(2))->Text, "山頂");
     EXPECT_EQ(Sketches().At(3)->MaxX, 139.9);
 
+    const auto drawnPixels = [this] {
+        view_->GetBackBufferDC()->EndPainting();
+        const QImage buffer = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < buffer.height(); ++y)
+            for (int x = 0; x < buffer.width(); ++x)
+                drawn += buffer.pixel(x, y) != buffer.pixel(0, 0);
+        return drawn;
+    };
+    ASSERT_GT(drawnPixels(), 0) << "each new figure is drawn into the back buffer";
     view_->Tracking = 1;
     view_->TrackPoints = {{1, 2}, {3, 4}};
+    {
+        platform::testing::ScriptedMessageBoxes no {IDNO};
+        view_->OnDeleteAllSketchObjects();
+        ASSERT_EQ(no.Calls().size(), 1u);
+        EXPECT_EQ(no.Calls()[0].type & MB_TYPEMASK, MB_YESNO);
+        EXPECT_EQ(no.Calls()[0].type & MB_DEFMASK, MB_DEFBUTTON2) << "Enter keeps the work";
+        EXPECT_EQ(view_->SketchObjectCount(), 4);
+        EXPECT_EQ(view_->Tracking, 1);
+    }
+    platform::testing::ScriptedMessageBoxes yes {IDYES};
     view_->OnDeleteAllSketchObjects();
     EXPECT_EQ(view_->SketchObjectCount(), 0);
     EXPECT_EQ(view_->Tracking, 0);
     EXPECT_TRUE(view_->TrackPoints.empty());
-    EXPECT_EQ(view_->RedrawAll, 1) << "the deleted figures leave the back buffer";
+    EXPECT_EQ(view_->RedrawAll, 1);
+    EXPECT_EQ(drawnPixels(), 0) << "the deleted figures leave the back buffer at once";
 }
 
 TEST_F(SketchTest, ObjectsDrawIntoTheBackBufferInTheirColours)
