@@ -189,6 +189,44 @@ TEST_F(SketchTest, ToolsAddDeselectedObjectsOfTheKindTheModeChooses)
     EXPECT_EQ(drawnPixels(), 0) << "the deleted figures leave the back buffer at once";
 }
 
+// Points and texts far off the view reach the device transform's int limits;
+// drawing them must stay within int arithmetic (UBSan checks it) and draw
+// nothing, while one at the edge still shows.
+TEST_F(SketchTest, ObjectsFarOutsideTheViewDrawNothing)
+{
+    static const struct {
+        const char* name;
+        double x, y;
+    } cases[] = {
+        {"east_beyond_int", 1e300, 35.5},
+        {"west_beyond_int", -1e300, 35.5},
+        {"north_beyond_int", 139.5, 1e300},
+        {"south_beyond_int", 139.5, -1e300},
+        {"just_below_int_max", 139 + 2147483640.0 / 200, 35.5},
+    };
+    for (const auto& c : cases) {
+        Sketches().DeleteAll();
+        view_->ClearBackBuffer();
+        AddPoint(c.x, c.y);
+        AddText(c.x, c.y, "遠く");
+        DrawSketchObjects(view_.get());
+        view_->GetBackBufferDC()->EndPainting();
+        const QImage image = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixel(x, y) != image.pixel(0, 0);
+        EXPECT_EQ(drawn, 0) << c.name;
+    }
+    Sketches().DeleteAll();
+    view_->ClearBackBuffer();
+    AddPoint(140.0, 35.5); // device x 200, the right edge
+    DrawSketchObjects(view_.get());
+    view_->GetBackBufferDC()->EndPainting();
+    const QImage edge = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(edge.pixel(197, 100), edge.pixel(0, 0)) << "half the marker shows at the edge";
+}
+
 TEST_F(SketchTest, ObjectsDrawIntoTheBackBufferInTheirColours)
 {
     view_->UserDrawObjColor = RGB(0, 0, 255);
