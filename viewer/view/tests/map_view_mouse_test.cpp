@@ -385,6 +385,13 @@ TEST_F(MouseToolTest, DegenerateFiguresMakeNothingButClearThePoints)
     EXPECT_EQ(ring.front().x, ring.back().x);
     EXPECT_TRUE(Pane(0).startsWith("点数:3, 距離:")) << Pane(0).toStdString();
     EXPECT_TRUE(Pane(0).contains("面積:")) << Pane(0).toStdString();
+    // The perimeter runs round the ring, back to the first point.
+    const QRegularExpressionMatch perimeter = QRegularExpression("周囲長:(\\d+)m").match(Pane(0));
+    ASSERT_TRUE(perimeter.hasMatch()) << Pane(0).toStdString();
+    const auto a = LonLatByCs2cs(-15000, 10000);
+    const auto b = LonLatByCs2cs(-5000, 10000);
+    const auto c = LonLatByCs2cs(-10000, 0);
+    EXPECT_NEAR(perimeter.captured(1).toDouble(), GeodDistance(a, b) + GeodDistance(b, c) + GeodDistance(c, a), 1.5);
 }
 
 TEST_F(MouseToolTest, WithoutACoordinateSystemOnlyCountsAndAzimuthShow)
