@@ -267,7 +267,7 @@ void CLegendView::DeleteLayerItem(QTreeWidgetItem* item)
     // The tree moved its highlight off a deleted current item without a
     // signal (the deletion blocks them); the current item follows it.
     if (!m_current)
-        FollowHighlight(currentItem());
+        m_current = currentItem();
     if (definedLayer) {
         m_defined = nullptr;
         EnableLevelSlider(false);
