@@ -58,6 +58,7 @@ asan_suites=(
   "canvas_tests ImageWindowDamaged.*"
   "raster_tests TifImageTest.RefusedFiles*"
   "shape_labels_tests IntersectSegments.*"
+  "sketch_tests SketchTest.ObjectsFarOutsideTheView*"
 )
 asan="$here/build-asan"
 if [ ! -f "$asan/build.ninja" ]; then

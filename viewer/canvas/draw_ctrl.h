@@ -216,7 +216,8 @@ public:
     // than 2 points nothing is written. *total and *perimeter are added to.
     // The azimuth of the last segment is in degrees clockwise from north, on
     // the ellipsoid where the map has a system;
-    // the area is geodesic, positive when the points run counter-clockwise.
+    // the area is geodesic, positive when the points run counter-clockwise;
+    // from 3 points on, the perimeter is that of the closed geodesic ring.
     void MeasureTrackLength(double* total, double* last, double* azimuth) const;
     void MeasureTrackArea(double* perimeter, double* last, double* area) const;
     void SetSelectionRect(int x, int y);

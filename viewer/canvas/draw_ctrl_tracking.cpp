@@ -274,13 +274,19 @@ void CDrawCtrl::MeasureTrackArea(double* perimeter, double* last, double* area) 
     if (TrackPoints.size() < 2)
         return;
     const std::vector<LonLat> points = TrackLonLat();
-    MeasureTrack(points, perimeter, last);
-    if (points.size() < 3)
+    if (points.size() < 3) {
+        MeasureTrack(points, perimeter, last);
         return;
+    }
+    double sides = 0.0;
+    MeasureTrack(points, &sides, last);
     // Measured on the ellipsoid itself: projecting each point into the UTM
     // zone of its own longitude mixes zones wherever a polygon crosses a zone
-    // boundary, and several run through Japan.
-    *area = GeodesicPolygonArea(points, Radius, Factor);
+    // boundary, and several run through Japan. The ring is closed, so its
+    // perimeter holds the side back to the first point.
+    double ring = 0.0;
+    *area = GeodesicPolygonArea(points, Radius, Factor, &ring);
+    *perimeter += ring;
 }
 
 void CDrawCtrl::SetSelectionRect(int x, int y)

@@ -45,7 +45,7 @@ BOOL HubenyDistance(double lat1, double lon1, double lat2, double lon2, double a
     return TRUE;
 }
 
-double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf)
+double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf, double* ringPerimeter)
 {
     if (ring.size() < 3)
         return 0.0;
@@ -61,6 +61,8 @@ double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double inv
     double area = 0.0;
     double perimeter = 0.0;
     geod_polygonarea(&geodesic, lats.data(), lons.data(), static_cast<int>(ring.size()), &area, &perimeter);
+    if (ringPerimeter)
+        *ringPerimeter = perimeter;
     return area;
 }
 

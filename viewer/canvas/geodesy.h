@@ -16,9 +16,10 @@ struct LonLat {
 BOOL HubenyDistance(double lat1, double lon1, double lat2, double lon2, double a, double invf, double* d);
 
 // Geodesic area in square metres of the ring through the points (closed
-// implicitly), positive when they run counter-clockwise. A non-positive
-// semi-major axis (a map without an ellipsoid) measures on GRS80.
-double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf);
+// implicitly), positive when they run counter-clockwise, and its geodesic
+// perimeter, the closing side included, into `perimeter` when given. A
+// non-positive semi-major axis (a map without an ellipsoid) measures on GRS80.
+double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double invf, double* perimeter = nullptr);
 
 // Direction in degrees clockwise from north (0 to 360) at the start of the
 // geodesic from one point to the other; 0 for the same point. A non-positive

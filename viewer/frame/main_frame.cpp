@@ -178,7 +178,12 @@ void CMainFrame::BuildCommands()
     commands.OnCommand(57664, [this] { OnAbout(); });
     for (const ToolCommand& tool : ToolCommands()) {
         const UINT id = tool.id;
-        commands.OnCommand(id, [id] { RunToolCommand(id); });
+        commands.OnCommand(id, [id] {
+            if (!RunToolCommand(id))
+                platform::AfxMessageBox(QStringLiteral("ツールのプログラム「%1」が見つからないか、起動できません。")
+                                            .arg(QFileInfo(ToolProgramPath(id)).fileName()),
+                                        MB_ICONEXCLAMATION);
+        });
     }
     commands.OnCommand(62181, [this] { CheckForUpdate(m_statusBar); });
     commands.OnCommand(62182, [this] { OnHomePage(); });

@@ -1,8 +1,8 @@
 #pragma once
 // The tool programs that Chartwise starts from its Tools commands: each
 // command id names one program file in the "Tools" folder beside Chartwise.
-// A start passes no arguments, does not wait and reports nothing; a program
-// that is missing or cannot start leaves everything as it was.
+// A start passes no arguments and does not wait; a program that is missing
+// or cannot start leaves everything as it was, and the frame says so.
 #include "platform/system/win_types.h"
 
 #include <QString>
@@ -21,5 +21,5 @@ std::span<const ToolCommand> ToolCommands();
 QString ToolProgramPath(UINT id);
 
 // Starts the tool of `id`; false when `id` is no tool command or the
-// program did not start (callers ignore it, as the command shows nothing).
+// program did not start.
 bool RunToolCommand(UINT id);

@@ -238,6 +238,10 @@ void CLegendView::OnAddClassifiedLayer()
     std::unique_ptr<CBaseObj> layer = code ? Factory().CreateFileLayer(code) : nullptr;
     if (!layer || !layer->Open(path))
         return;
+    // A classified layer is nothing without its classes: it joins the map
+    // only once its classification dialog is confirmed.
+    if (layer->EditStyle() == 0)
+        return;
     layer->LayerAlias = TitleOf(path);
     FitScaleLimitsToMap(*layer);
     InsertLayerAtTop(std::move(layer));
@@ -384,7 +388,7 @@ void CLegendView::OnDeleteLayer()
     if (m_host && m_host->TableLayer() == layer)
         m_host->ClearTable();
     DeleteLayerItem(m_current);
-    m_current = FirstShownItem();
+    SetCurrentLayerItem(FirstShownItem());
     if (m_host)
         m_host->RepaintTable();
     RedrawFromClearedBuffer();
@@ -415,7 +419,9 @@ void CLegendView::contextMenuEvent(QContextMenuEvent* event)
         QTreeWidget::contextMenuEvent(event);
         return;
     }
-    m_current = item;
+    // The row the menu is for is the one its commands act on, and shows so
+    // even when the menu is dismissed.
+    SetCurrentLayerItem(item);
     ShowPaneText(item->text(0));
     const QPoint at = keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos();
     m_updating = true;

@@ -86,6 +86,10 @@ CLegendView::CLegendView(QWidget* parent) : QTreeWidget(parent)
     m_delegate = new LegendItemDelegate(this);
     setItemDelegate(m_delegate);
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (item != m_current && !m_updating)
+            FollowHighlight(item);
+    });
     // An item deleted by other code (not DeleteLayerItem) must not stay current.
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
@@ -189,7 +193,7 @@ QTreeWidgetItem* CLegendView::InsertLayerItem(std::unique_ptr<CBaseObj> layer)
         const QSignalBlocker block(this);
         insertTopLevelItem(std::max(position, 0), item);
     }
-    m_current = item;
+    SetCurrentLayerItem(item);
     return item;
 }
 
@@ -202,7 +206,7 @@ QTreeWidgetItem* CLegendView::InsertLayerAtTop(std::unique_ptr<CBaseObj> layer)
         const QSignalBlocker block(this);
         insertTopLevelItem(0, item);
     }
-    m_current = item;
+    SetCurrentLayerItem(item);
     return item;
 }
 
@@ -215,7 +219,7 @@ QTreeWidgetItem* CLegendView::InsertLayerAtBottom(std::unique_ptr<CBaseObj> laye
         const QSignalBlocker block(this);
         addTopLevelItem(item);
     }
-    m_current = item;
+    SetCurrentLayerItem(item);
     return item;
 }
 
@@ -260,6 +264,10 @@ void CLegendView::DeleteLayerItem(QTreeWidgetItem* item)
     const CBaseObj* layer = LayerOf(item);
     const bool definedLayer = layer && layer->LayerKind <= 99;
     DeleteWithLayers(item);
+    // The tree moved its highlight off a deleted current item without a
+    // signal (the deletion blocks them); the current item follows it.
+    if (!m_current)
+        m_current = currentItem();
     if (definedLayer) {
         m_defined = nullptr;
         EnableLevelSlider(false);
@@ -291,6 +299,27 @@ CBaseObj* CLegendView::GetCurrentLayer() const
     return LayerOf(m_current);
 }
 
+void CLegendView::SetCurrentLayerItem(QTreeWidgetItem* item)
+{
+    m_current = item;
+    if (item)
+        setCurrentItem(item);
+    else
+        setCurrentIndex(QModelIndex());
+}
+
+void CLegendView::FollowHighlight(QTreeWidgetItem* item)
+{
+    if (CBaseObj* layer = GetCurrentLayer())
+        layer->Editing = 0;
+    m_current = item;
+    if (CBaseObj* layer = LayerOf(item)) {
+        CDrawCtrl* view = m_host ? m_host->MapView() : nullptr;
+        if (view && view->ObjectEditOn)
+            layer->Editing = 1;
+    }
+}
+
 BOOL CLegendView::SelectLayerItem(const CBaseObj* layer)
 {
     if (!layer)
@@ -298,8 +327,7 @@ BOOL CLegendView::SelectLayerItem(const CBaseObj* layer)
     for (int i = topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = topLevelItem(i);
         if (LayerOf(item) == layer) {
-            m_current = item;
-            setCurrentItem(item);
+            SetCurrentLayerItem(item);
             return TRUE;
         }
     }
@@ -315,8 +343,7 @@ BOOL CLegendView::FindLayer(const std::string& fileName, const std::string& alia
             continue;
         if (!alias.empty() && layer->LayerAlias != alias)
             continue;
-        m_current = item;
-        setCurrentItem(item);
+        SetCurrentLayerItem(item);
         return TRUE;
     }
     return FALSE;
@@ -352,7 +379,7 @@ int CLegendView::SelectLayerAtPoint(double x, double y)
     for (QTreeWidgetItem* item = FirstShownItem(); item; item = itemBelow(item)) {
         const CBaseObj* layer = LayerOf(item);
         if (layer && layer->View == 1 && LayerCovers(layer, x, y)) {
-            setCurrentItem(item);
+            SetCurrentLayerItem(item);
             return 1;
         }
     }
@@ -422,7 +449,7 @@ void CLegendView::OnItemChanged(QTreeWidgetItem* item)
     if (text != layer->LayerAlias) {
         // The layer's type name stays; only the legend name follows the edit.
         layer->LayerAlias = text;
-        m_current = item;
+        SetCurrentLayerItem(item);
     }
 }
 
@@ -498,7 +525,12 @@ void CLegendView::mousePressEvent(QMouseEvent* event)
     ShowPaneText(item->text(0));
     m_pressItem = item;
     m_pressPoint = at;
+    // The tree highlights the item itself, as it decides on the press whether
+    // the item was already selected (a second click renames); a press it
+    // takes for no selection (on the expander) is highlighted here.
     QTreeWidget::mousePressEvent(event);
+    if (m_current == item && currentItem() != item)
+        SetCurrentLayerItem(item);
 }
 
 void CLegendView::mouseMoveEvent(QMouseEvent* event)

@@ -4,8 +4,9 @@
 // each holding and owning its layer, with the layer's legend name as text
 // and its visible flag as check box. The legend keeps the current item (the
 // layer that layer commands, the attribute table and the map view act on;
-// not the tree's highlighted item) and the current defined layer, the map's
-// background layer (at most one; its item owns it).
+// always the tree's highlighted item, so the user sees what a command will
+// act on) and the current defined layer, the map's background layer (at
+// most one; its item owns it).
 //
 // The user reorders items by dragging one onto another (it lands below the
 // target, among its siblings), renames them in place, and shows or hides
@@ -70,8 +71,8 @@ public:
     void OnInitialUpdate(const QImage& iconStrip);
     static std::vector<QIcon> IconsFromStrip(const QImage& strip);
 
-    // --- Insertion: each makes the new item current without moving the
-    // tree's highlight, and returns it (null for a null layer).
+    // --- Insertion: each makes the new item current and highlighted, and
+    // returns it (null for a null layer).
     // Directly above the highlighted item, or first when nothing is
     // highlighted or the highlighted layer has the file of the first shown.
     QTreeWidgetItem* InsertLayerItem(std::unique_ptr<CBaseObj> layer);
@@ -91,16 +92,17 @@ public:
     QTreeWidgetItem* GetLastRootItem(QTreeWidgetItem* item = nullptr) const;
     static CBaseObj* LayerOf(const QTreeWidgetItem* item);
     QTreeWidgetItem* CurrentLayerItem() const { return m_current; }
-    void SetCurrentLayerItem(QTreeWidgetItem* item) { m_current = item; }
+    // Makes the item current and highlighted (none for null).
+    void SetCurrentLayerItem(QTreeWidgetItem* item);
     CBaseObj* GetCurrentLayer() const;
     // Search the root items from the bottom up; the first match becomes the
     // current and the highlighted item. FALSE, with nothing changed, when
     // none matches. An empty alias matches any.
     BOOL SelectLayerItem(const CBaseObj* layer);
     BOOL FindLayer(const std::string& fileName, const std::string& alias);
-    // Highlights the first item shown from the top of the window down whose
-    // visible Shape or image layer covers the world point (bounds
-    // inclusive); nonzero when one was found. The current item stays.
+    // Makes current and highlights the first item shown from the top of the
+    // window down whose visible Shape or image layer covers the world point
+    // (bounds inclusive); nonzero when one was found.
     int SelectLayerAtPoint(double x, double y);
 
     // Where an item's check box and its sample cell (icon and layer sample,
@@ -199,6 +201,9 @@ protected:
 
 private:
     QTreeWidgetItem* MakeItem(std::unique_ptr<CBaseObj> layer);
+    // The highlight moved by the tree itself (keys, a removed item): the
+    // current item follows, and the edit flag with it as on a click.
+    void FollowHighlight(QTreeWidgetItem* item);
     // Sizes the sample cell of each item in the window (LegendItem).
     void MeasureShownSamples(double s);
     QTreeWidgetItem* FirstShownItem() const;

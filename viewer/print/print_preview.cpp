@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
@@ -75,6 +76,9 @@ CPrintPreviewFrame::CPrintPreviewFrame(std::unique_ptr<CPreviewSource> source)
     connect(Button(58117), &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
     connect(Button(58118), &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
     connect(Button(58112), &QAction::triggered, this, &CPrintPreviewFrame::EndPreview);
+    // Escape closes, as it closes any dialog-like window, whatever has the focus.
+    Button(58112)->setShortcut(QKeySequence(Qt::Key_Escape));
+    Button(58112)->setShortcutContext(Qt::WindowShortcut);
 }
 
 CPrintPreviewFrame::~CPrintPreviewFrame()

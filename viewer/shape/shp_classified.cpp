@@ -62,6 +62,9 @@ void ShpClassification::FromDialog(CClassifyListDlg& dialog)
     Settings.FieldType = dialog.FieldType;
     Settings.FieldDecimal = dialog.FieldDecimal;
     ClassItems = std::move(dialog.ClassItems);
+    // A confirmed dialog answers the question of the first drawing, even
+    // when it chose no field.
+    FieldAsked = true;
 }
 
 void ShpClassification::ReadLayerHead(CShpFile& shp, CXmlNode layer)

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 void SelectSketchPenBrush(QPainter& painter, const SketchDrawContext& context, int type)
 {
     QPen pen;
@@ -39,6 +41,18 @@ QPainter* PainterOf(const SketchDrawContext& context)
     return context.outputDC && context.view ? context.outputDC->Painter() : nullptr;
 }
 
+// A point far off the device saturates near the int limits, where the
+// marker's corners and the painter's own sums overflow. Held this far out it
+// still lies off every device, with room for the marker and the text.
+constexpr int kFarOutside = 1 << 20;
+
+void DevicePointOf(const SketchDrawContext& context, double x, double y, int* px, int* py)
+{
+    context.view->WorldToDevice(x, y, px, py);
+    *px = std::clamp(*px, -kFarOutside, kFarOutside);
+    *py = std::clamp(*py, -kFarOutside, kFarOutside);
+}
+
 } // namespace
 
 void PointRect::Draw(SketchDrawContext& context)
@@ -48,7 +62,7 @@ void PointRect::Draw(SketchDrawContext& context)
         return;
     int px = 0;
     int py = 0;
-    context.view->WorldToDevice(MinX, MinY, &px, &py);
+    DevicePointOf(context, MinX, MinY, &px, &py);
     painter->save();
     SelectSketchPenBrush(*painter, context, m_type);
     // Five device units on screen and on paper alike.
@@ -63,7 +77,7 @@ void TextRect::Draw(SketchDrawContext& context)
         return;
     int px = 0;
     int py = 0;
-    context.view->WorldToDevice(MinX, MinY, &px, &py);
+    DevicePointOf(context, MinX, MinY, &px, &py);
     painter->save();
     QFont font(QStringLiteral("MS UI Gothic"));
     font.setStyleHint(QFont::Serif);

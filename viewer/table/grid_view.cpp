@@ -15,8 +15,41 @@
 #include <QPrinterInfo>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+namespace {
+
+// Sizes a work file gives the table stay within what a screen or a page can
+// show: a hostile file kept the grid painting lines 2^31 pixels long.
+constexpr int kMaxColumnWidth = 4000;
+constexpr int kMaxRowHeight = 1000;
+constexpr int kMaxFontHeight = 500;
+
+// The stored widths with each piece's number held to 0..kMaxColumnWidth;
+// pieces in range stay as written, for the readers that split the text.
+std::string BoundedWidthText(const std::string& text)
+{
+    std::string bounded;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string piece = text.substr(at, comma - at);
+        const int width = platform::LeadingInteger(piece);
+        bounded += width < 0 || width > kMaxColumnWidth
+            ? std::to_string(std::clamp(width, 0, kMaxColumnWidth))
+            : piece;
+        if (comma < text.size())
+            bounded += ',';
+        at = comma + 1;
+    }
+    return bounded;
+}
+
+} // namespace
 
 CGridView::CGridView(QWidget* parent)
     : QWidget(parent)
@@ -332,9 +365,9 @@ void CGridView::ReadTableXml(CXmlNode table)
         RememberedLayerName = name.Text();
     Font.faceName = QString::fromStdString(table.RequiredChildText("lfFaceName")).left(31).toStdString();
     auto number = [&](const char* key) { return platform::LeadingInteger(table.RequiredChildText(key)); };
-    Font.height = number("lfHeight");
-    RowHeight = number("RowHeight");
-    ColumnWidthText = table.RequiredChildText("ColumnWidth");
+    Font.height = std::clamp(number("lfHeight"), -kMaxFontHeight, kMaxFontHeight);
+    RowHeight = std::clamp(number("RowHeight"), 0, kMaxRowHeight);
+    ColumnWidthText = BoundedWidthText(table.RequiredChildText("ColumnWidth"));
     PrintHeader = number("PrintHeader");
     PrintFooter = number("PrintFooter");
     PrintGap = number("PrintCap");

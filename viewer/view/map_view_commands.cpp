@@ -65,7 +65,10 @@ void CMapView::OnMapCommand(UINT id)
     case 62043: OnStartMovie(); break;
     case 62118:
         setFocus();
-        RunLayerCommand(62118, this);
+        if (RunLayerCommand(62118, this) == 0)
+            platform::MessageBox(QStringLiteral("シリアルGPSレイヤーがありません。\n"
+                                                "新規シリアルGPSレイヤー追加でレイヤーを追加してください。"),
+                                 QStringLiteral("GPS受信開始"), MB_OK | MB_ICONINFORMATION, this);
         break;
     default: break;
     }
@@ -88,8 +91,11 @@ void CMapView::OnStartMovie()
 {
     MouseMode = MouseTool::MovieRunning;
     // Each run gives the pan tool back at its end; without one, nothing would.
-    if (RunLayerCommand(62043, this) == 0)
+    if (RunLayerCommand(62043, this) == 0) {
         MouseMode = MouseTool::Pan;
+        platform::MessageBox(QStringLiteral("動画レイヤーがありません。\n新規動画レイヤー追加でレイヤーを追加してください。"),
+                             QStringLiteral("動画作成開始"), MB_OK | MB_ICONINFORMATION, this);
+    }
 }
 
 void CMapView::OnEditCopy()
@@ -162,8 +168,11 @@ bool CMapView::ExportSelectedImage(const QString& path)
 void CMapView::OnSaveSelectedImage()
 {
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
-    if (!GetSelectionRect(&left, &top, &right, &bottom))
-        return; // nothing is asked without a selection
+    if (!GetSelectionRect(&left, &top, &right, &bottom)) {
+        platform::MessageBox(QStringLiteral("選択範囲がありません。\n選択実行で保存する範囲を選択してください。"),
+                             QStringLiteral("選択範囲画像保存"), MB_OK | MB_ICONINFORMATION, this);
+        return;
+    }
     const QString path = AskImagePath();
     if (!path.isEmpty())
         ExportSelectedImage(path);

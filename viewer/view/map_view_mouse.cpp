@@ -126,6 +126,9 @@ bool KindIn(int kind, std::initializer_list<int> kinds)
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
+// A press and release this many pixels apart or closer count as a click.
+constexpr int kClickSlop = 5;
+
 bool IsTwoClickTool(MouseTool mode)
 {
     switch (mode) {
@@ -524,6 +527,13 @@ void CMapView::OnLButtonUp(UINT flags, POINT point)
         break;
     }
     SetOutputDC(GetWindowDC());
+    // A drag shows the figure's band from the press to the release, so the
+    // release ends the figure as a second click there would; a release in
+    // place is the first click of two.
+    if (Tracking && IsTwoClickTool(MouseMode) && MouseMode != MouseTool::Text
+        && (std::abs(point.x - PressPoint.x) > kClickSlop || std::abs(point.y - PressPoint.y) > kClickSlop)) {
+        TwoClickFigure(flags, point);
+    }
     if (MouseMode == MouseTool::RangeSelect) {
         SetSelectionRect(point.x, point.y);
         BlitBuffer();
@@ -903,7 +913,11 @@ void CMapView::OnUpdateCommand(platform::CmdUI& ui) const
     case ID_COPY_OBJECT:
     case ID_PASTE_OBJECT:
     case ID_SAVE_EDITED_LAYER: ui.Enable(ObjectEditOn != 0); break;
-    case ID_DELETE_VERTEX: ui.Enable(VertexEditOn != 0); break;
+    // Offered only when it would act: vertex editing alone leaves nothing to delete.
+    case ID_DELETE_VERTEX:
+        ui.Enable(VertexEditOn != 0 && ObjectEditOn != 0 && SelectedObject >= 0 && SelectedVertex >= 0
+                  && EditedLayer({152}) != nullptr);
+        break;
     default: break;
     }
 }

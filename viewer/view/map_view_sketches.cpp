@@ -60,11 +60,18 @@ void CMapView::OnLoadSketchObjects()
 
 void CMapView::OnDeleteAllSketchObjects()
 {
+    // Drawn work cannot be brought back: Enter keeps it.
+    if (Sketches.ObjectCount() > 0
+        && platform::MessageBox(QStringLiteral("作成したデータを全て削除します。よろしいでしょうか。"),
+                                QStringLiteral("全作成データ削除"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, this)
+            != IDYES)
+        return;
     Sketches.DeleteAll();
     Tracking = 0;
     TrackPoints.clear();
-    // The back buffer still shows the deleted figures until the layers are
-    // drawn again.
+    // The figures were drawn into the back buffer, where layers drawing over
+    // it leave them wherever they paint nothing.
+    ClearBackBuffer();
     RedrawAll = 1;
     Invalidate();
 }

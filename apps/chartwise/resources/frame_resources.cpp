@@ -138,6 +138,7 @@ const UINT kToolBar[] = {
 
 const platform::Accelerator kKeys[] = {
     {"Ctrl+N", 57600},
+    {"Ctrl+A", 62017},
     {"Ctrl+O", 57601},
     {"Ctrl+S", 57603},
     {"Ctrl+P", 57607},

@@ -2,8 +2,13 @@
 
 #include "viewer/canvas/tests/independent_tools.h"
 
+#include "platform/testing/missing_checker.h"
+
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <geodesic.h>
 #include <gtest/gtest.h>
@@ -458,8 +463,8 @@ TEST(DrawCtrlMeasure, AreaOfASquareAcrossAUtmZoneBoundary)
     canvas.MeasureTrackArea(&perimeter, &last, &area);
     const double straddling = area;
     EXPECT_NEAR(straddling, GeodesicAreaOf(canvas.TrackPoints), GeodesicAreaOf(canvas.TrackPoints) * 0.001);
-    // The open track: three sides of about a kilometre, not the closing fourth.
-    EXPECT_NEAR(perimeter, 3000, 3);
+    // The ring is closed: four sides of about a kilometre.
+    EXPECT_NEAR(perimeter, 4000, 4);
     EXPECT_NEAR(last, 1000, 1);
 
     canvas.TrackPoints = SquareAround(137.5, 36.0, 1000, true);
@@ -472,6 +477,65 @@ TEST(DrawCtrlMeasure, AreaOfASquareAcrossAUtmZoneBoundary)
     area = 0;
     canvas.MeasureTrackArea(&perimeter, &last, &area);
     EXPECT_NEAR(area, -straddling, straddling * 1e-9);
+}
+
+// SpatiaLite's ellipsoidal perimeter and area of the polygon, through GDAL's SQLite dialect.
+bool SpatiaLiteMeasures(const char* wkt, double* perimeter, double* area, std::string* failure)
+{
+    QTemporaryDir dir;
+    QFile source(dir.filePath("one.geojson"));
+    if (!dir.isValid() || !source.open(QIODevice::WriteOnly))
+        return false;
+    source.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                 R"("geometry":{"type":"Point","coordinates":[0,0]}}]})");
+    source.close();
+    const QString polygon = QString("SetSRID(GeomFromText('%1'), 6668)").arg(wkt);
+    const QStringList arguments {"-q", source.fileName(), "-dialect", "SQLite", "-sql",
+                                 QString("SELECT ST_Perimeter(%1, 1) AS p, ST_Area(%1, 1) AS a").arg(polygon)};
+    const platform::testing::ToolRun run = platform::testing::RunTool("ogrinfo", arguments);
+    const QString out = QString::fromUtf8(run.out);
+    const QRegularExpressionMatch p = QRegularExpression("p \\(Real\\) = ([0-9.e+]+)").match(out);
+    const QRegularExpressionMatch a = QRegularExpression("a \\(Real\\) = ([0-9.e+]+)").match(out);
+    if (!run.Succeeded() || !p.hasMatch() || !a.hasMatch()) {
+        *failure = platform::testing::ToolFailure(run, "ogrinfo", arguments) + out.toStdString();
+        return false;
+    }
+    *perimeter = p.captured(1).toDouble();
+    *area = a.captured(1).toDouble();
+    return true;
+}
+
+TEST(DrawCtrlMeasure, ATrianglesPerimeterHasItsClosingSide)
+{
+    TestCanvas canvas;
+    canvas.Proj4 = kLonLatGrs80;
+    canvas.ProjModel = 2;
+    canvas.Radius = kGrs80A;
+    canvas.Factor = kGrs80InvF;
+    static const struct {
+        const char* name;
+        std::vector<TrackPoint> corners;
+        const char* wkt;
+    } cases[] = {
+        // Across the 138 E boundary of UTM zones 53 and 54, some 600 km a side.
+        {"across_two_zones", {{135, 35}, {141, 35}, {138, 40}}, "POLYGON((135 35, 141 35, 138 40, 135 35))"},
+        {"clockwise_small", {{139.7, 35.6}, {139.8, 35.7}, {139.9, 35.6}},
+         "POLYGON((139.7 35.6, 139.8 35.7, 139.9 35.6, 139.7 35.6))"},
+    };
+    for (const auto& c : cases) {
+        double expectedPerimeter = 0, expectedArea = 0;
+        std::string failure;
+        if (!SpatiaLiteMeasures(c.wkt, &expectedPerimeter, &expectedArea, &failure))
+            CHARTWISE_MISSING_CHECKER("GDAL's SQLite dialect with SpatiaLite is needed: " + failure);
+        canvas.TrackPoints = c.corners;
+        double perimeter = 0, last = 0, area = 0;
+        canvas.MeasureTrackArea(&perimeter, &last, &area);
+        EXPECT_NEAR(perimeter, expectedPerimeter, expectedPerimeter * 0.001) << c.name;
+        EXPECT_NEAR(std::fabs(area), expectedArea, expectedArea * 0.001) << c.name;
+        double lastSide = 0;
+        HubenyDistance(c.corners[1].y, c.corners[1].x, c.corners[2].y, c.corners[2].x, kGrs80A, kGrs80InvF, &lastSide);
+        EXPECT_DOUBLE_EQ(last, lastSide) << c.name << ": the last side stays the clicked one";
+    }
 }
 
 TEST(DrawCtrlMeasure, LengthAndAzimuthOfTheLastSegment)

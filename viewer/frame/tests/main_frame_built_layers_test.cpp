@@ -14,6 +14,7 @@
 #include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -357,7 +358,9 @@ struct DialogMoment {
     bool viewPainting = false;
 };
 
-TEST_F(BuiltLayersTest, ANewClassifiedLayerAsksForItsFieldOutsideAPaint)
+// The classes are asked for before the layer joins the map: a cancelled
+// dialog leaves no layer behind, a confirmed one is not asked again.
+TEST_F(BuiltLayersTest, ANewClassifiedLayerJoinsTheMapOnlyWithItsClassesConfirmed)
 {
     const std::string shp = workspacetest::MakeShape(
         m_dir, "classes",
@@ -366,25 +369,35 @@ TEST_F(BuiltLayersTest, ANewClassifiedLayerAsksForItsFieldOutsideAPaint)
     View().RedrawNow();
     QApplication::processEvents();
 
-    std::optional<DialogMoment> moment;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || moment)
-            return;
-        moment = DialogMoment {dialog->windowTitle(), View().IsPainting()};
-        dialog->close();
-    });
-    watch.start(20);
-    {
-        PickerAnswer picker(shp);
-        ASSERT_TRUE(Legend().OnCmdMsg(62085));
+    // Confirmed without a field, the layer says it draws in its fixed style.
+    platform::testing::ScriptedMessageBoxes boxes;
+    for (const bool confirm : {false, true}) {
+        std::optional<DialogMoment> moment;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || moment)
+                return;
+            moment = DialogMoment {dialog->windowTitle(), View().IsPainting()};
+            QPushButton* ok = nullptr;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                ok = button->text() == "OK" ? button : ok;
+            if (confirm && ok)
+                ok->click();
+            else
+                dialog->close();
+        });
+        watch.start(20);
+        {
+            PickerAnswer picker(shp);
+            ASSERT_TRUE(Legend().OnCmdMsg(62085));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return moment.has_value(); }, 5000)) << "the classification dialog opened";
+        watch.stop();
+        EXPECT_EQ(moment->title, "ポリゴン分類/段階描画設定");
+        EXPECT_FALSE(moment->viewPainting) << "the dialog opened inside the map's paint";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moment.has_value(); }, 5000)) << "the classification dialog opened";
-    watch.stop();
-    EXPECT_EQ(moment->title, "ポリゴン分類/段階描画設定");
-    EXPECT_FALSE(moment->viewPainting) << "the dialog opened inside the map's paint";
-    EXPECT_EQ(Aliases(), (std::vector<std::string> {"classes", "日本索引図"}));
+    EXPECT_EQ(Aliases(), (std::vector<std::string> {"classes", "日本索引図"})) << "only the confirmed one";
 
     // Asked once: later paints draw without a dialog.
     View().RedrawAll = 1;

@@ -3,9 +3,11 @@
 #include "viewer/legend/legend_view.h"
 #include "viewer/table/grid_view.h"
 
+#include "platform/desktop/file_dialog.h"
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"
+#include "platform/testing/test_hooks.h"
 
 #include "viewer/dialogs/msg_select_dlg.h"
 
@@ -101,6 +103,38 @@ TEST_F(PaneStatesTest, EachPaneSetsItsMenuStatesWhenActivated)
     // layer ones it greys.
     EXPECT_TRUE(frame.CommandEnabled(62017));
     EXPECT_FALSE(frame.CommandEnabled(62021));
+}
+
+// The menu shows Ctrl+A for 新規レイヤー追加; the key opens it wherever the
+// command is offered, the legend's tree view included. The table greys it.
+TEST_F(PaneStatesTest, CtrlAAddsALayerFromTheLegendAndTheMap)
+{
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    std::vector<QString> asked;
+    const platform::FileDialogHook previous = platform::SetFileDialogHook(
+        [&asked](const platform::FileDialogRequest& request) -> std::optional<QString> {
+            asked.push_back(QString::fromStdString(request.filter));
+            return std::nullopt;
+        });
+    static const struct {
+        const char* name;
+        bool legend;
+    } cases[] = {{"legend", true}, {"map", false}};
+    for (const auto& c : cases) {
+        QWidget* pane = c.legend ? static_cast<QWidget*>(frame.Legend()) : static_cast<QWidget*>(frame.View());
+        pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane->hasFocus()) << c.name;
+        asked.clear();
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(asked.size(), 1u) << c.name << ": Ctrl+A opened no file choice";
+        EXPECT_TRUE(asked[0].contains("*.shp")) << c.name << ": " << asked[0].toStdString();
+    }
+    platform::SetFileDialogHook(previous);
 }
 
 TEST_F(PaneStatesTest, RangeSelectionCommandsComeBackWithTheMapView)
@@ -203,6 +237,15 @@ TEST_F(PaneStatesTest, TheSketchCommandsReachTheMapView)
     CMainFrame frame(nullptr, QSize(1200, 900));
     AddSketchPoint(frame.View(), 1, 2);
     ASSERT_EQ(frame.View()->SketchObjectCount(), 1);
+    {
+        platform::testing::ScriptedMessageBoxes no {IDNO};
+        EXPECT_TRUE(frame.Commands().Execute(62123));
+        EXPECT_EQ(no.Texts(), QStringList {"作成したデータを全て削除します。よろしいでしょうか。"});
+        EXPECT_EQ(frame.View()->SketchObjectCount(), 1) << "kept when the user says no";
+    }
+    platform::testing::ScriptedMessageBoxes yes {IDYES};
     EXPECT_TRUE(frame.Commands().Execute(62123));
     EXPECT_EQ(frame.View()->SketchObjectCount(), 0);
+    EXPECT_TRUE(frame.Commands().Execute(62123));
+    EXPECT_EQ(yes.Texts().size(), 1) << "nothing to delete, nothing to ask";
 }

@@ -268,7 +268,10 @@ TEST_F(SaveQuestionTest, SketchesDrawnAreAChangeAndAreKeptWithTheMap)
 
     // Emptying the sketches is a change too; a map without sketches leaves
     // those drawn before it.
-    ASSERT_TRUE(m_frame->Commands().Execute(62123));
+    {
+        platform::testing::ScriptedMessageBoxes yes {IDYES};
+        ASSERT_TRUE(m_frame->Commands().Execute(62123));
+    }
     EXPECT_TRUE(m_frame->MapChanged());
     const QString plain = PlaceRoundTripMap("plain");
     AddSketchPoint(&View(), 139.0, 35.0);

@@ -9,6 +9,7 @@
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/testing/test_hooks.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
 
@@ -111,6 +112,40 @@ TEST_F(TableTest, WithTheTableOnALegendClickShowsThatLayersRows)
     EXPECT_EQ(Grid().GetRowCount(), 0) << "switched off, the table is empty";
     EXPECT_EQ(m_frame->Table()->LinkedLayer, nullptr);
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+// A work file's table widths of 2^31 pixels kept the grid painting its
+// header lines for minutes.
+TEST_F(TableTest, HostileStoredColumnWidthsShowWithinSeconds)
+{
+    CBaseObj* towns = Legend().CreateLayerFromFile(MakeSquares(m_dir, "towns", "東町", "西町"));
+    ASSERT_NE(towns, nullptr);
+    const char* printer = "<Printer><DeviceName>p</DeviceName><PaperSize>9</PaperSize><PaperOrient>1</PaperOrient>"
+                          "<PaperSource>7</PaperSource><MarginLeft>1</MarginLeft><MarginTop>1</MarginTop>"
+                          "<MarginRight>1</MarginRight><MarginBottom>1</MarginBottom></Printer>";
+    const std::string xml = std::string("<ChartwiseWorkFile><Map>") + printer
+        + "</Map><Table><FileName>x</FileName><lfFaceName>IPAGothic</lfFaceName><lfHeight>-12</lfHeight>"
+          "<RowHeight>2147483647</RowHeight><ColumnWidth>2147483647,2147483647,2147483647</ColumnWidth>"
+          "<PrintHeader>1</PrintHeader><PrintFooter>1</PrintFooter><PrintCap>0</PrintCap><TitalSel>0</TitalSel>"
+          "<StartPageNo>1</StartPageNo>"
+        + printer + "</Table></ChartwiseWorkFile>";
+    CXml document;
+    ASSERT_TRUE(document.LoadText(xml));
+    m_frame->Table()->ReadTableXml(document.SelectSingleNode("//Table"));
+
+    m_frame->Legend()->setFocus();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    m_frame->Commands().Execute(62029);
+    ClickLegendItem(towns);
+    ASSERT_EQ(Grid().GetRowCount(), 3);
+    const QImage shot = m_frame->Table()->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_LT(timer.elapsed(), 10000) << "showing the table took " << timer.elapsed() << " ms";
+    for (int c = 0; c < Grid().GetColumnCount(); ++c)
+        EXPECT_LE(Grid().GetColumnWidth(c), 4000) << c;
+    EXPECT_LE(Grid().GetRowHeight(1), 1000);
 }
 
 TEST_F(TableTest, ObjectSelectionFillsTheTableWithItsHeadings)

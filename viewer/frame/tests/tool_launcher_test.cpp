@@ -4,6 +4,7 @@
 
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"
+#include "platform/testing/test_hooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,18 @@ TEST_F(ToolLauncherTest, TableMatchesTheMenuIdsAndMissingToolsDoNothing)
     // No Tools folder at all.
     for (const ToolCommand& tool : ToolCommands())
         EXPECT_FALSE(RunToolCommand(tool.id)) << tool.program;
+}
+
+TEST_F(ToolLauncherTest, AToolThatIsNotDeliveredIsNamed)
+{
+    MakeTool("Measurer");
+    CMainFrame frame(nullptr, QSize(1200, 900));
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(frame.Commands().Execute(62077)); // TIFからGeoTIFへ変換
+    EXPECT_EQ(boxes.Texts(), QStringList {"ツールのプログラム「Pinprint」が見つからないか、起動できません。"});
+    EXPECT_TRUE(frame.Commands().Execute(62064));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Ran("Measurer").isEmpty(); }, 5000));
+    EXPECT_EQ(boxes.Texts().size(), 1) << "a tool that starts says nothing";
 }
 
 } // namespace

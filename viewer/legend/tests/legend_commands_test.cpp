@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QTest>
 
 #include <optional>
 
@@ -246,6 +247,18 @@ TEST_F(LegendCommandTest, FileLayersAreNamedByTheirTitle)
     ASSERT_EQ(legend_->topLevelItemCount(), 2);
     EXPECT_EQ(Layer(0)->Index, 201);
     EXPECT_EQ(Layer(0)->LayerAlias, "towns");
+    EXPECT_EQ(Layer(0)->styleCalls, 1) << "its classes are asked for before it joins the map";
+}
+
+TEST_F(LegendCommandTest, ACancelledClassificationAddsNoLayer)
+{
+    const std::string towns =
+        workspacetest::MakeShape(dir_, "towns", "{\"type\":\"Point\",\"coordinates\":[139,35]}");
+    CommandLayer::styleAnswer = 0;
+    Run(62085, towns);
+    EXPECT_EQ(legend_->topLevelItemCount(), 0);
+    EXPECT_EQ(g_liveLayers, 0);
+    EXPECT_EQ(host_.redraws, 0);
 }
 
 TEST_F(LegendCommandTest, TextLayerNeedsItsStyleConfirmed)
@@ -394,6 +407,64 @@ TEST_F(LegendCommandTest, ContextMenuOnAnItem)
     EXPECT_EQ(legend_->GetCurrentLayer(), Layer(1));
     EXPECT_EQ(*host_.menuAt, legend_->viewport()->mapToGlobal(at));
     EXPECT_EQ(host_.frameCommands.back(), 57601u);
+}
+
+// What the user sees highlighted is what the layer commands act on, however
+// the highlight or the current item moved.
+TEST_F(LegendCommandTest, TheHighlightedRowIsTheLayerCommandsActOn)
+{
+    AddPlain("bottom");
+    AddPlain("middle");
+    AddPlain("top");
+    const auto highlighted = [this] { return CLegendView::LayerOf(legend_->currentItem()); };
+    static const struct {
+        const char* name;
+        int row;
+    } rightClicks[] = {{"below_the_highlight", 2}, {"above_the_highlight", 0}, {"the_highlighted_row", 0}};
+    for (const auto& c : rightClicks) {
+        host_.menuChoice = 0; // dismissed with Escape
+        const QPoint at = legend_->visualItemRect(legend_->topLevelItem(c.row)).center();
+        QContextMenuEvent mouse(QContextMenuEvent::Mouse, at, legend_->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(legend_->viewport(), &mouse);
+        EXPECT_EQ(legend_->GetCurrentLayer(), Layer(c.row)) << c.name;
+        EXPECT_EQ(highlighted(), Layer(c.row)) << c.name;
+    }
+
+    // The style change goes to the right-clicked row.
+    host_.menuChoice = 0;
+    const QPoint middle = legend_->visualItemRect(legend_->topLevelItem(1)).center();
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, middle, legend_->viewport()->mapToGlobal(middle));
+    QApplication::sendEvent(legend_->viewport(), &mouse);
+    Run(62019);
+    EXPECT_EQ(Layer(1)->styleCalls, 1);
+    EXPECT_EQ(Layer(0)->styleCalls + Layer(2)->styleCalls, 0);
+
+    // A new text layer goes where it goes and is both.
+    Run(62018, "labels.shp");
+    ASSERT_EQ(legend_->topLevelItemCount(), 4);
+    EXPECT_EQ(legend_->GetCurrentLayer()->LayerAlias, "labels");
+    EXPECT_EQ(highlighted(), legend_->GetCurrentLayer());
+    legend_->InsertLayerAtTop(std::make_unique<CommandLayer>(104, 0));
+    EXPECT_EQ(legend_->GetCurrentLayer(), Layer(0));
+    EXPECT_EQ(highlighted(), Layer(0));
+
+    // The arrow keys move both.
+    legend_->setFocus();
+    QTest::keyClick(legend_.get(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), Layer(1));
+    EXPECT_EQ(legend_->GetCurrentLayer(), Layer(1));
+
+    // Deleting the current layer leaves both on the same row.
+    platform::testing::ScriptedMessageBoxes yes {IDYES};
+    Run(62021);
+    ASSERT_EQ(legend_->topLevelItemCount(), 4);
+    ASSERT_NE(legend_->GetCurrentLayer(), nullptr);
+    EXPECT_EQ(highlighted(), legend_->GetCurrentLayer());
+    EXPECT_EQ(legend_->GetCurrentLayer(), Layer(0)) << "the first shown row";
+    legend_->DeleteLayerItem(legend_->CurrentLayerItem());
+    EXPECT_EQ(g_liveLayers, 3);
+    ASSERT_NE(legend_->GetCurrentLayer(), nullptr) << "the row the highlight moved to";
+    EXPECT_EQ(highlighted(), legend_->GetCurrentLayer());
 }
 
 TEST_F(LegendCommandTest, LegendMenuStatesFollowTheEditableFlag)

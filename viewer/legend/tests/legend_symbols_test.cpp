@@ -76,6 +76,9 @@ TEST(LegendSymbols, EachSampleHasItsOwnCellBesideTheCheckBox)
         drawn.InsertLayerAtTop(Named<CShpPoint>(names[0]));
         for (int i = 3; i >= 0; --i)
             silent.InsertLayerAtTop(std::make_unique<SilentLayer>(names[i]));
+        // No highlight over the samples, whose ink is counted on white.
+        drawn.SetCurrentLayerItem(nullptr);
+        silent.SetCurrentLayerItem(nullptr);
         drawn.show();
         silent.show();
         QApplication::processEvents();

@@ -19,15 +19,16 @@ TEST_F(LegendTest, InsertionGoesAboveTheHighlightedItemOrFirst)
     Add("/d/a.shp", "a");
     Add("/d/b.shp", "b");
     RecordingLayer* c = Add("/d/c.shp", "c");
-    EXPECT_EQ(Aliases(), (Names{"c", "b", "a"})) << "newest first with nothing highlighted";
+    EXPECT_EQ(Aliases(), (Names{"c", "b", "a"})) << "newest first";
     EXPECT_EQ(legend_->GetCurrentLayer(), c);
-    EXPECT_EQ(legend_->currentItem(), nullptr) << "an insertion does not highlight";
+    EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem()), c) << "the new item is highlighted";
 
     legend_->setCurrentItem(legend_->topLevelItem(1));
+    EXPECT_EQ(legend_->GetCurrentLayer()->LayerAlias, "b") << "the current item follows the highlight";
     RecordingLayer* d = Add("/d/d.shp", "d");
     EXPECT_EQ(Aliases(), (Names{"c", "d", "b", "a"})) << "between the first and the highlighted second";
     EXPECT_EQ(legend_->GetCurrentLayer(), d);
-    EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem())->LayerAlias, "b") << "the highlight stays";
+    EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem()), d);
 
     legend_->setCurrentItem(legend_->topLevelItem(0));
     Add("/d/e.shp", "e");
@@ -36,16 +37,17 @@ TEST_F(LegendTest, InsertionGoesAboveTheHighlightedItemOrFirst)
     // Two layers of one file count as one item: with the highlighted layer
     // of the first shown layer's file, the new one goes first.
     Add("/d/e.shp", "e2");
-    EXPECT_EQ(Aliases(), (Names{"e", "e2", "c", "d", "b", "a"}));
+    EXPECT_EQ(Aliases(), (Names{"e2", "e", "c", "d", "b", "a"}));
     legend_->setCurrentItem(legend_->topLevelItem(1));
     Add("/d/f.shp", "f");
-    EXPECT_EQ(Aliases(), (Names{"f", "e", "e2", "c", "d", "b", "a"}));
+    EXPECT_EQ(Aliases(), (Names{"f", "e2", "e", "c", "d", "b", "a"}));
 
     legend_->InsertLayerAtTop(std::make_unique<RecordingLayer>(102, "/d/top.shp", "top"));
     legend_->InsertLayerAtBottom(std::make_unique<RecordingLayer>(102, "/d/bottom.shp", "bottom"));
     EXPECT_EQ(Aliases().front(), "top");
     EXPECT_EQ(Aliases().back(), "bottom");
     EXPECT_EQ(legend_->GetCurrentLayer()->LayerAlias, "bottom");
+    EXPECT_EQ(legend_->currentItem(), legend_->CurrentLayerItem());
 }
 
 TEST_F(LegendTest, DraggingReordersAmongSiblings)
@@ -150,14 +152,15 @@ TEST_F(LegendTest, LookupsSearchFromTheBottom)
 
 TEST_F(LegendTest, DeletingAnItemDeletesItsLayer)
 {
-    Add("/d/a.shp", "a");
+    RecordingLayer* a = Add("/d/a.shp", "a");
     Add("/d/b.shp", "b");
     auto* child = new LegendItem(std::make_unique<RecordingLayer>(102, "/d/child.shp", "child"));
     legend_->topLevelItem(0)->addChild(child);
     EXPECT_EQ(g_liveLayers, 3);
     legend_->DeleteLayerItem(legend_->topLevelItem(0));
     EXPECT_EQ(g_liveLayers, 1) << "the item's layer and its child's";
-    EXPECT_EQ(legend_->GetCurrentLayer(), nullptr) << "no current item left pointing at a deleted one";
+    EXPECT_EQ(legend_->GetCurrentLayer(), a) << "the current item moves on with the highlight";
+    EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem()), a);
     EXPECT_EQ(Aliases(), (Names{"a"}));
     legend_->ClearLayers();
     EXPECT_EQ(g_liveLayers, 0);
@@ -232,7 +235,7 @@ TEST_F(LegendTest, SelectLayerAtPointHighlightsTheFirstVisibleCoveringLayer)
 
     EXPECT_NE(legend_->SelectLayerAtPoint(139.75, 35.5), 0);
     EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem()), lower) << "the hidden layer is passed over";
-    EXPECT_EQ(legend_->GetCurrentLayer(), track) << "the current item is not changed";
+    EXPECT_EQ(legend_->GetCurrentLayer(), lower) << "what is highlighted is what commands act on";
     EXPECT_NE(legend_->SelectLayerAtPoint(140.0, 36.0), 0) << "bounds are inclusive";
     EXPECT_EQ(legend_->SelectLayerAtPoint(141.0, 35.5), 0);
     EXPECT_EQ(CLegendView::LayerOf(legend_->currentItem()), lower);
@@ -262,14 +265,14 @@ TEST_F(LegendTest, ClickShowsTheAttributeTableWhileItIsOn)
 
 TEST_F(LegendTest, ClickOutsideItemsChangesNothing)
 {
-    Add("/d/b.shp", "b");
-    RecordingLayer* a = Add("/d/a.shp", "a");
+    RecordingLayer* b = Add("/d/b.shp", "b");
+    Add("/d/a.shp", "a");
     legend_->setCurrentItem(legend_->topLevelItem(1));
     const QPoint below(20, legend_->viewport()->height() - 5);
     Mouse(QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(legend_->currentItem(), legend_->topLevelItem(1));
-    EXPECT_EQ(legend_->GetCurrentLayer(), a);
+    EXPECT_EQ(legend_->GetCurrentLayer(), b);
 
     Mouse(QEvent::MouseButtonPress, CentreOf(0), Qt::RightButton, Qt::RightButton);
     EXPECT_EQ(legend_->currentItem(), legend_->topLevelItem(1)) << "the right button does not move the highlight";

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,6 +69,24 @@ TEST(CPrintPreviewFrame, StandsInForTheMainWindowWhileItShowsTheSourcesPages)
     EXPECT_EQ(log, (std::vector<const char*>{"prepare", "end"}));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull()) << "the frame deletes itself once ended";
+}
+
+TEST(CPrintPreviewFrame, EscapeClosesItAsTheCloseButtonDoes)
+{
+    QWidget main;
+    main.setGeometry(120, 80, 640, 480);
+    main.show();
+    std::vector<const char*> log;
+    QPointer frame = new CPrintPreviewFrame(std::make_unique<PagesSource>(&main, 2, &log));
+    frame->StartPreview();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->Preview()->setFocus();
+    QTest::keyClick(frame->Preview(), Qt::Key_Escape);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(log, (std::vector<const char*>{"prepare", "end"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
 }
 
 TEST(CPrintPreviewFrame, PrintRunsTheWindowsOwnPrintOnceAndEnds)

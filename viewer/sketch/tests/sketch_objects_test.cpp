@@ -2,6 +2,7 @@
 
 #include "viewer/canvas/device_context.h"
 
+#include "platform/testing/test_hooks.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/tests/sketch_fixtures.h"
 
@@ -158,13 +159,72 @@ TEST_F(SketchTest, ToolsAddDeselectedObjectsOfTheKindTheModeChooses)
     EXPECT_EQ(static_cast<TextRect*>(Sketches().At(2))->Text, "山頂");
     EXPECT_EQ(Sketches().At(3)->MaxX, 139.9);
 
+    const auto drawnPixels = [this] {
+        view_->GetBackBufferDC()->EndPainting();
+        const QImage buffer = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < buffer.height(); ++y)
+            for (int x = 0; x < buffer.width(); ++x)
+                drawn += buffer.pixel(x, y) != buffer.pixel(0, 0);
+        return drawn;
+    };
+    ASSERT_GT(drawnPixels(), 0) << "each new figure is drawn into the back buffer";
     view_->Tracking = 1;
     view_->TrackPoints = {{1, 2}, {3, 4}};
+    {
+        platform::testing::ScriptedMessageBoxes no {IDNO};
+        view_->OnDeleteAllSketchObjects();
+        ASSERT_EQ(no.Calls().size(), 1u);
+        EXPECT_EQ(no.Calls()[0].type & MB_TYPEMASK, MB_YESNO);
+        EXPECT_EQ(no.Calls()[0].type & MB_DEFMASK, MB_DEFBUTTON2) << "Enter keeps the work";
+        EXPECT_EQ(view_->SketchObjectCount(), 4);
+        EXPECT_EQ(view_->Tracking, 1);
+    }
+    platform::testing::ScriptedMessageBoxes yes {IDYES};
     view_->OnDeleteAllSketchObjects();
     EXPECT_EQ(view_->SketchObjectCount(), 0);
     EXPECT_EQ(view_->Tracking, 0);
     EXPECT_TRUE(view_->TrackPoints.empty());
-    EXPECT_EQ(view_->RedrawAll, 1) << "the deleted figures leave the back buffer";
+    EXPECT_EQ(view_->RedrawAll, 1);
+    EXPECT_EQ(drawnPixels(), 0) << "the deleted figures leave the back buffer at once";
+}
+
+// Points and texts far off the view reach the device transform's int limits;
+// drawing them must stay within int arithmetic (UBSan checks it) and draw
+// nothing, while one at the edge still shows.
+TEST_F(SketchTest, ObjectsFarOutsideTheViewDrawNothing)
+{
+    static const struct {
+        const char* name;
+        double x, y;
+    } cases[] = {
+        {"east_beyond_int", 1e300, 35.5},
+        {"west_beyond_int", -1e300, 35.5},
+        {"north_beyond_int", 139.5, 1e300},
+        {"south_beyond_int", 139.5, -1e300},
+        {"just_below_int_max", 139 + 2147483640.0 / 200, 35.5},
+    };
+    for (const auto& c : cases) {
+        Sketches().DeleteAll();
+        view_->ClearBackBuffer();
+        AddPoint(c.x, c.y);
+        AddText(c.x, c.y, "遠く");
+        DrawSketchObjects(view_.get());
+        view_->GetBackBufferDC()->EndPainting();
+        const QImage image = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixel(x, y) != image.pixel(0, 0);
+        EXPECT_EQ(drawn, 0) << c.name;
+    }
+    Sketches().DeleteAll();
+    view_->ClearBackBuffer();
+    AddPoint(140.0, 35.5); // device x 200, the right edge
+    DrawSketchObjects(view_.get());
+    view_->GetBackBufferDC()->EndPainting();
+    const QImage edge = view_->BackBuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(edge.pixel(197, 100), edge.pixel(0, 0)) << "half the marker shows at the edge";
 }
 
 TEST_F(SketchTest, ObjectsDrawIntoTheBackBufferInTheirColours)

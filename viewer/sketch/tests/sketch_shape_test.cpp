@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 namespace {
 
@@ -262,6 +263,49 @@ TEST_F(SketchShapeTest, ASetWhoseCloseFailsNeverReplacesTheOldOne)
     EXPECT_TRUE(boxes.Texts().front().contains("planPx")) << boxes.Texts().front().toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before) << "the old table stays whole";
+    EXPECT_TRUE(QDir(dir_.path()).entryList({".sketch-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+// The new set fails to move in after part of the old one went aside: the
+// .cpg of the target is a folder, which no save may take away.
+TEST_F(SketchShapeTest, ASetThatCannotMoveInPutsTheOldFilesBack)
+{
+    AddShape<PolyGonRect>({139.0, 139.1, 139.1, 139.0}, {35.0, 35.0, 35.1, 35.0});
+    SaveSketchFile(view_.get(), Path("plan.shp"));
+    QMap<QString, QByteArray> before;
+    for (const char* name : {"planPg.shp", "planPg.shx", "planPg.dbf"}) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        before[name] = file.readAll();
+    }
+    ASSERT_TRUE(QFile::remove(dir_.filePath("planPg.cpg")));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("planPg.cpg/inside"));
+    QFile qix(dir_.filePath("planPg.qix"));
+    ASSERT_TRUE(qix.open(QIODevice::WriteOnly));
+    qix.write("index");
+    qix.close();
+
+    Sketches().DeleteAll();
+    AddShape<PolyGonRect>({139.5, 139.6, 139.6, 139.5}, {35.5, 35.5, 35.6, 35.5});
+    AddShape<PolyGonRect>({139.7, 139.8, 139.8, 139.7}, {35.7, 35.7, 35.8, 35.7});
+    ScriptedMessageBoxes boxes;
+    SaveSketchFile(view_.get(), Path("plan.shp"));
+    EXPECT_EQ(boxes.Texts(), QStringList {"「planPg.shp」に書き込めません。"});
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile file(dir_.filePath(it.key()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString() << " is gone";
+        EXPECT_EQ(file.readAll(), it.value()) << it.key().toStdString();
+    }
+    EXPECT_TRUE(Exists("planPg.qix")) << "the old set keeps its index";
+    EXPECT_TRUE(QDir(dir_.filePath("planPg.cpg/inside")).exists());
+    EXPECT_TRUE(QDir(dir_.path()).entryList({".sketch-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+    // Without the folder the same save replaces the whole set.
+    ASSERT_TRUE(QDir(dir_.filePath("planPg.cpg")).removeRecursively());
+    SaveSketchFile(view_.get(), Path("plan.shp"));
+    EXPECT_EQ(boxes.Texts().size(), 1);
+    EXPECT_FALSE(Exists("planPg.qix"));
+    EXPECT_TRUE(Ogr("planPg.shp", true).contains("Feature Count: 2"));
     EXPECT_TRUE(QDir(dir_.path()).entryList({".sketch-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 

@@ -226,6 +226,38 @@ TEST_F(GridViewTest, ReadingTableEdgeCases)
     }
 }
 
+// Sizes from a damaged or hostile work file are held to what a screen shows;
+// sizes in range are read as written.
+TEST_F(GridViewTest, StoredSizesAreHeldToASaneRange)
+{
+    static const struct {
+        const char* name;
+        const char* height;
+        const char* rowHeight;
+        const char* widths;
+        int expectedHeight;
+        int expectedRowHeight;
+        const char* expectedWidths;
+    } cases[] = {
+        {"in_range", "-14", "21", "40,80,120", -14, 21, "40,80,120"},
+        {"hostile", "-2147483647", "2147483647", "2147483647,2147483647,2147483647", -500, 1000, "4000,4000,4000"},
+        {"negative_and_junk", "2147483647", "-30", "-5,,80px,abc,99999999999", 500, 0, "0,,80px,abc,4000"},
+    };
+    for (const auto& c : cases) {
+        const std::string children = std::string("<FileName>a.shp</FileName><lfFaceName>X</lfFaceName><lfHeight>")
+            + c.height + "</lfHeight><RowHeight>" + c.rowHeight + "</RowHeight><ColumnWidth>" + c.widths
+            + "</ColumnWidth><PrintHeader>1</PrintHeader><PrintFooter>1</PrintFooter><PrintCap>0</PrintCap>"
+              "<TitalSel>0</TitalSel><StartPageNo>1</StartPageNo>";
+        CXml document;
+        ASSERT_TRUE(document.LoadText(TableXml(children.c_str()))) << c.name;
+        CGridView read;
+        read.ReadTableXml(document.SelectSingleNode("//Table"));
+        EXPECT_EQ(read.Font.height, c.expectedHeight) << c.name;
+        EXPECT_EQ(read.RowHeight, c.expectedRowHeight) << c.name;
+        EXPECT_EQ(read.ColumnWidthText, c.expectedWidths) << c.name;
+    }
+}
+
 TEST_F(GridViewTest, VirtualTableAsksOnlyForTheCellsShown)
 {
     TableLayer* layer = AddLayer("/d/big.shp", "big", 1000000, 3);

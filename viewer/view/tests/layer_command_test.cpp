@@ -3,6 +3,7 @@
 // the movie command does when it reaches none.
 #include "viewer/view/layer_command.h"
 
+#include "platform/testing/test_hooks.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
 #include <vector>
@@ -63,9 +64,32 @@ TEST_F(LayerCommandTest, MovieWithoutALayerToRunKeepsThePanTool)
         if (c.registered)
             RecordMovieStarts();
         AddBox(0, 100, 50, 50, Qt::red)->LayerKind = c.kind;
+        platform::testing::ScriptedMessageBoxes boxes;
         view_.OnMapCommand(62043);
         EXPECT_TRUE(reached.empty()) << c.name;
         EXPECT_EQ(view_.MouseMode, MouseTool::Pan) << c.name;
+        EXPECT_EQ(boxes.Texts(),
+                  QStringList {"動画レイヤーがありません。\n新規動画レイヤー追加でレイヤーを追加してください。"})
+            << c.name << ": the user is told why nothing runs";
+    }
+}
+
+// Commands that cannot run say why instead of doing nothing.
+TEST_F(LayerCommandTest, ReceiverAndSelectionImageWithoutWhatTheyNeedSayWhy)
+{
+    static const struct {
+        const char* name;
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {"gps_receiver_without_a_serial_layer", 62118,
+         "シリアルGPSレイヤーがありません。\n新規シリアルGPSレイヤー追加でレイヤーを追加してください。"},
+        {"selection_image_without_a_selection", 42782, "選択範囲がありません。\n選択実行で保存する範囲を選択してください。"},
+    };
+    for (const auto& c : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        view_.OnMapCommand(c.id);
+        EXPECT_EQ(boxes.Texts(), QStringList {QString::fromUtf8(c.text)}) << c.name;
     }
 }
 

@@ -385,6 +385,13 @@ TEST_F(MouseToolTest, DegenerateFiguresMakeNothingButClearThePoints)
     EXPECT_EQ(ring.front().x, ring.back().x);
     EXPECT_TRUE(Pane(0).startsWith("点数:3, 距離:")) << Pane(0).toStdString();
     EXPECT_TRUE(Pane(0).contains("面積:")) << Pane(0).toStdString();
+    // The perimeter runs round the ring, back to the first point.
+    const QRegularExpressionMatch perimeter = QRegularExpression("周囲長:(\\d+)m").match(Pane(0));
+    ASSERT_TRUE(perimeter.hasMatch()) << Pane(0).toStdString();
+    const auto a = LonLatByCs2cs(-15000, 10000);
+    const auto b = LonLatByCs2cs(-5000, 10000);
+    const auto c = LonLatByCs2cs(-10000, 0);
+    EXPECT_NEAR(perimeter.captured(1).toDouble(), GeodDistance(a, b) + GeodDistance(b, c) + GeodDistance(c, a), 1.5);
 }
 
 TEST_F(MouseToolTest, WithoutACoordinateSystemOnlyCountsAndAzimuthShow)
@@ -426,6 +433,62 @@ TEST_F(MouseToolTest, TwoClickFiguresGoToTheSketchesOrTheEditedLayer)
     EXPECT_EQ(WithoutPaints(log_), (Log {"line", "show 7/-9"}));
     EXPECT_EQ(view_.SelectedObject, 7);
     (void)layer;
+}
+
+// Dragging shows the figure from the press to the pointer; the release must
+// leave the figure the band showed, as a second click there does.
+TEST_F(MouseToolTest, ADraggedFigureIsTheOneTwoClicksMake)
+{
+    static const struct {
+        const char* name;
+        UINT tool;
+        int type;
+        std::size_t vertices;
+    } cases[] = {
+        {"rectangle_line", 62145, 3, 5},
+        {"rectangle_polygon", 62153, 5, 5},
+        {"circle_line", 62146, 3, 51},
+        {"circle_polygon", 62154, 5, 51},
+        {"two_point_line", 62156, 3, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<SketchVertex> byClicks;
+        Command(c.tool);
+        Click({100, 100});
+        Click({250, 200});
+        ASSERT_EQ(view_.Sketches.ObjectCount(), 1) << c.name;
+        byClicks = static_cast<VertexShape*>(view_.Sketches.At(0))->Vertices;
+        view_.Sketches.DeleteAll();
+
+        QTest::mouseMove(&view_, {100, 100});
+        QTest::mousePress(&view_, Qt::LeftButton, {}, {100, 100});
+        for (QPoint at : {QPoint(150, 140), QPoint(250, 200)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), view_.mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&view_, &move);
+        }
+        QTest::mouseRelease(&view_, Qt::LeftButton, {}, {250, 200});
+        ASSERT_EQ(view_.Sketches.ObjectCount(), 1) << c.name << ": the release ends the figure";
+        EXPECT_EQ(view_.Sketches.At(0)->GetShapeType(), c.type) << c.name;
+        const auto& byDrag = static_cast<VertexShape*>(view_.Sketches.At(0))->Vertices;
+        ASSERT_EQ(byDrag.size(), c.vertices) << c.name;
+        ASSERT_EQ(byDrag.size(), byClicks.size()) << c.name;
+        for (std::size_t i = 0; i < byDrag.size(); ++i) {
+            EXPECT_DOUBLE_EQ(byDrag[i].x, byClicks[i].x) << c.name << " vertex " << i;
+            EXPECT_DOUBLE_EQ(byDrag[i].y, byClicks[i].y) << c.name << " vertex " << i;
+        }
+        EXPECT_EQ(view_.Tracking, 0) << c.name;
+
+        // A press and release that barely move are still a first click.
+        view_.Sketches.DeleteAll();
+        QTest::mousePress(&view_, Qt::LeftButton, {}, {100, 100});
+        QTest::mouseRelease(&view_, Qt::LeftButton, {}, {103, 102});
+        EXPECT_EQ(view_.Sketches.ObjectCount(), 0) << c.name;
+        EXPECT_EQ(view_.Tracking, 1) << c.name;
+        Click({250, 200});
+        EXPECT_EQ(view_.Sketches.ObjectCount(), 1) << c.name;
+        view_.Sketches.DeleteAll();
+    }
 }
 
 TEST_F(MouseToolTest, TextNeedsATypedText)
@@ -534,6 +597,39 @@ TEST_F(MouseToolTest, DeletingTheLastVertexEndsVertexEditing)
     QTest::keyClick(&view_, Qt::Key_Delete);
     EXPECT_EQ(view_.SelectedObject, -1);
     EXPECT_EQ(WithoutPaints(log_), (Log {"delete vertex 0", "delete vertex 4", "delete 1"}));
+}
+
+TEST_F(MouseToolTest, VertexDeletionIsOfferedOnlyWhenAVertexIsPicked)
+{
+    AddEditLayer(152);
+    static const struct {
+        const char* name;
+        int objectEdit, vertexEdit, object, vertex;
+        bool enabled;
+    } cases[] = {
+        {"vertex_picked", 1, 1, 1, 2, true},
+        {"vertex_editing_without_a_pick", 1, 1, 1, -1, false},
+        {"no_vertex_editing", 1, 0, 1, -9, false},
+        {"no_object", 1, 1, -1, -1, false},
+        {"object_editing_off", 0, 1, 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        view_.ObjectEditOn = c.objectEdit;
+        view_.VertexEditOn = c.vertexEdit;
+        view_.SelectedObject = c.object;
+        view_.SelectedVertex = c.vertex;
+        platform::CmdUI ui(62198);
+        view_.OnUpdateCommand(ui);
+        EXPECT_EQ(ui.IsEnabled(), c.enabled) << c.name;
+    }
+    host_.legend.ClearLayers();
+    AddEditLayer(151);
+    view_.ObjectEditOn = view_.VertexEditOn = 1;
+    view_.SelectedObject = 1;
+    view_.SelectedVertex = 2;
+    platform::CmdUI points(62198);
+    view_.OnUpdateCommand(points);
+    EXPECT_FALSE(points.IsEnabled()) << "a point layer has no vertices to delete";
 }
 
 TEST_F(MouseToolTest, SelectionClicksInSelectMode)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the sketch XML fuzz target for a few seconds from a file with one
-# object of each kind, as the sketch save writes them, and an odd one.
+# object of each kind, as the sketch save writes them, an odd one, and
+# points far off every view, whose device positions reach the int limits.
 # Usage: run_sketch_xml_fuzzer.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build=$1
@@ -49,6 +50,7 @@ cat >"$seeds/objects.xml" <<'XML'
 </zqXMLFile>
 XML
 printf '<zqXMLFile><Objects><Object><Name>POLYGON</Name><Rect>1e308 -1e308 nan</Rect><XYListNo>2147483647</XYListNo><XY>1</XY></Object><Object><Name>point</Name><XY>-0 x</XY><Ele></Ele></Object><Object><Name>circle</Name></Object></Objects></zqXMLFile>' >"$seeds/odd.xml"
+printf '<zqXMLFile><Objects><Object><Name>Point</Name><Type>12</Type><XY>1e300 -1e300</XY><Ele>1</Ele></Object><Object><Name>Text</Name><Type>1</Type><XY>33554569 35.5</XY><Ele>1</Ele><String>far</String></Object></Objects></zqXMLFile>' >"$seeds/far.xml"
 export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_qt_leaks.supp"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" sketch_xml_fuzz "the sketch XML file" "$seconds" "$corpus" "$seeds" -max_len=1048576
