@@ -196,21 +196,26 @@ for grid in "1 54 3100 UTM54" "2 9 2451 plane-IX"; do
   done
 done
 
-# Shaded relief: a 4000 x 4000 Float32 DEM on JGD2011 to the coloured relief
-# file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF) against
-# gdaldem hillshade plus gdaldem color-relief on the same DEM and classes.
-convert -size 4000x4000 plasma:fractal -seed 54 -colorspace gray -depth 16 "$work/dem.pgm"
-gdal_translate -q -ot Float32 -scale 0 65535 -100 3000 -a_srs EPSG:6668 -a_ullr 139.0 36.0 139.5 35.5 \
-  "$work/dem.pgm" "$work/dem.tif"
+# Shaded relief: Float32 DEMs on JGD2011 of three sizes to the coloured
+# relief file, ours (hillshade, colours, blend, sea level, RGB GeoTIFF)
+# against gdaldem hillshade plus gdaldem color-relief on the same DEM and
+# classes. The 4000 x 4000 one is the DEM of the rows after.
 printf '3000,255,255,255\r\n1500,200,120,30\r\n500,60,170,60\r\n0,0,0,160\r\n' >"$work/scale.txt"
 tr ',' ' ' <"$work/scale.txt" | tr -d '\r' >"$work/colours.txt"
 relief_clean() { rm -f "$work/relief.tif" "$work/shade.tif" "$work/colour.tif"; }
-# The peer's two steps run as one pinned process; its peak is the larger step's.
-read -r os ok ts tk < <(duel relief_clean "$build/tests-bin/relief_bench" "$work/dem.tif" "$work/scale.txt" \
-  "$work/relief.tif" -- sh -c 'gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$1" "$2" &&
-    gdaldem color-relief -q "$1" "$3" "$4"' sh "$work/dem.tif" "$work/shade.tif" "$work/colours.txt" \
-  "$work/colour.tif")
-duel_row 'relief 4000x4000 vs gdaldem hillshade + color-relief' "$os" "$ok" "$ts" "$tk"
+for n in 2000 4000 8000; do
+  convert -size "${n}x${n}" plasma:fractal -seed 54 -colorspace gray -depth 16 "$work/dem.pgm"
+  gdal_translate -q -ot Float32 -scale 0 65535 -100 3000 -a_srs EPSG:6668 -a_ullr 139.0 36.0 139.5 35.5 \
+    "$work/dem.pgm" "$work/dem$n.tif"
+  rm -f "$work/dem.pgm"
+  # The peer's two steps run as one pinned process; its peak is the larger step's.
+  read -r os ok ts tk < <(duel relief_clean "$build/tests-bin/relief_bench" "$work/dem$n.tif" "$work/scale.txt" \
+    "$work/relief.tif" -- sh -c 'gdaldem hillshade -q -s 111120 -z 30 -az 315 -alt 45 "$1" "$2" &&
+      gdaldem color-relief -q "$1" "$3" "$4"' sh "$work/dem$n.tif" "$work/shade.tif" "$work/colours.txt" \
+    "$work/colour.tif")
+  duel_row "relief ${n}x${n} vs gdaldem hillshade + color-relief" "$os" "$ok" "$ts" "$tk"
+  [ "$n" = 4000 ] && mv "$work/dem$n.tif" "$work/dem.tif" || rm -f "$work/dem$n.tif"
+done
 
 # Value colouring: the same 4000 x 4000 Float32 DEM to 24-bit RGB by classes,
 # Hueramp's colouring against gdaldem color-relief with exact colours.

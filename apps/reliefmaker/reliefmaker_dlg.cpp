@@ -356,7 +356,8 @@ void CReliefmakerDlg::OnOK()
     ReliefProgressDlg progress(sourceKind_, std::move(settings), this);
     const int result = progress.DoModal();
     const QString message = result == IDOK
-                                ? raster::ReliefEndMessage(progress.RunState(), progress.Outcome().skippedEntries)
+                                ? raster::ReliefEndMessage(progress.RunState(), progress.Outcome().skippedEntries,
+                                                          progress.Outcome().skippedSources)
                                 : QStringLiteral("処理エラー、継続処理ができません。");
     platform::MessageBox(message, QStringLiteral("変換結果メセージ"), MB_OK, this);
 }

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +26,10 @@ namespace toolcommon {
 namespace {
 
 constexpr zip_uint64_t kBlockSize = 65536;
+// Deflate stops near 1:1000; the agency's GML and DEM archives expand about
+// ten times, a nearly all-sea DEM archive under two hundred.
+constexpr std::uint64_t kMaxExpansion = 200;
+constexpr std::uint64_t kMinExpansionCap = std::uint64_t(64) << 20;
 
 bool IsValidUtf8(const std::string& text)
 {
@@ -177,6 +182,36 @@ std::optional<std::string> WriteEntry(zip_t* archive, zip_uint64_t index, const 
     return std::nullopt;
 }
 
+constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+std::string Megabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// Why the archive is not extracted at all: its entries' declared sizes
+// together exceed the free space, or grow past what real data expands to
+// from an archive of its size (a few entries of a crafted archive can each
+// fit alone and still fill the disk).
+std::optional<std::string> RefusedWhole(const std::string& archivePath, const std::string& root,
+                                        std::uint64_t declared)
+{
+    const std::optional<std::uint64_t> free = FreeBytes(root);
+    if (free && declared > *free)
+        return "展開すると合計 " + Megabytes(declared) + " になり、作業フォルダーの空き容量（" + Megabytes(*free) +
+            "）を超えるため展開しません";
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(fs::path(archivePath), ec);
+    if (ec)
+        return std::nullopt;
+    const std::uint64_t cap =
+        std::max<std::uint64_t>(kMinExpansionCap, size > kNoLimit / kMaxExpansion ? kNoLimit : size * kMaxExpansion);
+    if (declared > cap)
+        return "展開すると合計 " + Megabytes(declared) + " になり、圧縮ファイルの大きさの " +
+            std::to_string(kMaxExpansion) + " 倍を超えるため、壊れているか不正な圧縮ファイルとみなして展開しません";
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> SafeEntryPath(const std::string& name)
@@ -224,6 +259,15 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
 
+    // Each entry is first judged, so that an archive whose entries together
+    // would not fit is refused before anything is written.
+    struct Step {
+        zip_uint64_t index;
+        std::string name;
+        std::string safe; // ending in "/": a folder to make
+    };
+    std::vector<Step> steps;
+    std::uint64_t declared = 0;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -247,18 +291,37 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
         }
         if (isFolder) {
             if (endings.empty())
-                MakeFolders(root, *safe + "/");
+                steps.push_back({index, *name, *safe + "/"});
             continue;
         }
         if (!Wanted(*safe, endings))
             continue;
-        if (!MakeFolders(root, *safe)) {
-            result.skipped.push_back({*name, "書き込めません"});
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            declared = stat.size > kNoLimit - declared ? kNoLimit : declared + stat.size;
+        steps.push_back({index, *name, *safe});
+    }
+
+    if (const std::optional<std::string> refused = RefusedWhole(archivePath, root, declared)) {
+        result.opened = false;
+        result.error = *refused;
+        result.skipped.clear();
+        return result;
+    }
+
+    for (const Step& step : steps) {
+        if (!step.safe.empty() && step.safe.back() == '/') {
+            MakeFolders(root, step.safe);
             continue;
         }
-        const std::string target = root + "/" + *safe;
-        if (const std::optional<std::string> problem = WriteEntry(archive.get(), index, root, target)) {
-            result.skipped.push_back({*name, *problem});
+        if (!MakeFolders(root, step.safe)) {
+            result.skipped.push_back({step.name, "書き込めません"});
+            continue;
+        }
+        const std::string target = root + "/" + step.safe;
+        if (const std::optional<std::string> problem = WriteEntry(archive.get(), step.index, root, target)) {
+            result.skipped.push_back({step.name, *problem});
             continue;
         }
         result.written.push_back(target);

@@ -4,8 +4,10 @@
 // absolute, climbs out with "..", or is a link (or any other special file)
 // is never written; it is skipped and reported, as is an entry that cannot
 // be read, one whose declared size exceeds the target's free space and one
-// whose data grows past its declared size. Nothing is ever written outside
-// the target folder.
+// whose data grows past its declared size. An archive whose wanted entries
+// together declare more than the free space, or more than 200 times the
+// archive's own size (at least 64 MB), is refused whole before anything is
+// written. Nothing is ever written outside the target folder.
 //
 // Entry names are taken as UTF-8 when they are valid UTF-8, otherwise as
 // CP932 (archives made on Japanese systems). "\" separates as "/" does.
@@ -23,7 +25,7 @@ struct ZipEntryProblem {
 
 struct ZipExtraction {
     bool opened = false;
-    std::string error;                    // Japanese, when the archive could not be opened
+    std::string error;                    // Japanese, when the archive could not be opened or was refused whole
     std::vector<std::string> written;     // full paths of the files written, in archive order
     std::vector<ZipEntryProblem> skipped; // entries refused or unreadable
 };

@@ -26,8 +26,8 @@
 namespace gmlharvest {
 namespace {
 
-constexpr std::string_view kPos = "gml:pos";
-constexpr std::string_view kPosList = "gml:posList";
+constexpr std::string_view kPos = "pos";
+constexpr std::string_view kPosList = "posList";
 constexpr std::string_view kFid = "fid";
 // Values are cut to their fields' widths; a longer text is kept only this far.
 constexpr std::size_t kMaxValueText = 1 << 16;
@@ -154,8 +154,11 @@ public:
                 throw std::logic_error("GML marker without a field");
             m_markerSlots.push_back(slot);
             m_elements.push_back(ElementOf(marker.test));
-            // A date's text stands in an element inside its marker's.
-            m_inner.push_back(std::string_view(marker.from) != marker.test ? ElementOf(marker.from) : std::string());
+            // A date's text stands in a GML element inside its marker's.
+            std::string inner = std::string_view(marker.from) != marker.test ? ElementOf(marker.from) : std::string();
+            if (inner.rfind("gml:", 0) == 0)
+                inner.erase(0, 4);
+            m_inner.push_back(std::move(inner));
         }
         m_vis = SlotOf(info, GmlValue::Vis);
         m_type = SlotOf(info, GmlValue::Type);
@@ -667,21 +670,24 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
         while (reading && !reencodeFailed && damage.isEmpty()) {
             switch (reader.Next()) {
             case GmlXmlReader::Token::Start: {
-                const std::string_view name = reader.Name();
+                // Matched by namespace and local name, whatever the prefix.
+                const std::string_view name = reader.LocalName();
+                const bool own = reader.IsFgd(name);
                 const int depth = reader.Depth();
                 if (featureDepth == 0) {
-                    if (name == info.element) {
+                    if (own && name == info.element) {
                         featureDepth = depth;
-                        reader.Attribute("gml:id", &feature.id);
+                        reader.GmlAttribute("id", &feature.id);
                     }
                     break;
                 }
                 if (capture != Capture::None)
                     break;
                 text.clear();
-                if (name == kFid) {
+                const int marker = own ? scanner.MarkerOf(name) : -1;
+                if (own && name == kFid) {
                     capture = Capture::Fid;
-                } else if (const int marker = scanner.MarkerOf(name); marker >= 0) {
+                } else if (marker >= 0) {
                     if (scanner.m_inner[marker].empty()) {
                         capture = Capture::Marker;
                         captureMarker = marker;
@@ -689,10 +695,10 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
                         datePending = marker;
                         dateDepth = depth;
                     }
-                } else if (datePending >= 0 && name == scanner.m_inner[datePending]) {
+                } else if (datePending >= 0 && reader.IsGml(scanner.m_inner[datePending])) {
                     capture = Capture::Marker;
                     captureMarker = datePending;
-                } else if (name == coordinates) {
+                } else if (reader.IsGml(coordinates)) {
                     capture = point ? Capture::Position : Capture::List;
                     if (!point)
                         feature.ringStarts.push_back(static_cast<int>(feature.latitudes.size()));

@@ -2,7 +2,9 @@
 // Conversion of one GSI fundamental-data GML file into features appended to
 // one Shape set (.shp, .shx, .dbf), one member per feature type (the table in
 // gml_feature_types.h). The file is read as XML (GmlXmlReader), so any
-// well-formed layout gives the same features: a feature is its member's
+// well-formed layout gives the same features, whatever prefixes it binds:
+// elements are matched by namespace and local name (the data set's own
+// vocabulary, or none; GML's coordinates and gml:id). A feature is its member's
 // element, its values the texts of the marker elements inside it (decoded),
 // its coordinates the numbers of its coordinate lists taken in pairs,
 // latitude first. The member's filter decides whether the feature is

@@ -5,6 +5,7 @@
 
 #include "tools/common/problem_list.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 #include "tools/gmlharvest/gml_feature_converter.h"
 
@@ -89,6 +90,89 @@ void MakeFolder(const std::string& folder)
     fs::create_directories(fs::path(folder), ec);
 }
 
+// The sets an appending archive writes to, each copied whole beside itself
+// before its first write. A conversion that fails puts back only its own
+// set, as it was before that one file; an archive that stops part way must
+// leave every set as it was before the archive, or a rerun would append its
+// earlier files twice. Putting back is renames, which a full disk allows.
+class KeptSets {
+public:
+    // False when the set could not be copied aside; nothing was kept then.
+    bool Keep(const std::string& shapePath)
+    {
+        if (std::find(shapes_.begin(), shapes_.end(), shapePath) != shapes_.end())
+            return true;
+        std::vector<std::pair<std::string, std::string>> copies;
+        for (const std::string& file : toolcommon::ShapeSetFiles(shapePath)) {
+            std::error_code ec;
+            if (!fs::exists(fs::path(file), ec))
+                continue;
+            const std::string copy = file + kSuffix;
+            if (!fs::copy_file(fs::path(file), fs::path(copy), fs::copy_options::overwrite_existing, ec)) {
+                fs::remove(fs::path(copy), ec);
+                for (const auto& made : copies)
+                    fs::remove(fs::path(made.second), ec);
+                return false;
+            }
+            copies.emplace_back(file, copy);
+        }
+        shapes_.push_back(shapePath);
+        copies_.insert(copies_.end(), copies.begin(), copies.end());
+        return true;
+    }
+
+    // Every kept set as it was; a set that was not there is removed. The
+    // sets that could not be put back whole.
+    std::vector<std::string> PutBack()
+    {
+        std::vector<std::string> failed;
+        for (const std::string& shape : shapes_) {
+            bool ok = true;
+            std::error_code ec;
+            for (const std::string& file : toolcommon::ShapeSetFiles(shape)) {
+                const bool kept = std::any_of(copies_.begin(), copies_.end(),
+                                              [&](const auto& copy) { return copy.first == file; });
+                if (!kept && fs::exists(fs::path(file), ec) && !fs::remove(fs::path(file), ec))
+                    ok = false;
+            }
+            for (const auto& [file, copy] : copies_) {
+                if (fs::path(file).parent_path() != fs::path(shape).parent_path() ||
+                    fs::path(file).stem() != fs::path(shape).stem())
+                    continue;
+                fs::rename(fs::path(copy), fs::path(file), ec);
+                if (ec)
+                    ok = false;
+            }
+            if (!ok)
+                failed.push_back(shape);
+        }
+        Forget();
+        return failed;
+    }
+
+    void Drop()
+    {
+        std::error_code ec;
+        for (const auto& copy : copies_)
+            fs::remove(fs::path(copy.second), ec);
+        Forget();
+    }
+
+    ~KeptSets() { Drop(); }
+
+private:
+    static constexpr const char* kSuffix = ".harvest-kept";
+
+    void Forget()
+    {
+        shapes_.clear();
+        copies_.clear();
+    }
+
+    std::vector<std::string> shapes_;
+    std::vector<std::pair<std::string, std::string>> copies_; // file, its copy
+};
+
 class Harvest {
 public:
     Harvest(const GmlHarvestJob& job, toolcommon::JobReporter& reporter)
@@ -115,6 +199,8 @@ private:
     GmlFeatureConverter converter_;
     std::unique_ptr<toolcommon::PrivateWorkFolder> work_;
     bool failed_ = false;
+    bool appending_ = false; // the current archive adds to the sets there
+    KeptSets kept_;
     int archiveConverted_ = 0; // GML files of the current archive converted
     GmlHarvestOutcome outcome_;
 };
@@ -179,6 +265,7 @@ bool Harvest::ConvertArchive(int k, int total, const toolcommon::GsiCode& entry)
     }
 
     archiveConverted_ = 0;
+    appending_ = !EqualsNoCase(mesh.kind, "ALL");
     for (const std::string& gml : extraction.written) {
         const std::string relative = gml.substr(work_->Path().size() + 1);
         if (relative.find('/') != std::string::npos) {
@@ -191,6 +278,15 @@ bool Harvest::ConvertArchive(int k, int total, const toolcommon::GsiCode& entry)
         }
         if (reporter_.CancelRequested())
             break;
+    }
+    if (failed_ && appending_) {
+        const std::vector<std::string> notPutBack = kept_.PutBack();
+        if (notPutBack.empty())
+            Problem("「" + archive + "」の追記を取り消し、出力を追記する前の状態に戻しました。");
+        for (const std::string& shape : notPutBack)
+            Problem("「" + shape + "」を追記する前の状態に戻せません。");
+    } else {
+        kept_.Drop();
     }
     if (extraction.opened && !failed_ && !reporter_.CancelRequested() && archiveConverted_ == 0)
         Problem("「" + archive + "」には変換できるGMLファイルがないため、何も変換しませんでした。");
@@ -223,6 +319,12 @@ bool Harvest::ConvertFile(int k, int total, const std::string& archive, const st
             const std::string layer = GmlMemberDefinition(member).name;
             MakeFolder(job_.outputFolder + "/" + layer + "/" + mesh.mesh1);
             const std::string shape = ShapePath(layer, mesh);
+            if (appending_ && !kept_.Keep(shape)) {
+                Problem("「" + shape + "」に追記する前の写しを作れないため、「" + archive + "」の「" + name +
+                        "」を変換しませんでした。" + toolcommon::WriteFailureCause(shape).toStdString());
+                ok = false;
+                break;
+            }
             if (converter_.Convert(member, gml, shape) == 0) {
                 Problem("「" + archive + "」の「" + name + "」を「" + shape + "」へ変換できません: " +
                         converter_.LastError().toStdString());

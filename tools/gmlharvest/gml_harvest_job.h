@@ -14,7 +14,11 @@
 // unsafe entries, and names whose word or mesh codes are not plain
 // [A-Za-z0-9_], are skipped and reported.
 //
-// A converter that fails ends the job after its file; an archive that cannot
+// A converter that fails ends the job after its file. An appending archive
+// copies each set beside itself before its first write to it, and one that
+// fails puts every set it wrote to back as it was before the archive (a set
+// it made is removed), so that a rerun appends nothing twice; a set that
+// cannot be copied aside is not written. An archive that cannot
 // be opened, or holds no GML file this job converts, is reported and the
 // job goes on. Cancel is seen after each GML
 // file and before each layer of the index step.

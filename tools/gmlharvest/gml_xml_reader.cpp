@@ -218,8 +218,7 @@ GmlXmlReader::Token GmlXmlReader::Next()
     if (m_failed)
         return Token::Error;
     if (m_popPending) {
-        m_stackNames.resize(m_stack.back());
-        m_stack.pop_back();
+        PopElement();
         m_rootClosed = m_stack.empty();
         m_popPending = false;
     }
@@ -497,6 +496,39 @@ GmlXmlReader::Token GmlXmlReader::ReadStartTag()
         return Fail("文書要素の後に要素 <" + std::string(name) + "> があります。");
     if (Depth() >= kMaxDepth)
         return Fail("要素の入れ子が " + std::to_string(kMaxDepth) + " 段を超えています。");
+    // The tag's own declarations hold for its name and attributes.
+    std::size_t declared = 0;
+    for (const AttributeSpan& span : m_attributes) {
+        const std::string_view attribute(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin);
+        if (attribute != "xmlns" && attribute.substr(0, 6) != "xmlns:")
+            continue;
+        std::string uri;
+        std::string error;
+        DecodeReferences(std::string_view(m_buffer.data() + span.valueBegin, span.valueEnd - span.valueBegin), &uri,
+                         true, &error);
+        const std::string_view prefix = attribute.size() > 5 ? attribute.substr(6) : std::string_view();
+        if (attribute.size() > 5 && (prefix.empty() || uri.empty()))
+            return Fail("タグ <" + std::string(name) + "> の名前空間宣言 " + std::string(attribute) + " が正しくありません。");
+        m_bindings.emplace_back(std::string(prefix), std::move(uri));
+        ++declared;
+    }
+    m_bindingCounts.push_back(declared);
+    const auto prefixOf = [](std::string_view qualified) {
+        const std::size_t colon = qualified.find(':');
+        return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+    };
+    std::string_view uri;
+    if (!Resolve(prefixOf(name), &uri))
+        return Fail("タグ <" + std::string(name) + "> の名前空間接頭辞が宣言されていません。");
+    for (const AttributeSpan& span : m_attributes) {
+        const std::string_view attribute(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin);
+        const std::string_view prefix = prefixOf(attribute);
+        std::string_view ignored;
+        if (!prefix.empty() && prefix != "xmlns" && !Resolve(prefix, &ignored))
+            return Fail("タグ <" + std::string(name) + "> の属性 " + std::string(attribute) +
+                        " の名前空間接頭辞が宣言されていません。");
+    }
+    m_uris.emplace_back(uri);
     m_stack.push_back(m_stackNames.size());
     m_stackNames += name;
     m_sawRoot = true;
@@ -506,10 +538,65 @@ GmlXmlReader::Token GmlXmlReader::ReadStartTag()
     return Token::Start;
 }
 
-bool GmlXmlReader::Attribute(std::string_view name, std::string* value) const
+bool GmlXmlReader::Resolve(std::string_view prefix, std::string_view* uri) const
+{
+    if (prefix == "xml") {
+        *uri = "http://www.w3.org/XML/1998/namespace";
+        return true;
+    }
+    for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding) {
+        if (binding->first == prefix) {
+            *uri = binding->second;
+            return true;
+        }
+    }
+    *uri = std::string_view();
+    return prefix.empty();
+}
+
+void GmlXmlReader::PopElement()
+{
+    m_stackNames.resize(m_stack.back());
+    m_stack.pop_back();
+    m_uris.pop_back();
+    m_bindings.resize(m_bindings.size() - m_bindingCounts.back());
+    m_bindingCounts.pop_back();
+}
+
+std::string_view GmlXmlReader::LocalName() const
+{
+    const std::size_t colon = m_name.find(':');
+    return colon == std::string_view::npos ? m_name : m_name.substr(colon + 1);
+}
+
+bool GmlXmlReader::IsGml(std::string_view local) const
+{
+    if (m_uris.empty() || LocalName() != local)
+        return false;
+    return m_uris.back() == kGmlNamespace || m_uris.back() == kOldGmlNamespace;
+}
+
+bool GmlXmlReader::IsFgd(std::string_view local) const
+{
+    if (m_uris.empty() || LocalName() != local)
+        return false;
+    return m_uris.back() == kFgdNamespace || m_uris.back().empty();
+}
+
+bool GmlXmlReader::Attribute(std::string_view uri, std::string_view local, std::string* value) const
 {
     for (const AttributeSpan& span : m_attributes) {
-        if (std::string_view(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin) != name)
+        const std::string_view name(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin);
+        const std::size_t colon = name.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        if (name == "xmlns" || prefix == "xmlns")
+            continue;
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local)
+            continue;
+        std::string_view bound;
+        if (!prefix.empty() && !Resolve(prefix, &bound))
+            continue;
+        if (bound != uri)
             continue;
         // The tag's check decoded every value once, so this cannot fail.
         const std::string_view raw(m_buffer.data() + span.valueBegin, span.valueEnd - span.valueBegin);
@@ -518,6 +605,11 @@ bool GmlXmlReader::Attribute(std::string_view name, std::string* value) const
         return true;
     }
     return false;
+}
+
+bool GmlXmlReader::GmlAttribute(std::string_view local, std::string* value) const
+{
+    return Attribute(kGmlNamespace, local, value) || Attribute(kOldGmlNamespace, local, value);
 }
 
 GmlXmlReader::Token GmlXmlReader::ReadEndTag()

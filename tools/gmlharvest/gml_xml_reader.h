@@ -13,6 +13,11 @@
 // other entity is an error. The file must be UTF-8 (a declaration naming
 // another encoding is refused); nesting deeper than kMaxDepth is refused.
 //
+// Names are resolved against the namespace declarations in scope, so that
+// elements and attributes are matched by namespace URI and local name,
+// whatever prefix a file binds ("gml:", "gml32:" or the default). A prefix
+// that no declaration binds is an error.
+//
 // Fails by returning Token::Error with ErrorText() (Japanese) and Line();
 // Cut() tells a file that ended inside an element or a tag from one that is
 // malformed.
@@ -24,6 +29,13 @@
 #include <vector>
 
 namespace gmlharvest {
+
+// GML 3.2, in which the agency's files are written, and the older GML
+// namespace, which some tools still write.
+inline constexpr std::string_view kGmlNamespace = "http://www.opengis.net/gml/3.2";
+inline constexpr std::string_view kOldGmlNamespace = "http://www.opengis.net/gml";
+// The fundamental data's own vocabulary.
+inline constexpr std::string_view kFgdNamespace = "http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema";
 
 class GmlXmlReader {
 public:
@@ -37,11 +49,21 @@ public:
 
     Token Next();
 
-    // Of Start and End tokens: the qualified name as written ("gml:posList").
+    // Of Start and End tokens: the qualified name as written ("gml:posList"),
+    // for messages; its local name ("posList") and namespace URI (empty for
+    // none).
     std::string_view Name() const { return m_name; }
-    // Of Start tokens: the decoded value of an attribute (qualified name as
-    // written); false when the tag has none of that name.
-    bool Attribute(std::string_view name, std::string* value) const;
+    std::string_view LocalName() const;
+    std::string_view NamespaceUri() const { return m_uris.back(); }
+    // Whether the element is a GML one (either GML namespace) of that local
+    // name; a fundamental-data one (its namespace, or none) of that name.
+    bool IsGml(std::string_view local) const;
+    bool IsFgd(std::string_view local) const;
+    // Of Start tokens: the decoded value of the attribute of that namespace
+    // (empty for an unprefixed attribute) and local name; false when the tag
+    // has none. A GML attribute is looked for in either GML namespace.
+    bool Attribute(std::string_view uri, std::string_view local, std::string* value) const;
+    bool GmlAttribute(std::string_view local, std::string* value) const;
     // Of Text tokens: the decoded text, valid until the next call.
     std::string_view Text() const { return m_text; }
     // Open elements, the current one included (for an End token, the one it
@@ -84,6 +106,10 @@ private:
     bool SkipDoctype();
     bool CheckDeclaration(std::string_view declaration);
     bool Decode(std::string_view raw, std::string* out, bool attribute);
+    // The URI bound to a prefix ("" for the default namespace); false when
+    // none is.
+    bool Resolve(std::string_view prefix, std::string_view* uri) const;
+    void PopElement();
 
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::vector<char> m_buffer;
@@ -95,6 +121,11 @@ private:
 
     std::string m_stackNames; // the open elements' names, back to back
     std::vector<std::size_t> m_stack; // where each name begins in m_stackNames
+    std::vector<std::string> m_uris;  // each open element's namespace URI
+    // Namespace declarations in scope, innermost last, and how many each
+    // open element made.
+    std::vector<std::pair<std::string, std::string>> m_bindings; // prefix, URI
+    std::vector<std::size_t> m_bindingCounts;
     bool m_sawRoot = false;
     bool m_rootClosed = false;
     bool m_pendingEnd = false;

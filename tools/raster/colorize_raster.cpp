@@ -498,7 +498,12 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
             return output.Abandon(error, reason);
         CopyGeoTiffKeys(inGtif.get(), output.Gtif());
         inGtif.reset();
-        return output.Finish(error) ? 1 : 0;
+        if (!output.Finish(error))
+            return 0;
+        QString worldError;
+        if (!hasGeoExtent && !CarryWorldFile(sourcePath, outputPath, 4, &worldError))
+            return output.Abandon(error, worldError);
+        return 1;
     }
     TiffColourMap map;
     if (palette) {
@@ -661,7 +666,13 @@ int ColorizeContext::ColorizeRaster(int outputKind, int inputKind, const QString
     WriteGeoTransformTags(o);
     CopyGeoTiffKeys(inGtif.get(), output.Gtif());
     inGtif.reset();
-    return output.Finish(error) ? 1 : 0;
+    if (!output.Finish(error))
+        return 0;
+    // A source placed by its world file alone must not give an output placed nowhere.
+    QString worldError;
+    if (!hasGeoExtent && !CarryWorldFile(sourcePath, outputPath, 1, &worldError))
+        return output.Abandon(error, worldError);
+    return 1;
 }
 
 } // namespace raster

@@ -1,7 +1,8 @@
 #pragma once
 // Hueramp's colouring: a single-band Int16 or Float32 GeoTIFF becomes an RGB,
 // 256-colour or 16-colour PackBits TIFF of the same georeferencing, every
-// sample coloured by the value-class table (highest value first).
+// sample coloured by the value-class table (highest value first). A source
+// placed only by its world file gives the output a world file beside it.
 
 #include "platform/system/win_types.h"
 #include "tools/raster/color_class.h"

@@ -7,6 +7,7 @@
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
+#include "tools/gmlharvest/gml_xml_reader.h"
 #include "tools/raster/gdal_failures.h"
 
 #include <QString>
@@ -18,6 +19,8 @@
 #include <ogr_srs_api.h>
 #include <shapefil.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -245,10 +248,12 @@ void ShowNameRefused(JobReporter& reporter, const std::string& name)
                      kErrorCaption, MB_OK);
 }
 
-void ShowGmlFailed(JobReporter& reporter, const std::string& gml)
+void ShowGmlFailed(JobReporter& reporter, const std::string& gml, const QString& why = {})
 {
-    reporter.Message(QStringLiteral("等高線GMLファイルの変換が失敗しました: %1").arg(QString::fromStdString(FileNameOf(gml))),
-                     kErrorCaption, MB_OK);
+    QString text = QStringLiteral("等高線GMLファイルの変換が失敗しました: %1").arg(QString::fromStdString(FileNameOf(gml)));
+    if (!why.isEmpty())
+        text += "\n" + why;
+    reporter.Message(text, kErrorCaption, MB_OK);
 }
 
 // Names the output and the cause when it was the output that failed; a set
@@ -260,7 +265,7 @@ void ShowConversionFailed(JobReporter& reporter, const ContourConverter& c, cons
         reporter.Message(c.outputMessage, kErrorCaption, MB_OK);
         toolcommon::DeleteShapeFileSet(output);
     } else {
-        ShowGmlFailed(reporter, gml);
+        ShowGmlFailed(reporter, gml, c.sourceError);
     }
 }
 
@@ -422,10 +427,17 @@ int RunFgdContourJob(const ContourJobSettings& s, JobReporter& reporter)
                 reporter.SetPos(kFileBar, toolcommon::ProgressPercent(done, total));
                 toolcommon::MakeOutputFolder(output);
                 result = ConvertFgdContourFile(c, gml, output);
-                if (!result)
+                if (!result) {
                     ShowConversionFailed(reporter, c, gml, output);
-                else
+                } else if (c.contoursRead == 0) {
+                    // A file of the contour kind without one contour is not what it says.
+                    reporter.Message(QStringLiteral("等高線GMLファイルに等高線が一本もないため、何も変換しませんでした: %1")
+                                         .arg(QString::fromStdString(f)),
+                                     kErrorCaption, MB_OK);
+                    ++unconverted;
+                } else {
                     ++contours;
+                }
             }
             RemoveFile(gml);
             if (!result)
@@ -617,9 +629,14 @@ int ConvertContourGmlFile(ContourConverter& c, const std::string& gmlPath, const
 int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const std::string& shapePath)
 {
     c.outputFailed = false;
-    const int lineCount = CountLines(gmlPath, nullptr);
-    if (lineCount < 0)
+    c.sourceError.clear();
+    c.contoursRead = 0;
+    const long long lineCount = gmlharvest::GmlXmlReader::CountReads(gmlPath) - 1;
+    gmlharvest::GmlXmlReader reader;
+    if (lineCount < 0 || !reader.Open(gmlPath))
         return 0;
+    std::error_code sizeError;
+    const long long bytes = std::max<long long>(1, static_cast<long long>(std::filesystem::file_size(gmlPath, sizeError)));
     toolcommon::CheckedShapeSet out;
     std::vector<int> field;
     if (!OpenOrCreate(shapePath,
@@ -631,70 +648,147 @@ int ConvertFgdContourFile(ContourConverter& c, const std::string& gmlPath, const
                        {"元データ", FTInteger, 10}},
                       out, field))
         return OutputFailed(c, shapePath);
-    std::FILE* f = std::fopen(gmlPath.c_str(), "rb");
-    if (!f)
-        return 0;
-    std::vector<double> xs, ys;
-    std::string id, fid, type;
-    int elevation = kNoElevation;
-    int level = kNoElevation;
-    int linesRead = 0;
     int lastShown = 0;
-    const auto progress = [&] {
-        if (!c.reporter || lineCount <= 0)
+    const auto progress = [&](long long offset) {
+        if (!c.reporter)
             return;
-        const int percent = static_cast<int>(static_cast<long long>(linesRead) * 100 / lineCount);
+        const int percent = static_cast<int>(std::min(100LL, offset * 100 / bytes));
         if (percent > lastShown) {
             ShowInner(c, QStringLiteral("変換状況: %1/%2 %3 変換中...")
-                             .arg(linesRead)
-                             .arg(lineCount)
+                             .arg(std::min(reader.Line(), std::max(1LL, lineCount)))
+                             .arg(std::max(1LL, lineCount))
                              .arg(QString::fromStdString(shapePath)),
                       percent);
             lastShown = percent;
         }
     };
-    char line[kLineBytes];
+
+    // The contour's values, read by element whatever the layout or the
+    // prefixes: the texts of its own elements, the pairs of its coordinate
+    // list (latitude first).
+    enum class Text { None, Fid, Type, Level, Alti, List };
+    int elevation = kNoElevation;
+    int level = kNoElevation;
+    std::vector<double> xs, ys;
+    std::string id, fid, type, text;
+    int featureDepth = 0;
+    int textDepth = 0;
+    Text capture = Text::None;
+    bool pendingLatitude = false;
+    double latitude = 0.0;
     bool ok = true;
+    const auto addNumbers = [&](std::string_view piece) {
+        const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+        for (;;) {
+            while (!piece.empty() && blank(piece.front()))
+                piece.remove_prefix(1);
+            if (piece.empty())
+                return true;
+            if (piece.front() == '+')
+                piece.remove_prefix(1);
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+            if (error != std::errc() || (end != piece.data() + piece.size() && !blank(*end)))
+                return false;
+            piece.remove_prefix(static_cast<std::size_t>(end - piece.data()));
+            if (!pendingLatitude) {
+                latitude = value;
+            } else {
+                ys.push_back(latitude);
+                xs.push_back(value);
+            }
+            pendingLatitude = !pendingLatitude;
+        }
+    };
     try {
-        while (ok && !out.Failed() && std::fgets(line, sizeof line, f)) {
-            ++linesRead;
-            if (std::strstr(line, "</Cntr>")) {
-                if (elevation != 0 && std::fmod(static_cast<double>(elevation), c.interval) == 0.0 && !xs.empty()) {
-                    const int r = WriteLine(out.Shape(), xs, ys);
-                    ok = r >= 0 && DBFWriteIntegerAttribute(out.Table(), r, field[0], r + 1) &&
-                         DBFWriteStringAttribute(out.Table(), r, field[1], toolcommon::Cp932FieldCut(id, 30).c_str()) &&
-                         DBFWriteStringAttribute(out.Table(), r, field[2], toolcommon::Cp932FieldCut(fid, 30).c_str()) &&
-                         DBFWriteIntegerAttribute(out.Table(), r, field[3], elevation) &&
-                         DBFWriteStringAttribute(out.Table(), r, field[4], toolcommon::Cp932FieldCut(type, 30).c_str()) &&
-                         DBFWriteIntegerAttribute(out.Table(), r, field[5], level);
+        bool reading = true;
+        while (ok && reading && !out.Failed()) {
+            switch (reader.Next()) {
+            case gmlharvest::GmlXmlReader::Token::Start:
+                if (featureDepth == 0) {
+                    if (reader.IsFgd("Cntr")) {
+                        featureDepth = reader.Depth();
+                        id.clear();
+                        reader.GmlAttribute("id", &id);
+                    }
+                } else if (capture == Text::None) {
+                    capture = reader.IsFgd("fid")        ? Text::Fid
+                              : reader.IsFgd("type")     ? Text::Type
+                              : reader.IsFgd("orgGILvl") ? Text::Level
+                              : reader.IsFgd("alti")     ? Text::Alti
+                              : reader.IsGml("posList")  ? Text::List
+                                                         : Text::None;
+                    textDepth = reader.Depth();
+                    text.clear();
+                    pendingLatitude = false;
                 }
-                xs.clear();
-                ys.clear();
-                id.clear();
-                fid.clear();
-                type.clear();
-                elevation = kNoElevation;
-                level = kNoElevation;
-                progress();
-            } else if (std::strstr(line, "<Cntr gml:id=\"")) {
-                id = Between(line, "<Cntr gml:id=\"", "\">");
-            } else if (std::strstr(line, "<fid>")) {
-                fid = Between(line, "<fid>", "</fid>");
-            } else if (std::strstr(line, "<type>")) {
-                toolcommon::Utf8ToAnsi(Between(line, "<type>", "</type>").c_str(), type);
-            } else if (std::strstr(line, "<orgGILvl>")) {
-                level = std::atoi(Between(line, "<orgGILvl>", "</orgGILvl>").c_str());
-            } else if (std::strstr(line, "<alti>")) {
-                elevation = std::atoi(Between(line, "<alti>", "</alti>").c_str());
-            } else if (std::strstr(line, "<gml:posList>")) {
-                ReadPosList(f, linesRead, xs, ys);
+                break;
+            case gmlharvest::GmlXmlReader::Token::Text:
+                if (capture == Text::List) {
+                    if (!addNumbers(reader.Text())) {
+                        c.sourceError = QStringLiteral("%1 行目の座標の並びに数でない値があります。").arg(reader.Line());
+                        ok = false;
+                    }
+                } else if (capture != Text::None && text.size() < 4096) {
+                    text.append(reader.Text());
+                }
+                break;
+            case gmlharvest::GmlXmlReader::Token::End: {
+                const int depth = reader.Depth();
+                if (capture != Text::None && depth == textDepth) {
+                    switch (capture) {
+                    case Text::Fid: fid = text; break;
+                    case Text::Type: toolcommon::Utf8ToAnsi(text.c_str(), type); break;
+                    case Text::Level: level = std::atoi(text.c_str()); break;
+                    case Text::Alti: elevation = std::atoi(text.c_str()); break;
+                    case Text::List:
+                        if (pendingLatitude) {
+                            c.sourceError = QStringLiteral("%1 行目の座標の数が奇数です。").arg(reader.Line());
+                            ok = false;
+                        }
+                        break;
+                    case Text::None: break;
+                    }
+                    capture = Text::None;
+                }
+                if (ok && featureDepth != 0 && depth == featureDepth) {
+                    if (!xs.empty())
+                        ++c.contoursRead;
+                    if (elevation != 0 && std::fmod(static_cast<double>(elevation), c.interval) == 0.0 && !xs.empty()) {
+                        const int r = WriteLine(out.Shape(), xs, ys);
+                        ok = r >= 0 && DBFWriteIntegerAttribute(out.Table(), r, field[0], r + 1) &&
+                             DBFWriteStringAttribute(out.Table(), r, field[1], toolcommon::Cp932FieldCut(id, 30).c_str()) &&
+                             DBFWriteStringAttribute(out.Table(), r, field[2], toolcommon::Cp932FieldCut(fid, 30).c_str()) &&
+                             DBFWriteIntegerAttribute(out.Table(), r, field[3], elevation) &&
+                             DBFWriteStringAttribute(out.Table(), r, field[4], toolcommon::Cp932FieldCut(type, 30).c_str()) &&
+                             DBFWriteIntegerAttribute(out.Table(), r, field[5], level);
+                    }
+                    xs.clear();
+                    ys.clear();
+                    id.clear();
+                    fid.clear();
+                    type.clear();
+                    elevation = kNoElevation;
+                    level = kNoElevation;
+                    featureDepth = 0;
+                    progress(reader.Offset());
+                }
+                break;
+            }
+            case gmlharvest::GmlXmlReader::Token::Done:
+                reading = false;
+                break;
+            case gmlharvest::GmlXmlReader::Token::Error:
+                c.sourceError = QStringLiteral("%1 行目: %2").arg(reader.Line()).arg(QString::fromStdString(reader.ErrorText()));
+                ok = false;
+                break;
             }
         }
     } catch (const std::bad_alloc&) {
+        c.sourceError = QStringLiteral("メモリが不足しました。");
         ok = false;
     }
-    std::fclose(f);
-    progress();
+    progress(bytes);
     // A write the library did not check fails the set too, as does its close.
     if (!out.Close())
         return OutputFailed(c, shapePath);

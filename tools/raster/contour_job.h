@@ -1,9 +1,11 @@
 #pragma once
 // Isoliner's jobs: contour lines from elevation rasters (through GDAL) and
 // from the two national contour GML forms, each archive unpacked into the
-// work folder and every handled file deleted after it. The readers take the
-// GML as text, line by line, as the data sets are laid out; they never build
-// a document tree.
+// work folder and every handled file deleted after it. The 1:25,000 reader
+// takes its GML line by line, as that data set is laid out; the
+// fundamental-data reader reads its GML as XML through the streaming
+// reader, elements matched by namespace and local name, so that every
+// well-formed layout gives the same contours. Neither builds a document tree.
 
 #include "tools/common/gsi_code.h"
 #include "tools/common/job_reporter.h"
@@ -43,6 +45,11 @@ struct ContourConverter {
     // message naming the set and the cause, taken before anything is removed.
     bool outputFailed = false;
     QString outputMessage{};
+    // Of the fundamental-data reader: why the source could not be read to
+    // its end (Japanese, with the line), and the contours with coordinates
+    // it found, written or filtered out.
+    QString sourceError{};
+    int contoursRead = 0;
 };
 
 // Contours of band 1 at base + k x interval into a new Shape set (an older
@@ -56,7 +63,9 @@ int ContourRasterToShape(ContourConverter& converter, const std::string& rasterP
 // Appends the contours of a 1:25,000 contour GML to the Shape set (created
 // when missing). 1 done, 0 when the GML or the set cannot be opened.
 int ConvertContourGmlFile(ContourConverter& converter, const std::string& gmlPath, const std::string& shapePath);
-// Appends the contours of a fundamental geospatial data contour GML.
+// Appends the contours of a fundamental geospatial data contour GML; 0 also
+// for a file that is not well-formed or holds a coordinate that is no
+// number (sourceError says where; the contours before stay written).
 int ConvertFgdContourFile(ContourConverter& converter, const std::string& gmlPath, const std::string& shapePath);
 
 // Runs the job of the settings' kind. Reports on the progress pair

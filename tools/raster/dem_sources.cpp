@@ -1,17 +1,18 @@
 #include "tools/raster/dem_sources.h"
 
 #include "platform/desktop/message_box.h"
-#include "platform/system/extract_between.h"
 #include "tools/common/job_reporter.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/zip_extract.h"
+#include "tools/gmlharvest/gml_xml_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,51 +24,6 @@ namespace {
 
 constexpr float kVoid = -9999.0f;
 
-bool ReadLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line))
-        return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
-
-std::string Between(const std::string& line, const char* tag, const char* endTag, bool& found)
-{
-    std::string part;
-    found = platform::ExtractBetween(line, tag, endTag, &part);
-    return part;
-}
-
-// Reads the values of a tuple list, from the line after its tag, into the
-// grid from `index` on. Progress counts the file's lines from `lineNo`.
-void ReadTuples(std::istream& in, ReliefBuilder& builder, long long index, long long cells, int& lineNo,
-                int lineCount, int& lastPercent)
-{
-    std::string line;
-    while (ReadLine(in, line)) {
-        ++lineNo;
-        const std::size_t comma = line.find(',');
-        if (comma == std::string::npos)
-            break;
-        if (index < cells)
-            builder.floatGrid[static_cast<std::size_t>(index)] =
-                static_cast<float>(std::atof(line.c_str() + comma + 1));
-        ++index;
-        if (builder.reporter) {
-            const int percent = toolcommon::ProgressPercent(lineNo, lineCount);
-            if (percent > lastPercent) {
-                lastPercent = percent;
-                builder.reporter->SetText(builder.textId, QStringLiteral("変換状況: %1/%2 %3...")
-                                                              .arg(lineNo)
-                                                              .arg(lineCount)
-                                                              .arg(QStringLiteral("XMLからTIFへ変換中...")));
-                builder.reporter->SetPos(builder.barId, percent);
-            }
-        }
-    }
-}
-
 std::string LocalPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -75,83 +31,164 @@ std::string LocalPath(const QString& path)
 
 } // namespace
 
-bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path)
+bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path, QString* why)
 {
+    QString ignored;
+    QString& reason = why ? *why : ignored;
+    reason.clear();
     const std::string file = LocalPath(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const long long lineCount = gmlharvest::GmlXmlReader::CountReads(file) - 1;
+    gmlharvest::GmlXmlReader reader;
+    if (lineCount < 0 || !reader.Open(file)) {
+        reason = QStringLiteral("ファイルを開けません。");
         return false;
-    int lineCount = 0;
-    {
-        std::string line;
-        while (ReadLine(in, line))
-            ++lineCount;
     }
-    in.clear();
-    in.seekg(0);
 
     DemTile& tile = builder.tile;
     tile = DemTile{};
     builder.floatGrid.clear();
     bool haveLimits[2] = {false, false};
     bool haveTuples = false;
+    bool haveStart = false;
     long long cells = 0;
-    long long startIndex = 0;
-    int lineNo = 0;
+    // The tuple list's values in order, at most a grid's worth: where they
+    // land is told by the start point, which follows the list.
+    std::vector<float> values;
+    bool tuplesEnded = false;
+    std::string pending; // a tuple whose end the text has not reached yet
     int lastPercent = -1;
-    std::string line;
-    bool found = false;
-    while (ReadLine(in, line)) {
-        ++lineNo;
-        if (std::string v = Between(line, "<mesh>", "</mesh>", found); found) {
-            tile.meshCode = v.substr(0, 15);
-        } else if (std::string v = Between(line, "<gml:lowerCorner>", "</gml:lowerCorner>", found); found) {
-            std::sscanf(v.c_str(), "%lf %lf", &tile.south, &tile.west);
-        } else if (std::string v = Between(line, "<gml:upperCorner>", "</gml:upperCorner>", found); found) {
-            std::sscanf(v.c_str(), "%lf %lf", &tile.north, &tile.east);
-        } else if (std::string v = Between(line, "<gml:low>", "</gml:low>", found); found) {
-            haveLimits[0] = std::sscanf(v.c_str(), "%d %d", &tile.lowX, &tile.lowY) == 2;
-        } else if (std::string v = Between(line, "<gml:high>", "</gml:high>", found); found) {
-            haveLimits[1] = std::sscanf(v.c_str(), "%d %d", &tile.highX, &tile.highY) == 2;
-        } else if (line.find("<gml:tupleList>") != std::string::npos) {
-            if (haveTuples || !haveLimits[0] || !haveLimits[1])
+    enum class Text { None, Mesh, Lower, Upper, Low, High, Tuples, Start } capture = Text::None;
+    int captureDepth = 0;
+    std::string text;
+    const auto takeTuple = [&](std::string_view tuple) {
+        if (tuplesEnded || tuple.empty())
+            return;
+        const std::size_t comma = tuple.find(',');
+        if (comma == std::string_view::npos) {
+            tuplesEnded = true; // what follows is no tuple of the list
+            return;
+        }
+        if (static_cast<long long>(values.size()) < cells)
+            values.push_back(static_cast<float>(std::atof(std::string(tuple.substr(comma + 1)).c_str())));
+    };
+    // Tuples are separated by blanks; a piece of text may end inside one.
+    const auto takeTuples = [&](std::string_view piece, bool last) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        pending.append(piece);
+        std::size_t at = 0;
+        for (;;) {
+            while (at < pending.size() && blank(pending[at]))
+                ++at;
+            std::size_t end = at;
+            while (end < pending.size() && !blank(pending[end]))
+                ++end;
+            if (end == pending.size() && !last)
+                break;
+            if (end > at)
+                takeTuple(std::string_view(pending).substr(at, end - at));
+            at = end;
+            if (at == pending.size())
+                break;
+        }
+        pending.erase(0, at);
+    };
+    const auto progress = [&] {
+        if (!builder.reporter)
+            return;
+        const long long line = std::min(reader.Line(), std::max(1LL, lineCount));
+        const int percent = toolcommon::ProgressPercent(static_cast<int>(line), static_cast<int>(std::max(1LL, lineCount)));
+        if (percent > lastPercent) {
+            lastPercent = percent;
+            builder.reporter->SetText(builder.textId, QStringLiteral("変換状況: %1/%2 %3...")
+                                                          .arg(line)
+                                                          .arg(std::max(1LL, lineCount))
+                                                          .arg(QStringLiteral("XMLからTIFへ変換中...")));
+            builder.reporter->SetPos(builder.barId, percent);
+        }
+    };
+
+    for (bool reading = true; reading;) {
+        switch (reader.Next()) {
+        case gmlharvest::GmlXmlReader::Token::Start: {
+            if (capture != Text::None)
+                break;
+            capture = reader.IsFgd("mesh")           ? Text::Mesh
+                      : reader.IsGml("lowerCorner") ? Text::Lower
+                      : reader.IsGml("upperCorner") ? Text::Upper
+                      : reader.IsGml("low")         ? Text::Low
+                      : reader.IsGml("high")        ? Text::High
+                      : reader.IsGml("tupleList")   ? Text::Tuples
+                      : reader.IsGml("startPoint")  ? Text::Start
+                                                    : Text::None;
+            captureDepth = reader.Depth();
+            text.clear();
+            if (capture != Text::Tuples)
+                break;
+            if (haveTuples || !haveLimits[0] || !haveLimits[1]) {
+                reason = haveTuples ? QStringLiteral("値の並び（tupleList）が二つあります。")
+                                    : QStringLiteral("格子の範囲（low, high）が値の並びより前にありません。");
                 return false;
+            }
             const long long width = static_cast<long long>(tile.highX) - tile.lowX + 1;
             const long long height = static_cast<long long>(tile.highY) - tile.lowY + 1;
             if (width < 1 || height < 1 || width > kMaxGridSide || height > kMaxGridSide ||
-                width * height > kMaxGridCells)
+                width * height > kMaxGridCells) {
+                reason = QStringLiteral("格子の大きさ %1 x %2 を扱えません。").arg(width).arg(height);
                 return false;
+            }
             tile.width = static_cast<int>(width);
             tile.height = static_cast<int>(height);
             cells = width * height;
-            builder.floatGrid.assign(static_cast<std::size_t>(cells), kVoid);
+            values.reserve(static_cast<std::size_t>(cells));
             haveTuples = true;
-            ReadTuples(in, builder, 0, cells, lineNo, lineCount, lastPercent);
-        } else if (std::string v = Between(line, "<gml:startPoint>", "</gml:startPoint>", found); found) {
-            if (std::sscanf(v.c_str(), "%d %d", &tile.startX, &tile.startY) != 2)
-                continue;
-            startIndex = (static_cast<long long>(tile.highX) + 1) * tile.startY + tile.startX;
+            break;
         }
-    }
-    if (!haveTuples)
-        return false;
-    if (startIndex > 0) {
-        // A start point past the grid would index beyond it.
-        if (startIndex >= cells)
-            return false;
-        std::fill(builder.floatGrid.begin(), builder.floatGrid.end(), kVoid);
-        in.clear();
-        in.seekg(0);
-        lineNo = 0;
-        lastPercent = -1;
-        while (ReadLine(in, line)) {
-            ++lineNo;
-            if (line.find("<gml:tupleList>") != std::string::npos) {
-                ReadTuples(in, builder, startIndex, cells, lineNo, lineCount, lastPercent);
-                break;
+        case gmlharvest::GmlXmlReader::Token::Text:
+            if (capture == Text::Tuples) {
+                takeTuples(reader.Text(), false);
+                progress();
+            } else if (capture != Text::None && text.size() < 4096) {
+                text.append(reader.Text());
             }
+            break;
+        case gmlharvest::GmlXmlReader::Token::End:
+            if (capture == Text::None || reader.Depth() != captureDepth)
+                break;
+            switch (capture) {
+            case Text::Mesh: tile.meshCode = text.substr(0, 15); break;
+            case Text::Lower: std::sscanf(text.c_str(), "%lf %lf", &tile.south, &tile.west); break;
+            case Text::Upper: std::sscanf(text.c_str(), "%lf %lf", &tile.north, &tile.east); break;
+            case Text::Low: haveLimits[0] = std::sscanf(text.c_str(), "%d %d", &tile.lowX, &tile.lowY) == 2; break;
+            case Text::High: haveLimits[1] = std::sscanf(text.c_str(), "%d %d", &tile.highX, &tile.highY) == 2; break;
+            case Text::Tuples: takeTuples({}, true); break;
+            case Text::Start: haveStart = std::sscanf(text.c_str(), "%d %d", &tile.startX, &tile.startY) == 2 || haveStart; break;
+            case Text::None: break;
+            }
+            capture = Text::None;
+            break;
+        case gmlharvest::GmlXmlReader::Token::Done:
+            reading = false;
+            break;
+        case gmlharvest::GmlXmlReader::Token::Error:
+            reason = QStringLiteral("%1 行目: %2").arg(reader.Line()).arg(QString::fromStdString(reader.ErrorText()));
+            return false;
         }
     }
+    if (!haveTuples) {
+        reason = QStringLiteral("値の並び（tupleList）がありません。");
+        return false;
+    }
+    const long long startIndex =
+        haveStart ? (static_cast<long long>(tile.highX) + 1) * tile.startY + tile.startX : 0;
+    // A start point past the grid would index beyond it.
+    if (startIndex >= cells || startIndex < 0) {
+        reason = QStringLiteral("開始点（startPoint）が格子の外にあります。");
+        return false;
+    }
+    builder.floatGrid.assign(static_cast<std::size_t>(cells), kVoid);
+    const std::size_t kept = std::min(values.size(), static_cast<std::size_t>(cells - startIndex));
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(kept),
+              builder.floatGrid.begin() + static_cast<std::ptrdiff_t>(startIndex));
     return true;
 }
 
@@ -218,10 +255,17 @@ ReliefJobOutcome RunArchiveJob(const ReliefJobSettings& settings, toolcommon::Jo
                                                .arg(n));
             reporter.Message(QStringLiteral("「%1」は壊れたzipファイルのため、変換しません。").arg(QString::fromStdString(archive)),
                              QString::fromUtf8(kErrorCaption), MB_OK);
-            outcome.result = 0;
+            outcome.skippedSources.push_back(archive);
             continue;
         }
         const toolcommon::ZipExtraction extraction = toolcommon::ExtractZipEntries(archive, work.Path(), {});
+        if (!extraction.opened) {
+            reporter.Message(QStringLiteral("「%1」を解凍できないため、変換しません。%2。")
+                                 .arg(QString::fromStdString(archive), QString::fromStdString(extraction.error)),
+                             QString::fromUtf8(kErrorCaption), MB_OK);
+            outcome.skippedSources.push_back(archive);
+            continue;
+        }
         outcome.skippedEntries += static_cast<int>(extraction.skipped.size());
         const int count = static_cast<int>(extraction.written.size() + extraction.skipped.size());
         const QString name = QString::fromStdString(toolcommon::FileNameWithExtension(archive.c_str()));
@@ -234,11 +278,14 @@ ReliefJobOutcome RunArchiveJob(const ReliefJobSettings& settings, toolcommon::Jo
         if (!stop && outcome.converted == convertedBefore) {
             reporter.Message(QStringLiteral("「%1」には変換できるファイルがありません。").arg(QString::fromStdString(archive)),
                              QString::fromUtf8(kErrorCaption), MB_OK);
-            outcome.result = 0;
+            outcome.skippedSources.push_back(archive);
         }
         if (stop)
-            break;
+            return outcome;
     }
+    // A run that went to its end succeeded when anything was converted; what
+    // it skipped is named by the end text.
+    outcome.result = outcome.converted > 0 ? 1 : 0;
     return outcome;
 }
 
@@ -257,14 +304,26 @@ QString FileNameOf(const std::string& path)
 ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter)
 {
     return RunArchiveJob(settings, reporter, false,
-                         [&](ReliefBuilder& builder, int i, int n, const std::string&,
+                         [&](ReliefBuilder& builder, int i, int n, const std::string& archive,
                              const toolcommon::ZipExtraction& extraction, const std::string&, ReliefJobOutcome& outcome) {
         for (const std::string& file : extraction.written) {
             if (!toolcommon::EndsWithNoCase(file, "xml"))
                 continue;
             reporter.SetText(kUpperTextId, QStringLiteral("変換状況: %1/%2 %3 変換中...").arg(i).arg(n).arg(FileNameOf(file)));
             reporter.SetPos(kUpperBarId, toolcommon::ProgressPercent(i, n));
-            outcome.result = BuildReliefFromGml(builder, Decoded(file), settings.demFolder, settings.outputFolder);
+            QString why;
+            if (!ReadGsiDemXml(builder, Decoded(file), &why)) {
+                // One unreadable file costs only itself: the batch goes on.
+                reporter.Message(QStringLiteral("「%1」の「%2」はDEMのXMLとして読めないため、変換しません。%3")
+                                     .arg(QString::fromStdString(archive), FileNameOf(file), why),
+                                 QString::fromUtf8(kErrorCaption), MB_OK);
+                outcome.skippedSources.push_back(archive + "/" + toolcommon::FileNameWithExtension(file.c_str()));
+                std::remove(file.c_str());
+                if (reporter.CancelRequested())
+                    return true;
+                continue;
+            }
+            outcome.result = builder.FinishGmlTile(Decoded(file), settings.demFolder, settings.outputFolder);
             outcome.converted += outcome.result ? 1 : 0;
             std::remove(file.c_str());
             if (!outcome.result || reporter.CancelRequested())
@@ -363,15 +422,22 @@ ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobRe
     });
 }
 
-QString ReliefEndMessage(int runState, int skippedEntries)
+QString ReliefEndMessage(int runState, int skippedEntries, const std::vector<std::string>& skippedSources)
 {
     QString text;
     if (runState == toolcommon::kRunStateCancel)
         text = QStringLiteral("ユーザーがキャンセルしました。");
-    else if (runState == toolcommon::kRunStateRunning)
+    else if (runState == toolcommon::kRunStateRunning && skippedSources.empty())
         text = QStringLiteral("変換が終了しました。");
+    else if (runState == toolcommon::kRunStateRunning)
+        text = QStringLiteral("変換を終えましたが、変換できなかったファイルがあります（それぞれのメッセージを参照）。");
     else
         text = QStringLiteral("処理エラー、継続処理ができません。");
+    constexpr std::size_t kShown = 10;
+    for (std::size_t i = 0; i < skippedSources.size() && i < kShown; ++i)
+        text += "\n" + Decoded(toolcommon::FileNameWithExtension(skippedSources[i].c_str()));
+    if (skippedSources.size() > kShown)
+        text += QStringLiteral("\nほか %1 件").arg(skippedSources.size() - kShown);
     if (skippedEntries > 0)
         text += QStringLiteral("\n安全でないか読めないため解凍しなかったzip内の項目: %1個。").arg(skippedEntries);
     return text;

@@ -30,9 +30,12 @@ inline constexpr long long kMaxGridCells = 25'000'000;
 
 // Fills builder.floatGrid and builder.tile from a DEM XML file: mesh code,
 // corners, grid limits and the values of the tuple list, stored from the
-// start point on (earlier cells stay -9999). False for a file that cannot
-// be read, has no tuple list, or whose grid or start point does not fit.
-bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path);
+// start point on (earlier cells stay -9999). The file is read by its
+// elements through the streaming XML reader, matched by namespace and local
+// name, so every well-formed layout reads alike. False for a file that
+// cannot be read or is not well-formed, has no tuple list, or whose grid or
+// start point does not fit, with why in `why` (Japanese).
+bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path, QString* why = nullptr);
 
 // Reader and pipeline of one XML file; a reader failure returns 0 without a
 // message (the job's upper text names the file).
@@ -103,12 +106,17 @@ struct ReliefJobOutcome {
     int result = 0;          // nonzero: the last file converted
     int skippedEntries = 0;  // zip entries refused (unsafe names, links) or unreadable
     int converted = 0;       // files converted
+    // Archives, and files of archives ("archive/file.xml"), that were named
+    // and passed over while the run went on.
+    std::vector<std::string> skippedSources;
 };
 
 // Every archive's entries are unpacked into a private folder of this run
-// and every XML file among them converted. Stops at the first failing file
-// or on cancel; a damaged archive, or one that gives nothing to convert, is
-// named and skipped, and the run then ends without its success.
+// and every XML file among them converted. Stops at the first file whose
+// output fails, or on cancel; a damaged archive, one that cannot be
+// unpacked, one that gives nothing to convert and an XML file that cannot
+// be read are named and skipped, the run goes on, and its end text then
+// names them instead of the success.
 ReliefJobOutcome RunGsiDemJob(const ReliefJobSettings& settings, toolcommon::JobReporter& reporter);
 
 // SRTM archives: every GeoTIFF converted to key.tif (the last 5 characters
@@ -124,7 +132,8 @@ ReliefJobOutcome RunAlosJob(const ReliefJobSettings& settings, toolcommon::JobRe
 ReliefJobOutcome RunCdJob(CdSource source, const ReliefJobSettings& settings, const QString& programFolder,
                           toolcommon::JobReporter& reporter);
 
-// The closing text of a job by its run state, with the skipped entries.
-QString ReliefEndMessage(int runState, int skippedEntries);
+// The closing text of a job by its run state, with the skipped entries and
+// the names of the sources passed over (never the success text then).
+QString ReliefEndMessage(int runState, int skippedEntries, const std::vector<std::string>& skippedSources = {});
 
 } // namespace raster

@@ -10,6 +10,8 @@
 
 #include <geotiffio.h>
 
+#include <string>
+
 namespace raster {
 
 class GeoTiffOutput {
@@ -35,5 +37,19 @@ private:
     platform::TiffKeeper tiff_;
     platform::GtifKeeper gtif_;
 };
+
+// The world file beside a picture, as GDAL looks for it: the extension's
+// first and last letters and "w" (".tfw"), the extension and "w" (".tifw"),
+// then ".wld", each in the extension's own case, then in lower and upper
+// case. Empty when none is there.
+std::string FindWorldFileOf(const std::string& picturePath);
+
+// A source georeferenced only by its world file gives its output one too:
+// the same six numbers beside the output (".tfw" in the output's case), for
+// an output whose pixels are `factor` source pixels wide and high from the
+// same corner. True without writing anything when the source has no world
+// file; false with `error` when the file cannot be read or written whole
+// (an earlier file beside the output then stays as it was).
+bool CarryWorldFile(const QString& sourcePath, const QString& outputPath, int factor, QString* error);
 
 } // namespace raster

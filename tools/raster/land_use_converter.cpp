@@ -347,11 +347,18 @@ bool LandUseConverter::ReplacePalette(const QString& sourcePath, const QString& 
 
     width = static_cast<int>(imageWidth);
     height = static_cast<int>(imageHeight);
-    if (ReadTiePointAndScale(in.get(), imageWidth, imageHeight))
+    const bool tagged = ReadTiePointAndScale(in.get(), imageWidth, imageHeight);
+    if (tagged)
         WriteTiePointAndScale(output.Tiff());
     CopyGeoTiffKeys(inGtif.get(), output.Gtif());
     inGtif.reset();
-    return output.Finish(error);
+    if (!output.Finish(error))
+        return false;
+    // A source placed by its world file alone must not give an output placed nowhere.
+    QString worldError;
+    if (!tagged && !CarryWorldFile(sourcePath, targetPath, 1, &worldError))
+        return output.Abandon(error, worldError);
+    return true;
 }
 
 } // namespace raster

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -92,7 +93,26 @@ std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, floa
 
 namespace {
 
-// The lookup over a contiguous copy of the table, for the per-cell stage.
+// The colour between the enclosing classes; either may be missing.
+void ColourBetween(const std::vector<ColorClass>& classes, const ColorClass* lower, const ColorClass* upper,
+                   float value, ClassColour& colour)
+{
+    const ColorClass* pick = !lower ? &classes.back() : !upper ? &classes.front() : nullptr;
+    if (!pick && lower == upper)
+        pick = lower;
+    if (pick) {
+        colour = {pick->red, pick->green, pick->blue};
+        return;
+    }
+    const float t = (value - static_cast<float>(lower->value)) / static_cast<float>(upper->value - lower->value);
+    auto channel = [t](std::int32_t low, std::int32_t high) {
+        return low + static_cast<std::int32_t>(static_cast<float>(high - low) * t);
+    };
+    colour = {channel(lower->red, upper->red), channel(lower->green, upper->green),
+              channel(lower->blue, upper->blue)};
+}
+
+// The lookup by a scan of the table.
 bool LookupIn(const std::vector<ColorClass>& classes, float value, ClassColour& colour)
 {
     if (classes.empty())
@@ -106,19 +126,7 @@ bool LookupIn(const std::vector<ColorClass>& classes, float value, ClassColour& 
         if (v >= value && v < 64000.0f && (!upper || v < static_cast<float>(upper->value)))
             upper = &c;
     }
-    const ColorClass* pick = !lower ? &classes.back() : !upper ? &classes.front() : nullptr;
-    if (!pick && lower == upper)
-        pick = lower;
-    if (pick) {
-        colour = {pick->red, pick->green, pick->blue};
-        return true;
-    }
-    const float t = (value - static_cast<float>(lower->value)) / static_cast<float>(upper->value - lower->value);
-    auto channel = [t](std::int32_t low, std::int32_t high) {
-        return low + static_cast<std::int32_t>(static_cast<float>(high - low) * t);
-    };
-    colour = {channel(lower->red, upper->red), channel(lower->green, upper->green),
-              channel(lower->blue, upper->blue)};
+    ColourBetween(classes, lower, upper, value, colour);
     return true;
 }
 
@@ -194,19 +202,19 @@ private:
 
 // The class colours of `count` cells into `rgb`, three bytes a cell.
 template <typename Cell>
-void ColourRow(const std::vector<ColorClass>& flat, const Cell* grid, int count, std::uint8_t* rgb)
+void ColourRow(const ClassColourRamp& ramp, const Cell* grid, int count, std::uint8_t* rgb)
 {
-    // Neighbouring cells often share a height: the last answer is kept.
-    bool cached = false;
-    float cachedValue = 0;
+    if (ramp.Empty() || count <= 0)
+        return;
+    // Neighbouring cells mostly lie between the same two classes: the
+    // classes are searched again only when a value leaves their stretch.
+    ClassColourRamp::Stretch stretch = ramp.StretchOf(static_cast<float>(grid[0]));
     ClassColour colour;
     for (int k = 0; k < count; ++k) {
         const float value = static_cast<float>(grid[k]);
-        if (!cached || value != cachedValue) {
-            LookupIn(flat, value, colour);
-            cached = true;
-            cachedValue = value;
-        }
+        if (!(value > stretch.low && value < stretch.high) && !(k > 0 && value == static_cast<float>(grid[k - 1])))
+            stretch = ramp.StretchOf(value);
+        stretch.Colour(value, colour);
         rgb[k * 3] = static_cast<std::uint8_t>(colour.red);
         rgb[k * 3 + 1] = static_cast<std::uint8_t>(colour.green);
         rgb[k * 3 + 2] = static_cast<std::uint8_t>(colour.blue);
@@ -297,6 +305,79 @@ int CloseRgbTiff(const DemTile& tile, RgbTiff& out)
 bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour)
 {
     return LookupIn(Flat(classes), value, colour);
+}
+
+ClassColourRamp::ClassColourRamp(const ColorClassTable& classes) : classes_(Flat(classes))
+{
+    std::vector<std::size_t> order(classes_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto key = [this](std::size_t i) { return static_cast<float>(classes_[i].value); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    for (const std::size_t i : order) {
+        const float v = key(i);
+        // The scan keeps the first class of a value; later equal ones never win.
+        if (v > -64000.0f && (lowerValues_.empty() || lowerValues_.back() != v)) {
+            lowerValues_.push_back(v);
+            lowers_.push_back(i);
+        }
+        if (v < 64000.0f && (upperValues_.empty() || upperValues_.back() != v)) {
+            upperValues_.push_back(v);
+            uppers_.push_back(i);
+        }
+    }
+}
+
+ClassColourRamp::Stretch ClassColourRamp::StretchOf(float value) const
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const ColorClass* lower = nullptr;
+    const ColorClass* upper = nullptr;
+    Stretch stretch;
+    stretch.low = stretch.high = value; // NaN, or a value on a class: no stretch
+    // NaN compares with nothing: the scan finds neither class.
+    if (value == value) {
+        const auto above = std::upper_bound(lowerValues_.begin(), lowerValues_.end(), value);
+        const float lowerBelow = above != lowerValues_.begin() ? above[-1] : -kInfinity;
+        const float lowerNext = above != lowerValues_.end() ? *above : kInfinity;
+        if (above != lowerValues_.begin())
+            lower = &classes_[lowers_[static_cast<std::size_t>(above - lowerValues_.begin()) - 1]];
+        const auto from = std::lower_bound(upperValues_.begin(), upperValues_.end(), value);
+        const float upperBefore = from != upperValues_.begin() ? from[-1] : -kInfinity;
+        const float upperAt = from != upperValues_.end() ? *from : kInfinity;
+        if (from != upperValues_.end())
+            upper = &classes_[uppers_[static_cast<std::size_t>(from - upperValues_.begin())]];
+        if (value != lowerBelow && value != upperAt) {
+            stretch.low = std::max(lowerBelow, upperBefore);
+            stretch.high = std::min(lowerNext, upperAt);
+        }
+    }
+    const ColorClass* pick = !lower ? &classes_.back() : !upper ? &classes_.front() : nullptr;
+    if (!pick && lower == upper)
+        pick = lower;
+    if (pick) {
+        stretch.flat = true;
+        stretch.colour = {pick->red, pick->green, pick->blue};
+        return stretch;
+    }
+    stretch.flat = false;
+    stretch.base = static_cast<float>(lower->value);
+    stretch.span = static_cast<float>(upper->value - lower->value);
+    const std::int32_t lows[3] = {lower->red, lower->green, lower->blue};
+    const std::int32_t highs[3] = {upper->red, upper->green, upper->blue};
+    for (int ch = 0; ch < 3; ++ch) {
+        stretch.from[ch] = lows[ch];
+        stretch.delta[ch] = static_cast<float>(highs[ch] - lows[ch]);
+    }
+    return stretch;
+}
+
+bool ClassColourRamp::operator()(float value, ClassColour& colour) const
+{
+    if (classes_.empty())
+        return false;
+    StretchOf(value).Colour(value, colour);
+    return true;
 }
 
 std::optional<QString> GmlTilePath(const QString& folder, const QString& xmlPath, const std::string& meshCode)
@@ -411,11 +492,11 @@ int ReliefBuilder::Colorize(const std::vector<Cell>& grid)
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    const std::vector<ColorClass> flat = Flat(*colorClasses);
+    const ClassColourRamp ramp(*colorClasses);
     int lastPercent = 0;
     auto colourRow = [&](int r) {
         const std::size_t begin = static_cast<std::size_t>(r) * tile.width;
-        ColourRow(flat, grid.data() + begin, tile.width, classColours.data() + begin * 3);
+        ColourRow(ramp, grid.data() + begin, tile.width, classColours.data() + begin * 3);
     };
     toolcommon::ForEachRow(tile.height, colourRow, [&](int end) { Progress(end - 1, tile.height, "段彩図変換中...", lastPercent); });
     return 1;
@@ -564,7 +645,7 @@ int ReliefBuilder::StreamRelief(const std::vector<Cell>& grid, const QString& pa
     const int h = tile.height;
     constexpr int kBandRows = 256;
     const RowShader<Cell> shader(tile, zFactor, noData, sunAzimuth, sunAltitude);
-    const std::vector<ColorClass> flat = Flat(*colorClasses);
+    const ClassColourRamp ramp(*colorClasses);
     const ColorClass& sea = *colorClasses->back();
     std::vector<std::uint8_t> bandShade;
     std::vector<std::uint8_t> bandRgb;
@@ -585,7 +666,7 @@ int ReliefBuilder::StreamRelief(const std::vector<Cell>& grid, const QString& pa
                 std::uint8_t* shadeRow = bandShade.data() + static_cast<std::size_t>(i) * w;
                 std::uint8_t* rgb = bandRgb.data() + static_cast<std::size_t>(i) * w * 3;
                 shader.Row(grid.data(), r, shadeRow);
-                ColourRow(flat, cells, w, rgb);
+                ColourRow(ramp, cells, w, rgb);
                 BlendRow(shadeRow, rgb, w, 0.5);
                 SeaRow(sea, cells, w, rgb);
             },

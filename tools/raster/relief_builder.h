@@ -38,6 +38,51 @@ struct ClassColour {
 // beyond the table take the end class's colour). False for an empty table.
 bool LookupClassColor(const ColorClassTable& classes, float value, ClassColour& colour);
 
+// LookupClassColor for one run without a scan of the table per cell: the
+// enclosing classes are found by a binary search over the classes sorted by
+// value (of equal values the first in table order, as the scan takes them).
+// Gives the scan's colour for every value, NaN and infinities included.
+class ClassColourRamp {
+public:
+    explicit ClassColourRamp(const ColorClassTable& classes);
+    bool operator()(float value, ClassColour& colour) const;
+
+    // The stretch of values around one that share its enclosing classes:
+    // every value strictly between `low` and `high` takes its colour by the
+    // same rule, so a row of smooth heights searches once per stretch.
+    struct Stretch {
+        float low = 0, high = 0;
+        bool flat = true; // one class's colour; otherwise interpolated
+        ClassColour colour;
+        float base = 0, span = 1;
+        std::int32_t from[3] = {};
+        float delta[3] = {};
+
+        void Colour(float value, ClassColour& out) const
+        {
+            if (flat) {
+                out = colour;
+                return;
+            }
+            const float t = (value - base) / span;
+            out = {from[0] + static_cast<std::int32_t>(delta[0] * t), from[1] + static_cast<std::int32_t>(delta[1] * t),
+                   from[2] + static_cast<std::int32_t>(delta[2] * t)};
+        }
+    };
+    // Of a non-empty table.
+    Stretch StretchOf(float value) const;
+    bool Empty() const { return classes_.empty(); }
+
+private:
+    std::vector<ColorClass> classes_;
+    // Candidates of the lower class (above -64000) and of the upper class
+    // (below 64000), by ascending value.
+    std::vector<float> lowerValues_;
+    std::vector<std::size_t> lowers_;
+    std::vector<float> upperValues_;
+    std::vector<std::size_t> uppers_;
+};
+
 // The elevation-CD sources, which differ in their messages and naming.
 enum class CdSource { Mem, Sem, Tem };
 

@@ -209,7 +209,7 @@ TEST(CIsolinerDlg, OkRunsTheContourJobEndToEnd)
     UserFolders user;
     QTemporaryDir tmp;
     const std::string gml = (tmp.path() + "/FG-GML-533945-Cntr-20161001-0001.xml").toStdString();
-    Touch(gml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Cntr gml:id=\"K1\">\n<alti>100</alti>\n"
+    Touch(gml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Cntr xmlns:gml=\"http://www.opengis.net/gml/3.2\" gml:id=\"K1\">\n<alti>100</alti>\n"
                "<gml:posList>\n35.5 139.25\n35.6 139.35\n</gml:posList>\n</Cntr>\n");
     QProcess zip;
     zip.start("zip", {"-q", "-j", QString::fromStdString((user.Source() / "FG-GML-533945-ALL-20161001.zip").string()),

@@ -46,7 +46,8 @@ std::string ReadFile(const QString& path)
 // A 10 x 10 DEM XML of mesh 533946 rising to the east.
 std::string DemXml()
 {
-    std::string xml = "<Dataset>\n<mesh>533946</mesh>\n<gml:lowerCorner>35.25 139.75</gml:lowerCorner>\n"
+    std::string xml = "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                      "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\">\n<mesh>533946</mesh>\n<gml:lowerCorner>35.25 139.75</gml:lowerCorner>\n"
                       "<gml:upperCorner>35.26 139.7625</gml:upperCorner>\n<gml:low>0 0</gml:low>\n"
                       "<gml:high>9 9</gml:high>\n<gml:tupleList>\n";
     for (int k = 0; k < 100; ++k)
@@ -248,9 +249,12 @@ TEST(CReliefmakerDlg, RunConvertsTheArchivesAndReportsTheEnd)
                     .entryList({"TempUnZip*"}, QDir::Dirs)
                     .isEmpty());
 
-    // A tile that fails stops the job with the failure text.
+    // A file that cannot be read is named, and a run that converted nothing
+    // ends with the failure text, naming it again.
     MakeZip(run.Path("src/FG-GML-5339-46-DEM10B.zip"), "<gml:low>0 0</gml:low>\n");
-    EXPECT_EQ(run.PressOk({IDOK}).value(1), QStringLiteral("処理エラー、継続処理ができません。"));
+    const QString end = run.PressOk({IDOK, IDOK, IDOK}).join('\n');
+    EXPECT_TRUE(end.contains(QStringLiteral("処理エラー、継続処理ができません。"))) << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("DEMのXMLとして読めない"))) << end.toStdString();
 }
 
 TEST(CReliefmakerDlg, ElevationCdSourceFindsTheFormAndRuns)

@@ -3,6 +3,7 @@
 #include "tools/common/tests/shape_fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
@@ -167,7 +169,6 @@ TEST(ExtractZipEntries, EntriesLargerThanTheFreeSpaceOrTheirDeclaredSizeAreStopp
     } cases[] = {
         {"declared_as_it_is", 1000000, nullptr},
         {"grows_past_its_declared_size", 1000, "宣言された大きさを超えて展開されるため展開しません"},
-        {"declared_a_petabyte", std::uint64_t {1} << 50, "作業フォルダーの空き容量が足りないため展開しません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +189,79 @@ TEST(ExtractZipEntries, EntriesLargerThanTheFreeSpaceOrTheirDeclaredSizeAreStopp
         EXPECT_EQ(result.skipped[0].entry, "entry.xml");
         EXPECT_EQ(result.skipped[0].reason, c.reason);
         EXPECT_FALSE(fs::exists(work + "/entry.xml")) << "no partial file";
+    }
+}
+
+// An archive of entries "e0.xml", … of a few zeros each whose central
+// directory declares the given sizes (as zip64 sizes), and "z.txt".
+void MakeZipDeclaringEach(const QString& path, const std::vector<std::uint64_t>& sizes)
+{
+    const QString script = R"(import struct, sys, zipfile
+path, sizes = sys.argv[1], [int(v) for v in sys.argv[2:]]
+z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+for i in range(len(sizes)):
+    z.writestr('e%d.xml' % i, b'\0' * 100)
+z.writestr('z.txt', 'z')
+z.close()
+data = bytearray(open(path, 'rb').read())
+eocd = data.rfind(b'PK\x05\x06')
+count, cd_size, cd_off = struct.unpack_from('<HII', data, eocd + 10)
+p, grown = cd_off, 0
+for k in range(count):
+    nlen, xlen, clen = struct.unpack_from('<HHH', data, p + 28)
+    name = bytes(data[p + 46:p + 46 + nlen]).decode()
+    if name.startswith('e'):
+        struct.pack_into('<I', data, p + 24, 0xFFFFFFFF)
+        at = p + 46 + nlen + xlen
+        data[at:at] = struct.pack('<HHQ', 1, 8, sizes[int(name[1:-4])])
+        xlen += 12
+        struct.pack_into('<H', data, p + 30, xlen)
+        grown += 12
+    p += 46 + nlen + xlen + clen
+struct.pack_into('<I', data, eocd + grown + 12, cd_size + grown)
+open(path, 'wb').write(data)
+)";
+    QStringList args {"-c", script, path};
+    for (const std::uint64_t size : sizes)
+        args << QString::number(size);
+    shapefixture::ToolOutput("python3", args);
+}
+
+// Entries that each fit, but not together, or that together expand far past
+// what the archive's size allows, refuse the whole archive before anything
+// is written: a few kilobytes must not fill the disk.
+TEST(ExtractZipEntries, ArchivesWhoseEntriesTogetherWouldNotFitAreRefusedWhole)
+{
+    QTemporaryDir tmp;
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(tmp.path().toLocal8Bit().constData(), &info), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    const QString together = tmp.filePath("together.zip");
+    MakeZipDeclaringEach(together, {free / 2, free / 2, free / 2});
+    const QString bomb = tmp.filePath("bomb.zip");
+    MakeZip(bomb, "for i in range(3):\n    z.writestr('b%d.xml' % i, b'\\0' * (30 << 20))\nz.writestr('z.txt', 'z')\n");
+    static const struct {
+        const char* name;
+        QString archive;
+        const char* reason;
+    } cases[] = {
+        {"each_fits_the_free_space_alone", together, "空き容量"},
+        {"ninety_megabytes_of_zeros", bomb, "200 倍"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::exists(c.archive));
+        ASSERT_LT(QFileInfo(c.archive).size(), 1 << 20);
+        const std::string work = tmp.filePath(QString(c.name) + "_w").toStdString();
+        fs::create_directory(work);
+        const toolcommon::ZipExtraction result = toolcommon::ExtractZipEntries(c.archive.toStdString(), work, {});
+        EXPECT_FALSE(result.opened);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        EXPECT_TRUE(result.written.empty());
+        EXPECT_TRUE(fs::is_empty(work)) << "nothing is written, not even the small entries";
+        // The entries a job does not want do not count.
+        EXPECT_TRUE(toolcommon::ExtractZipEntries(c.archive.toStdString(), work, {".txt"}).opened);
+        EXPECT_TRUE(fs::exists(work + "/z.txt"));
     }
 }
 

@@ -587,8 +587,9 @@ QByteArray ReadBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The same document laid out as the agency does, one feature per line, and
-// all on one line: every well-formed layout reads alike, as GDAL reads it.
+// The same document laid out as the agency does, one feature per line, all
+// on one line, and with its namespaces bound to other prefixes: every
+// well-formed layout reads alike, as GDAL reads the published one.
 TEST(GmlFeatureConverter, EveryLayoutReadsAlike)
 {
     static const struct {
@@ -611,15 +612,40 @@ TEST(GmlFeatureConverter, EveryLayoutReadsAlike)
         oneLine.replace('\n', ' ').replace(between, "><");
         QString perFeature = oneLine;
         perFeature.replace("</" + element + ">", "</" + element + ">\n");
-        const std::pair<const char*, QByteArray> layouts[] = {
-            {"published", published}, {"per-feature", perFeature.toUtf8()}, {"one-line", oneLine.toUtf8()}};
+        // The same names under other prefixes: GML bound to "gml32", and the
+        // data set's own vocabulary to "fgd" instead of the default.
+        QString otherPrefix = QString::fromUtf8(published);
+        otherPrefix.replace("xmlns:gml=", "xmlns:gml32=").replace("gml:", "gml32:");
+        static const QRegularExpression unprefixed("<(/?)([A-Za-z_][A-Za-z0-9_.-]*)([\\s/>])");
+        QString ownPrefixed = QString::fromUtf8(published);
+        ownPrefixed.replace(unprefixed, "<\\1fgd:\\2\\3").replace("xmlns=", "xmlns:fgd=");
+        // GDAL's own reading follows the prefixes as written.
+        const struct {
+            const char* name;
+            QByteArray text;
+            bool byGdal;
+        } layouts[] = {{"published", published, true},
+                       {"per-feature", perFeature.toUtf8(), true},
+                       {"one-line", oneLine.toUtf8(), true},
+                       {"gml32 prefix", otherPrefix.toUtf8(), false},
+                       {"own vocabulary prefixed", ownPrefixed.toUtf8(), false}};
         QByteArray firstShp, firstDbf;
-        for (const auto& [name, text] : layouts) {
+        for (const auto& [name, text, byGdal] : layouts) {
             SCOPED_TRACE(name);
             QTemporaryDir sub;
             const QString gml = sub.filePath(row.file);
             WriteText(gml, text);
-            ExpectMatchesGdal(row.member, gml, row.ids, sub);
+            ToolOutput("xmllint", {"--noout", gml}); // well-formed
+            if (byGdal) {
+                ExpectMatchesGdal(row.member, gml, row.ids, sub);
+            } else {
+                GmlFeatureConverter converter;
+                ASSERT_EQ(converter.Convert(row.member, gml.toStdString(),
+                                            sub.filePath(QString(gmlharvest::GmlMemberDefinition(row.member).name) + ".shp")
+                                                .toStdString()),
+                          1)
+                    << converter.LastError().toStdString();
+            }
             const auto& info = gmlharvest::GmlMemberDefinition(row.member);
             const QByteArray shp = ReadBytes(sub.filePath(QString(info.name) + ".shp"));
             const QByteArray dbf = ReadBytes(sub.filePath(QString(info.name) + ".dbf"));
@@ -677,7 +703,7 @@ TEST(GmlFeatureConverter, AFailedAppendLeavesTheSetAsItWas)
     QTemporaryDir dir;
     const std::string shp = dir.filePath("Cntr.shp").toStdString();
     ASSERT_EQ(GmlFeatureConverter().ConvertCntr(Fixture("Cntr.xml").toStdString(), shp), 1);
-    QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"g\">\n";
+    QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\">\n";
     for (int f = 0; f < 400; ++f) {
         big += "<Cntr gml:id=\"B" + QByteArray::number(f) + "\"><type>計曲線</type><alti>100</alti><gml:posList>";
         for (int v = 0; v < 50; ++v)
@@ -837,7 +863,7 @@ TEST(GmlFeatureConverter, AFailedAppendUndoesTheReencoding)
 // before stay readable.
 TEST(GmlDamagedFile, MalformedXmlStopsAtItsLine)
 {
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"g\" gml:id=\"D\">\n"
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" gml:id=\"D\">\n"
                             "<RdEdg gml:id=\"R1\">\n<gml:posList>35 139 35.5 139.5</gml:posList>\n</RdEdg>\n";
     QByteArray deep;
     for (int i = 0; i < 300; ++i)
@@ -884,6 +910,7 @@ TEST(GmlDamagedFile, CutAndForeignFiles)
     QByteArray binary;
     for (int i = 0; i < 5000; ++i)
         binary += static_cast<char>((i * 37) & 0xFF);
+    const QByteArray gml = "xmlns:gml=\"http://www.opengis.net/gml/3.2\"";
     static const struct {
         const char* name;
         QByteArray text;
@@ -895,20 +922,22 @@ TEST(GmlDamagedFile, CutAndForeignFiles)
         {"blank", " \n\t\r\n", 1, "", 0},
         {"binary", binary, 0, "行目", 0},
         {"start tag only", "<RdEdg gml:id=\"R1", 0, "途中で切れて", 0},
-        {"list never ends", "<RdEdg gml:id=\"R1\">\n<gml:posList>\n35 139\n", 0, "途中で切れて", 0},
+        {"list never ends", "<RdEdg " + gml + " gml:id=\"R1\">\n<gml:posList>\n35 139\n", 0, "途中で切れて", 0},
         {"document cut before its first feature",
-         "<?xml version=\"1.0\"?>\n<Dataset xmlns:gml=\"g\">\n<description>", 0, "途中で切れて", 0},
-        {"cut after a feature", "<Dataset>\n<RdEdg gml:id=\"R1\">\n</RdEdg>\n<RdEdg gml:id=\"R2\">\n", 0,
+         "<?xml version=\"1.0\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\">\n<description>", 0, "途中で切れて", 0},
+        {"cut after a feature", "<Dataset " + gml + ">\n<RdEdg gml:id=\"R1\">\n</RdEdg>\n<RdEdg gml:id=\"R2\">\n", 0,
          "地物 1 件まで", 1},
-        {"nul bytes after the document", QByteArray("<RdEdg gml:id=\"R1\">\n<type>a</type>\n</RdEdg>\0\n", 44), 0,
+        {"nul bytes after the document",
+         "<RdEdg " + gml + " gml:id=\"R1\">\n<type>a</type>\n</RdEdg>" + QByteArray("\0\n", 2), 0,
          "文書要素の後", 1},
         {"another encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<Dataset/>\n", 0, "Shift_JIS", 0},
         {"UTF-16", QByteArray("\xFF\xFE<\0D\0/\0>\0", 10), 0, "UTF-16", 0},
         {"declaration not first", "\n<?xml version=\"1.0\"?>\n<Dataset/>\n", 0, "XML宣言", 0},
         {"declared entity", "<!DOCTYPE Dataset [<!ENTITY e \"<RdEdg gml:id='R9'></RdEdg>\">]>\n<Dataset>&e;</Dataset>\n",
          0, "&e;", 0},
-        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Dataset><RdEdg gml:id=\"R1\"/></Dataset>\n", 1, "",
-         1},
+        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Dataset " + gml + "><RdEdg gml:id=\"R1\"/></Dataset>\n", 1,
+         "", 1},
+        {"prefix never declared", "<Dataset><RdEdg gml:id=\"R1\"/></Dataset>\n", 0, "名前空間接頭辞", 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 #include "tools/gmlharvest/gml_harvest_job.h"
 
 #include "platform/desktop/button_ids.h"
+#include "platform/testing/test_hooks.h"
 #include "tools/common/tests/shape_fixtures.h"
 #include "tools/gmlharvest/gml_feature_converter.h"
 
@@ -289,6 +290,70 @@ TEST(RunGmlHarvestJob, FailingConverterStopsTheRunAndIsNamed)
         << "neither the rest of the archive nor the next one is converted";
     EXPECT_EQ(OgrCount(run.D() / "AdmArea/5339/533945.shp"), 1) << "the set is left as it was";
     EXPECT_EQ(run.WorkFolder(), std::vector<std::string>{"keep.txt"});
+}
+
+std::map<std::string, QByteArray> FilesBelow(const fs::path& root)
+{
+    std::map<std::string, QByteArray> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        QFile file(QString::fromStdString(entry.path().string()));
+        if (file.open(QIODevice::ReadOnly))
+            files[fs::relative(entry.path(), root).string()] = file.readAll();
+    }
+    return files;
+}
+
+// An appending archive whose second file meets a full disk leaves every set
+// as it was before the archive, the records its first file appended
+// included: a rerun with room again must not add them twice.
+TEST(RunGmlHarvestJob, AnAppendThatFailsPartWayLeavesEverySetAsItWas)
+{
+    HarvestRun run;
+    run.ZipFixtures("FG-GML-533945-ALL-20190101.zip", "533945", {"Cntr"});
+    ASSERT_EQ(run.Run({"FG-GML-533945-ALL-20190101.zip"}).result, GmlHarvestResult::Complete);
+    const std::map<std::string, QByteArray> before = FilesBelow(run.D());
+    const std::map<std::string, int> counts = Counts(run);
+
+    QByteArray big = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                     "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\">\n";
+    for (int f = 0; f < 300; ++f) {
+        big += "<Cntr gml:id=\"B" + QByteArray::number(f) + "\"><type>計曲線</type><alti>100</alti><gml:posList>";
+        big += QByteArray("35.1 139.1 ").repeated(300);
+        big += "</gml:posList></Cntr>\n";
+    }
+    big += "</Dataset>\n";
+    const QString bigFile = run.Src("big.xml");
+    QFile out(bigFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(big);
+    out.close();
+    run.Zip("FG-GML-533945-Cntr-20190102.zip", {{"FG-GML-533945-Cntr-20190102-0001.xml", Fixture("Cntr.xml")},
+                                                 {"FG-GML-533945-Cntr-20190102-0002.xml", bigFile}});
+
+    gmlharvest::GmlHarvestOutcome outcome;
+    // Room for the extracted file, not for its shapes.
+    ASSERT_TRUE(platform::testing::WithFileSizeLimit(static_cast<std::uint64_t>(big.size()) + 100000,
+                                                     [&] { outcome = run.Run({"FG-GML-533945-Cntr-20190102.zip"}); }));
+    EXPECT_EQ(outcome.result, GmlHarvestResult::Failed);
+    const std::string message = gmlharvest::GmlHarvestEndMessage(outcome);
+    EXPECT_NE(message.find("FG-GML-533945-Cntr-20190102-0002.xml"), std::string::npos) << message;
+    EXPECT_NE(message.find("追記する前の状態に戻しました"), std::string::npos) << message;
+    const std::map<std::string, QByteArray> after = FilesBelow(run.D());
+    std::vector<std::string> names, namesBefore;
+    for (const auto& [name, bytes] : after)
+        names.push_back(name);
+    for (const auto& [name, bytes] : before)
+        namesBefore.push_back(name);
+    EXPECT_EQ(names, namesBefore) << "no copy is left behind, no file is missing";
+    for (const auto& [name, bytes] : before)
+        EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+    EXPECT_EQ(Counts(run), counts);
+
+    // With room again the archive appends once.
+    ASSERT_EQ(run.Run({"FG-GML-533945-Cntr-20190102.zip"}).result, GmlHarvestResult::Complete);
+    EXPECT_EQ(OgrCount(run.D() / "Cntr/5339/533945.shp"), counts.at("Cntr/5339/533945.shp") * 2 + 300);
 }
 
 TEST(RunGmlHarvestJob, GmlCutShortInsideAWholeArchiveIsNamedAndNeverASuccess)

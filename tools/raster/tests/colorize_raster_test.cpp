@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,53 @@ protected:
             .simplified();
     }
 };
+
+// A source placed only by its world file (GDAL's baseline profile, which
+// writes no GeoTIFF tags) gives every output a world file: gdalinfo finds
+// the same origin, and the pixel size of the source (four times it for the
+// reduced output).
+TEST_F(ColorizeFiles, AWorldFileOnlySourceGivesItsOutputOne)
+{
+    const auto table = FourClasses();
+    static const struct {
+        const char* name;
+        const char* type;
+        int inputKind;
+        int outputKind;
+        int factor;
+    } cases[] = {
+        {"Int16 to RGB", "Int16", raster::kInputInt16, raster::kOutputRgb, 1},
+        {"Float32 to 256 colours", "Float32", raster::kInputFloat32, raster::kOutputPalette256, 1},
+        {"Float32 reduced", "Float32", raster::kInputFloat32, raster::kOutputReducedRgb, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tagged = MakeSource(c.type, {});
+        const std::string src = Path("world.TIF");
+        ToolOutput("gdal_translate", {"-q", "-co", "PROFILE=BASELINE", "-co", "TFW=YES", "-co", "TILED=YES", "-co",
+                                      "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=64", QString::fromStdString(tagged),
+                                      QString::fromStdString(src)});
+        QFile::remove(QString::fromStdString(src + ".aux.xml"));
+        const QJsonArray before = conversion_test::GdalInfo(src)["geoTransform"].toArray();
+        ASSERT_EQ(before.size(), 6) << "the source is placed by its world file";
+        const std::string out = Path("out.tif");
+        QFile::remove(QString::fromStdString(Path("out.tfw")));
+        raster::ColorizeContext ctx;
+        ctx.classes = &table;
+        QString error;
+        ASSERT_EQ(ctx.ColorizeRaster(c.outputKind, c.inputKind, QString::fromStdString(src), QString::fromStdString(out),
+                                     &error),
+                  1)
+            << error.toStdString();
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(Path("out.tfw"))));
+        const QJsonArray after = conversion_test::GdalInfo(out)["geoTransform"].toArray();
+        ASSERT_EQ(after.size(), 6);
+        EXPECT_NEAR(after[0].toDouble(), before[0].toDouble(), 1e-12);
+        EXPECT_NEAR(after[3].toDouble(), before[3].toDouble(), 1e-12);
+        EXPECT_NEAR(after[1].toDouble(), before[1].toDouble() * c.factor, 1e-12);
+        EXPECT_NEAR(after[5].toDouble(), before[5].toDouble() * c.factor, 1e-12);
+    }
+}
 
 TEST_F(ColorizeFiles, RgbAndPaletteOutputsReadByGdal)
 {

@@ -11,8 +11,12 @@
 #include <QTemporaryDir>
 
 #include <gdal.h>
+#include <shapefil.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -230,7 +234,8 @@ TEST(ContourJob, Gml25000KeepsBytesOfNonUtf8Files)
 
 std::string FgdContours(const std::vector<int>& altis, int points = 2)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset>\n";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                       "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D1\">\n";
     int n = 0;
     for (int alti : altis) {
         ++n;
@@ -320,16 +325,14 @@ TEST(ContourGmlDamaged, ReadersEndWithWholeSets)
     struct Case {
         const char* name;
         std::string text;
-        int records; // in each reader's set
-        int records25000 = -1; // when the 1:25,000 reader's differs
+        int records;
     } cases[] = {
         {"empty file", "", 0},
         {"binary", std::string("\0\xff\x01<Cntr>\n\0\0", 11), 0},
         {"list never closed", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\n35.6 139.3\n", 0},
         {"end without vertices", "<alti>100</alti>\n</Cntr>\n", 0},
         {"one vertex and junk pairs", "<alti>100</alti>\n<gml:posList>\n35.5 139.25\nabc\n1e999 x\n</gml:posList>\n</Cntr>\n", 1},
-        {"tags without ends", "<Cntr gml:id=\"K1\n<fid>f\n<type>t\n<alti>100\n<orgGILvl>9\n<gml:posList>\n1 2\n</gml:posList>\n</Cntr>\n", 0,
-         1},
+        {"tags without ends", "<Cntr gml:id=\"K1\n<fid>f\n<type>t\n<alti>100\n<orgGILvl>9\n<gml:posList>\n1 2\n</gml:posList>\n</Cntr>\n", 1},
         {"long lines", "<type>" + longLine + "</type>\n<alti>100</alti>\n<gml:posList>\n1 2\n" + longLine +
                            "\n</gml:posList>\n</Cntr>\n", 1},
         {"long texts", "<Cntr gml:id=\"" + std::string(200, 'I') + "\">\n<fid>" + std::string(200, 'F') +
@@ -342,14 +345,153 @@ TEST(ContourGmlDamaged, ReadersEndWithWholeSets)
         raster::ContourConverter converter;
         converter.interval = 10;
         const std::string a = dir.path().toStdString() + "/a.shp";
-        const std::string b = dir.path().toStdString() + "/b.shp";
         EXPECT_EQ(raster::ConvertContourGmlFile(converter, gml, a), 1) << c.name;
-        EXPECT_EQ(raster::ConvertFgdContourFile(converter, gml, b), 1) << c.name;
-        EXPECT_EQ(FeatureCount(a), c.records25000 < 0 ? c.records : c.records25000) << c.name;
-        EXPECT_EQ(FeatureCount(b), c.records) << c.name;
+        EXPECT_EQ(FeatureCount(a), c.records) << c.name;
+    }
+}
+
+// A fundamental-data file that breaks stops where it breaks: the reason and
+// its line are given, and the contours before stay in a whole set.
+TEST(ContourGmlDamaged, FgdStopsWhereTheFileBreaks)
+{
+    const std::string whole = FgdContours({100});
+    const std::string head = whole.substr(0, whole.rfind("</Dataset>"));
+    const std::string contour = "<Cntr gml:id=\"K9\"><alti>100</alti><gml:posList>";
+    static const struct {
+        const char* name;
+        std::string tail;
+        const char* says;
+    } cases[] = {
+        {"cut inside a contour", contour + "35.5 139.25", "途中でファイルが終わって"},
+        {"coordinate that is no number", contour + "35.5 east</gml:posList></Cntr></Dataset>", "数でない"},
+        {"odd coordinate count", contour + "35.5 139.25 35.6</gml:posList></Cntr></Dataset>", "奇数"},
+        {"end tag of another element", contour + "35.5 139.25 35.6 139.3</Cntr></Dataset>", "対応しません"},
+        {"prefix never declared", "<Cntr gml:id=\"K9\"><alti>100</alti><g:posList>1 2</g:posList></Cntr></Dataset>",
+         "名前空間接頭辞"},
+        {"binary", std::string("\0\xff\x01<Cntr>\n\0\0", 11), "途中"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string gml = dir.path().toStdString() + "/in.xml";
+        WriteText(gml, head + c.tail);
+        raster::ContourConverter converter;
+        converter.interval = 10;
+        const std::string b = dir.path().toStdString() + "/b.shp";
+        EXPECT_EQ(raster::ConvertFgdContourFile(converter, gml, b), 0);
+        EXPECT_TRUE(converter.sourceError.contains(QString::fromUtf8(c.says))) << converter.sourceError.toStdString();
+        EXPECT_TRUE(converter.sourceError.contains(QStringLiteral("行目"))) << converter.sourceError.toStdString();
+        EXPECT_EQ(FeatureCount(b), 1);
     }
     raster::ContourConverter converter;
     EXPECT_EQ(raster::ConvertFgdContourFile(converter, "/no/such/file.xml", "/no/such/out.shp"), 0);
+}
+
+// The contours an XML parse (python3's ElementTree, by namespace and local
+// name) finds, as "id:lat lon,lat lon;" per contour.
+std::string ParsedContours(const std::string& gml)
+{
+    const QString script = R"(import sys
+import xml.etree.ElementTree as ET
+G = '{http://www.opengis.net/gml/3.2}'
+F = '{http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema}'
+out = ''
+for c in ET.parse(sys.argv[1]).getroot().iter(F + 'Cntr'):
+    v = [float(t) for p in c.iter(G + 'posList') for t in p.text.split()]
+    out += c.get(G + 'id') + ':' + ','.join('%r %r' % (v[i], v[i + 1]) for i in range(0, len(v), 2)) + ';'
+sys.stdout.write(out)
+)";
+    return ToolOutput("python3", {"-c", script, QString::fromStdString(gml)}).toStdString();
+}
+
+std::string OurContours(const std::string& shp)
+{
+    std::string out;
+    SHPHandle shape = SHPOpen(shp.c_str(), "rb");
+    DBFHandle table = DBFOpen((shp.substr(0, shp.size() - 3) + "dbf").c_str(), "rb");
+    if (!shape || !table)
+        return "unreadable";
+    for (int r = 0; r < DBFGetRecordCount(table); ++r) {
+        SHPObject* object = SHPReadObject(shape, r);
+        out += std::string(DBFReadStringAttribute(table, r, DBFGetFieldIndex(table, "ID"))) + ":";
+        for (int v = 0; object && v < object->nVertices; ++v) {
+            // Shortest round-trip digits, as Python's repr gives them.
+            char number[40];
+            out += v ? "," : "";
+            out.append(number, std::to_chars(number, number + sizeof number, object->padfY[v]).ptr);
+            out += " ";
+            out.append(number, std::to_chars(number, number + sizeof number, object->padfX[v]).ptr);
+        }
+        out += ";";
+        SHPDestroyObject(object);
+    }
+    SHPClose(shape);
+    DBFClose(table);
+    return out;
+}
+
+// One line, GML bound to another prefix, and all pairs of a list on one
+// line read as the published layout does, and as an XML parse reads them.
+TEST(ContourJob, FgdEveryLayoutGivesTheContoursOfAnXmlParse)
+{
+    const std::string published = FgdContours({100, 200, 300}, 3);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string pairsOnOneLine;
+    {
+        // Newlines inside the coordinate lists only.
+        std::size_t at = 0;
+        for (std::size_t open; (open = published.find("<gml:posList>", at)) != std::string::npos;) {
+            const std::size_t close = published.find("</gml:posList>", open);
+            pairsOnOneLine += published.substr(at, open - at) + replaced(published.substr(open, close - open), "\n", " ");
+            at = close;
+        }
+        pairsOnOneLine += published.substr(at);
+    }
+    static const struct {
+        const char* name;
+        std::string text;
+    } layouts[] = {
+        {"published", published},
+        {"one line", replaced(replaced(published, "\n", " "), "> <", "><")},
+        {"gml32 prefix", replaced(replaced(published, "gml:", "gml32:"), "xmlns:gml=", "xmlns:gml32=")},
+        {"pairs on one line", pairsOnOneLine},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        QTemporaryDir dir;
+        const std::string gml = dir.path().toStdString() + "/in.xml";
+        WriteText(gml, layout.text);
+        const std::string expected = ParsedContours(gml);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), ';'), 3) << expected;
+        raster::ContourConverter converter;
+        converter.interval = 10;
+        const std::string shp = dir.path().toStdString() + "/out.shp";
+        ASSERT_EQ(raster::ConvertFgdContourFile(converter, gml, shp), 1) << converter.sourceError.toStdString();
+        EXPECT_EQ(converter.contoursRead, 3);
+        EXPECT_EQ(OurContours(shp), expected);
+    }
+}
+
+// A contour file of an archive that holds no contour is named, and the run
+// does not end as done.
+TEST(ContourJob, AFgdFileWithoutContoursIsNamed)
+{
+    Folders f;
+    const std::string gml = f.dir.path().toStdString() + "/FG-GML-533945-Cntr-20161001-0001.xml";
+    // Contours under a namespace that is not GML's have no coordinates.
+    std::string foreign = FgdContours({100});
+    foreign.replace(foreign.find("http://www.opengis.net/gml/3.2"), 30, "urn:example:other");
+    WriteText(gml, foreign);
+    Zip(f.src + "/FG-GML-533945-ALL-20161001.zip", {gml});
+    RecordingReporter reporter;
+    const int result = raster::RunContourJob(Settings(f, raster::kContourFgd, "FG-GML-533945-ALL-20161001.zip", f.out), reporter);
+    EXPECT_EQ(result, raster::kContourJobIncomplete);
+    EXPECT_TRUE(reporter.messages.join('\n').contains("FG-GML-533945-Cntr-20161001-0001.xml"))
+        << reporter.messages.join('\n').toStdString();
 }
 
 } // namespace

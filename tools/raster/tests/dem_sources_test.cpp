@@ -1,5 +1,6 @@
 #include "tools/raster/dem_sources.h"
 
+#include "tools/common/job_reporter.h"
 #include "tools/conversion/tests/image_test_support.h"
 
 #include <QDir>
@@ -36,7 +37,8 @@ struct XmlSpec {
 // A DEM XML as the GSI files lay it out, one tag per line, cell k = 10 + k.
 std::string DemXml(const XmlSpec& spec)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset>\n<DEM>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                      "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\">\n<DEM>\n";
     xml += "<mesh>" + spec.mesh + "</mesh>\n";
     xml += "<gml:lowerCorner>35.25 139.75</gml:lowerCorner>\n";
     xml += "<gml:upperCorner>35.26 139.7625</gml:upperCorner>\n";
@@ -88,6 +90,54 @@ TEST(ReadGsiDemXml, StartPointDecidesWhereValuesLand)
             EXPECT_EQ(builder.floatGrid[k], -9999.0f) << c.start << " cell " << k;
         EXPECT_EQ(builder.floatGrid[c.firstFilled], 10.5f) << c.start;
         EXPECT_EQ(builder.floatGrid[99], 10.5f + 99 - c.firstFilled) << c.start;
+    }
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The header on one line, the whole file on one line, GML bound to another
+// prefix, all tuples on one line: each well-formed layout gives the grid and
+// tile of the published one.
+TEST(ReadGsiDemXml, EveryLayoutReadsAlike)
+{
+    const std::string published = DemXml({});
+    const std::size_t tuples = published.find("<gml:tupleList>");
+    std::string headerOnOneLine = Replaced(published.substr(0, tuples), "\n", "") + published.substr(tuples);
+    std::string tuplesOnOneLine = published.substr(0, tuples) + Replaced(Replaced(published.substr(tuples), "\r\n", " "), "\n", " ");
+    static const struct {
+        const char* name;
+        std::string text;
+    } layouts[] = {
+        {"header on one line", headerOnOneLine},
+        {"all on one line", Replaced(Replaced(published, "\r\n", " "), "\n", "")},
+        {"gml32 prefix", Replaced(Replaced(published, "gml:", "gml32:"), "xmlns:gml=", "xmlns:gml32=")},
+        {"tuples on one line", tuplesOnOneLine},
+    };
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("a.xml").toStdString();
+    WriteFile(path, published);
+    raster::ReliefBuilder expected;
+    ASSERT_TRUE(raster::ReadGsiDemXml(expected, QString::fromStdString(path)));
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        WriteFile(path, layout.text);
+        ToolOutput("xmllint", {"--noout", QString::fromStdString(path)}); // well-formed
+        raster::ReliefBuilder builder;
+        QString why;
+        ASSERT_TRUE(raster::ReadGsiDemXml(builder, QString::fromStdString(path), &why)) << why.toStdString();
+        EXPECT_EQ(builder.floatGrid, expected.floatGrid);
+        EXPECT_EQ(builder.tile.meshCode, expected.tile.meshCode);
+        EXPECT_EQ(builder.tile.width, expected.tile.width);
+        EXPECT_EQ(builder.tile.height, expected.tile.height);
+        EXPECT_EQ(builder.tile.south, expected.tile.south);
+        EXPECT_EQ(builder.tile.west, expected.tile.west);
+        EXPECT_EQ(builder.tile.north, expected.tile.north);
+        EXPECT_EQ(builder.tile.east, expected.tile.east);
     }
 }
 
@@ -237,6 +287,40 @@ TEST(RunGsiDemJob, DamagedArchiveIsSkippedAndFailingTileStops)
     RecordingReporter refused;
     EXPECT_EQ(raster::RunGsiDemJob(settings, refused).result, 0);
     EXPECT_EQ(refused.messages.size(), 1);
+}
+
+// An archive whose XML cannot be read is named and passed over; the next
+// archive is converted, and the end text names what was skipped.
+TEST(RunGsiDemJob, AnUnreadableFileIsNamedAndTheBatchGoesOn)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir().mkpath(root + "/work");
+    const std::string broken = (root + "/FG-GML-5339-45-DEM10B.zip").toStdString();
+    std::string cut = DemXml({});
+    cut = Replaced(cut, "</DEM>", "</Dataset>");
+    MakeHostileZip(broken, "FG-GML-5339-45-DEM10B-20161001.xml", cut);
+    const std::string good = (root + "/FG-GML-5339-46-DEM10B.zip").toStdString();
+    MakeHostileZip(good, "FG-GML-5339-46-DEM10B-20161001.xml", DemXml({}));
+
+    const auto classes = Classes();
+    raster::ReliefJobSettings settings;
+    settings.entries = {broken, good};
+    settings.demFolder = root + "/dem";
+    settings.workParent = (root + "/work").toStdString();
+    settings.colorClasses = &classes;
+    RecordingReporter reporter;
+    const raster::ReliefJobOutcome outcome = raster::RunGsiDemJob(settings, reporter);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.converted, 1);
+    EXPECT_TRUE(QFile::exists(root + "/dem/5339/533946.tif"));
+    const QString messages = reporter.messages.join("\n");
+    EXPECT_TRUE(messages.contains("FG-GML-5339-45-DEM10B-20161001.xml")) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("対応しません"))) << messages.toStdString();
+    ASSERT_EQ(outcome.skippedSources.size(), 2u) << "the file, then its archive that gave nothing";
+    const QString end = raster::ReliefEndMessage(toolcommon::kRunStateRunning, 0, outcome.skippedSources);
+    EXPECT_FALSE(end.contains(QStringLiteral("変換が終了しました。"))) << end.toStdString();
+    EXPECT_TRUE(end.contains("FG-GML-5339-45-DEM10B-20161001.xml")) << end.toStdString();
 }
 
 TEST(ReliefEndMessage, ByRunState)

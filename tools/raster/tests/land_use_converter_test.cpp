@@ -275,6 +275,30 @@ TEST_F(ReplacePaletteFiles, KeepsIndicesStripsAndGeoreferencing)
     EXPECT_TRUE(after["coordinateSystem"].toObject()["wkt"].toString().contains("ID[\"EPSG\",6668]"));
 }
 
+// A source placed only by its world file (GDAL's baseline profile, which
+// writes no GeoTIFF tags) gives an output that gdalinfo places the same.
+TEST_F(ReplacePaletteFiles, AWorldFileOnlySourceGivesItsOutputOne)
+{
+    const QString tagged = MakeSource("palette.tif");
+    const QString source = Path("src/w.tif");
+    QDir().mkpath(Path("src"));
+    ToolOutput("gdal_translate", {"-q", "-co", "PROFILE=BASELINE", "-co", "BLOCKYSIZE=3", tagged, source});
+    QFile::remove(source + ".aux.xml");
+    // The palette source carries no placement of its own: only this world
+    // file (the centre of the first pixel) places it.
+    ASSERT_TRUE(WriteFile(Path("src/w.tfw"), "0.25\n0\n0\n-0.25\n139.125\n36.625\n"));
+    const QJsonObject before = GdalInfo(source.toStdString());
+    ASSERT_EQ(before["geoTransform"].toArray().size(), 6) << "the source is placed by its world file";
+    const QString target = Path("w.tif");
+    QString error;
+    ASSERT_TRUE(converter.ReplacePalette(source, target, &error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("w.tfw")));
+    const QJsonArray placed = before["geoTransform"].toArray();
+    EXPECT_EQ(GdalInfo(target.toStdString())["geoTransform"].toArray(), placed);
+    EXPECT_DOUBLE_EQ(placed[0].toDouble(), 139.0);
+    EXPECT_DOUBLE_EQ(placed[3].toDouble(), 36.75);
+}
+
 TEST_F(ReplacePaletteFiles, TiePointAtAnyRasterPositionKeepsTheExtent)
 {
     // 4 x 2 pixels of 0.5 degrees whose tie names raster (2, 1) at (140, 36).

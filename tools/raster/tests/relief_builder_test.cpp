@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,54 @@ TEST(LookupClassColor, InterpolatesBetweenEnclosingClasses)
     }
     raster::ClassColour colour;
     EXPECT_FALSE(raster::LookupClassColor(raster::ColorClassTable{}, 5, colour));
+}
+
+// The per-run ramp, and its stretches that rows walk, give the scan's
+// colour for every value: tables out of order, with equal values, with
+// classes at the ±64000 bounds, a single class; values on classes, between
+// them, beyond them, NaN and infinities.
+TEST(ClassColourRamp, AgreesWithTheScanOfTheTable)
+{
+    const struct {
+        const char* name;
+        raster::ColorClassTable table;
+    } tables[] = {
+        {"published order", Classes({{4000, 255, 255, 255}, {1500, 200, 120, 30}, {500, 60, 170, 60}, {0, 0, 0, 160}})},
+        {"out of order with equal values",
+         Classes({{100, 1, 2, 3}, {900, 250, 0, 9}, {100, 7, 8, 9}, {-50, 40, 40, 40}, {900, 5, 5, 5}, {300, 0, 255, 0}})},
+        {"classes at the bounds", Classes({{64000, 9, 9, 9}, {1000, 200, 100, 51}, {-64000, 1, 1, 1}, {0, 0, 10, 0}})},
+        {"one class", Classes({{250, 30, 60, 90}})},
+    };
+    std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 64000.0f, -64000.0f, 63999.5f, -63999.5f,
+                                 0.0f, -0.0f, 1e-30f, -1e-30f};
+    for (int v = -2000; v <= 6000; v += 7)
+        for (const float offset : {0.0f, 0.25f, 0.999f})
+            values.push_back(static_cast<float>(v) + offset);
+    for (const float key : {100.0f, 900.0f, -50.0f, 300.0f, 4000.0f, 1500.0f, 500.0f, 1000.0f, 250.0f})
+        for (const float near : {std::nextafter(key, -1e9f), key, std::nextafter(key, 1e9f)})
+            values.push_back(near);
+    for (const auto& [name, table] : tables) {
+        SCOPED_TRACE(name);
+        const raster::ClassColourRamp ramp(table);
+        // A stretch taken at one value answers for the next values inside it.
+        raster::ClassColourRamp::Stretch stretch = ramp.StretchOf(values.front());
+        for (const float value : values) {
+            raster::ClassColour want, got, walked;
+            ASSERT_TRUE(raster::LookupClassColor(table, value, want));
+            ASSERT_TRUE(ramp(value, got));
+            if (!(value > stretch.low && value < stretch.high))
+                stretch = ramp.StretchOf(value);
+            stretch.Colour(value, walked);
+            for (const raster::ClassColour& c : {got, walked}) {
+                EXPECT_EQ(c.red, want.red) << value;
+                EXPECT_EQ(c.green, want.green) << value;
+                EXPECT_EQ(c.blue, want.blue) << value;
+            }
+        }
+    }
+    raster::ClassColour colour;
+    EXPECT_FALSE(raster::ClassColourRamp(raster::ColorClassTable{})(5, colour));
 }
 
 TEST(ReliefNaming, RulesAndRefusedNames)
