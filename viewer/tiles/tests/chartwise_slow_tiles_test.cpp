@@ -69,7 +69,7 @@ struct Background {
 };
 
 const Background kYahoo {"yahoo_curl_route", CYahooVector::MemberTraits().index, CYahooVector::MemberTraits().name,
-                         std::chrono::milliseconds(1000)};
+                         kTileTimeout};
 const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVector::MemberTraits().name,
                        CDrawCtrl::kUrlDownloadTimeout};
 
