@@ -245,6 +245,7 @@ TEST_F(TileJobTest, TheWorkerStoresTheTileUnderItsContentType)
         TileJob job;
         job.Url = server.Url(c.url);
         job.CachePath = (folder + "/" + c.cache).toStdString();
+        job.Timeout = std::chrono::seconds(1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(TileDownloadThread(&job), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds));
@@ -315,8 +316,9 @@ TEST_F(TileJobTest, TheWorkerFollowsRedirectsAndRefusesPicturesFarLargerThanATil
             EXPECT_EQ(job.Done, c.done);
             EXPECT_TRUE(QString::fromStdString(job.Error).contains(c.reason)) << job.Error;
             EXPECT_EQ(QFile::exists(folder + "/t.png"), c.done == 1);
-            if (c.colour != 0)
+            if (c.colour != 0) {
                 EXPECT_EQ(QImage(folder + "/t.png").pixel(3, 3), c.colour);
+            }
             QFile::remove(folder + "/t.png");
         }
     }
@@ -559,6 +561,8 @@ TEST_F(BackgroundTileTest, APassOnTheWindowReturnsAtOnceAndTheTilesFollow)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return server.Requests().filter(QString("/%1/").arg(c.name)).size() == 7; }, 3000));
         EXPECT_TRUE(WaitIdle(3000));
+        // Its redraw comes a moment later; the next case counts its own.
+        QTest::qWait(2 * TileFetcher::kRedrawDelay.count());
     }
 }
 
@@ -657,6 +661,7 @@ TEST_F(BackgroundTileTest, FailedTilesAreNamedOnceAndNotFetchedAtEveryRedraw)
     QStatusBar bar;
     canvas_.StatusBar = &bar;
     GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    layer.TileTimeout = std::chrono::seconds(1); // the trickle gives up sooner
     layer.Draw(&canvas_);
     EXPECT_TRUE(WaitIdle(4000));
     EXPECT_TRUE(bar.currentMessage().endsWith(QString::fromStdString(server.Url("/1/0.png"))))
