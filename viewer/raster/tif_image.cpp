@@ -440,15 +440,16 @@ const CTIFImage::Placement& CTIFImage::PlacementOn(const CDrawCtrl* view)
                              .arg(QString::fromStdString(SpatialReferenceLabel(file.get())),
                                   QString::fromStdString(SpatialReferenceLabel(map.get())))
                              .toStdString();
-        return placed;
     };
     platform::CoordinateTransformationKeeper transform;
     {
         const QuietGdal quiet;
         transform.reset(OCTNewCoordinateTransformation(file.get(), map.get()));
     }
-    if (!transform)
-        return refuse();
+    if (!transform) {
+        refuse();
+        return placed;
+    }
     constexpr int across = kPlacementCells + 1;
     std::vector<double> xs(across * across);
     std::vector<double> ys(across * across);
@@ -462,15 +463,20 @@ const CTIFImage::Placement& CTIFImage::PlacementOn(const CDrawCtrl* view)
     std::vector<int> ok(xs.size(), 0);
     {
         const QuietGdal quiet;
-        if (!OCTTransformEx(transform.get(), static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, ok.data()))
-            return refuse();
+        if (!OCTTransformEx(transform.get(), static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr,
+                            ok.data())) {
+            refuse();
+            return placed;
+        }
     }
     placed.grid.resize(2 * xs.size());
     placed.left = placed.bottom = std::numeric_limits<double>::max();
     placed.right = placed.top = std::numeric_limits<double>::lowest();
     for (std::size_t k = 0; k < xs.size(); ++k) {
-        if (!ok[k] || !std::isfinite(xs[k]) || !std::isfinite(ys[k]))
-            return refuse();
+        if (!ok[k] || !std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
+            refuse();
+            return placed;
+        }
         placed.grid[2 * k] = xs[k];
         placed.grid[2 * k + 1] = ys[k];
         placed.left = std::min(placed.left, xs[k]);
