@@ -555,22 +555,10 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
     // A big picture is decoded only where it shows, at the size it shows;
     // the result is the whole-picture stretch's pixels there.
     QPainter* target = dc ? dc->Painter() : nullptr;
+    // A masked page is decoded whole with its alpha (masked_raster.h) and
+    // kept, like the small pictures.
     if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()
-        && canvas::IsMaskedTiff(path, directory)) {
-        const QRect dest(x, y, width, height);
-        const QRect visible = dest & QRect(0, 0, target->device()->width(), target->device()->height());
-        if (visible.isEmpty())
-            return TRUE;
-        if (const std::optional<QImage> shown = canvas::DecodeMaskedTiff(path, directory, dest, visible)) {
-            const COLORREF* key = ColourKey();
-            target->save();
-            target->setCompositionMode(QPainter::CompositionMode_SourceOver);
-            target->drawImage(visible.topLeft(), key ? WithoutKeyColour(*shown, *key) : *shown);
-            target->restore();
-            return TRUE;
-        }
-    }
-    if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()) {
+        && !canvas::IsMaskedTiff(path, directory)) {
         const QRect dest(x, y, width, height);
         const QRect visible = dest & QRect(0, 0, target->device()->width(), target->device()->height());
         if (const std::optional<QImage> shown = canvas::ImageWindow::Decode(path, directory, dest, visible)) {

@@ -84,8 +84,7 @@ KindKey KeyOf(const std::string& path, int directory)
     return {path, directory, info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-// The source window of `visible` in page pixels, by the stretch of the page
-// into `dest`.
+// The part of the page read, in page pixels.
 struct Window {
     double x = 0, y = 0, width = 0, height = 0;
 };
@@ -135,6 +134,10 @@ std::optional<QImage> Read(const std::string& path, int directory, const Window&
             != CE_None)
             return std::nullopt;
     }
+    // Alpha counts up to the largest value of its type: 65535 is opaque in 16 bits.
+    const GDALDataType alphaType
+        = page.alphaBand ? GDALGetRasterDataType(GDALGetRasterBand(dataset, page.alphaBand)) : GDT_Byte;
+    const double alphaScale = alphaType == GDT_UInt16 ? 255.0 / 65535.0 : 1.0;
     QImage image(outWidth, outHeight, QImage::Format_ARGB32);
     if (image.isNull())
         return std::nullopt;
@@ -152,7 +155,8 @@ std::optional<QImage> Read(const std::string& path, int directory, const Window&
                 line[x] = qRgb(level, level, level);
                 continue;
             }
-            const int alpha = std::clamp(static_cast<int>(std::lround(planes[static_cast<std::size_t>(reads - 1)][k])), 0, 255);
+            const int alpha = std::clamp(
+                static_cast<int>(std::lround(planes[static_cast<std::size_t>(reads - 1)][k] * alphaScale)), 0, 255);
             int levels[3];
             for (int c = 0; c < 3; ++c)
                 levels[c] = stretches[page.colourBands == 1 ? 0 : c].Apply(planes[static_cast<std::size_t>(page.colourBands == 1 ? 0 : c)][k]);
@@ -176,27 +180,6 @@ bool IsMaskedTiff(const std::string& path, int directory)
     const bool masked = OpenPage(path, directory).kind != Kind::None;
     known.emplace(key, masked);
     return masked;
-}
-
-std::optional<QImage> DecodeMaskedTiff(const std::string& path, int directory, const QRect& dest,
-                                       const QRect& visible)
-{
-    if (!IsMaskedTiff(path, directory) || dest.width() < 1 || dest.height() < 1 || visible.isEmpty())
-        return std::nullopt;
-    int width = 0;
-    int height = 0;
-    {
-        const Page page = OpenPage(path, directory);
-        if (!page.dataset)
-            return std::nullopt;
-        width = GDALGetRasterXSize(page.dataset.get());
-        height = GDALGetRasterYSize(page.dataset.get());
-    }
-    const double sx = static_cast<double>(width) / dest.width();
-    const double sy = static_cast<double>(height) / dest.height();
-    Window window {(visible.x() - dest.x()) * sx, (visible.y() - dest.y()) * sy, visible.width() * sx,
-                   visible.height() * sy};
-    return Read(path, directory, window, visible.width(), visible.height());
 }
 
 std::optional<QImage> DecodeWholeMaskedTiff(const std::string& path, int directory)

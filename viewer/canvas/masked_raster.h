@@ -8,12 +8,10 @@
 //   alpha they keep.
 // Any other page is no masked page: the caller decodes it as before.
 //
-// Only the part of the page that shows is read, at the size it shows, so a
-// big elevation model costs the pixels of the screen. Not thread-safe: the
-// canvas draws on one thread.
+// Such pages are decoded whole, a big one reduced to kMaxWholeSide. Not
+// thread-safe: the canvas draws on one thread.
 
 #include <QImage>
-#include <QRect>
 
 #include <optional>
 #include <string>
@@ -23,12 +21,6 @@ namespace canvas {
 // True when the 0-based directory of the TIFF is a masked page; the answer
 // is kept per file until the file changes.
 bool IsMaskedTiff(const std::string& path, int directory);
-
-// The pixels of `visible` (device pixels inside `dest`) of the page
-// stretched whole into `dest`, nearest pixel, as ARGB32 of visible's size;
-// nullopt for no masked page or one that cannot be read.
-std::optional<QImage> DecodeMaskedTiff(const std::string& path, int directory, const QRect& dest,
-                                       const QRect& visible);
 
 // The whole page at its own size, at most kMaxWholeSide pixels on its
 // longer side (a bigger one comes reduced); nullopt as above.

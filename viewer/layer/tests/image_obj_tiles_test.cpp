@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -627,6 +628,31 @@ TEST_F(BackgroundTileTest, TilesNoLongerShownAreDroppedAndCancelled)
     EXPECT_TRUE(bar.currentMessage().isEmpty()) << bar.currentMessage().toStdString();
     EXPECT_TRUE(QDir(QString::fromStdString(cache_ + "V1/0_0")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     canvas_.StatusBar = nullptr;
+}
+
+// A pass that no longer asks for tiles drops them; one whose download had
+// already ended (its arrival not yet handled when the pass ran) is in the
+// cache, and the view that showed it missing is asked to redraw.
+TEST_F(BackgroundTileTest, ATileThatArrivesAfterItWasDroppedStillRedrawsItsView)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"file", "2/2.png"}});
+    GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    canvas_.redraws = 0;
+    EXPECT_EQ(layer.Draw(&canvas_), 0);
+    // The window's thread is busy meanwhile: the arrivals wait in its queue.
+    const auto start = std::chrono::steady_clock::now();
+    while (CachedFiles().size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(CachedFiles(), (QStringList {"0_0.png", "1_0.png"}));
+    layer.columns = 0; // a pass that shows none of them
+    layer.Draw(&canvas_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas_.redraws > 0; }, 2000)) << "the view shows them missing";
+    layer.columns = 2;
+    EXPECT_EQ(layer.Draw(&canvas_), 2);
+    EXPECT_EQ(TilePixel(1, 0), TileColour(2, 2) & 0xFFFFFF);
 }
 
 // A tile that arrives after its view has gone asks nothing of it.
