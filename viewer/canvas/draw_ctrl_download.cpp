@@ -80,6 +80,8 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     options.noCache = true;
     options.maxBytes = kMaxTileBytes;
     options.cancel = cancel;
+    // Tile services move (to https, to another host); only http and https
+    // are followed, and a gzip-coded tile is stored decoded.
     options.maxRedirects = kTileRedirects;
     options.decodeContent = true;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
