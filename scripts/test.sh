@@ -55,7 +55,7 @@ asan_suites=(
   "platform_formats_tests ShapeBoxReader.*:WriteShapeIndex.*:OpenShape.*:InMemoryReadHooks.*"
   "rastertools_tests BuildOverviews.StripsDeclaring*"
   "layer_tests BackgroundTileTest.*"
-  "canvas_tests ImageWindowDamaged.*"
+  "canvas_tests ImageWindowDamaged.*:MaskedRasterDamaged.*"
   "raster_tests TifImageTest.RefusedFiles*"
   "shape_labels_tests IntersectSegments.*"
   "sketch_tests SketchTest.ObjectsFarOutsideTheView*"

@@ -293,6 +293,9 @@ HttpDownloadResult DownloadToFile(const std::string& url, const std::string& pat
     }
     if (options.tcpFastOpen)
         curl_easy_setopt(handle, CURLOPT_TCP_FASTOPEN, 1L);
+    // The empty list offers every coding this libcurl decodes.
+    if (options.decodeContent)
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     if (headers)
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (options.maxBytes)

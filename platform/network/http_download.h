@@ -37,6 +37,10 @@ struct HttpDownloadOptions {
     bool keepErrorReplies = false;
     // Ask caches on the way for a fresh copy.
     bool noCache = false;
+    // Offer the content codings libcurl decodes and store the decoded body:
+    // a picture sent gzip-coded must not be stored as its compressed bytes.
+    // Off for files whose coding the caller keeps as sent.
+    bool decodeContent = false;
     // The largest body taken; a reply declaring or growing past it fails.
     // Zero for no limit.
     std::uint64_t maxBytes = 0;

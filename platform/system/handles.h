@@ -47,6 +47,15 @@ using GdalDatasetKeeper = HandleKeeper<GDALDatasetH, &GDALClose>;
 } // namespace platform
 #endif
 
+#if __has_include(<ogr_srs_api.h>)
+#include <ogr_srs_api.h>
+namespace platform {
+using SpatialReferenceKeeper = HandleKeeper<OGRSpatialReferenceH, &OSRDestroySpatialReference>;
+using CoordinateTransformationKeeper
+    = HandleKeeper<OGRCoordinateTransformationH, &OCTDestroyCoordinateTransformation>;
+} // namespace platform
+#endif
+
 #if __has_include(<proj.h>)
 #include <proj.h>
 namespace platform {

@@ -80,7 +80,7 @@ public:
 
     // A path's own reply: {"status", "type", "body" or "file" (under the
     // root), "location" for a redirect, "delay" in seconds before the reply,
-    // "silent" with "seconds"}. A path ending in "*" serves every path that
+    // "silent" with "seconds", "gzip" to send the body gzip-coded}. A path ending in "*" serves every path that
     // begins with the rest and has no route of its own.
     void SetRoute(const QString& path, const QJsonObject& reply)
     {

@@ -6,12 +6,14 @@ can give a path (or, ending in "*", every path that begins with the rest)
 its own status, content type and body, a delay before the
 reply, make it never answer, send its body a byte a second ("trickle": the
 length) or send that many zero bytes ("zeros", with "undeclared" to leave
-out the length). Every request is logged as
+out the length); "gzip" sends the body gzip-coded, offered or not. Every
+request is logged as
 "<path>\t<User-Agent>\t<target>\t<Host>" to the log file, the target with its
 query.
 With --cert and --key it speaks HTTPS. Prints "PORT <n>" once listening.
 """
 import argparse
+import gzip
 import http.server
 import json
 import mimetypes
@@ -44,9 +46,11 @@ def main():
             with open(args.routes, encoding="utf-8") as f:
                 return json.load(f)
 
-        def reply(self, status, content_type, body):
+        def reply(self, status, content_type, body, coding=None):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
+            if coding:
+                self.send_header("Content-Encoding", coding)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
@@ -111,7 +115,12 @@ def main():
                         body = f.read()
                 else:
                     body = route.get("body", "").encode("utf-8")
-                self.reply(route.get("status", 200), route.get("type", "application/octet-stream"), body)
+                coding = None
+                if route.get("gzip"):
+                    # Whatever the request offered, as some servers do.
+                    body = gzip.compress(body)
+                    coding = "gzip"
+                self.reply(route.get("status", 200), route.get("type", "application/octet-stream"), body, coding)
                 return
             local = os.path.join(args.root, path.lstrip("/"))
             if os.path.isfile(local):

@@ -15,8 +15,12 @@
 
 std::string TileDownloadError(const platform::HttpDownloadResult& result)
 {
-    if (result.status >= 300 && result.status < 400)
-        return QStringLiteral("タイルの転送先（HTTP %1）には移りません。").arg(result.status).toStdString();
+    if (result.curlCode == CURLE_TOO_MANY_REDIRECTS)
+        return QStringLiteral("タイルの転送（リダイレクト）が%1回を超えました。").arg(kTileRedirects).toStdString();
+    if (result.curlCode == CURLE_UNSUPPORTED_PROTOCOL)
+        return "タイルの転送先がhttpでもhttpsでもないため、移りません。";
+    if (result.curlCode == CURLE_OK && result.status >= 300 && result.status < 400)
+        return QStringLiteral("サーバーが転送先を示さない転送（HTTP %1）を返しました。").arg(result.status).toStdString();
     if (result.curlCode == CURLE_OK && result.status >= 400)
         return QStringLiteral("サーバーがエラー（HTTP %1）を返しました。").arg(result.status).toStdString();
     const char* reason = nullptr;
@@ -76,9 +80,10 @@ int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string*
     options.noCache = true;
     options.maxBytes = kMaxTileBytes;
     options.cancel = cancel;
-    // A tile server has no reason to send its tiles elsewhere; another host
-    // or port could be anything the computer reaches.
-    options.maxRedirects = 0;
+    // Tile services move (to https, to another host); only http and https
+    // are followed, and a gzip-coded tile is stored decoded.
+    options.maxRedirects = kTileRedirects;
+    options.decodeContent = true;
     const platform::HttpDownloadResult result = platform::DownloadToFile(url, path, options);
     if (!result.ok && error)
         *error = TileDownloadError(result);

@@ -9,6 +9,7 @@
 #include "platform/formats/raster_region_reader.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/image_window.h"
+#include "viewer/canvas/masked_raster.h"
 #include "viewer/canvas/stretched_tiff.h"
 
 #include <QFile>
@@ -79,6 +80,31 @@ Decoded Decode(const char* path, int directory, DibStream* dib)
     }
 }
 
+
+// The whole picture for the draws that bend, print or cut it: a masked page
+// (masked_raster.h) keeps its transparency; `scale` is its pixels per pixel
+// of the file's page (below 1 when it came reduced).
+Decoded DecodePicture(const char* path, int directory, QImage* picture, double* scale)
+{
+    *scale = 1.0;
+    if (path && HasTail(path, "tif") && canvas::IsMaskedTiff(path, directory)) {
+        if (std::optional<QImage> masked = canvas::DecodeWholeMaskedTiff(path, directory)) {
+            int width = 0, height = 0, bits = 0;
+            if (GetTiffInfo(path, &width, &height, &bits) && width > 0 && directory == 0)
+                *scale = static_cast<double>(masked->width()) / width;
+            *picture = std::move(*masked);
+            return Decoded::Ok;
+        }
+    }
+    DibStream dib;
+    const Decoded decoded = Decode(path, directory, &dib);
+    if (decoded == Decoded::Ok) {
+        *picture = dib.ToQImage();
+        if (picture->isNull())
+            return Decoded::Failed;
+    }
+    return decoded;
+}
 
 // A TIFF file changes only in the colour map of its first page, written into
 // a copy that is then renamed over it: GeoTIFF keys, other tags and later
@@ -175,15 +201,11 @@ void DrawPictureImage(QPainter* painter, const QImage& picture, const QRect& des
         return;
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (key)
+    // Keyed and masked pictures leave the target where they are clear.
+    if (key || image.hasAlphaChannel())
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(dest, image, source);
     painter->restore();
-}
-
-void DrawPicture(QPainter* painter, const DibStream& dib, const QRect& dest, const QRect& source, const COLORREF* key)
-{
-    DrawPictureImage(painter, dib.ToQImage(), dest, source, key);
 }
 
 // A visible span of a destination that may start before the page's origin,
@@ -391,16 +413,14 @@ int CImageCtrl::DrawImage()
 
 int CImageCtrl::DrawImageThroughGrid(const std::vector<QPointF>& points, int cells)
 {
-    DibStream dib;
-    const Decoded decoded = Decode(ImagePath.c_str(), TiffDirectory, &dib);
+    QImage image;
+    double scale = 1.0;
+    const Decoded decoded = DecodePicture(ImagePath.c_str(), TiffDirectory, &image, &scale);
     if (decoded != Decoded::Ok) {
         if (decoded == Decoded::Raised)
             ShowDecodeException();
         return -2;
     }
-    QImage image = dib.ToQImage();
-    if (image.isNull())
-        return -2;
     if (const COLORREF* key = ColourKey())
         image = WithoutKeyColour(image, *key);
     DeviceContext* output = GetOutputDC();
@@ -496,16 +516,22 @@ void CImageCtrl::ClearImageArea()
 
 BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int srcWidth, int srcHeight)
 {
-    DibStream dib;
-    const Decoded decoded = Decode(ImagePath.c_str(), TiffDirectory, &dib);
+    QImage picture;
+    double scale = 1.0;
+    const Decoded decoded = DecodePicture(ImagePath.c_str(), TiffDirectory, &picture, &scale);
     if (decoded != Decoded::Ok) {
         if (decoded == Decoded::Raised)
             ShowDecodeException();
         return FALSE;
     }
     if (srcWidth == 0 && srcHeight == 0) {
-        srcWidth = dib.GetWidth();
-        srcHeight = dib.GetAbsHeight();
+        srcWidth = picture.width();
+        srcHeight = picture.height();
+    } else if (scale != 1.0) {
+        srcX = static_cast<int>(srcX * scale);
+        srcY = static_cast<int>(srcY * scale);
+        srcWidth = std::max(1, static_cast<int>(srcWidth * scale));
+        srcHeight = std::max(1, static_cast<int>(srcHeight * scale));
     }
     // Printer drivers do not take a picture that starts before the page;
     // the hidden part is cut off here, in proportion.
@@ -516,8 +542,8 @@ BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int sr
     QPainter* printer = GetOutputDC()->Painter();
     if (!printer)
         return FALSE;
-    DrawPicture(printer, dib, QRect(across.dest, down.dest, across.destLength, down.destLength),
-                QRect(across.src, down.src, across.srcLength, down.srcLength), ColourKey());
+    DrawPictureImage(printer, picture, QRect(across.dest, down.dest, across.destLength, down.destLength),
+                     QRect(across.src, down.src, across.srcLength, down.srcLength), ColourKey());
     return TRUE;
 }
 
@@ -529,7 +555,10 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
     // A big picture is decoded only where it shows, at the size it shows;
     // the result is the whole-picture stretch's pixels there.
     QPainter* target = dc ? dc->Painter() : nullptr;
-    if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()) {
+    // A masked page is decoded whole with its alpha (masked_raster.h) and
+    // kept, like the small pictures.
+    if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()
+        && !canvas::IsMaskedTiff(path, directory)) {
         const QRect dest(x, y, width, height);
         const QRect visible = dest & QRect(0, 0, target->device()->width(), target->device()->height());
         if (const std::optional<QImage> shown = canvas::ImageWindow::Decode(path, directory, dest, visible)) {
@@ -543,16 +572,16 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
     }
     std::optional<QImage> picture = KeptPictures().Find(path, directory);
     if (!picture) {
-        DibStream dib;
-        const Decoded decoded = Decode(path, directory, &dib);
+        QImage decodedPicture;
+        double scale = 1.0;
+        const Decoded decoded = DecodePicture(path, directory, &decodedPicture, &scale);
         if (decoded != Decoded::Ok) {
             if (decoded == Decoded::Raised)
                 ShowDecodeException();
             return FALSE;
         }
-        picture = dib.ToQImage();
-        if (!picture->isNull())
-            KeptPictures().Keep(path, directory, *picture);
+        picture = std::move(decodedPicture);
+        KeptPictures().Keep(path, directory, *picture);
     }
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
@@ -564,13 +593,16 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
 BOOL CImageCtrl::DrawImageFilePart(DeviceContext* dc, const char* path, int x, int y, int width, int height,
                                    int srcX, int srcY, int srcWidth, int srcHeight, int directory)
 {
-    DibStream dib;
-    if (Decode(path, directory, &dib) != Decoded::Ok)
+    QImage picture;
+    double scale = 1.0;
+    if (DecodePicture(path, directory, &picture, &scale) != Decoded::Ok)
         return FALSE;
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
         return FALSE;
-    DrawPicture(painter, dib, QRect(x, y, width, height), QRect(srcX, srcY, srcWidth, srcHeight), ColourKey());
+    const QRect source(static_cast<int>(srcX * scale), static_cast<int>(srcY * scale),
+                       std::max(1, static_cast<int>(srcWidth * scale)), std::max(1, static_cast<int>(srcHeight * scale)));
+    DrawPictureImage(painter, picture, QRect(x, y, width, height), source, ColourKey());
     return TRUE;
 }
 

@@ -14,6 +14,14 @@
 
 class CDrawCtrl;
 
+// The whole-transfer limit of a web tile on either route: a server that
+// needs a second and a half for its answers must still fill the map, and
+// the window no longer waits for downloads.
+inline constexpr std::chrono::milliseconds kTileTimeout {5000};
+
+// Redirects a tile download follows, over http and https only.
+inline constexpr int kTileRedirects = 10;
+
 struct TileJob {
     std::thread Thread; // the job's worker while the jobs run
     double Left = 0.0;  // world bounds of the tile
@@ -28,7 +36,7 @@ struct TileJob {
     BYTE Done = 0;         // 1 once the cache file exists after the download
     CDrawCtrl* View = nullptr;
     // Whole-transfer limit; web tiles are small, mesh map images are not.
-    std::chrono::milliseconds Timeout {1000};
+    std::chrono::milliseconds Timeout {kTileTimeout};
     std::string Error; // why the download failed; empty when it did not
     // The download is abandoned once this turns true; null: never.
     const std::atomic<bool>* Cancel = nullptr;
@@ -53,9 +61,9 @@ namespace platform {
 struct HttpDownloadResult;
 }
 
-// Tile downloads follow no redirect. The reason a download failed, in
-// Japanese for the status bar: a refused redirect (a 3xx status), the
-// common failures of a connection by name, others with libcurl's text.
+// The reason a tile download failed, in Japanese for the status bar: too
+// many redirects or one to another scheme, the common failures of a
+// connection by name, others with libcurl's text.
 std::string TileDownloadError(const platform::HttpDownloadResult& result);
 
 // Which worker fetches a layer's tiles.

@@ -9,6 +9,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/map_spatial_reference.h"
 #include "viewer/layer/image_obj.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +42,27 @@ constexpr const char* kSoftware = "Chartwise map image export";
 constexpr const char* kArtist = "Chartwise";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The EPSG code of a system that is one, else 0.
+int EpsgCodeOf(OGRSpatialReferenceH srs)
+{
+    const char* authority = OSRGetAuthorityName(srs, nullptr);
+    const char* code = OSRGetAuthorityCode(srs, nullptr);
+    if (!authority || !code || std::strcmp(authority, "EPSG") != 0)
+        return 0;
+    const int value = std::atoi(code);
+    return value > 0 && value < 32767 ? value : 0;
+}
+
+// "<image without its extension>.prj", replaced whole.
+bool WritePrjFile(const std::string& image, const std::string& text)
+{
+    const QFileInfo info(Q(image));
+    QSaveFile file(info.dir().filePath(info.completeBaseName() + QStringLiteral(".prj")));
+    return file.open(QIODevice::WriteOnly)
+        && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
+        && file.commit();
+}
 
 void Message(const QString& text, const char* caption)
 {
@@ -776,17 +799,31 @@ int CImageCtrl::SaveAreaImage(double left, double top, double right, double bott
     const double east = std::max(left, right);
     const double south = std::min(top, bottom);
     const double north = std::max(top, bottom);
+    // The map's system goes with the picture: GeoTIFF keys where it has an
+    // EPSG code, and a .prj beside any type, so that other programs place
+    // the image without being told.
+    const platform::SpatialReferenceKeeper system = ProjModel > 0 ? MapSpatialReference(EPSG, Proj4)
+                                                                  : platform::SpatialReferenceKeeper();
+    const int systemCode = system && (OSRIsGeographic(system.get()) || OSRIsProjected(system.get())) ? EpsgCodeOf(system.get()) : 0;
     if (LowerTail(target) == "tif") {
         int width = 0, height = 0, bits = 0;
         if (!CImageObj::GetImageFileSize(temp, &width, &height, &bits))
             return fail(QString::fromUtf8("合成した画像が読めません。「%1」は変更されていません。").arg(Q(target)));
         if (!WriteGeoTiffTiepointOf(temp, west, north, east, south, width, height))
             return fail(QString::fromUtf8("GeoTIFFの座標を書けません。「%1」は変更されていません。").arg(Q(target)));
+        if (system && systemCode > 0
+            && !WriteGeoTiffSystemOf(temp, systemCode, OSRIsGeographic(system.get()) != 0))
+            return fail(QString::fromUtf8("GeoTIFFの座標系を書けません。「%1」は変更されていません。").arg(Q(target)));
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0)
         return fail(QString::fromUtf8("「%1」が書けません。").arg(Q(target)));
     if (!CImageObj::WriteTypedWorldFile(target, west, north, east, south)) {
         Message(QString::fromUtf8("「%1」のワールドファイルが書けません。").arg(Q(target)), "ERROR");
+        Status(StatusBar, "");
+        return 0;
+    }
+    if (const std::string prj = PrjText(system.get()); !prj.empty() && !WritePrjFile(target, prj)) {
+        Message(QString::fromUtf8("「%1」の座標系ファイル（.prj）が書けません。").arg(Q(target)), "ERROR");
         Status(StatusBar, "");
         return 0;
     }

@@ -92,7 +92,7 @@ public:
     COLORREF TranslateColor = 0xffffff;
     std::string TileUrl;
     std::vector<TileJob> TileJobs;
-    std::chrono::milliseconds TileTimeout {1000}; // given to each queued job
+    std::chrono::milliseconds TileTimeout {kTileTimeout}; // given to each queued job
     QStatusBar* StatusBar = nullptr;
     QProgressBar* ProgressBar = nullptr;
     CDrawCtrl* AttachedView = nullptr;
@@ -250,3 +250,7 @@ BOOL ReadWorldFileExtentOf(const std::string& path, double* left, double* top, d
 // pixelHeight, written into the TIFF in place; FALSE for a size of 0.
 BOOL WriteGeoTiffTiepointOf(const std::string& path, double left, double top, double right, double bottom,
                             int pixelWidth, int pixelHeight);
+// The coordinate system's GeoTIFF keys (model, raster type where none is
+// set, and the EPSG code of the geographic or projected system), written
+// into the TIFF in place; FALSE when the file cannot be rewritten.
+BOOL WriteGeoTiffSystemOf(const std::string& path, int epsg, bool geographic);

@@ -238,6 +238,28 @@ BOOL WriteGeoTiffTiepointOf(const std::string& path, double left, double top, do
     return TRUE;
 }
 
+BOOL WriteGeoTiffSystemOf(const std::string& path, int epsg, bool geographic)
+{
+    platform::TiffKeeper tif(XTIFFOpen(path.c_str(), "r+"));
+    if (!tif)
+        return FALSE;
+    {
+        GtifKeeper gtif{GTIFNew(tif.get())};
+        if (!gtif)
+            return FALSE;
+        const auto code = static_cast<unsigned short>(epsg);
+        GTIFKeySet(gtif.get(), GTModelTypeGeoKey, TYPE_SHORT, 1,
+                   geographic ? ModelTypeGeographic : ModelTypeProjected);
+        unsigned short rasterType = RasterPixelIsArea;
+        if (!GTIFKeyGetSHORT(gtif.get(), GTRasterTypeGeoKey, &rasterType, 0, 1))
+            GTIFKeySet(gtif.get(), GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+        GTIFKeySet(gtif.get(), geographic ? GeographicTypeGeoKey : ProjectedCSTypeGeoKey, TYPE_SHORT, 1, code);
+        if (!GTIFWriteKeys(gtif.get()))
+            return FALSE;
+    }
+    return TIFFRewriteDirectory(tif.get()) ? TRUE : FALSE;
+}
+
 BOOL CImageObj::WriteGeoTiffTiepoint(const std::string& path)
 {
     return WriteGeoTiffTiepointOf(path, MeshLeft, MeshTop, MeshRight, MeshBottom, PixelWidth, PixelHeight);

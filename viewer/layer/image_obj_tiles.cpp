@@ -188,9 +188,10 @@ int TileDownloadThread(TileJob* job)
         return 0;
     platform::HttpDownloadOptions options;
     options.timeout = job->Timeout;
-    // A tile server has no reason to send its tiles elsewhere; another host
-    // or port could be anything the computer reaches.
-    options.maxRedirects = 0;
+    // Tile services move (to https, to another host); the download layer
+    // follows only http and https, which is what keeps a redirect harmless.
+    options.maxRedirects = kTileRedirects;
+    options.decodeContent = true;
     options.tcpFastOpen = true;
     options.retryWithoutResponse = true;
     // An error page is stored like a tile; drawing finds it undecodable and

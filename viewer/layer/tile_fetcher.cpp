@@ -28,6 +28,8 @@ struct TileFetcher::Work {
     std::string asked; // the cache path the tile was asked for by
     std::atomic<bool> cancel {false};
     bool picture = false; // what arrived decodes as a picture
+    // User-interface thread: the views of a tile dropped while it downloaded.
+    std::vector<QPointer<CDrawCtrl>> droppedViews;
 };
 
 TileFetcher& TileFetcher::Instance()
@@ -172,6 +174,9 @@ void TileFetcher::Drop(std::map<std::string, Wanted>::iterator tile)
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), work), m_queue.end());
     }
+    // A download may end before it sees the cancel; the tile is then in the
+    // cache, and the views that showed it missing must draw it.
+    work->droppedViews = std::move(tile->second.views);
     m_tiles.erase(tile);
 }
 
@@ -227,8 +232,17 @@ void TileFetcher::WorkerLoop()
 void TileFetcher::Finished(const std::shared_ptr<Work>& work)
 {
     const auto tile = m_tiles.find(work->asked);
-    if (tile == m_tiles.end() || tile->second.work != work)
-        return; // dropped while it ran
+    if (tile == m_tiles.end() || tile->second.work != work) {
+        // Dropped while it ran: nothing is told, but a tile that arrived
+        // all the same is drawn where it was shown missing.
+        if (work->job.Done && work->picture) {
+            for (const QPointer<CDrawCtrl>& view : work->droppedViews) {
+                if (view)
+                    AskRedraw(view);
+            }
+        }
+        return;
+    }
     const std::vector<QPointer<CDrawCtrl>> views = std::move(tile->second.views);
     m_tiles.erase(tile);
     if (work->cancel)

@@ -13,7 +13,9 @@
 // TileWithinSize), and a reply that does not decode as a picture (decoded
 // on the worker, off the window's thread), is named and not asked for again
 // by the background for kRetryAfter: the redraw that follows must not start
-// the same download again and again.
+// the same download again and again. A tile dropped while it downloaded
+// that still arrives (its download ended before it saw the cancel) asks the
+// views that had wanted it to redraw: it is in the cache now.
 //
 // Workers touch only their own job and file; layers and views are reached
 // only on the user-interface thread, views through guarded pointers, and a

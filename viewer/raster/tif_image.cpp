@@ -7,6 +7,9 @@
 #include "platform/system/number_text.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/canvas/map_spatial_reference.h"
+#include "viewer/canvas/raster_failure_reporter.h"
+#include "viewer/canvas/stretched_tiff.h"
 #include "viewer/crs/geotiff_lookup.h"
 #include "viewer/raster/tif_image_settings_dlg.h"
 #include "viewer/raster/work_file_version.h"
@@ -20,9 +23,13 @@
 #include <geotiffio.h>
 #include <xtiffio.h>
 
+#include <gdal.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 namespace {
 
@@ -397,18 +404,150 @@ int CTIFImage::ChooseBand(CDrawCtrl* view, bool consultProjModel)
     return count;
 }
 
+const CTIFImage::Placement& CTIFImage::PlacementOn(const CDrawCtrl* view)
+{
+    Placement& placed = m_placement;
+    if (placed.ready && placed.epsg == view->EPSG && placed.proj4 == view->Proj4 && placed.path == FileName)
+        return placed;
+    placed = Placement {};
+    placed.epsg = view->EPSG;
+    placed.proj4 = view->Proj4;
+    placed.path = FileName;
+    placed.ready = true;
+    // A map of plain coordinates, or a picture that names no system, is
+    // drawn on its numbers as before.
+    if (view->ProjModel <= 0)
+        return placed;
+    const platform::SpatialReferenceKeeper map = MapSpatialReference(view->EPSG, view->Proj4);
+    if (!map)
+        return placed;
+    platform::SpatialReferenceKeeper file;
+    {
+        const QuietGdal quiet;
+        static std::once_flag registered;
+        std::call_once(registered, [] { GDALAllRegister(); });
+        const platform::GdalDatasetKeeper dataset(GDALOpen(FileName.c_str(), GA_ReadOnly));
+        if (OGRSpatialReferenceH own = dataset ? GDALGetSpatialRef(dataset.get()) : nullptr) {
+            file.reset(OSRClone(own));
+            OSRSetAxisMappingStrategy(file.get(), OAMS_TRADITIONAL_GIS_ORDER);
+        }
+    }
+    if (!file || OSRIsSame(file.get(), map.get()))
+        return placed;
+    placed.foreign = true;
+    const auto refuse = [&] {
+        placed.refusal = QStringLiteral("画像の座標系（%1）を地図の座標系（%2）に変換できないため、表示しません。")
+                             .arg(QString::fromStdString(SpatialReferenceLabel(file.get())),
+                                  QString::fromStdString(SpatialReferenceLabel(map.get())))
+                             .toStdString();
+    };
+    platform::CoordinateTransformationKeeper transform;
+    {
+        const QuietGdal quiet;
+        transform.reset(OCTNewCoordinateTransformation(file.get(), map.get()));
+    }
+    if (!transform) {
+        refuse();
+        return placed;
+    }
+    constexpr int across = kPlacementCells + 1;
+    std::vector<double> xs(across * across);
+    std::vector<double> ys(across * across);
+    for (int j = 0; j < across; ++j) {
+        for (int i = 0; i < across; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j * across + i);
+            xs[k] = MeshLeft + (MeshRight - MeshLeft) * i / kPlacementCells;
+            ys[k] = MeshTop + (MeshBottom - MeshTop) * j / kPlacementCells;
+        }
+    }
+    std::vector<int> ok(xs.size(), 0);
+    {
+        const QuietGdal quiet;
+        if (!OCTTransformEx(transform.get(), static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr,
+                            ok.data())) {
+            refuse();
+            return placed;
+        }
+    }
+    placed.grid.resize(2 * xs.size());
+    placed.left = placed.bottom = std::numeric_limits<double>::max();
+    placed.right = placed.top = std::numeric_limits<double>::lowest();
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        if (!ok[k] || !std::isfinite(xs[k]) || !std::isfinite(ys[k])) {
+            refuse();
+            return placed;
+        }
+        placed.grid[2 * k] = xs[k];
+        placed.grid[2 * k + 1] = ys[k];
+        placed.left = std::min(placed.left, xs[k]);
+        placed.right = std::max(placed.right, xs[k]);
+        placed.bottom = std::min(placed.bottom, ys[k]);
+        placed.top = std::max(placed.top, ys[k]);
+    }
+    // Two names of one system (a code and its definition) move nothing: the
+    // picture keeps the straight draw, which decodes only what shows.
+    const double spanX = std::fabs(MeshRight - MeshLeft);
+    const double spanY = std::fabs(MeshTop - MeshBottom);
+    bool moved = false;
+    for (int j = 0; j < across && !moved; ++j) {
+        for (int i = 0; i < across && !moved; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j * across + i);
+            moved = std::fabs(xs[k] - (MeshLeft + (MeshRight - MeshLeft) * i / kPlacementCells)) > 1e-9 * spanX
+                || std::fabs(ys[k] - (MeshTop + (MeshBottom - MeshTop) * j / kPlacementCells)) > 1e-9 * spanY;
+        }
+    }
+    if (!moved) {
+        placed.foreign = false;
+        placed.grid.clear();
+        return placed;
+    }
+    // A map whose y grows downwards keeps its top as the smaller number.
+    if (view->UpPlus == 0)
+        std::swap(placed.top, placed.bottom);
+    return placed;
+}
+
 int CTIFImage::Draw(CDrawCtrl* view)
 {
     if (!view)
         return 0;
     AttachedView = view;
     const TranslateColorScope key = HandOverTranslateColor(view);
-    if (!MeetsView(view) || Directories.empty())
+    if (Directories.empty())
         return 0;
+    const Placement& placed = PlacementOn(view);
+    if (!placed.refusal.empty()) {
+        ReportRasterFailure(view->StatusBar, FileName, placed.refusal);
+        return 0;
+    }
+    // On a map of another system the extent that counts is the picture's
+    // box there; the layer's own stays for the work file and the dialogs.
+    const double own[4] = {MeshLeft, MeshTop, MeshRight, MeshBottom};
+    if (placed.foreign) {
+        MeshLeft = placed.left;
+        MeshTop = placed.top;
+        MeshRight = placed.right;
+        MeshBottom = placed.bottom;
+    }
+    const auto restore = [&] {
+        MeshLeft = own[0];
+        MeshTop = own[1];
+        MeshRight = own[2];
+        MeshBottom = own[3];
+    };
+    if (!MeetsView(view)) {
+        restore();
+        return 0;
+    }
     const int chosen = ChooseDirectory(view);
-    if (chosen >= static_cast<int>(Directories.size()))
+    if (chosen >= static_cast<int>(Directories.size())) {
+        restore();
         return chosen;
+    }
     view->SetImage(FileName.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, chosen);
+    restore();
+    if (placed.foreign)
+        view->SetImageGrid(placed.grid);
     if (Exists(FileName))
         view->DrawImage();
     else

@@ -9,7 +9,11 @@
 // 0-based directory to the view, which decodes it.
 //
 // The layer keeps its own coordinate system (read from the GeoTIFF keys for
-// the new-map dialog) and never changes the map's. A file that cannot be
+// the new-map dialog) and never changes the map's. A picture whose system
+// is known and differs from the map's is drawn where it belongs: through a
+// grid of its points carried into the map's system, the image bent between
+// them; one that cannot be carried over is not drawn, and the status bar
+// names both systems once. A file that cannot be
 // georeferenced fails Open and leaves the layer as it was; so does one of
 // more than kMostDirectories directories, one whose strips or tiles hold
 // too few bytes for their pixels and a picture the image library refuses,
@@ -123,6 +127,23 @@ protected:
                     bool* usedGeoTiff);
     // The directory list, with or without the Compression tag.
     void BuildDirectories(const std::string& path, bool readCompression);
+
+    // Where the picture lies on a map of another system.
+    struct Placement {
+        int epsg = -1;     // the map's system this was made for
+        std::string proj4;
+        std::string path;  // and the file
+        bool ready = false;
+        bool foreign = false; // the systems differ: draw through grid
+        std::string refusal;  // why it cannot be drawn; empty when it can
+        std::vector<double> grid; // kPlacementCells + 1 squared points, north row first
+        double left = 0, top = 0, right = 0, bottom = 0; // the grid's box on the map
+    };
+    static constexpr int kPlacementCells = 16;
+    // The placement on the view's map, made when the map's system or the
+    // file changed.
+    const Placement& PlacementOn(const CDrawCtrl* view);
+    Placement m_placement;
     // The transparent-colour keys, read only from work files newer than 1020.
     void ReadTranslateColor(CXmlNode layer);
 };

@@ -1,12 +1,15 @@
 #include "viewer/datasets/layers/mesh_image_layers.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/system/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/datasets/regional_mesh.h"
 #include "viewer/layer/mesh_shape_writer.h"
 
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QString>
 
 #include <algorithm>
@@ -433,8 +436,30 @@ const MeshImageTraits& LandsatETM::MemberTraits() { return kLandsat; }
 GSII25KD::GSII25KD() : CMeshImageLayer(k25kd)
 {
     TileTimeout = kMapImageTimeout;
+    // The ini's URL, read by the base, names the whole address.
+    if (UrlTemplate.empty())
+        UrlTemplate = ImageFolderAddress(
+            platform::GetProfileString(QStringLiteral("Settings"), QString::fromLatin1(kServerSetting)).toStdString());
 }
 const MeshImageTraits& GSII25KD::MemberTraits() { return k25kd; }
+
+std::string GSII25KD::ImageFolderAddress(const std::string& host)
+{
+    QString text = QString::fromStdString(host).trimmed();
+    QString scheme = QStringLiteral("http://");
+    for (const QString& known : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        if (text.startsWith(known, Qt::CaseInsensitive)) {
+            scheme = known;
+            text = text.mid(known.size());
+        }
+    }
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    // Another scheme, or a value with spaces, is no host this layer asks.
+    if (text.isEmpty() || text.contains(QStringLiteral("://")) || text.contains(QRegularExpression(QStringLiteral("\\s"))))
+        return {};
+    return (scheme + text + QStringLiteral("/saishiki/mapImg/")).toStdString();
+}
 
 bool GSII25KD::DrawMesh(double lon, double lat)
 {
@@ -449,6 +474,7 @@ bool GSII25KD::DrawMesh(double lon, double lat)
         // No server named: the mesh stays white until its image is cached.
         AttachedView->SetImage(CurrentFile.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, ZoomLevel);
         AttachedView->ClearImageArea();
+        m_missingAddress = true;
         return false;
     }
     QueueTileDownload();
@@ -460,4 +486,17 @@ void GSII25KD::FinishDraw()
     const int cached = DrawnCount;
     FinishTileDownloads(TileWorker::Curl);
     DrawnCount = cached;
+    if (!m_missingAddress || m_toldMissingAddress)
+        return;
+    m_missingAddress = false;
+    m_toldMissingAddress = true;
+    // Told from inside painting: a box would come back at every redraw.
+    const QString text = QStringLiteral("%1: 画像サーバーが設定されていないため、保存されていない画像を取得しません。"
+                                        "設定「%2」にホスト名を入れるか、Chartwise.iniの URL を設定ください。")
+                             .arg(QString::fromStdString(Name), QString::fromLatin1(kServerSetting));
+    QStatusBar* bar = AttachedView && AttachedView->StatusBar ? AttachedView->StatusBar : StatusBar;
+    if (bar)
+        bar->showMessage(text);
+    else
+        qWarning("%s", text.toUtf8().constData());
 }

@@ -4,8 +4,8 @@
 // 1 km) and the 1:25,000 topographic maps, plain and coloured. Each member
 // differs only in its facts (MeshImageTraits); the walk over the view's
 // meshes, the keys and the view-mesh export are shared. The coloured
-// 1:25,000 layer fetches its missing images (GSII25KD) from the server its
-// ini section's URL names; without one it only draws what is cached.
+// 1:25,000 layer fetches its missing images (GSII25KD) from its image
+// server; without one it only draws what is cached.
 //
 // Walks and key tests run in degrees of the layer's datum. The 10 m and 5 m
 // layers may be switched to Web Mercator by the ini's EPSGCode; their world
@@ -141,12 +141,24 @@ public:
 
 // The coloured 1:25,000 maps: cached images are drawn first, the missing
 // ones fetched side by side and drawn after; only cached ones are counted.
+// The images come from "http://<host>/saishiki/mapImg/", the host being the
+// "Settings"/"ColouredMapServer" value (a scheme of http or https may lead
+// it), unless the ini section's URL names the whole address. With neither,
+// the layer draws what is cached and says once in the status bar why the
+// rest stays white.
 class GSII25KD : public CMeshImageLayer {
 public:
     GSII25KD();
     static const MeshImageTraits& MemberTraits();
+    static constexpr const char* kServerSetting = "ColouredMapServer";
+    // The base address on a host setting; empty for an empty or unusable one.
+    static std::string ImageFolderAddress(const std::string& host);
 
 protected:
     bool DrawMesh(double lon, double lat) override;
     void FinishDraw() override;
+
+private:
+    bool m_missingAddress = false; // a mesh of this pass could not be asked for
+    bool m_toldMissingAddress = false;
 };

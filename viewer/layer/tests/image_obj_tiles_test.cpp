@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -245,6 +246,7 @@ TEST_F(TileJobTest, TheWorkerStoresTheTileUnderItsContentType)
         TileJob job;
         job.Url = server.Url(c.url);
         job.CachePath = (folder + "/" + c.cache).toStdString();
+        job.Timeout = std::chrono::seconds(1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(TileDownloadThread(&job), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds));
@@ -260,35 +262,52 @@ TEST_F(TileJobTest, TheWorkerStoresTheTileUnderItsContentType)
     }
 }
 
-// A tile that points elsewhere, or measures far more than a tile, is no
-// tile: the worker refuses it with a reason in Japanese and keeps no file.
-TEST_F(TileJobTest, TheWorkerRefusesRedirectsAndPicturesFarLargerThanATile)
+// Tile services move: the worker follows redirects to another port or to
+// https, and up to a bound, but never to another scheme. A tile sent
+// gzip-coded is stored decoded. One that measures far more than a tile is
+// no tile. Refusals carry a reason in Japanese and keep no file.
+TEST_F(TileJobTest, TheWorkerFollowsRedirectsAndRefusesPicturesFarLargerThanATile)
 {
     HttpTestServer server(served_);
     HttpTestServer elsewhere(served_);
+    HttpTestServer secure(served_, HttpTestServer::Scheme::Https);
     ASSERT_EQ(server.Error(), "");
     ASSERT_EQ(elsewhere.Error(), "");
+    ASSERT_EQ(secure.Error(), "");
     for (const int side : {1024, 1025}) {
         QImage big(side, 16, QImage::Format_Grayscale8);
         big.fill(0);
         ASSERT_TRUE(big.save(served_ + QString("/wide%1.png").arg(side), "PNG"));
     }
     server.SetRoute("/moved.png", QJsonObject {{"location", QString::fromStdString(elsewhere.Url("/0/1.png"))}});
+    server.SetRoute("/permanent.png", QJsonObject {{"status", 301}, {"location", "/1/1.png"}});
+    server.SetRoute("/secure.png", QJsonObject {{"location", QString::fromStdString(secure.Url("/0/1.png"))}});
+    server.SetRoute("/loop.png", QJsonObject {{"location", "/loop.png"}});
+    server.SetRoute("/file.png", QJsonObject {{"location", "file:///etc/hostname"}});
+    server.SetRoute("/coded.png", QJsonObject {{"file", "2/2.png"}, {"type", "image/png"}, {"gzip", true}});
     static const struct {
         const char* name;
         const char* url;
         BYTE done;
         const char* reason;
+        QRgb colour; // of a stored tile
     } cases[] = {
-        {"redirect_to_another_port", "/moved.png", 0, "転送先（HTTP 302）"},
-        {"four_tiles_wide", "/wide1024.png", 1, ""},
-        {"wider_than_four_tiles", "/wide1025.png", 0, "タイル画像が大きすぎます（1025×16ピクセル"},
+        {"redirect_to_another_port", "/moved.png", 1, "", TileColour(0, 1)},
+        {"moved_permanently_on_the_host", "/permanent.png", 1, "", TileColour(1, 1)},
+        // The test certificate is self-signed: reaching it shows the move.
+        {"redirect_to_https", "/secure.png", 0, "証明書", 0},
+        {"endless_redirects", "/loop.png", 0, "リダイレクト", 0},
+        {"redirect_to_a_file", "/file.png", 0, "httpでもhttpsでもない", 0},
+        {"gzip_coded_tile", "/coded.png", 1, "", TileColour(2, 2)},
+        {"four_tiles_wide", "/wide1024.png", 1, "", 0},
+        {"wider_than_four_tiles", "/wide1025.png", 0, "タイル画像が大きすぎます（1025×16ピクセル", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = dir_.filePath(QString("refused/%1").arg(c.name));
         QDir().mkpath(folder);
         for (const TileWorker worker : {TileWorker::Curl, TileWorker::Url}) {
+            SCOPED_TRACE(worker == TileWorker::Curl ? "curl_route" : "url_route");
             TileJob job;
             job.Url = server.Url(c.url);
             job.CachePath = (folder + "/t.png").toStdString();
@@ -298,10 +317,14 @@ TEST_F(TileJobTest, TheWorkerRefusesRedirectsAndPicturesFarLargerThanATile)
             EXPECT_EQ(job.Done, c.done);
             EXPECT_TRUE(QString::fromStdString(job.Error).contains(c.reason)) << job.Error;
             EXPECT_EQ(QFile::exists(folder + "/t.png"), c.done == 1);
+            if (c.colour != 0) {
+                EXPECT_EQ(QImage(folder + "/t.png").pixel(3, 3), c.colour);
+            }
             QFile::remove(folder + "/t.png");
         }
     }
-    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+    EXPECT_EQ(elsewhere.Requests(), (QStringList {"/0/1.png", "/0/1.png"}));
+    EXPECT_EQ(server.Requests().filter("/loop.png").size(), 2 * (kTileRedirects + 1));
 }
 
 TEST_F(TileJobTest, CachedTilesAreDrawnOrGiveWay)
@@ -422,9 +445,9 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
         std::chrono::milliseconds limit;
     } cases[] = {
         {"url_route_trickle", true, "/trickle.png", CDrawCtrl::kUrlDownloadTimeout},
-        {"curl_route_trickle", false, "/trickle.png?curl", std::chrono::milliseconds(1000)},
+        {"curl_route_trickle", false, "/trickle.png?curl", kTileTimeout},
         {"url_route_oversized", true, "/huge.png", CDrawCtrl::kUrlDownloadTimeout},
-        {"curl_route_oversized", false, "/huge.png?curl", std::chrono::milliseconds(1000)},
+        {"curl_route_oversized", false, "/huge.png?curl", kTileTimeout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,12 +523,13 @@ protected:
 };
 
 // The pass draws what is cached and returns; the tiles come later, each once,
-// and together ask for about one redraw.
+// and together ask for about one redraw. A server that takes a second and
+// a half for each tile fills the map on either route.
 TEST_F(BackgroundTileTest, APassOnTheWindowReturnsAtOnceAndTheTilesFollow)
 {
     HttpTestServer server(served_);
     ASSERT_EQ(server.Error(), "");
-    server.SetRoute("/*", QJsonObject {{"delay", 0.6}, {"file", "1/1.png"}});
+    server.SetRoute("/*", QJsonObject {{"delay", 1.5}, {"file", "1/1.png"}});
     static const struct {
         const char* name;
         TileWorker worker;
@@ -538,6 +562,8 @@ TEST_F(BackgroundTileTest, APassOnTheWindowReturnsAtOnceAndTheTilesFollow)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return server.Requests().filter(QString("/%1/").arg(c.name)).size() == 7; }, 3000));
         EXPECT_TRUE(WaitIdle(3000));
+        // Its redraw comes a moment later; the next case counts its own.
+        QTest::qWait(2 * TileFetcher::kRedrawDelay.count());
     }
 }
 
@@ -604,6 +630,31 @@ TEST_F(BackgroundTileTest, TilesNoLongerShownAreDroppedAndCancelled)
     canvas_.StatusBar = nullptr;
 }
 
+// A pass that no longer asks for tiles drops them; one whose download had
+// already ended (its arrival not yet handled when the pass ran) is in the
+// cache, and the view that showed it missing is asked to redraw.
+TEST_F(BackgroundTileTest, ATileThatArrivesAfterItWasDroppedStillRedrawsItsView)
+{
+    HttpTestServer server(served_);
+    ASSERT_EQ(server.Error(), "");
+    server.SetRoute("/*", QJsonObject {{"file", "2/2.png"}});
+    GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    canvas_.redraws = 0;
+    EXPECT_EQ(layer.Draw(&canvas_), 0);
+    // The window's thread is busy meanwhile: the arrivals wait in its queue.
+    const auto start = std::chrono::steady_clock::now();
+    while (CachedFiles().size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(CachedFiles(), (QStringList {"0_0.png", "1_0.png"}));
+    layer.columns = 0; // a pass that shows none of them
+    layer.Draw(&canvas_);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas_.redraws > 0; }, 2000)) << "the view shows them missing";
+    layer.columns = 2;
+    EXPECT_EQ(layer.Draw(&canvas_), 2);
+    EXPECT_EQ(TilePixel(1, 0), TileColour(2, 2) & 0xFFFFFF);
+}
+
 // A tile that arrives after its view has gone asks nothing of it.
 TEST_F(BackgroundTileTest, ATileArrivingAfterItsViewWentIsOnlyCached)
 {
@@ -636,6 +687,7 @@ TEST_F(BackgroundTileTest, FailedTilesAreNamedOnceAndNotFetchedAtEveryRedraw)
     QStatusBar bar;
     canvas_.StatusBar = &bar;
     GridTileLayer layer(cache_, server.BaseUrl(), 2, 1);
+    layer.TileTimeout = std::chrono::seconds(1); // the trickle gives up sooner
     layer.Draw(&canvas_);
     EXPECT_TRUE(WaitIdle(4000));
     EXPECT_TRUE(bar.currentMessage().endsWith(QString::fromStdString(server.Url("/1/0.png"))))

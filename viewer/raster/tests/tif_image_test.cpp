@@ -502,6 +502,141 @@ TEST_F(TifImageTest, SixteenBitImagesShowStretchedToEightBits)
     EXPECT_TRUE(boxes.Texts().front().contains("wide.tif"));
 }
 
+// A GeoTIFF in plane rectangular zone IX on a map in JGD2011 latitude and
+// longitude lands where gdalwarp puts it, not with its metres taken as
+// degrees.
+TEST_F(TifImageTest, APictureOfAnotherSystemIsDrawnWhereGdalwarpPutsIt)
+{
+    const std::string source = Picture("PNG24:red.png", {"-size", "20x20", "xc:red"});
+    const std::string tif = Path("zone9.tif");
+    ToolOutput("gdal_translate", {"-q", "-a_srs", "EPSG:6677", "-a_ullr", "-12000", "-34000", "-10000", "-36000",
+                                  QString::fromStdString(source), QString::fromStdString(tif)});
+    const std::string warped = Path("warped.tif");
+    ToolOutput("gdalwarp", {"-q", "-t_srs", "EPSG:6668", QString::fromStdString(tif), QString::fromStdString(warped)});
+    const std::vector<double> corners = GdalCorners(warped); // west, north, east, south
+
+    CTIFImage layer;
+    ASSERT_TRUE(layer.Open(tif));
+    RecordingCanvas canvas;
+    canvas.BKGroundColor = RGB(30, 60, 200);
+    const double marginX = corners[2] - corners[0];
+    const double marginY = corners[1] - corners[3];
+    canvas.Prepare(300, 300, corners[0] - marginX, corners[1] + marginY, corners[2] + marginX, corners[3] - marginY);
+    canvas.ProjModel = 2;
+    canvas.EPSG = 6668;
+    canvas.Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
+    canvas.Scale = 1.0;
+    const platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_EQ(layer.Draw(&canvas), 0);
+    int left = 300, top = 300, right = -1, bottom = -1;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if ((canvas.BackBuffer().pixel(x, y) & 0xFFFFFF) != 0xFF0000u)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    int wantLeft = 0, wantTop = 0, wantRight = 0, wantBottom = 0;
+    canvas.WorldToDevice(corners[0], corners[1], &wantLeft, &wantTop);
+    canvas.WorldToDevice(corners[2], corners[3], &wantRight, &wantBottom);
+    EXPECT_NEAR(left, wantLeft, 2);
+    EXPECT_NEAR(top, wantTop, 2);
+    EXPECT_NEAR(right + 1, wantRight, 2);
+    EXPECT_NEAR(bottom + 1, wantBottom, 2);
+    EXPECT_EQ(canvas.BackBuffer().pixel(5, 5) & 0xFFFFFF, 0x1E3CC8u) << "the map around it shows";
+    EXPECT_DOUBLE_EQ(layer.MeshLeft, -12000) << "the layer keeps its own extent";
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // The same picture on a map of its own system is drawn on its numbers.
+    RecordingCanvas own;
+    own.BKGroundColor = RGB(30, 60, 200);
+    own.Prepare(100, 100, -13000, -33000, -9000, -37000);
+    own.ProjModel = 1;
+    own.EPSG = 6677;
+    own.Scale = 1.0;
+    ASSERT_EQ(layer.Draw(&own), 0);
+    ASSERT_FALSE(own.Drawn.empty());
+    EXPECT_DOUBLE_EQ(own.Drawn.back().x1, -12000);
+    EXPECT_EQ(own.BackBuffer().pixel(26, 26) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(own.BackBuffer().pixel(74, 74) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(own.BackBuffer().pixel(23, 50) & 0xFFFFFF, 0x1E3CC8u);
+}
+
+// Cells the picture leaves empty show the map below: the NoData (and NaN)
+// cells of a Float32 elevation model, whose heights are grey by their range
+// as gdal_translate -scale gives them, and the clear cells of an alpha band.
+TEST_F(TifImageTest, NoDataAndAlphaShowTheMapBelow)
+{
+    // 20 x 20 heights rising eastwards and southwards, the west quarter sea.
+    QByteArray grid = "ncols 20\nnrows 20\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column)
+            grid += column < 5 ? "-9999 " : QByteArray::number(12.5 + row * 3.25 + column * 7.5) + " ";
+        grid += "\n";
+    }
+    const std::string asc = Path("dem.asc");
+    {
+        QFile file(QString::fromStdString(asc));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(grid);
+    }
+    const std::string dem = Path("dem.tif");
+    ToolOutput("gdal_translate", {"-q", "-ot", "Float32", QString::fromStdString(asc), QString::fromStdString(dem)});
+    const QString expectedDem = dir_.filePath("dem.png");
+    ToolOutput("gdal_translate", {"-q", "-of", "PNG", "-ot", "Byte", "-scale", QString::fromStdString(dem), expectedDem});
+
+    // Red, the east half clear.
+    const std::string rgba = Picture("PNG32:half.png", {"-size", "10x20", "xc:red", "-size", "10x20", "xc:none",
+                                                        "+append"});
+    const std::string alpha = Path("alpha.tif");
+    ToolOutput("gdal_translate", {"-q", "-a_ullr", "0", "20", "20", "0", QString::fromStdString(rgba),
+                                  QString::fromStdString(alpha)});
+
+    static const struct {
+        const char* name;
+        const char* file;
+        const char* expected; // gdal's grey picture, or none for plain red
+    } cases[] = {{"float_elevation_with_nodata", "dem.tif", "dem.png"}, {"alpha_band", "alpha.tif", nullptr}};
+    constexpr QRgb kMap = 0x1E3CC8u;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTIFImage layer;
+        ASSERT_TRUE(layer.Open(Path(c.file)));
+        RecordingCanvas canvas;
+        canvas.BKGroundColor = RGB(30, 60, 200);
+        canvas.Prepare(40, 40, 0, 20, 20, 0);
+        canvas.Scale = canvas.ScaleOfRect(0, 20, 20, 0, 20, 20);
+        const platform::testing::ScriptedMessageBoxes boxes;
+        ASSERT_EQ(layer.Draw(&canvas), 0);
+        EXPECT_TRUE(boxes.Texts().isEmpty());
+        const QImage expected = c.expected ? QImage(dir_.filePath(c.expected)) : QImage();
+        int worst = 0;
+        int wrongClear = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const QRgb got = canvas.BackBuffer().pixel(x, y) & 0xFFFFFF;
+                const bool clear = c.expected ? x < 10 : x >= 20;
+                if (clear) {
+                    wrongClear += got != kMap;
+                    continue;
+                }
+                const QRgb want = c.expected ? expected.pixel(x / 2, y / 2) & 0xFFFFFF : 0xFF0000u;
+                worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                  std::abs(qBlue(got) - qBlue(want))});
+            }
+        }
+        EXPECT_EQ(wrongClear, 0);
+        EXPECT_LE(worst, 1);
+        if (c.expected) {
+            EXPECT_LT(qRed(canvas.BackBuffer().pixel(11, 1)), 20) << "the lowest land is dark";
+            EXPECT_GT(qRed(canvas.BackBuffer().pixel(39, 39)), 235) << "the highest light";
+        }
+    }
+}
+
 TEST_F(TifImageTest, PropertyListRows)
 {
     // Four samples and a compression outside the table (ZSTD).

@@ -69,7 +69,7 @@ struct Background {
 };
 
 const Background kYahoo {"yahoo_curl_route", CYahooVector::MemberTraits().index, CYahooVector::MemberTraits().name,
-                         std::chrono::milliseconds(1000)};
+                         kTileTimeout};
 const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVector::MemberTraits().name,
                        CDrawCtrl::kUrlDownloadTimeout};
 
@@ -277,6 +277,49 @@ TEST_F(SlowTilesTest, TilesAppearAfterTheirDownloadAndPrintsAndExportsWaitForThe
     const QImage page(dir_.filePath("page.png"));
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(NearColour(page.pixel(page.width() / 2, page.height() / 2), kTileColour));
+}
+
+// A work file whose background is not cached yet: its tiles are asked for
+// and appear once they arrive, whether the file is opened as the window
+// comes up (a file named on the command line) or later into a settled
+// window.
+TEST_F(SlowTilesTest, AWorkFileOpenedWithAnEmptyCacheShowsItsTilesWhenTheyArrive)
+{
+    server_->SetRoute("/*", QJsonObject {{"delay", 0.3}, {"file", "tile.png"}});
+    const QString work = dir_.filePath("map.xml");
+    for (const Background& background : {kOsm, kYahoo}) {
+        SCOPED_TRACE(background.name);
+        OpenFrameWith(background);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return NearColour(ShownCentre(), kTileColour); }, 5000));
+        ASSERT_TRUE(frame_->WriteWorkFile(work));
+        frame_.reset();
+        TileFetcher::ShutDown();
+        static const struct {
+            const char* name;
+            bool settled; // the window had drawn itself before the file came
+        } cases[] = {{"opened_as_the_window_comes_up", false}, {"opened_into_a_settled_window", true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const char* cache : {"OSMV", "YahooJapanV"})
+                QDir(dir_.filePath(cache)).removeRecursively();
+            const qsizetype before = server_->Requests().size();
+            frame_ = std::make_unique<CMainFrame>(nullptr, QSize(1200, 900));
+            frame_->Legend()->SetLayerFactory(&factory_);
+            frame_->resize(1000, 700);
+            frame_->show();
+            if (c.settled)
+                QTest::qWait(600);
+            ASSERT_TRUE(frame_->ReadWorkFile(work));
+            const auto start = Clock::now();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Requests().size() > before; }, 3000))
+                << "no tile asked for";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return NearColour(ShownCentre(), kTileColour); }, 5000))
+                << "the tiles arrived but are not shown";
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+            frame_.reset();
+            TileFetcher::ShutDown();
+        }
+    }
 }
 
 // Tiles that arrive but cannot be drawn: one of 16000 x 16000 pixels in a

@@ -80,6 +80,57 @@ TEST_F(MapExportTest, ViewAsGeoTiffWithWorldFile)
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
 }
 
+// The map's system goes with the exported picture: GDAL finds it in the
+// GeoTIFF keys, and the .prj beside names it for any type. A map of plain
+// coordinates writes none.
+TEST_F(MapExportTest, TheMapsSystemIsWrittenWithTheImage)
+{
+    platform::testing::ScriptedMessageBoxes boxes;
+    constexpr const char* kZone9 = "+proj=tmerc +lat_0=36 +lon_0=139.833333333333 +k=0.9999 +x_0=0 +y_0=0 "
+                                   "+ellps=GRS80 +units=m +no_defs";
+    static const struct {
+        const char* name;
+        int model;
+        int epsg;
+        const char* proj4;
+        const char* file;
+        const char* prj;
+        const char* found; // in gdalsrsinfo's PROJ text of the picture, or of the .prj
+    } cases[] = {
+        {"plane_rectangular_tif", 1, 6677, kZone9, "plane.tif", "plane.prj", "+lon_0=139.833333333333"},
+        {"geographic_tif", 2, 6668, "+proj=longlat +ellps=GRS80 +no_defs", "lonlat.tif", "lonlat.prj",
+         "+proj=longlat +ellps=GRS80"},
+        {"plane_rectangular_jpg", 1, 6677, kZone9, "plane.jpg", "plane.prj", "+lon_0=139.833333333333"},
+        {"definition_without_code", 1, 1901, kZone9, "nocode.tif", "nocode.prj", "+lon_0=139.833333333333"},
+        {"plain_coordinates", -1, -1, "", "plain.tif", "plain.prj", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.ProjModel = c.model;
+        view_.EPSG = c.epsg;
+        view_.Proj4 = c.proj4;
+        view_.SetWorldRect(0, 100, 200, 0);
+        QFile::remove(Path(c.prj));
+        ASSERT_TRUE(view_.ExportViewImage(Path(c.file))) << boxes.Texts().join('\n').toStdString();
+        const QString info = ToolText("gdalinfo", {Path(c.file)});
+        EXPECT_TRUE(info.contains("Origin = (0.000000000000000,100.000000000000000)")) << info.toStdString();
+        if (!*c.found) {
+            EXPECT_FALSE(QFile::exists(Path(c.prj)));
+            EXPECT_FALSE(info.contains("Coordinate System is:\n")) << info.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFile::exists(Path(c.prj)));
+        const QString prj = ToolText("gdalsrsinfo", {"-o", "proj4", Path(c.prj)});
+        EXPECT_TRUE(prj.contains(c.found)) << prj.toStdString();
+        if (QString(c.file).endsWith(".tif") && c.epsg != 1901) {
+            const QString keys = ToolText("gdalsrsinfo", {"-o", "proj4", Path(c.file)});
+            EXPECT_TRUE(keys.contains(c.found)) << keys.toStdString();
+            EXPECT_TRUE(info.contains(QString("ID[\"EPSG\",%1]]").arg(c.epsg))) << info.toStdString();
+        }
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
+}
+
 TEST_F(MapExportTest, TwoViewsWideGiveAMosaicTwiceAsWide)
 {
     platform::testing::ScriptedMessageBoxes boxes;

@@ -6,6 +6,7 @@
 #include "viewer/datasets/layers/tests/layer_fixture.h"
 
 #include <QJsonObject>
+#include <QStatusBar>
 
 namespace {
 
@@ -135,6 +136,66 @@ TEST_F(ColouredMapTest, ShortFilesAreFetchedAgainAndTheServedTypeIsKept)
     // The .png is found for the .jpg name without a request.
     EXPECT_EQ(layer.Draw(&canvas_), 2);
     EXPECT_EQ(server.Requests().size(), 2);
+}
+
+TEST_F(ColouredMapTest, TheImageFolderIsBuiltOnTheHostSetting)
+{
+    static const struct {
+        const char* name;
+        const char* host;
+        const char* address;
+    } cases[] = {
+        {"bare_host", "maps.example.jp", "http://maps.example.jp/saishiki/mapImg/"},
+        {"host_and_port_with_slash", " 127.0.0.1:8080/ ", "http://127.0.0.1:8080/saishiki/mapImg/"},
+        {"https_kept", "https://maps.example.jp", "https://maps.example.jp/saishiki/mapImg/"},
+        {"empty", "", ""},
+        {"another_scheme", "ftp://maps.example.jp", ""},
+        {"spaces_inside", "maps example", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GSII25KD::ImageFolderAddress(c.host), c.address);
+    }
+
+    // The shipped ini leaves URL empty: the host setting gives the address.
+    const Mesh mesh = At(3, 5);
+    ASSERT_TRUE(WriteImage(served_ + "/saishiki/mapImg/533935.jpg", MeshColour(3)));
+    HttpTestServer server(served_);
+    ASSERT_TRUE(server.Error().empty()) << server.Error();
+    WriteIni("[25000彩色地形図]\nURL=\n");
+    const std::string host = server.BaseUrl().substr(std::string("http://").size());
+    ASSERT_TRUE(platform::WriteProfileString("Settings", GSII25KD::kServerSetting, QString::fromStdString(host)));
+    GSII25KD layer;
+    platform::DeleteProfileEntry("Settings", GSII25KD::kServerSetting);
+    Show(layer, mesh.west, mesh.north - 1e-6, mesh.east - 1e-6, mesh.south);
+    EXPECT_EQ(layer.Draw(&canvas_), 0);
+    EXPECT_EQ(server.Requests(), QStringList {"/saishiki/mapImg/533935.jpg"});
+    EXPECT_TRUE(SameColour(PixelAt((mesh.west + mesh.east) / 2, (mesh.north + mesh.south) / 2), MeshColour(3)));
+}
+
+// Without any address the uncached meshes stay white and the user is told
+// why, once, not at every redraw.
+TEST_F(ColouredMapTest, WithoutAnAddressTheLayerSaysSoOnce)
+{
+    WriteIni("[25000彩色地形図]\nURL=\n");
+    platform::DeleteProfileEntry("Settings", GSII25KD::kServerSetting);
+    QStatusBar bar;
+    canvas_.StatusBar = &bar;
+    QStringList told;
+    QObject::connect(&bar, &QStatusBar::messageChanged, [&](const QString& text) {
+        if (!text.isEmpty())
+            told << text;
+    });
+    const Mesh mesh = At(3, 5);
+    GSII25KD layer;
+    Show(layer, mesh.west, mesh.north - 1e-6, mesh.east - 1e-6, mesh.south);
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(layer.Draw(&canvas_), 0);
+    canvas_.StatusBar = nullptr;
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_TRUE(told.front().contains("25000彩色地形図")) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(GSII25KD::kServerSetting)) << told.front().toStdString();
+    EXPECT_EQ(PixelAt((mesh.west + mesh.east) / 2, (mesh.north + mesh.south) / 2) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 } // namespace
