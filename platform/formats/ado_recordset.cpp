@@ -422,27 +422,31 @@ std::optional<std::size_t> CADORecordset::ColumnIndex(const std::string& column)
 
 const CADORecordset::Value* CADORecordset::Cell(const std::string& column)
 {
-    if (IsEOF()) {
-        Fail({kUnspecifiedError, "行がありません。", "SQLite", "no current row for " + column});
-        return nullptr;
-    }
     const std::optional<std::size_t> index = ColumnIndex(column);
-    if (!index) {
+    if (!index && !IsEOF()) {
         Fail({kUnspecifiedError, "列が見つかりません。", "SQLite", "no column " + column});
         return nullptr;
     }
-    return &m_rows[m_row][*index];
+    return Cell(static_cast<long long>(index.value_or(0)), &column);
 }
 
-BOOL CADORecordset::IsFieldNull(const std::string& column) const
+const CADORecordset::Value* CADORecordset::Cell(long long index, const std::string* column)
 {
-    const std::optional<std::size_t> index = ColumnIndex(column);
-    return IsEOF() || !index || std::holds_alternative<std::monostate>(m_rows[m_row][*index]);
+    if (IsEOF()) {
+        Fail({kUnspecifiedError, "行がありません。", "SQLite", "no current row for " + (column ? *column : "#" + std::to_string(index))});
+        return nullptr;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= m_columns.size()) {
+        Fail({kUnspecifiedError, "列が見つかりません。", "SQLite", "no column " + (column ? *column : "#" + std::to_string(index))});
+        return nullptr;
+    }
+    return &m_rows[m_row][static_cast<std::size_t>(index)];
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)
+namespace {
+
+BOOL ReadNumber(const CADORecordset::Value* cell, double& value)
 {
-    const Value* cell = Cell(column);
     if (!cell)
         return FALSE;
     if (const auto* i = std::get_if<long long>(cell))
@@ -456,12 +460,11 @@ BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)
     return TRUE;
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, int& value)
+BOOL ReadInteger(const CADORecordset::Value* cell, int& value)
 {
     double number = 0.0;
-    if (!GetFieldValue(column, number))
+    if (!ReadNumber(cell, number))
         return FALSE;
-    const Value* cell = Cell(column);
     if (const auto* i = std::get_if<long long>(cell))
         value = static_cast<int>(*i);
     else
@@ -469,9 +472,8 @@ BOOL CADORecordset::GetFieldValue(const std::string& column, int& value)
     return TRUE;
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, std::string& value, const std::string&)
+BOOL ReadText(const CADORecordset::Value* cell, std::string& value)
 {
-    const Value* cell = Cell(column);
     if (!cell)
         return FALSE;
     if (const auto* i = std::get_if<long long>(cell))
@@ -483,6 +485,50 @@ BOOL CADORecordset::GetFieldValue(const std::string& column, std::string& value,
     else
         value.clear();
     return TRUE;
+}
+
+} // namespace
+
+BOOL CADORecordset::IsFieldNull(const std::string& column) const
+{
+    const std::optional<std::size_t> index = ColumnIndex(column);
+    return !index || IsFieldNull(static_cast<int>(*index));
+}
+
+BOOL CADORecordset::IsFieldNull(int column) const
+{
+    return IsEOF() || column < 0 || static_cast<std::size_t>(column) >= m_columns.size()
+        || std::holds_alternative<std::monostate>(m_rows[m_row][static_cast<std::size_t>(column)]);
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)
+{
+    return ReadNumber(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, int& value)
+{
+    return ReadInteger(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, std::string& value, const std::string&)
+{
+    return ReadText(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, double& value)
+{
+    return ReadNumber(Cell(column, nullptr), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, int& value)
+{
+    return ReadInteger(Cell(column, nullptr), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, std::string& value)
+{
+    return ReadText(Cell(column, nullptr), value);
 }
 
 } // namespace platform

@@ -84,6 +84,12 @@ public:
     // format is accepted for the callers' sake: dates are texts here.
     BOOL GetFieldValue(const std::string& column, std::string& value, const std::string& dateFormat = {});
     BOOL IsFieldNull(const std::string& column) const;
+    // The same by column index (GetFieldInfo's), for callers that resolve
+    // their columns once per statement rather than by name on every row.
+    BOOL GetFieldValue(int column, double& value);
+    BOOL GetFieldValue(int column, int& value);
+    BOOL GetFieldValue(int column, std::string& value);
+    BOOL IsFieldNull(int column) const;
 
     const std::string& GetQuery() const { return m_query; }
     DWORD GetLastError() const { return static_cast<DWORD>(m_lastError.Code); }
@@ -97,6 +103,8 @@ private:
     void DescribeComputedColumns();
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
     const Value* Cell(const std::string& column);
+    // `column` names it in a failure; null: its index does.
+    const Value* Cell(long long index, const std::string* column);
     void Fail(const AdoError& error);
     void Refuse();
 
