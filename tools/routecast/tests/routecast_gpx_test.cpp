@@ -285,6 +285,38 @@ TEST(RoutecastGpxToShape, EveryLayoutGivesTheSameSets)
     EXPECT_TRUE(declared.contains("name (String) = 東京駅")) << declared.toStdString();
 }
 
+// Damaged GPX files are refused as unreadable XML, leave no set behind and
+// their source as it was; a deep nesting or a long tag costs no more than
+// the reader's bounds.
+TEST(RoutecastGpxToShape, DamagedFilesAreRefusedWithoutASet)
+{
+    const std::string whole = kTwoTracks;
+    std::string deep = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<trkpt lat='1' lon='2'>";
+    static const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside a point", whole.substr(0, whole.find("<ele>-3.25") + 7)},
+        {"cut inside a tag", whole.substr(0, whole.find("lon=\"139.767200\"") + 5)},
+        {"mismatched end tag", "<gpx><trk><trkseg><trkpt lat='1' lon='2'></trkseg></trk></gpx>"},
+        {"second document element", "<gpx><trk><trkseg/></trk></gpx><gpx/>"},
+        {"nested past the bound", deep},
+        {"blank", "   \n"},
+        {"binary", std::string("\x00\x01\xff<\x02", 5)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        Write(dir.filePath("bad.gpx"), c.bytes);
+        const auto outcome = routecast::RunConversion(S(dir.filePath("bad.gpx")), S(dir.filePath("out.shp")));
+        EXPECT_EQ(outcome.result, RunResult::SourceNotXml) << c.name;
+        EXPECT_NE(routecast::OutcomeMessage(outcome).find(S(dir.filePath("bad.gpx"))), std::string::npos) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.gpx"}) << c.name;
+        EXPECT_EQ(Bytes(dir.filePath("bad.gpx")).toStdString(), c.bytes) << c.name;
+    }
+}
+
 TEST(RoutecastGpxToShape, FailuresAreReported)
 {
     QTemporaryDir dir;
