@@ -618,6 +618,12 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         }
     }
     const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
+    // The table first: a header that does not add up leaves no copy at all.
+    if (!WriteKeyedTable(BaseOf(source) + "dbf", BaseOf(workPath) + "dbf")) {
+        reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
+        RemoveIfPresent(BaseOf(workPath) + "dbf");
+        return {};
+    }
     for (const char* extension : {"shp", "shx", "cpg"}) {
         const std::string from = BaseOf(source) + extension;
         if (std::string(extension) == "cpg" && !Exists(from))
@@ -625,11 +631,6 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         fs::copy_file(PathOf(from), PathOf(BaseOf(workPath) + extension), fs::copy_options::overwrite_existing, error);
         if (error && std::string(extension) != "cpg")
             reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
-    }
-    if (!WriteKeyedTable(BaseOf(source) + "dbf", BaseOf(workPath) + "dbf")) {
-        reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
-        RemoveIfPresent(BaseOf(workPath) + "dbf");
-        return {};
     }
     return workPath;
 }
