@@ -174,7 +174,9 @@ BOOL CADODatabase::Open(const std::string& connection, const std::string&, const
         Fail(SourceError("データソースが見つかりません: " + source.filePath().toStdString()));
         return FALSE;
     }
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // A private temporary database: SQLite keeps a few pages in memory and
+    // the rest in a file deleted at once, so a large table costs no memory.
+    if (sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         Fail(SqliteError(m_db, "open"));
         Close();
         return FALSE;
