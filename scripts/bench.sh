@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
 bench_targets=(imageconv_bench sheetwarp_bench relief_bench levels_bench gmlharvest_tests colorize_bench
   reprojector_shape_bench overlay_bench gpx_open_bench nmea_open_bench jp2_view_bench shape_draw_bench
-  image_view_bench merge_bench pointforge_bench tif_view_bench)
+  image_view_bench merge_bench pointforge_bench tif_view_bench attrsieve_bench routecast_bench)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "bench: $build is not a configured build folder; run scripts/setup.sh first" >&2
   exit 1
@@ -716,3 +716,53 @@ VIEWS
   rm -rf "$dir"
 }
 bench_raster
+
+# Routecast's GPX to Shape (tracks and their points) and Attrsieve's
+# statements, each at three sizes, against ogr2ogr doing the same.
+bench_gpx_and_sql() {
+  local dir="$work/gpxsql" n sql
+  mkdir -p "$dir"
+  python3 - "$dir" <<'PY'
+import random, sys
+random.seed(3)
+names = ["東京都", "大阪府", "京都府", "北海道", "神奈川県", "愛知県"]
+for n in (100000, 400000, 1600000):
+    with open("%s/t%d.gpx" % (sys.argv[1], n), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="bench" xmlns="http://www.topografix.com/GPX/1/1">\n')
+        for t in range(4):
+            f.write(" <trk><name>track %d</name><trkseg>\n" % t)
+            for i in range(n // 4):
+                f.write('  <trkpt lat="%.7f" lon="%.7f"><ele>%.1f</ele><time>2024-05-01T%02d:%02d:%02dZ</time></trkpt>\n'
+                        % (35 + random.random(), 139 + random.random(), random.uniform(0, 900), i // 3600 % 24, i // 60 % 60, i % 60))
+            f.write(" </trkseg></trk>\n")
+        f.write("</gpx>\n")
+for n in (62500, 250000, 1000000):
+    with open("%s/p%d.csv" % (sys.argv[1], n), "w") as f:
+        f.write("x,y,code,name,val\n")
+        for i in range(n):
+            f.write("%.6f,%.6f,%d,%s%d,%.3f\n" % (random.uniform(128, 146), random.uniform(24.6, 39.6),
+                    random.randint(0, 100000), random.choice(names), i % 100, random.uniform(0, 1000)))
+PY
+  gpx_clean() { rm -rf "$dir/ours_gpx" "$dir/theirs_gpx"; mkdir -p "$dir/ours_gpx"; }
+  for n in 100000 400000 1600000; do
+    read -r os ok ts tk < <(duel gpx_clean "$build/tests-bin/routecast_bench" "$dir/t$n.gpx" "$dir/ours_gpx/walk.shp" \
+      -- ogr2ogr -f "ESRI Shapefile" "$dir/theirs_gpx" "$dir/t$n.gpx" tracks track_points)
+    duel_row "routecast GPX $n points to Shape vs ogr2ogr" "$os" "$ok" "$ts" "$tk"
+  done
+  sql_clean() { rm -f "$dir/ours_sql."* "$dir/theirs_sql."*; }
+  for n in 62500 250000 1000000; do
+    ogr2ogr -f "ESRI Shapefile" -lco ENCODING=CP932 -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y \
+      -oo AUTODETECT_TYPE=YES -oo KEEP_GEOM_COLUMNS=NO "$dir/p$n.shp" "$dir/p$n.csv"
+    # SQLite's dialect is Attrsieve's: the same statement runs on both sides.
+    for sql in "WHERE val > 500 ORDER BY code" "WHERE name LIKE '%東京%'"; do
+      read -r os ok ts tk < <(duel sql_clean "$build/tests-bin/attrsieve_bench" "$dir/p$n.shp" "SELECT * FROM p$n $sql" "$dir/ours_sql.shp" \
+        -- ogr2ogr -sql "SELECT * FROM p$n $sql" "$dir/theirs_sql.shp" "$dir/p$n.shp")
+      duel_row "attrsieve $n records $sql vs ogr2ogr -sql" "$os" "$ok" "$ts" "$tk"
+      read -r os ok ts tk < <(duel sql_clean "$build/tests-bin/attrsieve_bench" "$dir/p$n.shp" "SELECT * FROM p$n $sql" "$dir/ours_sql.shp" \
+        -- ogr2ogr -dialect SQLite -sql "SELECT * FROM p$n $sql" "$dir/theirs_sql.shp" "$dir/p$n.shp")
+      duel_row "attrsieve $n records $sql vs ogr2ogr -dialect SQLite" "$os" "$ok" "$ts" "$tk"
+    done
+  done
+  rm -rf "$dir"
+}
+bench_gpx_and_sql

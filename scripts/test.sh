@@ -26,7 +26,7 @@ asan_suites=(
   "sheetwarp_tests SheetwarpFileReaders.*"
   "gmlharvest_tests RunGmlHarvestJob.Hostile*:RunGmlHarvestJob.Unreadable*:RunGmlHarvestJob.Failing*"
   "gps_nmea_tests NmeaParser.*"
-  "routecast_tests RoutecastGpxToShape.Failures*:RoutecastShapeToGpx.Refuses*"
+  "routecast_tests RoutecastGpxToShape.Failures*:RoutecastGpxToShape.Damaged*:RoutecastShapeToGpx.Refuses*"
   "pointforge_tests ConvertNmeaToShape.Failures:ConvertNmeaToShape.Damaged*:ConvertGpxToShape.Failures:ConvertGpxToShape.Damaged*:JpegDamagedFile.*:ConvertJpegFolderToShape.*"
   "gps_tests GpxReader*:GpxReaderDamaged.*:GpxPolyline.UnreadableFiles*:GpxPolyline.Deleting*:ChartwiseGpx.Dragged*"
   "gps_tests GpsLogReader.*:GpsLogConversion.*"

@@ -121,7 +121,13 @@ void CAttrsieveDlg::PickSource(const std::string& path)
     SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
     toolcommon::MessageBoxReporter reporter(this);
     workPath_ = PrepareWorkCopy(sourcePath_, workFolder_, reporter);
-    resultPath_ = ProposedResultPath(sourcePath_);
+    // A refused source is no pick: 実行 then says nothing is chosen
+    // instead of running on a database that was never opened.
+    if (workPath_.empty()) {
+        sourcePath_.clear();
+        SetDlgItemText(IDC_SOURCE, QString());
+    }
+    resultPath_ = workPath_.empty() ? std::string() : ProposedResultPath(sourcePath_);
     SetDlgItemText(IDC_RESULT, QString::fromStdString(resultPath_));
     workShape_.Open(workPath_);
     if (!workPath_.empty()) {

@@ -49,7 +49,7 @@ bool CGeofilterDlg::OnInitDialog()
     const std::string sample = QDir(platform::DocumentsFolder()).filePath("Geofilter/Sample1").toStdString();
     SetDlgItemText(IDC_AREA, Native(sample + "/OrgFile.shp"));
     SetDlgItemText(IDC_SEARCH, Native(sample + "/DesFile.shp"));
-    SetDlgItemText(IDC_RESULT, Native(toolcommon::GetPathFolder(sample + "/OrgFile.shp") + "Touches.shp"));
+    ProposeResult(Native(toolcommon::GetPathFolder(sample + "/OrgFile.shp") + "Touches.shp"));
     return true;
 }
 
@@ -58,7 +58,7 @@ void CGeofilterDlg::OnBrowseArea()
     const auto chosen = platform::BrowseIntoEdit(*this, IDC_AREA, geometry::ShapeInputPicker());
     if (!chosen)
         return;
-    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
+    ProposeResult(geometry::ProposedResultPath(*chosen));
 }
 
 void CGeofilterDlg::OnBrowseSearch()
@@ -75,8 +75,19 @@ void CGeofilterDlg::OnRelation(int id, const char* proposal)
 {
     if (IsDlgButtonChecked(id) == 0)
         return;
+    // A result the user typed or picked is theirs: only an empty or a
+    // still-proposed one follows the method.
+    const QString current = GetDlgItemText(IDC_RESULT);
+    if (!current.trimmed().isEmpty() && current != proposedResult_)
+        return;
     const std::string area = QDir::fromNativeSeparators(GetDlgItemText(IDC_AREA)).toStdString();
-    SetDlgItemText(IDC_RESULT, Native(toolcommon::GetPathFolder(area) + proposal));
+    ProposeResult(Native(toolcommon::GetPathFolder(area) + proposal));
+}
+
+void CGeofilterDlg::ProposeResult(const QString& path)
+{
+    proposedResult_ = path;
+    SetDlgItemText(IDC_RESULT, path);
 }
 
 void CGeofilterDlg::Refuse(const QString& text)

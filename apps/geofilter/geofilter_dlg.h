@@ -7,6 +7,8 @@
 #include "tools/common/ui/tool_dialog.h"
 #include "tools/geometry/geofilter_query.h"
 
+#include <QString>
+
 namespace geofilter {
 
 class CGeofilterDlg : public toolcommon::ToolDialog {
@@ -26,11 +28,13 @@ private:
     void OnBrowseSearch();
     void OnBrowseResult();
     void OnRelation(int id, const char* proposal);
+    void ProposeResult(const QString& path);
     void Refuse(const QString& text);
     // A path's kind: 1 folder, 0 existing file, -1 empty or missing.
     static int KindOf(const std::string& path);
 
     geometry::GeofilterJob job_;
+    QString proposedResult_; // the result text the dialog itself last proposed
 };
 
 } // namespace geofilter

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -83,12 +84,24 @@ QWidget* CreateStatic(const DialogControl& control, const QString& text, QWidget
     return label;
 }
 
+// A read-only edit is drawn on the window's colour, so that it never looks
+// like a field that takes typing.
+void DrawAsReadOnly(QWidget* edit)
+{
+    QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    edit->setPalette(palette);
+}
+
 QWidget* CreateEdit(const DialogControl& control, const QString& text, QWidget* host)
 {
     if (Has(control.style, style::MultiLine)) {
         auto* edit = new QPlainTextEdit(host);
         edit->setPlainText(text);
         edit->setReadOnly(Has(control.style, style::ReadOnly));
+        if (edit->isReadOnly())
+            DrawAsReadOnly(edit);
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(Has(control.style, style::HScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         if (!Has(control.style, style::WantReturn))
@@ -97,6 +110,8 @@ QWidget* CreateEdit(const DialogControl& control, const QString& text, QWidget* 
     }
     auto* edit = new QLineEdit(text, host);
     edit->setReadOnly(Has(control.style, style::ReadOnly));
+    if (edit->isReadOnly())
+        DrawAsReadOnly(edit);
     edit->setAlignment(TextAlignment(control.style) | Qt::AlignVCenter);
     if (Has(control.style, style::Password))
         edit->setEchoMode(QLineEdit::Password);

@@ -4,6 +4,7 @@
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_index.h"
+#include "platform/formats/shape_write_check.h"
 #include "platform/system/text_codec.h"
 
 #include <QDir>
@@ -173,7 +174,9 @@ BOOL CADODatabase::Open(const std::string& connection, const std::string&, const
         Fail(SourceError("データソースが見つかりません: " + source.filePath().toStdString()));
         return FALSE;
     }
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // A private temporary database: SQLite keeps a few pages in memory and
+    // the rest in a file deleted at once, so a large table costs no memory.
+    if (sqlite3_open_v2("", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         Fail(SqliteError(m_db, "open"));
         Close();
         return FALSE;
@@ -218,8 +221,10 @@ BOOL CADODatabase::LoadTable(const std::string& table)
         Fail(SourceError("テーブルが見つかりません: " + table));
         return FALSE;
     }
-    SAHooks hooks = QuietShapeHooks();
-    DBFHandle dbf = DBFOpenLL(path.toLocal8Bit().constData(), "rb", &hooks);
+    // Read through a window of the file: the table library seeks before
+    // every record, which plain files answer with a system call each.
+    ShapeWriteCheck reading;
+    DBFHandle dbf = DBFOpenLL(path.toLocal8Bit().constData(), "rb", reading.Hooks());
     if (!dbf) {
         Fail(SourceError("DBFファイルを開けません: " + path.toStdString()));
         return FALSE;
@@ -260,6 +265,9 @@ BOOL CADODatabase::LoadTable(const std::string& table)
     ok = ok && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
          && sqlite3_prepare_v2(m_db, insert.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     const int records = ok ? DBFGetRecordCount(dbf) : 0;
+    // The texts stay alive until their row is stepped, so SQLite reads them
+    // where they are instead of taking a copy of each.
+    std::vector<std::string> texts(static_cast<std::size_t>(fieldCount));
     for (int r = 0; ok && r < records; ++r) {
         sqlite3_reset(statement.statement);
         for (int i = 0; i < fieldCount; ++i) {
@@ -277,8 +285,9 @@ BOOL CADODatabase::LoadTable(const std::string& table)
                 sqlite3_bind_double(s, i + 1, DBFReadDoubleAttribute(dbf, r, i));
                 break;
             default: {
-                const std::string text = FromFileText(encoding, DBFReadStringAttribute(dbf, r, i));
-                sqlite3_bind_text(s, i + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                std::string& text = texts[static_cast<std::size_t>(i)];
+                text = FromFileText(encoding, DBFReadStringAttribute(dbf, r, i));
+                sqlite3_bind_text(s, i + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
                 break;
             }
             }

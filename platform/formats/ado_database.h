@@ -1,8 +1,10 @@
 #pragma once
 // SQL over dBASE tables: a folder is a database and each .dbf in it a table
-// named by its file title. A table is read on first use into an in-memory
-// SQLite database (text CP932 in the file, UTF-8 in SQL), keeping each
-// field's type, width and decimals for the recordsets' field information.
+// named by its file title. A table is read on first use into a private
+// temporary SQLite database (text CP932 in the file, UTF-8 in SQL), keeping
+// each field's type, width and decimals for the recordsets' field
+// information; SQLite keeps a few of its pages in memory and the rest in a
+// file deleted as it is made, so a large table costs little memory.
 // The tables are snapshots: changes to the files after loading are not seen.
 //
 // Statements run in SQLite's dialect. Table and field names in a statement

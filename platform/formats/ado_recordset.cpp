@@ -139,7 +139,7 @@ std::uint64_t CellBytes(sqlite3_stmt* statement, int column)
     const std::uint64_t extra = type == SQLITE_TEXT || type == SQLITE_BLOB
         ? static_cast<std::uint64_t>(sqlite3_column_bytes(statement, column))
         : 0;
-    return sizeof(CADORecordset::Value) + extra;
+    return 16 + extra; // a kept cell and its text
 }
 
 } // namespace
@@ -211,7 +211,9 @@ void CADORecordset::Close()
 {
     m_open = false;
     m_columns.clear();
-    m_rows.clear();
+    m_cells.clear();
+    m_texts.clear();
+    m_rowCount = 0;
     m_row = 0;
 }
 
@@ -294,31 +296,40 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, Guar
             }
             guard->kept += bytes;
         }
-        std::vector<Value> row(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i) {
+            StoredCell cell;
             switch (sqlite3_column_type(statement, i)) {
             case SQLITE_INTEGER:
-                row[i] = static_cast<long long>(sqlite3_column_int64(statement, i));
+                cell.kind = StoredCell::Kind::Integer;
+                cell.payload.integer = static_cast<long long>(sqlite3_column_int64(statement, i));
                 break;
             case SQLITE_FLOAT:
-                row[i] = sqlite3_column_double(statement, i);
+                cell.kind = StoredCell::Kind::Real;
+                cell.payload.real = sqlite3_column_double(statement, i);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                row[i] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+                const std::size_t bytes = text ? static_cast<std::size_t>(sqlite3_column_bytes(statement, i)) : 0;
+                cell.kind = StoredCell::Kind::Text;
+                cell.length = static_cast<std::uint32_t>(bytes);
+                cell.payload.offset = m_texts.size();
+                m_texts.append(text ? text : "", bytes);
                 break;
             }
             default:
                 break;
             }
+            m_cells.push_back(cell);
         }
-        m_rows.push_back(std::move(row));
+        ++m_rowCount;
     }
     if (step != SQLITE_DONE) {
         const std::string message = sqlite3_errmsg(db);
         m_columns.clear();
-        m_rows.clear();
+        m_cells.clear();
+        m_texts.clear();
+        m_rowCount = 0;
         if (guard && guard->reason == StopReason::None && (step == SQLITE_NOMEM || step == SQLITE_TOOBIG))
             guard->reason = StopReason::MemoryLimit;
         if (guard && guard->reason != StopReason::None) {
@@ -354,21 +365,24 @@ void CADORecordset::DescribeComputedColumns()
         int textBytes = 0;
         int integerDigits = 0;
         int decimals = 0;
-        for (const std::vector<Value>& row : m_rows) {
-            const Value& value = row[c];
-            if (const auto* text = std::get_if<std::string>(&value)) {
+        for (std::size_t r = 0; r < m_rowCount; ++r) {
+            const StoredCell& value = m_cells[r * m_columns.size() + c];
+            if (value.kind == StoredCell::Kind::Text) {
+                const std::string_view text = TextOf(value);
                 std::string cp932;
-                const int bytes = static_cast<int>(Utf8ToCp932(*text, cp932) ? cp932.size() : text->size());
+                const int bytes = static_cast<int>(Utf8ToCp932(text, cp932) ? cp932.size() : text.size());
                 textBytes = std::max(textBytes, bytes);
                 anyText = anyValue = true;
-            } else if (const auto* integer = std::get_if<long long>(&value)) {
-                integerDigits = std::max(integerDigits, static_cast<int>(std::to_string(*integer).size()));
-                textBytes = std::max(textBytes, static_cast<int>(std::to_string(*integer).size()));
+            } else if (value.kind == StoredCell::Kind::Integer) {
+                const long long integer = value.payload.integer;
+                integerDigits = std::max(integerDigits, static_cast<int>(std::to_string(integer).size()));
+                textBytes = std::max(textBytes, static_cast<int>(std::to_string(integer).size()));
                 anyValue = true;
-            } else if (const auto* real = std::get_if<double>(&value)) {
-                integerDigits = std::max(integerDigits, IntegerDigits(*real));
-                decimals = std::max(decimals, DecimalsOf(*real));
-                textBytes = std::max(textBytes, static_cast<int>(NumberText(*real).size()));
+            } else if (value.kind == StoredCell::Kind::Real) {
+                const double real = value.payload.real;
+                integerDigits = std::max(integerDigits, IntegerDigits(real));
+                decimals = std::max(decimals, DecimalsOf(real));
+                textBytes = std::max(textBytes, static_cast<int>(NumberText(real).size()));
                 anyReal = anyValue = true;
             }
         }
@@ -398,7 +412,7 @@ BOOL CADORecordset::MoveFirst()
 
 BOOL CADORecordset::MoveNext()
 {
-    if (!m_open || m_row >= m_rows.size())
+    if (!m_open || m_row >= m_rowCount)
         return FALSE;
     ++m_row;
     return TRUE;
@@ -420,69 +434,130 @@ std::optional<std::size_t> CADORecordset::ColumnIndex(const std::string& column)
     return std::nullopt;
 }
 
-const CADORecordset::Value* CADORecordset::Cell(const std::string& column)
+const CADORecordset::StoredCell* CADORecordset::Cell(const std::string& column)
 {
-    if (IsEOF()) {
-        Fail({kUnspecifiedError, "行がありません。", "SQLite", "no current row for " + column});
-        return nullptr;
-    }
     const std::optional<std::size_t> index = ColumnIndex(column);
-    if (!index) {
+    if (!index && !IsEOF()) {
         Fail({kUnspecifiedError, "列が見つかりません。", "SQLite", "no column " + column});
         return nullptr;
     }
-    return &m_rows[m_row][*index];
+    return Cell(static_cast<long long>(index.value_or(0)), &column);
 }
 
-BOOL CADORecordset::IsFieldNull(const std::string& column) const
+const CADORecordset::StoredCell* CADORecordset::Cell(long long index, const std::string* column)
 {
-    const std::optional<std::size_t> index = ColumnIndex(column);
-    return IsEOF() || !index || std::holds_alternative<std::monostate>(m_rows[m_row][*index]);
+    if (IsEOF()) {
+        Fail({kUnspecifiedError, "行がありません。", "SQLite", "no current row for " + (column ? *column : "#" + std::to_string(index))});
+        return nullptr;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= m_columns.size()) {
+        Fail({kUnspecifiedError, "列が見つかりません。", "SQLite", "no column " + (column ? *column : "#" + std::to_string(index))});
+        return nullptr;
+    }
+    return &m_cells[m_row * m_columns.size() + static_cast<std::size_t>(index)];
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)
+std::string_view CADORecordset::TextOf(const StoredCell& cell) const
 {
-    const Value* cell = Cell(column);
+    return std::string_view(m_texts).substr(static_cast<std::size_t>(cell.payload.offset), cell.length);
+}
+
+BOOL CADORecordset::ReadNumber(const StoredCell* cell, double& value) const
+{
     if (!cell)
         return FALSE;
-    if (const auto* i = std::get_if<long long>(cell))
-        value = static_cast<double>(*i);
-    else if (const auto* d = std::get_if<double>(cell))
-        value = *d;
-    else if (const auto* s = std::get_if<std::string>(cell))
-        value = QString::fromStdString(*s).trimmed().toDouble();
-    else
+    switch (cell->kind) {
+    case StoredCell::Kind::Integer:
+        value = static_cast<double>(cell->payload.integer);
+        break;
+    case StoredCell::Kind::Real:
+        value = cell->payload.real;
+        break;
+    case StoredCell::Kind::Text: {
+        const std::string_view text = TextOf(*cell);
+        value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toDouble();
+        break;
+    }
+    default:
         value = 0.0;
+        break;
+    }
     return TRUE;
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, int& value)
+BOOL CADORecordset::ReadInteger(const StoredCell* cell, int& value) const
 {
     double number = 0.0;
-    if (!GetFieldValue(column, number))
+    if (!ReadNumber(cell, number))
         return FALSE;
-    const Value* cell = Cell(column);
-    if (const auto* i = std::get_if<long long>(cell))
-        value = static_cast<int>(*i);
+    if (cell->kind == StoredCell::Kind::Integer)
+        value = static_cast<int>(cell->payload.integer);
     else
         value = std::isfinite(number) ? static_cast<int>(number) : 0;
     return TRUE;
 }
 
-BOOL CADORecordset::GetFieldValue(const std::string& column, std::string& value, const std::string&)
+BOOL CADORecordset::ReadText(const StoredCell* cell, std::string& value) const
 {
-    const Value* cell = Cell(column);
     if (!cell)
         return FALSE;
-    if (const auto* i = std::get_if<long long>(cell))
-        value = std::to_string(*i);
-    else if (const auto* d = std::get_if<double>(cell))
-        value = NumberText(*d);
-    else if (const auto* s = std::get_if<std::string>(cell))
-        value = *s;
-    else
+    switch (cell->kind) {
+    case StoredCell::Kind::Integer:
+        value = std::to_string(cell->payload.integer);
+        break;
+    case StoredCell::Kind::Real:
+        value = NumberText(cell->payload.real);
+        break;
+    case StoredCell::Kind::Text:
+        value.assign(TextOf(*cell));
+        break;
+    default:
         value.clear();
+        break;
+    }
     return TRUE;
+}
+
+BOOL CADORecordset::IsFieldNull(const std::string& column) const
+{
+    const std::optional<std::size_t> index = ColumnIndex(column);
+    return !index || IsFieldNull(static_cast<int>(*index));
+}
+
+BOOL CADORecordset::IsFieldNull(int column) const
+{
+    return IsEOF() || column < 0 || static_cast<std::size_t>(column) >= m_columns.size()
+        || m_cells[m_row * m_columns.size() + static_cast<std::size_t>(column)].kind == StoredCell::Kind::Null;
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)
+{
+    return ReadNumber(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, int& value)
+{
+    return ReadInteger(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(const std::string& column, std::string& value, const std::string&)
+{
+    return ReadText(Cell(column), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, double& value)
+{
+    return ReadNumber(Cell(column, nullptr), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, int& value)
+{
+    return ReadInteger(Cell(column, nullptr), value);
+}
+
+BOOL CADORecordset::GetFieldValue(int column, std::string& value)
+{
+    return ReadText(Cell(column, nullptr), value);
 }
 
 } // namespace platform

@@ -10,8 +10,10 @@
 #include "platform/formats/ado_database.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,11 +63,11 @@ public:
     BOOL IsOpen() const { return m_open; }
     void Close();
 
-    BOOL IsEOF() const { return !m_open || m_row >= m_rows.size(); }
-    BOOL IsBOF() const { return !m_open || m_rows.empty(); }
+    BOOL IsEOF() const { return !m_open || m_row >= m_rowCount; }
+    BOOL IsBOF() const { return !m_open || m_rowCount == 0; }
     BOOL MoveFirst();
     BOOL MoveNext();
-    long GetRecordCount() const { return static_cast<long>(m_rows.size()); }
+    long GetRecordCount() const { return static_cast<long>(m_rowCount); }
 
     int GetFieldCount() const { return static_cast<int>(m_columns.size()); }
     // Name, and for a column taken straight from a table field that field's
@@ -84,6 +86,12 @@ public:
     // format is accepted for the callers' sake: dates are texts here.
     BOOL GetFieldValue(const std::string& column, std::string& value, const std::string& dateFormat = {});
     BOOL IsFieldNull(const std::string& column) const;
+    // The same by column index (GetFieldInfo's), for callers that resolve
+    // their columns once per statement rather than by name on every row.
+    BOOL GetFieldValue(int column, double& value);
+    BOOL GetFieldValue(int column, int& value);
+    BOOL GetFieldValue(int column, std::string& value);
+    BOOL IsFieldNull(int column) const;
 
     const std::string& GetQuery() const { return m_query; }
     DWORD GetLastError() const { return static_cast<DWORD>(m_lastError.Code); }
@@ -93,10 +101,29 @@ public:
 
 private:
     struct Guard;
+    // One kept cell in 16 bytes; texts lie back to back in m_texts. The rows
+    // of a large selection are most of a run's memory.
+    struct StoredCell {
+        enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+        Kind kind = Kind::Null;
+        std::uint32_t length = 0; // of a text
+        union Payload {
+            long long integer;
+            double real;
+            std::uint64_t offset; // of a text in m_texts
+        } payload{0};
+    };
+    static_assert(sizeof(StoredCell) == 16);
     BOOL Run(const std::string& sql, const CADOCommand* command, Guard* guard = nullptr);
     void DescribeComputedColumns();
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
-    const Value* Cell(const std::string& column);
+    const StoredCell* Cell(const std::string& column);
+    // `column` names it in a failure; null: its index does.
+    const StoredCell* Cell(long long index, const std::string* column);
+    std::string_view TextOf(const StoredCell& cell) const;
+    BOOL ReadNumber(const StoredCell* cell, double& value) const;
+    BOOL ReadInteger(const StoredCell* cell, int& value) const;
+    BOOL ReadText(const StoredCell* cell, std::string& value) const;
     void Fail(const AdoError& error);
     void Refuse();
 
@@ -104,7 +131,11 @@ private:
     bool m_open = false;
     std::string m_query;
     std::vector<AdoFieldInfo> m_columns;
-    std::vector<std::vector<Value>> m_rows;
+    // The rows back to back, a cell per column; in blocks, so that growing
+    // never holds two copies.
+    std::deque<StoredCell> m_cells;
+    std::string m_texts;
+    std::size_t m_rowCount = 0;
     std::size_t m_row = 0;
     AdoError m_lastError;
     std::string m_lastErrorText;

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <vector>
 
@@ -105,6 +107,7 @@ struct ColumnField {
     int decimals = 0;
     int field = -1;        // index in the output table
     int copiedFrom = -1;   // the work table's field it copies (Shape output)
+    int column = -1;       // its index in the rows, resolved once
 };
 
 // Character columns become text fields, integer and real columns number
@@ -139,7 +142,7 @@ void ChooseField(ColumnField& column, bool shapeOutput)
 
 std::string CellText(platform::CADORecordset& rows, const ColumnField& column, bool trailingBlank)
 {
-    const std::string name = column.info.Name;
+    const int name = column.column;
     char text[64];
     switch (column.type) {
     case FTString: {
@@ -167,7 +170,7 @@ std::string CellText(platform::CADORecordset& rows, const ColumnField& column, b
 bool WriteCell(platform::CADORecordset& rows, const ColumnField& column, DBFHandle table, int record,
                platform::DbfEncoding encoding)
 {
-    const std::string& name = column.info.Name;
+    const int name = column.column;
     if (rows.IsFieldNull(name))
         return DBFWriteNULLAttribute(table, record, column.field);
     switch (column.type) {
@@ -198,6 +201,7 @@ std::vector<ColumnField> DescribeColumns(platform::CADORecordset& rows, bool sha
     std::vector<ColumnField> columns(static_cast<std::size_t>(rows.GetFieldCount()));
     for (int c = 0; c < rows.GetFieldCount(); ++c) {
         rows.GetFieldInfo(c, &columns[c].info);
+        columns[c].column = c;
         ChooseField(columns[c], shapeOutput);
     }
     return columns;
@@ -208,18 +212,21 @@ std::vector<ColumnField> DescribeColumns(platform::CADORecordset& rows, bool sha
 platform::DbfEncoding ResultEncoding(platform::CADORecordset& rows, const std::vector<ColumnField>& columns,
                                      DBFHandle source)
 {
-    std::vector<std::string> texts;
+    const platform::DbfEncoding preferred = platform::DbfTextEncoding(source);
+    if (preferred == platform::DbfEncoding::Utf8)
+        return preferred;
+    std::string out;
     for (const ColumnField& column : columns)
-        if (column.type != FTInvalid)
-            texts.push_back(column.info.Name);
+        if (column.type != FTInvalid && !platform::TextFromUtf8(preferred, column.info.Name, out))
+            return platform::DbfEncoding::Utf8;
+    std::string value;
     for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext())
         for (const ColumnField& column : columns) {
-            std::string value;
-            if (column.type == FTString && !rows.IsFieldNull(column.info.Name) &&
-                rows.GetFieldValue(column.info.Name, value))
-                texts.push_back(std::move(value));
+            if (column.type == FTString && !rows.IsFieldNull(column.column) &&
+                rows.GetFieldValue(column.column, value) && !platform::TextFromUtf8(preferred, value, out))
+                return platform::DbfEncoding::Utf8;
         }
-    return toolcommon::OutputTextEncoding(platform::DbfTextEncoding(source), texts);
+    return preferred;
 }
 
 std::string Report(platform::CADORecordset& rows, const std::vector<ColumnField>& columns)
@@ -287,10 +294,8 @@ SqlExtractOutcome TableOutput(platform::CADORecordset& rows, const std::string& 
 
 int KeyValue(platform::CADORecordset& rows, int keyColumn)
 {
-    platform::AdoFieldInfo info;
-    rows.GetFieldInfo(keyColumn, &info);
     int key = -1;
-    if (rows.IsFieldNull(info.Name) || !rows.GetFieldValue(info.Name, key))
+    if (rows.IsFieldNull(keyColumn) || !rows.GetFieldValue(keyColumn, key))
         return -1;
     return key;
 }
@@ -340,6 +345,11 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
                                        column.width, column.decimals);
     }
 
+    // Fields copied from a work table of the output's encoding go over as
+    // their bytes, one record read per row instead of a parse and a
+    // formatted write per value.
+    const bool rawCopy = work && workEncoding == encoding;
+    std::vector<char> value;
     int record = 0;
     int skipped = 0;
     bool written = true;
@@ -358,13 +368,20 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         if (!shape)
             continue;
         written = SHPWriteObject(shapes, -1, shape.get()) >= 0 && written;
+        const char* tuple = rawCopy ? DBFReadTuple(work, key) : nullptr;
         for (const ColumnField& column : columns) {
             if (column.field < 0)
                 continue;
-            if (column.copiedFrom >= 0)
+            if (column.copiedFrom >= 0 && tuple) {
+                const int width = work->panFieldSize[column.copiedFrom];
+                value.assign(tuple + work->panFieldOffset[column.copiedFrom], tuple + work->panFieldOffset[column.copiedFrom] + width);
+                value.push_back('\0');
+                written = DBFWriteAttributeDirectly(table, record, column.field, value.data()) && written;
+            } else if (column.copiedFrom >= 0) {
                 toolcommon::CopyFieldValue(work, key, column.copiedFrom, table, record, column.field);
-            else
+            } else {
                 written = WriteCell(rows, column, table, record, encoding) && written;
+            }
         }
         ++record;
         if (output.Failed())
@@ -388,6 +405,104 @@ SqlExtractOutcome ShapeOutput(platform::CADORecordset& rows, int keyColumn, cons
         done += QStringLiteral("\ngsidの値が図形を指さない%1行は書き込みませんでした。").arg(skipped);
     Tell(reporter, done);
     return SqlExtractOutcome::ShapeOutput;
+}
+
+// The work copy's table written in one pass: the source's header with the
+// key field added (unless it has one spelled exactly "gsID"), then each
+// record as it is with its number in the key, through one buffer. Adding
+// the field through the table library would rewrite the table and then
+// seek once per record.
+bool WriteKeyedTable(const std::string& source, const std::string& target)
+{
+    constexpr int kKeyWidth = 20;
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source.c_str(), "rb"));
+    if (!in)
+        return false;
+    unsigned char head[32];
+    if (std::fread(head, 1, 32, in.get()) != 32)
+        return false;
+    const auto u16 = [](const unsigned char* p) { return static_cast<std::size_t>(p[0] | (p[1] << 8)); };
+    const std::uint32_t records = static_cast<std::uint32_t>(head[4]) | (static_cast<std::uint32_t>(head[5]) << 8)
+        | (static_cast<std::uint32_t>(head[6]) << 16) | (static_cast<std::uint32_t>(head[7]) << 24);
+    const std::size_t headerLength = u16(head + 8);
+    const std::size_t recordLength = u16(head + 10);
+    if (headerLength < 33 || recordLength < 1)
+        return false;
+    std::vector<unsigned char> header(headerLength);
+    std::memcpy(header.data(), head, 32);
+    if (std::fread(header.data() + 32, 1, headerLength - 32, in.get()) != headerLength - 32)
+        return false;
+
+    // The field descriptors up to their end mark, with where each field lies.
+    std::size_t end = 32;
+    std::size_t offset = 1;
+    std::size_t keyOffset = 0;
+    std::size_t keyWidth = 0;
+    bool hasKey = false;
+    for (; end + 32 <= headerLength && header[end] != 0x0D; end += 32) {
+        const unsigned char* field = header.data() + end;
+        const bool number = field[11] == 'N' || field[11] == 'F';
+        const std::size_t width = number ? field[16] : field[16] + static_cast<std::size_t>(field[17]) * 256;
+        const std::string name(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), 11));
+        if (!hasKey && name == "gsID") {
+            if (width < 1)
+                return false;
+            hasKey = true;
+            keyOffset = offset;
+            keyWidth = width;
+        }
+        offset += width;
+    }
+    if (end >= headerLength || header[end] != 0x0D || offset != recordLength)
+        return false;
+    std::size_t outRecord = recordLength;
+    if (!hasKey) {
+        outRecord += kKeyWidth;
+        if (outRecord > 0xFFFF || headerLength + 32 > 0xFFFF)
+            return false;
+        unsigned char field[32] = {};
+        std::memcpy(field, "gsID", 4);
+        field[11] = 'N';
+        field[16] = kKeyWidth;
+        header.insert(header.begin() + static_cast<std::ptrdiff_t>(end), field, field + 32);
+        header[8] = static_cast<unsigned char>(header.size() & 0xFF);
+        header[9] = static_cast<unsigned char>(header.size() >> 8);
+        header[10] = static_cast<unsigned char>(outRecord & 0xFF);
+        header[11] = static_cast<unsigned char>(outRecord >> 8);
+        keyOffset = recordLength;
+        keyWidth = kKeyWidth;
+    }
+
+    // The buffer outlives the file, whose close flushes it.
+    std::vector<char> buffer(std::size_t(1) << 20);
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(target.c_str(), "wb"));
+    if (!out)
+        return false;
+    std::setvbuf(out.get(), buffer.data(), _IOFBF, buffer.size());
+    bool ok = std::fwrite(header.data(), 1, header.size(), out.get()) == header.size();
+    const std::size_t batch = std::max<std::size_t>(1, (std::size_t(1) << 20) / recordLength);
+    std::vector<char> rows(batch * recordLength);
+    std::vector<char> row(outRecord);
+    char number[32];
+    for (std::uint32_t done = 0; ok && done < records;) {
+        const std::size_t want = std::min<std::size_t>(batch, records - done);
+        if (std::fread(rows.data(), recordLength, want, in.get()) != want)
+            return false;
+        for (std::size_t r = 0; ok && r < want; ++r, ++done) {
+            std::memcpy(row.data(), rows.data() + r * recordLength, recordLength);
+            std::snprintf(number, sizeof number, "%*u", static_cast<int>(keyWidth), done);
+            if (std::strlen(number) > keyWidth)
+                return false;
+            std::memcpy(row.data() + keyOffset, number, keyWidth);
+            ok = std::fwrite(row.data(), 1, outRecord, out.get()) == outRecord;
+        }
+    }
+    ok = ok && std::fputc(0x1A, out.get()) != EOF;
+    ok = std::fclose(out.release()) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -503,23 +618,20 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         }
     }
     const std::string workPath = (folder / (PathOf(source).stem().string() + ".shp")).string();
-    CopyShapeFiles(source, workPath, reporter);
-
-    platform::DbfKeeper table(DBFOpen((BaseOf(workPath) + "dbf").c_str(), "rb+"));
-    if (!table)
-        return workPath;
-    // Only a field spelled exactly so is the key; GSID is another field.
-    int key = -1;
-    for (int f = 0; key < 0 && f < DBFGetFieldCount(table.get()); ++f) {
-        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(table.get(), f, name, nullptr, nullptr);
-        if (std::string(name) == "gsID")
-            key = f;
+    // The table first: a header that does not add up leaves no copy at all.
+    if (!WriteKeyedTable(BaseOf(source) + "dbf", BaseOf(workPath) + "dbf")) {
+        reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
+        RemoveIfPresent(BaseOf(workPath) + "dbf");
+        return {};
     }
-    if (key < 0)
-        key = DBFAddField(table.get(), "gsID", FTInteger, 20, 0);
-    for (int record = 0; key >= 0 && record < DBFGetRecordCount(table.get()); ++record)
-        DBFWriteIntegerAttribute(table.get(), record, key, record);
+    for (const char* extension : {"shp", "shx", "cpg"}) {
+        const std::string from = BaseOf(source) + extension;
+        if (std::string(extension) == "cpg" && !Exists(from))
+            continue;
+        fs::copy_file(PathOf(from), PathOf(BaseOf(workPath) + extension), fs::copy_options::overwrite_existing, error);
+        if (error && std::string(extension) != "cpg")
+            reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
+    }
     return workPath;
 }
 
@@ -574,7 +686,9 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::Jo
         Tell(reporter, "ファイルが選択されません、継続処理できません。");
         return SqlExtractOutcome::Refused;
     }
-    if (!request.database) {
+    // A database that never opened was reported when it failed; its
+    // statement would only add a second, technical report.
+    if (!request.database || !request.database->IsOpen()) {
         Tell(reporter, "ADODBが空になります、継続処理できません。");
         return SqlExtractOutcome::Refused;
     }

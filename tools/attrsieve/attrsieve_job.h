@@ -57,7 +57,8 @@ void CopyShapeFiles(const std::string& source, const std::string& workPath, tool
 // 0. Empty when the source does not exist, lies in the work folder itself,
 // has no readable .dbf or one holding fewer records than its shapes (the
 // last three refused with a message naming the file, before anything is
-// copied).
+// copied), or when its table cannot be copied ("変換元のファイルが準備できません",
+// no copy left).
 std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder,
                             toolcommon::JobReporter& reporter);
 

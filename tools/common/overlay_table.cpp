@@ -95,13 +95,13 @@ platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, p
     return table;
 }
 
-void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
+bool CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
                     int destinationRecord, int destinationField)
 {
     const DBFFieldType type = DBFGetFieldInfo(source, sourceField, nullptr, nullptr, nullptr);
     if (type == FTInvalid || DBFIsAttributeNULL(source, sourceRecord, sourceField)) {
         DBFWriteNULLAttribute(destination, destinationRecord, destinationField);
-        return;
+        return true;
     }
     switch (type) {
     case FTString: {
@@ -116,7 +116,7 @@ void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHand
             text = TableText(to, platform::DisplayText(from, value ? value : ""), static_cast<std::size_t>(width));
         const std::string cut = platform::CutText(to, text, static_cast<std::size_t>(width > 0 ? width : 0));
         DBFWriteStringAttribute(destination, destinationRecord, destinationField, cut.c_str());
-        break;
+        return cut.size() == text.size();
     }
     case FTInteger:
         DBFWriteIntegerAttribute(destination, destinationRecord, destinationField,
@@ -144,6 +144,7 @@ void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHand
         DBFWriteNULLAttribute(destination, destinationRecord, destinationField);
         break;
     }
+    return true;
 }
 
 std::string FieldValueText(DBFHandle table, int field, int record)

@@ -48,8 +48,8 @@ platform::DbfKeeper CloneEmptyTable(DBFHandle source, const std::string& path, p
 // destination's encoding and cut to its width on a character boundary),
 // integers, doubles, logicals
 // and dates (their 8-character text); a NULL stays NULL, and a field of
-// invalid type is written as NULL.
-void CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
+// invalid type is written as NULL. False when a text had to be cut to fit.
+bool CopyFieldValue(DBFHandle source, int sourceRecord, int sourceField, DBFHandle destination,
                     int destinationRecord, int destinationField);
 
 // The value as text for an output file name, without blanks at either end:

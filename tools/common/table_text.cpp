@@ -14,6 +14,26 @@ namespace toolcommon {
 
 using platform::DbfEncoding;
 
+void TextCuts::Count(const std::string& set, const std::string& utf8Field, int records)
+{
+    if (records <= 0)
+        return;
+    const auto key = std::make_pair(set, utf8Field);
+    auto [at, added] = counts_.emplace(key, 0);
+    if (added)
+        order_.push_back(key);
+    at->second += records;
+}
+
+std::vector<std::string> TextCuts::Problems() const
+{
+    std::vector<std::string> lines;
+    for (const auto& key : order_)
+        lines.push_back("「" + key.first + "」の項目「" + key.second + "」は " + std::to_string(counts_.at(key))
+                        + " 件のレコードで文字列が項目の幅に収まらず、切り詰めました。");
+    return lines;
+}
+
 bool TableTextFits(DBFHandle table, DbfEncoding encoding)
 {
     if (!table)
@@ -101,7 +121,31 @@ int ConvertedTextWidth(DbfEncoding from, DbfEncoding encoding, int width)
     return std::min(254, width + (width + 1) / 2);
 }
 
-bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
+bool TableTextFitsWidths(DBFHandle table, DbfEncoding encoding)
+{
+    if (!table)
+        return true;
+    const DbfEncoding own = platform::DbfTextEncoding(table);
+    if (own == encoding)
+        return true;
+    std::vector<std::pair<int, std::size_t>> texts;
+    for (int f = 0; f < DBFGetFieldCount(table); ++f) {
+        int width = 0;
+        if (DBFGetFieldInfo(table, f, nullptr, &width, nullptr) == FTString)
+            texts.emplace_back(f, static_cast<std::size_t>(ConvertedTextWidth(own, encoding, width)));
+    }
+    std::string out;
+    const int records = DBFGetRecordCount(table);
+    for (int r = 0; r < records; ++r)
+        for (const auto& [f, width] : texts) {
+            const char* value = DBFIsAttributeNULL(table, r, f) ? nullptr : DBFReadStringAttribute(table, r, f);
+            if (value && platform::DbfConvertText(own, encoding, value, out) && out.size() > width)
+                return false;
+        }
+    return true;
+}
+
+bool ReencodeTable(const std::string& setPath, DbfEncoding encoding, TextCuts* cuts)
 {
     const std::vector<std::string> found = platform::FindShapeSiblings(setPath, "dbf");
     if (found.empty())
@@ -124,10 +168,14 @@ bool ReencodeTable(const std::string& setPath, DbfEncoding encoding)
         bool written = copy != nullptr;
         const int records = DBFGetRecordCount(source.get());
         const int fields = DBFGetFieldCount(source.get());
+        std::vector<int> cut(static_cast<std::size_t>(fields), 0);
         for (int r = 0; written && r < records; ++r)
             for (int f = 0; f < fields; ++f)
-                CopyFieldValue(source.get(), r, f, copy.get(), r, f);
+                if (!CopyFieldValue(source.get(), r, f, copy.get(), r, f))
+                    ++cut[static_cast<std::size_t>(f)];
         copy.reset();
+        for (int f = 0; cuts && written && f < fields; ++f)
+            cuts->Count(setPath, platform::DbfFieldName(source.get(), f), cut[static_cast<std::size_t>(f)]);
         written = written && !check.Failed();
         if (!written) {
             std::filesystem::remove(temporary, error);

@@ -14,11 +14,28 @@
 #include "platform/formats/dbf_code_page.h"
 #include "platform/system/handles.h"
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace toolcommon {
+
+// Texts that did not fit their field whole and were cut to it, counted by
+// Shape set (or table) and field, so that a run names what it shortened
+// instead of ending as if nothing was lost.
+class TextCuts {
+public:
+    void Count(const std::string& set, const std::string& utf8Field, int records = 1);
+    bool Empty() const { return counts_.empty(); }
+    // One Japanese line per set and field, in the order first counted.
+    std::vector<std::string> Problems() const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> order_;
+    std::map<std::pair<std::string, std::string>, long long> counts_;
+};
 
 // Whether every field name and text value of the table can be written in
 // `encoding`.
@@ -47,13 +64,20 @@ std::string TableText(platform::DbfEncoding encoding, std::string_view utf8, std
 std::string TableFieldName(platform::DbfEncoding from, platform::DbfEncoding encoding, std::string_view name);
 
 // The width a text field of `width` bytes needs once converted: CP932's two
-// bytes become three in UTF-8 (at most the 254 a field holds).
+// bytes become three in UTF-8 (at most the 254 a field holds, so a long
+// CP932 text can still be cut there).
 int ConvertedTextWidth(platform::DbfEncoding from, platform::DbfEncoding encoding, int width);
 
 // Rewrites the table of the Shape set (any of its paths) in `encoding`, its
 // texts converted and its text fields widened as ConvertedTextWidth says,
 // through a temporary file renamed into place: for a destination that must
 // take texts its encoding lacks. False, with the table as it was, on failure.
-bool ReencodeTable(const std::string& setPath, platform::DbfEncoding encoding);
+// Texts longer than their widened field are cut there and counted in `cuts`
+// under `setPath`.
+bool ReencodeTable(const std::string& setPath, platform::DbfEncoding encoding, TextCuts* cuts = nullptr);
+
+// Whether every text of the table, converted into `encoding`, fits a field
+// widened as ConvertedTextWidth says.
+bool TableTextFitsWidths(DBFHandle table, platform::DbfEncoding encoding);
 
 } // namespace toolcommon

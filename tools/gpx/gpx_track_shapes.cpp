@@ -18,6 +18,14 @@ void WriteLine(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& poin
         x.push_back(Number(point.Attribute("lon")));
         y.push_back(Number(point.Attribute("lat")));
     }
+    WriteTrackLine(shp, table, x, y, segment, fields, track, tableName);
+}
+
+} // namespace
+
+void WriteTrackLine(SHPHandle shp, DBFHandle table, const std::vector<double>& x, const std::vector<double>& y,
+                    int segment, const LineFields& fields, int track, const std::string& tableName)
+{
     SHPObject* line = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(x.size()), x.data(), y.data(), nullptr);
     const int written = SHPWriteObject(shp, -1, line);
     SHPDestroyObject(line);
@@ -28,14 +36,22 @@ void WriteLine(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& poin
     DBFWriteStringAttribute(table, row, fields.name, tableName.c_str());
 }
 
-} // namespace
+std::string TrackTableName(const LineFields& fields, const std::string& utf8Name)
+{
+    return toolcommon::TableText(fields.encoding, utf8Name, static_cast<std::size_t>(fields.nameWidth));
+}
+
+platform::DbfEncoding TrackNameEncoding(const std::vector<std::string>& names)
+{
+    return toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, names);
+}
 
 platform::DbfEncoding TrackNameEncoding(const Tracks& tracks)
 {
     std::vector<std::string> names;
     for (const Track& track : tracks.tracks)
         names.push_back(track.name);
-    return toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, names);
+    return TrackNameEncoding(names);
 }
 
 LineFields AddLineFields(DBFHandle table, platform::DbfEncoding encoding)
@@ -54,8 +70,7 @@ void WriteTrackLines(SHPHandle shp, DBFHandle table, const Tracks& tracks, const
     int segment = 0;
     for (std::size_t t = 0; t < tracks.tracks.size(); ++t) {
         const Track& track = tracks.tracks[t];
-        const std::string name =
-            toolcommon::TableText(fields.encoding, track.name, static_cast<std::size_t>(fields.nameWidth));
+        const std::string name = TrackTableName(fields, track.name);
         for (const std::vector<CXmlNode>& points : track.segments)
             WriteLine(shp, table, points, segment++, fields, static_cast<int>(t), name);
     }

@@ -124,6 +124,7 @@ private:
     int plainRun_ = 0;
     bool writeFailed_ = false;
     MergeOutcome outcome_;
+    toolcommon::TextCuts cuts_;
 };
 
 AppendStatus Merger::WriteFailed()
@@ -184,6 +185,9 @@ MergeOutcome Merger::Run()
     } else if (!toolcommon::BuildQixIndex(job_.destination)) {
         Problem("「" + job_.destination + "」の索引ファイル（.qix）を作成できません。");
     }
+    if (!writeFailed_)
+        for (const std::string& cut : cuts_.Problems())
+            Problem(cut);
     if (outcome_.result != MergeResult::Cancelled && !outcome_.problems.empty())
         outcome_.result = MergeResult::Problems;
     return outcome_;
@@ -291,15 +295,36 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
         Problem("「" + source + "」の属性テーブル（.dbf）を開けません。");
         return AppendStatus::Failed;
     }
+    // A UTF-8 destination whose texts CP932 holds goes back to CP932 where
+    // a CP932 source's long texts would not fit once converted: the one
+    // encoding that keeps every text whole.
+    std::string fileNameBytes;
+    if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Utf8 &&
+        platform::DbfTextEncoding(fromTable.get()) == platform::DbfEncoding::Cp932 &&
+        !toolcommon::TableTextFitsWidths(fromTable.get(), platform::DbfEncoding::Utf8) &&
+        toolcommon::TableTextFits(toTable, platform::DbfEncoding::Cp932) &&
+        (!value || platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes))) {
+        if (!destination.Close())
+            return WriteFailed();
+        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Cp932, &cuts_)) {
+            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をCP932に書き換えられません。");
+            return AppendStatus::Failed;
+        }
+        if (!destination.Open(job_.destination)) {
+            Problem("「" + job_.destination + "」の属性テーブル（.dbf）を開けません。");
+            return AppendStatus::Failed;
+        }
+        to = destination.Shape();
+        toTable = destination.Table();
+    }
     // A CP932 destination that cannot hold this source's texts (or its file
     // name) becomes UTF-8 before they are added, rather than lose them.
-    std::string fileNameBytes;
     if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Cp932 &&
         (!toolcommon::TableTextFits(fromTable.get(), platform::DbfEncoding::Cp932) ||
          (value && !platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes)))) {
         if (!destination.Close())
             return WriteFailed();
-        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8)) {
+        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8, &cuts_)) {
             Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をUTF-8に書き換えられません。");
             return AppendStatus::Failed;
         }
@@ -356,6 +381,8 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     const std::string fileNameValue = value && fileNameField_ >= 0
         ? toolcommon::TableText(platform::DbfTextEncoding(toTable), *value, FieldWidth(toTable, fileNameField_))
         : std::string();
+    const bool fileNameCut = value && fileNameField_ >= 0 &&
+        fileNameValue.size() < toolcommon::TableText(platform::DbfTextEncoding(toTable), *value, 1024).size();
 
     int shown = 0;
     toolcommon::SourceRecords records(source, from.get(), fromTable.get());
@@ -369,8 +396,8 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
             return WriteFailed();
         for (int j = 0; j < sourceFields; ++j) {
             const int field = map[static_cast<std::size_t>(j)];
-            if (field >= 0)
-                toolcommon::CopyFieldValue(fromTable.get(), i, j, toTable, record, field);
+            if (field >= 0 && !toolcommon::CopyFieldValue(fromTable.get(), i, j, toTable, record, field))
+                cuts_.Count(source, platform::DbfFieldName(fromTable.get(), j));
         }
         // Fields this source does not fill are written empty, which also
         // makes the record when the source brings no field at all.
@@ -378,8 +405,11 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
             if (!written[static_cast<std::size_t>(field)])
                 DBFWriteNULLAttribute(toTable, record, field);
         }
-        if (value && fileNameField_ >= 0)
+        if (value && fileNameField_ >= 0) {
             DBFWriteStringAttribute(toTable, record, fileNameField_, fileNameValue.c_str());
+            if (fileNameCut)
+                cuts_.Count(source, kFileNameField);
+        }
 
         const int percent = 100 * (i + 1) / fromCount;
         if (percent > shown) {
@@ -451,15 +481,20 @@ int Merger::AddFileNameField(const std::string& value)
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
     }
-    const int field = DBFAddField(table.get(), kFileNameField, FTString, width_, 0);
+    // The width counts CP932 bytes; a UTF-8 table needs room for its longer texts.
+    const platform::DbfEncoding encoding = platform::DbfTextEncoding(table.get());
+    const int width = toolcommon::ConvertedTextWidth(platform::DbfEncoding::Cp932, encoding, width_);
+    const int field = DBFAddField(table.get(), kFileNameField, FTString, width, 0);
     if (field < 0) {
         Problem("合成先「" + job_.destination + "」に項目「FileName」を追加できません。");
         return -1;
     }
-    const std::string text = toolcommon::TableText(platform::DbfTextEncoding(table.get()), value, width_);
+    const std::string text = toolcommon::TableText(encoding, value, static_cast<std::size_t>(width));
     const int records = DBFGetRecordCount(table.get());
     for (int record = 0; record < records; ++record)
         DBFWriteStringAttribute(table.get(), record, field, text.c_str());
+    if (text.size() < toolcommon::TableText(encoding, value, 1024).size())
+        cuts_.Count(job_.destination, kFileNameField, records);
     table.reset();
     if (check.Failed())
         WriteFailed();

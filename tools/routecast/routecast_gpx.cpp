@@ -1,6 +1,7 @@
 #include "tools/routecast/routecast_gpx.h"
 
 #include "tools/common/table_text.h"
+#include "tools/gmlharvest/gml_xml_reader.h"
 
 #include "platform/formats/dbf_code_page.h"
 #include "platform/system/text_codec.h"
@@ -15,10 +16,14 @@
 
 #include <shapefil.h>
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -37,9 +42,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-using gpxtrack::FirstChildNamed;
-using gpxtrack::NameIs;
-using gpxtrack::Number;
 
 std::string Ending(const std::string& path)
 {
@@ -90,24 +92,277 @@ struct Fields {
     int name = -1;
 };
 
-void WriteTrackPointShapes(SHPHandle shp, DBFHandle table, const std::vector<CXmlNode>& points, int first,
-                           int eleField, int timeField)
+// The point fields, in the order the file first shows them.
+enum class PointChild { Ele, Time };
+
+struct PointFields {
+    int ele = -1;
+    int time = -1;
+    // Only where no point has ele or time: a table needs a field to hold
+    // the row of each point that readers pair with its shape.
+    int id = -1;
+};
+
+// What the tables need to know before they are made.
+struct GpxScan {
+    std::vector<std::string> trackNames; // one per trk, UTF-8
+    bool anySegment = false;
+    std::vector<PointChild> pointChildren;
+};
+
+// The local name, a prefix left out, compared in lower case.
+bool LocalNameIs(std::string_view name, std::string_view lowerName)
 {
-    int record = first;
-    for (const CXmlNode& point : points) {
-        double x = Number(point.Attribute("lon"));
-        double y = Number(point.Attribute("lat"));
-        if (eleField >= 0)
-            DBFWriteDoubleAttribute(table, record, eleField, Number(FirstChildNamed(point, "ele").Text()));
-        if (timeField >= 0) {
-            const std::string time = platform::Utf8ToCp932Lenient(FirstChildNamed(point, "time").Text());
-            DBFWriteStringAttribute(table, record, timeField, time.substr(0, 25).c_str());
-        }
-        SHPObject* shape = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-        SHPWriteObject(shp, -1, shape);
-        SHPDestroyObject(shape);
-        ++record;
+    const std::size_t colon = name.rfind(':');
+    if (colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+    if (name.size() != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != lowerName[i])
+            return false;
     }
+    return true;
+}
+
+// What a pass over the tracks hears, in document order.
+class TrackListener {
+public:
+    virtual ~TrackListener() = default;
+    virtual void TrackStart(int /*track*/) {}
+    virtual void TrackName(int /*track*/, const std::string& /*utf8*/) {}
+    virtual void SegmentStart() {}
+    // `ele` and `time` are null where the point has no such child.
+    virtual void Point(double /*lon*/, double /*lat*/, const std::string* /*ele*/, const std::string* /*time*/) {}
+    virtual void SegmentEnd() {}
+};
+
+// The text of an element: all text inside it, runs of blanks alone between
+// tags left out, as the document reader keeps them.
+class ElementText {
+public:
+    void Begin(int depth)
+    {
+        depth_ = depth;
+        text_.clear();
+        run_.clear();
+    }
+    bool Active() const { return depth_ > 0; }
+    void Add(std::string_view piece) { run_.append(piece); }
+    // At every tag inside the element and at its end.
+    void Flush()
+    {
+        if (run_.find_first_not_of(" \t\r\n") != std::string::npos)
+            text_ += run_;
+        run_.clear();
+    }
+    // Whether the end tag at `depth` closes the element.
+    bool Ends(int depth)
+    {
+        if (depth != depth_)
+            return false;
+        Flush();
+        depth_ = 0;
+        return true;
+    }
+    std::string& Text() { return text_; }
+
+private:
+    int depth_ = 0;
+    std::string text_;
+    std::string run_;
+};
+
+// One pass over the trk elements of the document element, their names,
+// segments and track points (with their first ele and time), through the
+// streaming reader: memory grows with the longest element, not the file.
+// False when the file is not well-formed XML.
+bool ReadTracks(const std::string& path, TrackListener& listener)
+{
+    gmlharvest::GmlXmlReader reader;
+    if (!reader.Open(path))
+        return false;
+    enum Level { Outside, Track, Segment, TrackPoint };
+    Level level = Outside;
+    int track = -1;
+    bool named = false;
+    ElementText text;
+    enum class Capture { None, Name, Ele, Time } capture = Capture::None;
+    double lon = 0;
+    double lat = 0;
+    std::string ele, time;
+    bool hasEle = false, hasTime = false;
+    for (;;) {
+        const gmlharvest::GmlXmlReader::Token token = reader.Next();
+        using Token = gmlharvest::GmlXmlReader::Token;
+        if (token == Token::Error)
+            return false;
+        if (token == Token::Done)
+            return reader.SawRoot();
+        const int depth = reader.Depth();
+        if (token == Token::Text) {
+            if (text.Active())
+                text.Add(reader.Text());
+            continue;
+        }
+        if (text.Active())
+            text.Flush();
+        if (token == Token::Start) {
+            const std::string_view name = reader.Name();
+            if (text.Active())
+                continue;
+            if (level == Outside && depth == 2 && LocalNameIs(name, "trk")) {
+                level = Track;
+                named = false;
+                listener.TrackStart(++track);
+            } else if (level == Track && depth == 3 && LocalNameIs(name, "trkseg")) {
+                level = Segment;
+                listener.SegmentStart();
+            } else if (level == Track && depth == 3 && !named && LocalNameIs(name, "name")) {
+                capture = Capture::Name;
+                text.Begin(depth);
+            } else if (level == Segment && depth == 4 && LocalNameIs(name, "trkpt")) {
+                level = TrackPoint;
+                std::string value;
+                lon = reader.Attribute("lon", &value) ? gpxtrack::Number(value) : 0.0;
+                lat = reader.Attribute("lat", &value) ? gpxtrack::Number(value) : 0.0;
+                hasEle = hasTime = false;
+            } else if (level == TrackPoint && depth == 5 && !hasEle && LocalNameIs(name, "ele")) {
+                capture = Capture::Ele;
+                text.Begin(depth);
+            } else if (level == TrackPoint && depth == 5 && !hasTime && LocalNameIs(name, "time")) {
+                capture = Capture::Time;
+                text.Begin(depth);
+            }
+            continue;
+        }
+        // An end tag.
+        if (text.Active()) {
+            if (!text.Ends(depth))
+                continue;
+            if (capture == Capture::Name) {
+                named = true;
+                listener.TrackName(track, text.Text());
+            } else if (capture == Capture::Ele) {
+                hasEle = true;
+                ele.swap(text.Text());
+            } else if (capture == Capture::Time) {
+                hasTime = true;
+                time.swap(text.Text());
+            }
+            capture = Capture::None;
+        } else if (level == TrackPoint && depth == 4) {
+            level = Segment;
+            listener.Point(lon, lat, hasEle ? &ele : nullptr, hasTime ? &time : nullptr);
+        } else if (level == Segment && depth == 3) {
+            level = Track;
+            listener.SegmentEnd();
+        } else if (level == Track && depth == 2) {
+            level = Outside;
+        }
+    }
+}
+
+class Scanner : public TrackListener {
+public:
+    explicit Scanner(GpxScan& scan) : scan_(scan) {}
+    void TrackStart(int) override { scan_.trackNames.emplace_back(); }
+    void TrackName(int track, const std::string& utf8) override { scan_.trackNames[static_cast<std::size_t>(track)] = utf8; }
+    void SegmentStart() override { scan_.anySegment = true; }
+    void Point(double, double, const std::string* ele, const std::string* time) override
+    {
+        // Each child once, where any point first has it.
+        if (ele && !ele_) {
+            ele_ = true;
+            scan_.pointChildren.push_back(PointChild::Ele);
+        }
+        if (time && !time_) {
+            time_ = true;
+            scan_.pointChildren.push_back(PointChild::Time);
+        }
+    }
+
+private:
+    GpxScan& scan_;
+    bool ele_ = false;
+    bool time_ = false;
+};
+
+bool ScanGpx(const std::string& path, GpxScan& scan)
+{
+    Scanner scanner(scan);
+    return ReadTracks(path, scanner);
+}
+
+// Writes the lines and points as the second pass hears them.
+class TrackWriter : public TrackListener {
+public:
+    TrackWriter(SHPHandle lines, DBFHandle lineTable, SHPHandle points, DBFHandle pointTable,
+                const gpxtrack::LineFields& lineFields, const PointFields& pointFields,
+                const std::vector<std::string>& trackNames)
+        : lines_(lines), lineTable_(lineTable), points_(points), pointTable_(pointTable), lineFields_(lineFields),
+          pointFields_(pointFields), trackNames_(trackNames)
+    {
+    }
+
+    void TrackStart(int track) override
+    {
+        track_ = track;
+        const std::size_t index = static_cast<std::size_t>(track);
+        tableName_ = gpxtrack::TrackTableName(lineFields_, index < trackNames_.size() ? trackNames_[index] : "");
+    }
+    void SegmentStart() override
+    {
+        x_.clear();
+        y_.clear();
+    }
+    void Point(double lon, double lat, const std::string* ele, const std::string* time) override
+    {
+        x_.push_back(lon);
+        y_.push_back(lat);
+        SHPObject* shape = SHPCreateSimpleObject(SHPT_POINT, 1, &lon, &lat, nullptr);
+        const int written = SHPWriteObject(points_, -1, shape);
+        SHPDestroyObject(shape);
+        const int record = written >= 0 ? written : point_;
+        ++point_;
+        // A point without the child gets an empty value, never a missing row.
+        if (pointFields_.ele >= 0) {
+            if (ele)
+                DBFWriteDoubleAttribute(pointTable_, record, pointFields_.ele, gpxtrack::Number(*ele));
+            else
+                DBFWriteNULLAttribute(pointTable_, record, pointFields_.ele);
+        }
+        if (pointFields_.time >= 0) {
+            const std::string text = time ? platform::Utf8ToCp932Lenient(*time) : std::string();
+            DBFWriteStringAttribute(pointTable_, record, pointFields_.time, text.substr(0, 25).c_str());
+        }
+        if (pointFields_.id >= 0)
+            DBFWriteIntegerAttribute(pointTable_, record, pointFields_.id, record);
+    }
+    void SegmentEnd() override
+    {
+        gpxtrack::WriteTrackLine(lines_, lineTable_, x_, y_, segment_++, lineFields_, track_, tableName_);
+    }
+
+private:
+    SHPHandle lines_;
+    DBFHandle lineTable_;
+    SHPHandle points_;
+    DBFHandle pointTable_;
+    const gpxtrack::LineFields& lineFields_;
+    const PointFields& pointFields_;
+    const std::vector<std::string>& trackNames_;
+    std::vector<double> x_, y_;
+    std::string tableName_;
+    int track_ = 0;
+    int segment_ = 0;
+    int point_ = 0;
+};
+
+bool StreamGpx(const std::string& path, TrackWriter& writer)
+{
+    return ReadTracks(path, writer);
 }
 
 std::string Coordinates(const char* pattern, double y, double x)
@@ -199,12 +454,31 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
     const std::string pointPath = PointShapePath(destination);
     if (InSet(source, destination) || InSet(source, pointPath))
         return {RunResult::SameFile, {}, {}, {}};
-    CXml document;
-    if (!document.Open(source) || document.GetRoot().IsNull())
-        return {RunResult::SourceNotXml, {}, {}, {}};
 
-    const gpxtrack::Tracks tracks = gpxtrack::ReadAllTracks(document.GetRoot());
-    const platform::DbfEncoding nameEncoding = gpxtrack::TrackNameEncoding(tracks);
+    // The first pass learns what the tables need before they are made: the
+    // track names' encoding and the point fields of the whole file.
+    std::string readable;
+    std::unique_ptr<QTemporaryDir> normalized;
+    GpxScan scan;
+    if (!ScanGpx(source, scan)) {
+        // What only the document reader reads (UTF-16, a declared Shift_JIS)
+        // is streamed from its UTF-8 copy.
+        CXml document;
+        if (!document.Open(source) || document.GetRoot().IsNull())
+            return {RunResult::SourceNotXml, {}, {}, {}};
+        normalized = std::make_unique<QTemporaryDir>();
+        readable = normalized->isValid() ? normalized->filePath(QStringLiteral("source.gpx")).toStdString() : std::string();
+        scan = GpxScan();
+        if (readable.empty() || !document.Save(readable) || !ScanGpx(readable, scan))
+            return {RunResult::SourceNotXml, {}, {}, {}};
+    } else {
+        readable = source;
+    }
+    if (scan.trackNames.empty())
+        return {RunResult::MissingTag, "trk", {}, {}};
+    if (!scan.anySegment)
+        return {RunResult::MissingTag, "trkseg", {}, {}};
+    const platform::DbfEncoding nameEncoding = gpxtrack::TrackNameEncoding(scan.trackNames);
 
     platform::ShapeWriteCheck check;
     const char* cp932 = toolcommon::kCp932LanguageDriver;
@@ -220,44 +494,31 @@ Outcome ConvertGpxToShape(const std::string& source, const std::string& destinat
         return {RunResult::CannotCreate, failed, toolcommon::WriteFailureCause(failed).toStdString(), {}};
     }
     const gpxtrack::LineFields lineFields = gpxtrack::AddLineFields(lineTable.get(), nameEncoding);
+    PointFields pointFields;
+    for (const PointChild child : scan.pointChildren) {
+        if (child == PointChild::Ele)
+            pointFields.ele = DBFAddField(pointTable.get(), "ele", FTDouble, 11, 3);
+        else
+            pointFields.time = DBFAddField(pointTable.get(), "time", FTString, 25, 0);
+    }
+    if (scan.pointChildren.empty())
+        pointFields.id = DBFAddField(pointTable.get(), "ID", FTInteger, 10, 0);
 
     // Every track, as other GPX readers list them: a line per segment with
     // its track's number and name, a point per track point.
-    if (!tracks.missingTag.empty()) {
-        // Empty sets made for it would pass for a conversion.
-        lines.reset();
-        lineTable.reset();
-        points.reset();
-        pointTable.reset();
-        toolcommon::DeleteShapeFileSet(destination);
-        toolcommon::DeleteShapeFileSet(pointPath);
-        return {RunResult::MissingTag, tracks.missingTag, {}, {}};
-    }
-
-    // The point fields follow the first track point's children.
-    int eleField = -1;
-    int timeField = -1;
-    if (const CXmlNode* firstPoint = gpxtrack::FirstTrackPoint(tracks)) {
-        for (const CXmlNode& child : firstPoint->Children()) {
-            if (NameIs(child, "ele") && eleField < 0)
-                eleField = DBFAddField(pointTable.get(), "ele", FTDouble, 11, 3);
-            else if (NameIs(child, "time") && timeField < 0)
-                timeField = DBFAddField(pointTable.get(), "time", FTString, 25, 0);
-        }
-    }
-
-    gpxtrack::WriteTrackLines(lines.get(), lineTable.get(), tracks, lineFields);
-    int counter = 0;
-    for (const gpxtrack::Track& track : tracks.tracks) {
-        for (const std::vector<CXmlNode>& segmentPoints : track.segments) {
-            WriteTrackPointShapes(points.get(), pointTable.get(), segmentPoints, counter, eleField, timeField);
-            counter += static_cast<int>(segmentPoints.size());
-        }
-    }
+    TrackWriter writer{lines.get(), lineTable.get(), points.get(), pointTable.get(), lineFields, pointFields,
+                       scan.trackNames};
+    const bool read = StreamGpx(readable, writer);
     lines.reset();
     lineTable.reset();
     points.reset();
     pointTable.reset();
+    if (!read) {
+        // The file changed under the run: what was written is no conversion.
+        toolcommon::DeleteShapeFileSet(destination);
+        toolcommon::DeleteShapeFileSet(pointPath);
+        return {RunResult::SourceNotXml, {}, {}, {}};
+    }
     // GPX positions are WGS 84 longitudes and latitudes.
     const std::string wgs84 = toolcommon::EsriWktOf(4326, {});
     for (const std::string& written : {destination, pointPath}) {

@@ -2,8 +2,10 @@
 // Routecast's two directions: every track of a GPX file becomes part of a
 // polyline Shape set (one line per segment, with its track's number and
 // name) and of a point Shape set (one point per track point, with ele and
-// time), both with a WGS 84 .prj; a point or polyline Shape set becomes GPX
-// 1.1 waypoints or one track.
+// time where any point of the file has them, an ID where none has), both
+// with a WGS 84 .prj; a point or polyline Shape set becomes GPX 1.1
+// waypoints or one track. The GPX is read as a stream, twice, so memory
+// does not grow with the file.
 
 #include <string>
 

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -125,6 +127,27 @@ TEST(CAttrsieveDlg, ASourceWithoutItsTableIsRefusedInOneMessage)
     EXPECT_TRUE(boxes.Texts().front().contains(dir.filePath("town.dbf"))) << boxes.Texts().front().toStdString();
     EXPECT_TRUE(boxes.Texts().front().contains("抽出できません")) << boxes.Texts().front().toStdString();
     EXPECT_TRUE(Items(dlg.ComboBox(attrsieve::IDC_FIELDS)).isEmpty());
+    // The refused source is not kept: 実行 says so in its own words, with no
+    // database report and no second failure.
+    EXPECT_TRUE(dlg.GetDlgItemText(attrsieve::IDC_SOURCE).isEmpty());
+    platform::testing::ScriptedMessageBoxes run;
+    dlg.Button(IDOK)->click();
+    EXPECT_EQ(run.Texts(), QStringList {"ファイルが選択されません、継続処理できません。"});
+}
+
+// The source path is only picked, never typed: its field is drawn as one
+// that takes no typing, unlike the result's.
+TEST(CAttrsieveDlg, TheSourceFieldLooksReadOnly)
+{
+    Dialog dlg;
+    dlg.show();
+    const auto middle = [](QWidget* edit) {
+        const QImage shot = edit->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    EXPECT_TRUE(dlg.Edit(attrsieve::IDC_SOURCE)->isReadOnly());
+    EXPECT_EQ(middle(dlg.Edit(attrsieve::IDC_SOURCE)), dlg.palette().color(QPalette::Window));
+    EXPECT_EQ(middle(dlg.Edit(attrsieve::IDC_RESULT)), dlg.palette().color(QPalette::Base));
 }
 
 TEST(CAttrsieveDlg, RunsBothOutputsAndLeavesNothingBehind)

@@ -92,6 +92,34 @@ TEST(CGeofilterDlg, TickingARelationProposesItsName)
     }
 }
 
+// A result the user typed stays where it is; an emptied one, or one the
+// dialog proposed, follows the ticked method.
+TEST(CGeofilterDlg, TickingARelationKeepsATypedResult)
+{
+    const struct {
+        const char* name;
+        const char* before; // nullptr: as the dialog proposed it
+        const char* after;
+    } cases[] = {
+        {"typed", "/elsewhere/mine.shp", "/elsewhere/mine.shp"},
+        {"emptied", "", "/data/work/Contains.shp"},
+        {"proposed", nullptr, "/data/work/Contains.shp"},
+    };
+    for (const auto& c : cases) {
+        Dialog dlg;
+        dlg.SetDlgItemText(geofilter::IDC_AREA, "/data/work/town.shp");
+        if (c.before)
+            dlg.SetDlgItemText(geofilter::IDC_RESULT, c.before);
+        dlg.CheckBox(geofilter::IDC_CONTAINS)->click();
+        EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_RESULT), QString(c.after)) << c.name;
+        // Once proposed, the next method replaces it again.
+        if (!c.before || !*c.before) {
+            dlg.CheckBox(geofilter::IDC_WITHIN)->click();
+            EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_RESULT), QString("/data/work/Withines.shp")) << c.name;
+        }
+    }
+}
+
 TEST(CGeofilterDlg, RefusesBadInputsBeforeAnythingIsWritten)
 {
     QTemporaryDir tmp;

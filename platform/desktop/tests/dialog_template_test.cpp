@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPalette>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,40 @@ TEST(DialogTemplate, EachKindBecomesItsWidget)
     // Number edits take digits only.
     QTest::keyClicks(dialog.Edit(1114), "1a-2");
     EXPECT_EQ(dialog.GetDlgItemText(1114), "12");
+}
+
+// A read-only edit is painted on the window's colour, an editable one on
+// the field colour, so a path field that takes no typing does not look as
+// if it did.
+TEST(DialogTemplate, ReadOnlyEditsAreDrawnOnTheWindowColour)
+{
+    static const DialogControl controls[] = {
+        {1001, K::Edit, "", 10, 10, 100, 12, style::ReadOnly},
+        {1002, K::Edit, "", 10, 30, 100, 12},
+        {1003, K::Edit, "", 10, 50, 100, 30, style::MultiLine | style::ReadOnly},
+        {1004, K::Edit, "", 10, 90, 100, 30, style::MultiLine},
+    };
+    const DialogTemplate tmpl{1, "t", 130, 130, "MS UI Gothic", 9, controls};
+    TemplateDialog dialog(tmpl);
+    dialog.show();
+    static const struct {
+        const char* name;
+        int id;
+        bool readOnly;
+    } cases[] = {{"read_only_line", 1001, true},
+                 {"editable_line", 1002, false},
+                 {"read_only_multi_line", 1003, true},
+                 {"editable_multi_line", 1004, false}};
+    const QColor window = dialog.palette().color(QPalette::Window);
+    const QColor field = dialog.palette().color(QPalette::Base);
+    ASSERT_NE(window, field);
+    for (const auto& c : cases) {
+        QWidget* edit = dialog.GetDlgItem(c.id);
+        ASSERT_NE(edit, nullptr) << c.name;
+        const QImage shot = edit->grab().toImage();
+        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        EXPECT_EQ(middle, c.readOnly ? window : field) << c.name;
+    }
 }
 
 TEST(DialogTemplate, DialogUnitsScaleWithTheTemplateFont)

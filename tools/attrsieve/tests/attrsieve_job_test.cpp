@@ -488,6 +488,19 @@ TEST(AttrsieveExtract, ChecksComeBeforeTheStatement)
         EXPECT_EQ(boxes.Texts(), QStringList {row.message}) << row.name;
     }
     EXPECT_EQ(Digest(session.data.filePath("town.dbf")), before);
+
+    // A database that never opened was reported then: no statement, no
+    // technical box now.
+    platform::CADODatabase closed;
+    platform::testing::ScriptedMessageBoxes boxes;
+    attrsieve::SqlExtractRequest request;
+    request.sourcePath = session.source;
+    request.database = &closed;
+    request.work = &session.shape;
+    request.sql = "SELECT * FROM town";
+    request.resultPath = session.data.filePath("r.shp").toStdString();
+    EXPECT_EQ(attrsieve::RunSqlExtract(request, Boxes()), attrsieve::SqlExtractOutcome::Refused);
+    EXPECT_EQ(boxes.Texts(), QStringList {"ADODBが空になります、継続処理できません。"});
 }
 
 TEST(AttrsieveExtract, AKeyThatNamesNoShapeIsLeftOutAndCounted)

@@ -387,3 +387,86 @@ TEST(RunMergeJob, TheDestinationHoldsTheTextsOfSourcesOfEitherEncoding)
         EXPECT_EQ(areas, (std::vector<std::string>{"(null)", "東1"}));
     }
 }
+
+namespace {
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+// A text that no encoding of the destination can hold whole is cut, and the
+// end message names the set, the field and how many records lost text;
+// where one encoding holds every text whole, the destination takes it.
+TEST(RunMergeJob, TextsThatCannotStayWholeAreNamedAndCountedOrKeptByTheEncoding)
+{
+    using encodingfixture::Encoding;
+    const std::string long127 = Repeated("東", 127); // 254 CP932 bytes, 381 in UTF-8
+    static const struct {
+        const char* name;
+        Encoding first;
+        Encoding second;
+        const char* secondValue;
+        const char* cpg;
+        int keptKanji; // of the long text in the destination
+        bool reported;
+    } cases[] = {
+        // The other source needs UTF-8, where 254 bytes hold 84 kanji.
+        {"long cp932 text, then a source only utf-8 holds", Encoding::Cp932, Encoding::Utf8, "𠮷野県", "UTF-8", 84, true},
+        // CP932 holds both sources' texts: the long one stays whole.
+        {"utf-8 first, then a long cp932 text", Encoding::Utf8, Encoding::Cp932, "秋田県", "CP932", 127, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRun run;
+        const QDir src(run.Root() + "/src");
+        const bool longFirst = c.first == Encoding::Cp932;
+        encodingfixture::WriteSquares(src, "a", c.first, {{"名称", FTString, 254}},
+                                      {{longFirst ? long127 : std::string("秋田県")}, {"岩手県"}});
+        encodingfixture::WriteSquares(src, "b", c.second, {{"名称", FTString, 254}},
+                                      {{longFirst ? std::string(c.secondValue) : long127}});
+        const mergeling::MergeOutcome outcome = run.Run({"a.shp", "b.shp"}, FileNameMode::None);
+        EXPECT_EQ(encodingfixture::CodePageFile(run.Destination()), c.cpg);
+        std::vector<std::string> names;
+        for (const auto& row : encodingfixture::OgrRows(run.Destination()))
+            names.push_back(row.count("名称") ? row.at("名称") : "?");
+        ASSERT_EQ(names.size(), 3u);
+        const std::string kept = names[longFirst ? 0 : 2];
+        EXPECT_EQ(kept, Repeated("東", c.keptKanji));
+        const std::string message = mergeling::MergeEndMessage(outcome);
+        if (c.reported) {
+            EXPECT_EQ(outcome.result, MergeResult::Problems);
+            EXPECT_NE(message.find("「" + run.Destination() + "」の項目「名称」は 1 件のレコードで"), std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("変換が終了しました"), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(outcome.result, MergeResult::Complete) << message;
+            EXPECT_EQ(message, "変換が終了しました。");
+        }
+        EXPECT_EQ(names[1], "岩手県");
+    }
+}
+
+// The FileName width counts CP932 bytes; a UTF-8 destination widens it, so
+// a Japanese title is written whole rather than cut to two thirds.
+TEST(RunMergeJob, FileNamesFitAUtf8Destination)
+{
+    using encodingfixture::Encoding;
+    MergeRun run;
+    const QDir src(run.Root() + "/src");
+    const std::string title = Repeated("足", 14); // 28 CP932 bytes: a field of 30, 42 bytes in UTF-8
+    encodingfixture::WriteSquares(src, "a", Encoding::Utf8, {{"名称"}}, {{"秋田県"}});
+    encodingfixture::WriteSquares(src, QString::fromStdString(title), Encoding::Cp932, {{"名称"}}, {{"岩手県"}});
+    const mergeling::MergeOutcome outcome =
+        run.Run({"a.shp", title + ".shp"}, FileNameMode::ShapeName);
+    EXPECT_EQ(outcome.result, MergeResult::Complete) << mergeling::MergeEndMessage(outcome);
+    std::vector<std::string> names;
+    for (const auto& row : encodingfixture::OgrRows(run.Destination()))
+        names.push_back(row.count("FileName") ? row.at("FileName") : "?");
+    EXPECT_EQ(names, (std::vector<std::string>{"a", title}));
+}

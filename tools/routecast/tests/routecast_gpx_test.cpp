@@ -15,6 +15,7 @@
 #include <shapefil.h>
 
 #include <fstream>
+#include <functional>
 
 using pointforge::testing::RunTool;
 using routecast::RunResult;
@@ -162,6 +163,157 @@ TEST(RoutecastGpxToShape, EveryTrackAsGdalListsThem)
     for (const char* set : {"many.shp", "manyPt.shp"}) {
         const QString info = RunTool("ogrinfo", {"-so", "-al", dir.filePath(set)});
         EXPECT_TRUE(info.contains("WGS 84")) << set << ": " << info.toStdString();
+    }
+}
+
+// The point table's fields come from every point, not the first: a phone's
+// first points before its fix, or a first track of one bare point, keep
+// the others' ele and time, and every point keeps its row, as GDAL's
+// track_points layer of the same file reads.
+TEST(RoutecastGpxToShape, PointFieldsComeFromEveryPoint)
+{
+    static const struct {
+        const char* name;
+        const char* gpx;
+        const char* fields; // the point table's fields in order
+        int points;
+    } cases[] = {
+        {"first point before its fix",
+         R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t"><trk><trkseg>
+<trkpt lat="35.1" lon="139.1"/>
+<trkpt lat="35.2" lon="139.2"><ele>12.5</ele><time>2012-08-15T10:00:01Z</time></trkpt>
+<trkpt lat="35.3" lon="139.3"><ele>-3.25</ele><time>2012-08-15T10:00:02Z</time></trkpt>
+</trkseg></trk></gpx>)",
+         "ele,time", 3},
+        {"a bare one-point track first",
+         R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t">
+<trk><name>one</name><trkseg><trkpt lat="10" lon="20"></trkpt></trkseg></trk>
+<trk><name>two</name><trkseg><trkpt lat="35.2" lon="139.2"><time>2012-08-15T10:00:01Z</time></trkpt>
+<trkpt lat="35.3" lon="139.3"><time>2012-08-15T10:00:02Z</time><ele>7</ele></trkpt></trkseg></trk></gpx>)",
+         "time,ele", 3},
+        {"no point has either",
+         R"(<gpx xmlns="http://www.topografix.com/GPX/1/1" version="1.1" creator="t"><trk><trkseg>
+<trkpt lat="35.1" lon="139.1"/><trkpt lat="35.2" lon="139.2"/></trkseg></trk></gpx>)",
+         "ID", 2},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        Write(dir.filePath("in.gpx"), c.gpx);
+        const auto outcome = routecast::ConvertGpxToShape(S(dir.filePath("in.gpx")), S(dir.filePath("walk.shp")));
+        ASSERT_EQ(outcome.result, RunResult::Done) << c.name;
+
+        DBFHandle table = DBFOpen(S(dir.filePath("walkPt.dbf")).c_str(), "rb");
+        ASSERT_NE(table, nullptr) << c.name;
+        QStringList fields;
+        for (int f = 0; f < DBFGetFieldCount(table); ++f) {
+            char name[12] = {};
+            DBFGetFieldInfo(table, f, name, nullptr, nullptr);
+            fields << name;
+        }
+        EXPECT_EQ(fields.join(','), c.fields) << c.name;
+        EXPECT_EQ(DBFGetRecordCount(table), c.points) << c.name;
+        // A point without ele has none, not a height of 0.
+        const int ele = fields.indexOf("ele");
+        if (ele >= 0) {
+            EXPECT_TRUE(DBFIsAttributeNULL(table, 0, ele)) << c.name;
+        }
+        DBFClose(table);
+
+        const auto theirs = OgrPoints({"-al", "-q", dir.filePath("in.gpx"), "track_points"});
+        const auto ours = OgrPoints({"-al", "-q", dir.filePath("walkPt.shp")});
+        ASSERT_EQ(theirs.size(), static_cast<std::size_t>(c.points)) << c.name;
+        ASSERT_EQ(ours.size(), theirs.size()) << c.name;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(ours[i][k], theirs[i][k], 1e-9) << c.name << " point " << i << " value " << k;
+        const QString times = RunTool("ogrinfo", {"-al", "-q", dir.filePath("walkPt.shp")});
+        if (fields.contains("time")) {
+            EXPECT_TRUE(times.contains("time (String) = 2012-08-15T10:00:02Z")) << c.name;
+        }
+    }
+}
+
+// The GPX is read by its elements, so its layout does not matter: the file
+// on one line, another namespace prefix, CRLF line ends, and a declared
+// Shift_JIS encoding give the same sets as the pretty-printed file.
+TEST(RoutecastGpxToShape, EveryLayoutGivesTheSameSets)
+{
+    const auto oneLine = [](std::string text) {
+        std::string out;
+        for (const char c : text)
+            if (c != '\n')
+                out += c;
+        return out;
+    };
+    const auto prefixed = [](std::string text) {
+        std::string out = QString::fromStdString(text)
+                              .replace(QRegularExpression("<(/?)(gpx|wpt|trk|trkseg|trkpt|name|ele|time)\\b"), "<\\1g:\\2")
+                              .replace("xmlns=", "xmlns:g=")
+                              .toStdString();
+        return out;
+    };
+    const auto crlf = [](std::string text) { return QString::fromStdString(text).replace("\n", "\r\n").toStdString(); };
+    const auto shiftJis = [](std::string text) {
+        std::string out = QString::fromStdString(text)
+                              .replace("encoding=\"UTF-8\"", "encoding=\"Shift_JIS\"")
+                              .replace("<name>first</name>", "<name>東京駅</name>")
+                              .toStdString();
+        std::string sjis;
+        EXPECT_TRUE(platform::Utf8ToCp932(out, sjis));
+        return sjis;
+    };
+    const auto sets = [](const QString& folder, const std::string& gpx) {
+        Write(folder + "/in.gpx", gpx);
+        const auto outcome = routecast::ConvertGpxToShape(S(folder + "/in.gpx"), S(folder + "/walk.shp"));
+        EXPECT_EQ(outcome.result, RunResult::Done) << routecast::OutcomeMessage(outcome);
+        return RunTool("ogrinfo", {"-al", "-q", folder + "/walk.shp"}) + RunTool("ogrinfo", {"-al", "-q", folder + "/walkPt.shp"});
+    };
+    QTemporaryDir reference;
+    const QString expected = sets(reference.path(), kTwoTracks);
+    ASSERT_TRUE(expected.contains("POINT (139.767125 35.681236)"));
+    static const struct {
+        const char* name;
+        std::function<std::string(std::string)> layout;
+    } cases[] = {{"one line", oneLine}, {"other prefix", prefixed}, {"CRLF", crlf}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        EXPECT_EQ(sets(dir.path(), c.layout(kTwoTracks)).toStdString(), expected.toStdString()) << c.name;
+    }
+    QTemporaryDir sjis;
+    const QString declared = sets(sjis.path(), shiftJis(kTwoTracks));
+    EXPECT_EQ(QString(declared).replace("東京駅", "first").toStdString(), expected.toStdString());
+    EXPECT_TRUE(declared.contains("name (String) = 東京駅")) << declared.toStdString();
+}
+
+// Damaged GPX files are refused as unreadable XML, leave no set behind and
+// their source as it was; a deep nesting or a long tag costs no more than
+// the reader's bounds.
+TEST(RoutecastGpxToShape, DamagedFilesAreRefusedWithoutASet)
+{
+    const std::string whole = kTwoTracks;
+    std::string deep = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<trkpt lat='1' lon='2'>";
+    static const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside a point", whole.substr(0, whole.find("<ele>-3.25") + 7)},
+        {"cut inside a tag", whole.substr(0, whole.find("lon=\"139.767200\"") + 5)},
+        {"mismatched end tag", "<gpx><trk><trkseg><trkpt lat='1' lon='2'></trkseg></trk></gpx>"},
+        {"second document element", "<gpx><trk><trkseg/></trk></gpx><gpx/>"},
+        {"nested past the bound", deep},
+        {"blank", "   \n"},
+        {"binary", std::string("\x00\x01\xff<\x02", 5)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        Write(dir.filePath("bad.gpx"), c.bytes);
+        const auto outcome = routecast::RunConversion(S(dir.filePath("bad.gpx")), S(dir.filePath("out.shp")));
+        EXPECT_EQ(outcome.result, RunResult::SourceNotXml) << c.name;
+        EXPECT_NE(routecast::OutcomeMessage(outcome).find(S(dir.filePath("bad.gpx"))), std::string::npos) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.gpx"}) << c.name;
+        EXPECT_EQ(Bytes(dir.filePath("bad.gpx")).toStdString(), c.bytes) << c.name;
     }
 }
 

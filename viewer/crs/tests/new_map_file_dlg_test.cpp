@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
@@ -169,6 +172,24 @@ TEST_F(NewMapFileDlgTest, CandidatesWithTheSameDefinitionTheFirstChosen)
     EXPECT_EQ(dialog.Facts.GcsName, "JGD2000");
     EXPECT_EQ(dialog.Facts.DatumCode, 6612);
     EXPECT_EQ(box->currentText(), "4612 JGD2000");
+}
+
+} // namespace
+
+namespace {
+
+// The file name comes from the picker alone: its field takes no typing and
+// is drawn as such, so no typed path can seem to be taken.
+TEST(NewMapFileDlgLook, TheFileFieldIsDrawnReadOnly)
+{
+    CNewMapFileDlg dialog;
+    dialog.Create(nullptr);
+    dialog.show();
+    QLineEdit* field = dialog.Edit(CNewMapFileDlg::kFileNameId);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isReadOnly());
+    const QImage shot = field->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), dialog.palette().color(QPalette::Window));
 }
 
 } // namespace
