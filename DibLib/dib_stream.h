@@ -10,7 +10,7 @@
 // nothing is shown. An allocation that fails leaves no half-built picture.
 // Not thread-safe: a DibStream belongs to one thread at a time.
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/system/win_types.h"
 
 #include <QImage>

@@ -10,8 +10,8 @@
 // ends before its picture data does is a failure too, not a grey-filled
 // picture. A failed write leaves no file.
 
+#include "DibLib/bitmap_info.h"
 #include "DibLib/image_progress.h"
-#include "platform/desktop/bitmap_info.h"
 #include "platform/system/win_types.h"
 
 class DibStream;

@@ -3,7 +3,7 @@
 // colours for a picture, and the mapping of any colour to its entry. Works
 // on an unpacked blue, green, red buffer (DibStream::ToBgr24Buffer).
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 
 #include <array>
 #include <cstddef>

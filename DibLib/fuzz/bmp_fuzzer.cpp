@@ -1,6 +1,6 @@
+#include "DibLib/bitmap_info.h"
 #include "DibLib/dib_stream.h"
 #include "DibLib/fuzz/fuzz_input.h"
-#include "platform/desktop/bitmap_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -155,6 +155,7 @@ void CAttrsieveDlg::PickSource(const std::string& path)
         database_->SetConnectionString("Provider = VFPOLEDB; Data Source = " + toolcommon::GetPathFolder(workShape_.tablePath));
         if (database_->Open())
             database_->LoadTable(workShape_.tableName);
+        ShowDatabaseErrors(*database_, reporter);
     }
 }
 

@@ -3,7 +3,7 @@
 // list that the user changes, saves to a JASC-PAL file and replaces from a
 // file or from a picture's palette. Refusals keep the palette shown.
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/desktop/template_dialog.h"
 #include "platform/system/win_types.h"
 #include "tools/raster/colours/colour_rows_dlg.h"

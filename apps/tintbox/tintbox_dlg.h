@@ -4,8 +4,8 @@
 // colours of a JASC-PAL file that the palette editor (130) edits. Runs work
 // on the dialog's thread; OK stays open.
 
+#include "DibLib/bitmap_info.h"
 #include "apps/tintbox/palette_editor_dlg.h"
-#include "platform/desktop/bitmap_info.h"
 #include "platform/desktop/template_dialog.h"
 #include "platform/system/win_types.h"
 #include "tools/common/gsi_code.h"

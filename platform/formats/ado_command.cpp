@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr long kUnspecifiedError = 0x80004005L;
 
 } // namespace
 
-BOOL CADOParameter::Bind(sqlite3_stmt* statement, int position) const
+BOOL CADOParameter::Bind(sqlite3_stmt* statement, int position, std::string& report) const
 {
     int result = SQLITE_MISUSE;
     if (statement && position >= 1) {
@@ -25,9 +27,20 @@ BOOL CADOParameter::Bind(sqlite3_stmt* statement, int position) const
     }
     if (result == SQLITE_OK)
         return TRUE;
-    ReportAdoError("CADOParameter", {kUnspecifiedError, sqlite3_errstr(result), "SQLite",
-                                     "parameter " + (m_name.empty() ? std::to_string(position) : m_name)});
+    report = AdoErrorReport("CADOParameter", {kUnspecifiedError, sqlite3_errstr(result), "SQLite",
+                                              "parameter " + (m_name.empty() ? std::to_string(position) : m_name)});
     return FALSE;
+}
+
+void CADOCommand::Fail(const AdoError& error) const
+{
+    QueueReport(AdoErrorReport("CADOCommand", error));
+}
+
+void CADOCommand::QueueReport(std::string report) const
+{
+    if (m_database)
+        m_database->QueueErrorReport(std::move(report));
 }
 
 BOOL CADOCommand::BindAll(sqlite3_stmt* statement) const
@@ -38,20 +51,21 @@ BOOL CADOCommand::BindAll(sqlite3_stmt* statement) const
         if (!parameter.GetName().empty()) {
             position = sqlite3_bind_parameter_index(statement, parameter.GetName().c_str());
             if (position == 0) {
-                ReportAdoError("CADOCommand", {kUnspecifiedError, "パラメーターが見つかりません。", "SQLite",
-                                               "no placeholder " + parameter.GetName()});
+                Fail({kUnspecifiedError, "パラメーターが見つかりません。", "SQLite", "no placeholder " + parameter.GetName()});
                 return FALSE;
             }
         } else {
             ++next;
         }
         if (position > sqlite3_bind_parameter_count(statement)) {
-            ReportAdoError("CADOCommand",
-                           {kUnspecifiedError, "パラメーターが多すぎます。", "SQLite", "too many parameters"});
+            Fail({kUnspecifiedError, "パラメーターが多すぎます。", "SQLite", "too many parameters"});
             return FALSE;
         }
-        if (!parameter.Bind(statement, position))
+        std::string report;
+        if (!parameter.Bind(statement, position, report)) {
+            QueueReport(std::move(report));
             return FALSE;
+        }
     }
     return TRUE;
 }
@@ -60,7 +74,7 @@ BOOL CADOCommand::Execute()
 {
     sqlite3* db = m_database ? m_database->Handle() : nullptr;
     if (!db) {
-        ReportAdoError("CADOCommand", {kUnspecifiedError, "接続が開いていません。", "SQLite", "the connection is closed"});
+        Fail({kUnspecifiedError, "接続が開いていません。", "SQLite", "the connection is closed"});
         return FALSE;
     }
     sqlite3_stmt* statement = nullptr;
@@ -70,7 +84,7 @@ BOOL CADOCommand::Execute()
         const std::string message = sqlite3_errmsg(db);
         if (m_database->LoadMissingTable(message))
             continue;
-        ReportAdoError("CADOCommand", {kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", message});
+        Fail({kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", message});
         return FALSE;
     }
     BOOL ok = BindAll(statement);
@@ -79,8 +93,7 @@ BOOL CADOCommand::Execute()
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         if (step != SQLITE_DONE) {
-            ReportAdoError("CADOCommand",
-                           {kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", sqlite3_errmsg(db)});
+            Fail({kUnspecifiedError, sqlite3_errstr(sqlite3_extended_errcode(db)), "SQLite", sqlite3_errmsg(db)});
             ok = FALSE;
         }
     }

@@ -27,8 +27,9 @@ public:
     void SetValue(const char* value) { m_value = std::string(value ? value : ""); }
     void SetNull() { m_value = std::monostate{}; }
 
-    // Binds to placeholder `position` (1-based); FALSE after a report.
-    BOOL Bind(sqlite3_stmt* statement, int position) const;
+    // Binds to placeholder `position` (1-based); FALSE with the failure's
+    // report in `report`.
+    BOOL Bind(sqlite3_stmt* statement, int position, std::string& report) const;
 
 private:
     std::string m_name;
@@ -44,12 +45,16 @@ public:
     void AddParameter(const CADOParameter& parameter) { m_parameters.push_back(parameter); }
     const std::vector<CADOParameter>& Parameters() const { return m_parameters; }
 
-    // Binds every parameter; FALSE after a report.
+    // Binds every parameter; FALSE after a report queued on the database.
     BOOL BindAll(sqlite3_stmt* statement) const;
-    // Runs a statement that returns no rows; FALSE after a report.
+    // Runs a statement that returns no rows; FALSE after a report queued on
+    // the database.
     BOOL Execute();
 
 private:
+    void Fail(const AdoError& error) const;
+    void QueueReport(std::string report) const;
+
     CADODatabase* m_database;
     std::string m_text;
     std::vector<CADOParameter> m_parameters;

@@ -1,6 +1,5 @@
 #include "platform/formats/ado_database.h"
 
-#include "platform/desktop/message_box.h"
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_index.h"
@@ -14,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -136,15 +136,12 @@ std::string QuoteIdentifier(std::string_view name)
     return quoted;
 }
 
-std::string ReportAdoError(const char* className, const AdoError& error)
+std::string AdoErrorReport(const char* className, const AdoError& error)
 {
     char head[160];
     std::snprintf(head, sizeof head, "%s Error\n\tCode = %08lx\n\tCode meaning = ", className,
                   static_cast<unsigned long>(error.Code) & 0xFFFFFFFFUL);
-    const std::string text = head + error.Meaning + "\n\tSource = " + error.Source + "\n\tDescription = "
-                             + error.Description + "\n";
-    MessageBox(QString::fromStdString(text), {}, MB_OK | MB_ICONERROR);
-    return text;
+    return head + error.Meaning + "\n\tSource = " + error.Source + "\n\tDescription = " + error.Description + "\n";
 }
 
 CADODatabase::CADODatabase() = default;
@@ -156,8 +153,15 @@ CADODatabase::~CADODatabase()
 
 void CADODatabase::Fail(const AdoError& error)
 {
+    std::string report = AdoErrorReport("CADODataBase", error);
     m_lastError = error;
-    m_lastErrorText = "Connection String = " + m_connection + "\n" + ReportAdoError("CADODataBase", error);
+    m_lastErrorText = "Connection String = " + m_connection + "\n" + report;
+    QueueErrorReport(std::move(report));
+}
+
+std::vector<std::string> CADODatabase::TakeErrorReports()
+{
+    return std::exchange(m_reports, {});
 }
 
 BOOL CADODatabase::Open(const std::string& connection, const std::string&, const std::string&)

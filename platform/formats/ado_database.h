@@ -11,9 +11,11 @@
 // are quoted identifiers (QuoteIdentifier) and values are parameters
 // (CADOCommand, CADOParameter); nothing here splices outside text into SQL.
 //
-// Every failure is reported in one error box ("CADODataBase Error" and its
-// code, meaning, source and description) and kept as the last error; the
-// operation then answers FALSE. User-interface thread only.
+// Every failure is kept as the last error and its report ("CADODataBase
+// Error" and its code, meaning, source and description) is queued on the
+// database for the caller to show (TakeErrorReports): this layer shows
+// nothing itself. The operation then answers FALSE. User-interface thread
+// only.
 
 #include "platform/system/win_types.h"
 
@@ -47,9 +49,9 @@ struct AdoError {
     std::string Source;      // "SQLite", "dBASE"
     std::string Description;
 };
-// Shows the report box of class `className` ("CADODataBase", "CADORecordset",
-// "CADOCommand", "CADOParameter") and returns its text.
-std::string ReportAdoError(const char* className, const AdoError& error);
+// The report of a failure of class `className` ("CADODataBase",
+// "CADORecordset", "CADOCommand", "CADOParameter") as the user is shown it.
+std::string AdoErrorReport(const char* className, const AdoError& error);
 
 class CADODatabase {
 public:
@@ -80,10 +82,16 @@ public:
     const std::string& GetLastErrorString() const { return m_lastErrorText; }
     const std::string& GetErrorDescription() const { return m_lastError.Description; }
 
+    // The reports of the failures since the last call, oldest first: this
+    // connection's and those of its recordsets, commands and parameters. The
+    // caller shows each as an error box.
+    std::vector<std::string> TakeErrorReports();
+
     // For the recordsets and commands of this database.
     sqlite3* Handle() const { return m_db; }
-    // Reports a failure as this connection's.
+    // Keeps a failure as this connection's and queues its report.
     void Fail(const AdoError& error);
+    void QueueErrorReport(std::string report) { m_reports.push_back(std::move(report)); }
     // The table a "no such table" message names, loaded when it exists as a
     // .dbf; the recordsets retry their statement once per table loaded.
     bool LoadMissingTable(const std::string& sqliteMessage);
@@ -95,6 +103,7 @@ private:
     std::map<std::string, std::vector<AdoFieldInfo>> m_tables; // by lower-case UTF-8 name
     AdoError m_lastError;
     std::string m_lastErrorText;
+    std::vector<std::string> m_reports;
 };
 
 } // namespace platform

@@ -172,8 +172,11 @@ CADORecordset::CADORecordset(CADODatabase* database) : m_database(database) {}
 
 void CADORecordset::Fail(const AdoError& error)
 {
+    std::string report = AdoErrorReport("CADORecordset", error);
     m_lastError = error;
-    m_lastErrorText = "Query = " + m_query + "\n" + ReportAdoError("CADORecordset", error);
+    m_lastErrorText = "Query = " + m_query + "\n" + report;
+    if (m_database)
+        m_database->QueueErrorReport(std::move(report));
 }
 
 void CADORecordset::Refuse()
@@ -333,7 +336,7 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, Guar
         if (guard && guard->reason == StopReason::None && (step == SQLITE_NOMEM || step == SQLITE_TOOBIG))
             guard->reason = StopReason::MemoryLimit;
         if (guard && guard->reason != StopReason::None) {
-            // The caller says why in its own words; a report box would only
+            // The caller says why in its own words; a report would only
             // repeat SQLite's "interrupted".
             m_stopReason = guard->reason;
             m_lastError = {kUnspecifiedError, sqlite3_errstr(step), "SQLite", message};

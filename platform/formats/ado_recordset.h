@@ -2,10 +2,11 @@
 // The rows of one statement on a CADODatabase. Open runs the statement to its
 // end and keeps the rows, so the record count is known at once and the
 // recordset stays on its first row. Values come back converted to the asked
-// type; a NULL reads as 0 or as an empty text. Failures are reported in the
-// "CADORecordset Error" box, kept with the query ("Query = ...") and
-// answered with FALSE. A read-only query's refusal of a statement that is not
-// a single reading SELECT shows no box: its caller says why in its own words.
+// type; a NULL reads as 0 or as an empty text. Failures queue a
+// "CADORecordset Error" report on the database for the caller to show, are
+// kept with the query ("Query = ...") and answered with FALSE. A read-only
+// query's refusal of a statement that is not a single reading SELECT queues
+// no report: its caller says why in its own words.
 
 #include "platform/formats/ado_database.h"
 
@@ -53,7 +54,7 @@ public:
     // under an authorizer that allows reads and functions alone, so ATTACH,
     // PRAGMA, writes, VACUUM INTO and extension loading are refused with a
     // report. Tables are still loaded on demand outside that authorizer.
-    // The statement ends, failing without a report box, when the watch asks
+    // The statement ends, failing without a queued report, when the watch asks
     // it to stop or when it needs more than `memoryLimit`; GetStopReason
     // says which.
     BOOL OpenReadOnlyQuery(const std::string& statement, QueryWatch* watch = nullptr,

@@ -680,6 +680,12 @@ bool ConfirmReplaceResult(const std::string& resultPath, const std::string& sour
     return true;
 }
 
+void ShowDatabaseErrors(platform::CADODatabase& database, toolcommon::JobReporter& reporter)
+{
+    for (const std::string& report : database.TakeErrorReports())
+        reporter.Message(QString::fromStdString(report), {}, MB_OK | MB_ICONERROR);
+}
+
 SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::JobReporter& reporter)
 {
     if (request.sourcePath.empty()) {
@@ -705,6 +711,7 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::Jo
     }
     platform::CADORecordset rows(request.database);
     if (!rows.OpenReadOnlyQuery(request.sql, request.watch, request.memoryLimit)) {
+        ShowDatabaseErrors(*request.database, reporter);
         switch (rows.GetStopReason()) {
         case platform::CADORecordset::StopReason::Requested:
             Tell(reporter, "SQL式の実行を中止しました。結果は保存していません。");
@@ -729,9 +736,13 @@ SqlExtractOutcome RunSqlExtract(const SqlExtractRequest& request, toolcommon::Jo
         if (KeyValue(rows, c) >= 0)
             keyColumn = c;
     }
-    if (keyColumn < 0 || !request.work || !request.work->shp)
-        return TableOutput(rows, request.resultPath, request.work ? request.work->dbf : nullptr, reporter);
-    return ShapeOutput(rows, keyColumn, request, reporter);
+    const SqlExtractOutcome outcome
+        = keyColumn < 0 || !request.work || !request.work->shp
+              ? TableOutput(rows, request.resultPath, request.work ? request.work->dbf : nullptr, reporter)
+              : ShapeOutput(rows, keyColumn, request, reporter);
+    // A value the rows could not give was written as empty: its report is not dropped.
+    ShowDatabaseErrors(*request.database, reporter);
+    return outcome;
 }
 
 } // namespace attrsieve

@@ -93,6 +93,10 @@ enum class SqlExtractOutcome {
     TableOutput, // the figures were written and reported
 };
 
+// Shows the SQL layer's queued failure reports as error boxes through the
+// reporter, oldest first.
+void ShowDatabaseErrors(platform::CADODatabase& database, toolcommon::JobReporter& reporter);
+
 // Runs the statement and writes its rows; every outcome has been reported
 // when this returns. A statement stopped by the watch or by the memory limit
 // writes nothing.

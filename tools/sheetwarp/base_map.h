@@ -14,7 +14,7 @@
 // nothing throws. Paths are joined with "/"; sheet images are found without
 // regard to letter case.
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/formats/proj_classic.h"
 #include "platform/formats/tile_path_finder.h"
 #include "platform/system/win_types.h"

@@ -153,6 +153,61 @@ void GsiRastGridMap::InterpolatedRow(int row, std::vector<double>& lon, std::vec
                  lat);
 }
 
+bool GsiRastGridMap::WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame, const GridWarp& warp)
+{
+    ShowStepLabel();
+    const int W = tile.GetWidth(), H = tile.GetAbsHeight();
+    const double psx = (tile_.east - tile_.west) / W;
+    const double psy = (tile_.north - tile_.south) / H;
+    const double firstRow = (clip_.south - tile_.south) / psy + (warp.roundFirstRow ? 0.5 : 0.0);
+    const int i0 = std::max(0, static_cast<int>(firstRow));
+    const int i1 = std::min(H, static_cast<int>((clip_.north - tile_.south) / psy));
+    const int j0 = std::max(0, static_cast<int>((clip_.west - tile_.west) / psx));
+    const int j1 = std::min(W, static_cast<int>((clip_.east - tile_.west) / psx));
+    int shown = 0;
+    if (!StepProgress(0, 1, shown))
+        return false;
+    const PictureRows sourceRows(source);
+    const PictureRows tileRows(tile);
+    const PixelSampler sampler = Sampler(sourceRows, tileRows);
+    // Rows are unprojected and sampled on their own, a few at a time on
+    // worker threads, each thread on its own projection handle.
+    const double originX = tile_.west / psx, originY = tile_.south / psy;
+    const FrameTest frameTest(frame, 2 * RowBoundDegrees(psx), warp.upperExcluded);
+    const bool affineOnPixels = warp.affineOnPixels;
+    const auto warpRow = [&](int r) {
+        const int i = i0 + r;
+        const double y = (i + originY) * psy;
+        const platform::projPJ projection = ThreadProjection();
+        thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
+        UnprojectRow(j0, originX, psx, y, j1 - j0, projection, rowLon, rowLat);
+        // What every pixel reads is held apart from the tile row it writes.
+        const FrameTest inFrame = frameTest;
+        const conversion::AffineCoefficients affine = affine_;
+        const PixelSampler sample = sampler;
+        const double* lon = rowLon.data();
+        const double* lat = rowLat.data();
+        const double affineY = affineOnPixels ? static_cast<double>(i) : y;
+        BYTE* out = tileRows.FromBottom(i);
+        for (int j = j0; j < j1; ++j) {
+            const double x = (j + originX) * psx;
+            const auto exact = [&](double& u, double& v) {
+                u = x;
+                v = y;
+                UnprojectToLonLat(u, v, projection);
+            };
+            if (!inFrame(lon[j - j0], lat[j - j0], exact))
+                continue;
+            double sx, sy;
+            affine.Apply(affineOnPixels ? static_cast<double>(j) : x, affineY, sx, sy);
+            sample(sx, sy, out, j);
+        }
+    };
+    WarpRows(i1 - i0, warpRow, shown);
+    SetGeoreference(tile, warp.crsType, zone_);
+    return true;
+}
+
 // --- plane rectangular
 
 bool GsiRastS19Map::InitProjection(int zone)
@@ -215,63 +270,12 @@ bool GsiRastS19Map::WarpSheet(const DibStream& source, DibStream& tile)
         y[i] = y[i] / psy - tile_.south / psy;
     }
     FitSheetAffine(source, x, y);
-    return WarpClip(source, tile, {nwLon_, nwLat_, seLon_, seLat_});
+    return WarpClip(source, tile, {nwLon_, nwLat_, seLon_, seLat_}, kPlaneWarp);
 }
 
 bool GsiRastS19Map::WarpMarginPart(const DibStream& source, DibStream& tile, int)
 {
-    return WarpClip(source, tile, partFrame_);
-}
-
-bool GsiRastS19Map::WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame)
-{
-    ShowStepLabel();
-    const int W = tile.GetWidth(), H = tile.GetAbsHeight();
-    const double psx = (tile_.east - tile_.west) / W;
-    const double psy = (tile_.north - tile_.south) / H;
-    const int i0 = std::max(0, static_cast<int>((clip_.south - tile_.south) / psy));
-    const int i1 = std::min(H, static_cast<int>((clip_.north - tile_.south) / psy));
-    const int j0 = std::max(0, static_cast<int>((clip_.west - tile_.west) / psx));
-    const int j1 = std::min(W, static_cast<int>((clip_.east - tile_.west) / psx));
-    int shown = 0;
-    if (!StepProgress(0, 1, shown))
-        return false;
-    const PictureRows sourceRows(source);
-    const PictureRows tileRows(tile);
-    const PixelSampler sampler = Sampler(sourceRows, tileRows);
-    // Rows are unprojected and sampled on their own, a few at a time on
-    // worker threads, each thread on its own projection handle.
-    const double originX = tile_.west / psx, originY = tile_.south / psy;
-    const FrameTest frameTest(frame, 2 * RowBoundDegrees(psx), false);
-    const auto warpRow = [&](int r) {
-        const int i = i0 + r;
-        const double y = (i + originY) * psy;
-        const platform::projPJ projection = ThreadProjection();
-        thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
-        UnprojectRow(j0, originX, psx, y, j1 - j0, projection, rowLon, rowLat);
-        // What every pixel reads is held apart from the tile row it writes.
-        const FrameTest inFrame = frameTest;
-        const conversion::AffineCoefficients affine = affine_;
-        const PixelSampler sample = sampler;
-        const double* lon = rowLon.data();
-        const double* lat = rowLat.data();
-        BYTE* out = tileRows.FromBottom(i);
-        for (int j = j0; j < j1; ++j) {
-            const auto exact = [&](double& u, double& v) {
-                u = (j + originX) * psx;
-                v = y;
-                UnprojectToLonLat(u, v, projection);
-            };
-            if (!inFrame(lon[j - j0], lat[j - j0], exact))
-                continue;
-            double sx, sy;
-            affine.Apply(j, i, sx, sy);
-            sample(sx, sy, out, j);
-        }
-    };
-    WarpRows(i1 - i0, warpRow, shown);
-    SetGeoreference(tile, 2, zone_);
-    return true;
+    return WarpClip(source, tile, partFrame_, kPlaneWarp);
 }
 
 // --- UTM
@@ -317,63 +321,12 @@ bool GsiRastUTMMap::WarpSheet(const DibStream& source, DibStream& tile)
     for (int i = 0; i < 4; ++i)
         ProjectLonLat(x[i], y[i]);
     FitSheetAffine(source, x, y);
-    return WarpClip(source, tile, {nwLon_, nwLat_, seLon_, seLat_}, true);
+    return WarpClip(source, tile, {nwLon_, nwLat_, seLon_, seLat_}, UtmWarp(true));
 }
 
 bool GsiRastUTMMap::WarpMarginPart(const DibStream& source, DibStream& tile, int)
 {
-    return WarpClip(source, tile, partFrame_, false);
-}
-
-bool GsiRastUTMMap::WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame, bool upperExcluded)
-{
-    ShowStepLabel();
-    const int W = tile.GetWidth(), H = tile.GetAbsHeight();
-    const double psx = (tile_.east - tile_.west) / W;
-    const double psy = (tile_.north - tile_.south) / H;
-    const int j0 = std::max(0, static_cast<int>((clip_.south - tile_.south) / psy + 0.5));
-    const int j1 = std::min(H, static_cast<int>((clip_.north - tile_.south) / psy));
-    const int k0 = std::max(0, static_cast<int>((clip_.west - tile_.west) / psx));
-    const int k1 = std::min(W, static_cast<int>((clip_.east - tile_.west) / psx));
-    int shown = 0;
-    if (!StepProgress(0, 1, shown))
-        return false;
-    const PictureRows sourceRows(source);
-    const PictureRows tileRows(tile);
-    const PixelSampler sampler = Sampler(sourceRows, tileRows);
-    // As the plane rectangular rows: each row on its own, threads sharing them.
-    const double originX = tile_.west / psx, originY = tile_.south / psy;
-    const FrameTest frameTest(frame, 2 * RowBoundDegrees(psx), upperExcluded);
-    const auto warpRow = [&](int r) {
-        const int j = j0 + r;
-        const double y = (j + originY) * psy;
-        const platform::projPJ projection = ThreadProjection();
-        thread_local std::vector<double> rowLon, rowLat; // kept for the thread's next row
-        UnprojectRow(k0, originX, psx, y, k1 - k0, projection, rowLon, rowLat);
-        // What every pixel reads is held apart from the tile row it writes.
-        const FrameTest inFrame = frameTest;
-        const conversion::AffineCoefficients affine = affine_;
-        const PixelSampler sample = sampler;
-        const double* lon = rowLon.data();
-        const double* lat = rowLat.data();
-        BYTE* out = tileRows.FromBottom(j);
-        for (int k = k0; k < k1; ++k) {
-            const double x = (k + originX) * psx;
-            const auto exact = [&](double& u, double& v) {
-                u = x;
-                v = y;
-                UnprojectToLonLat(u, v, projection);
-            };
-            if (!inFrame(lon[k - k0], lat[k - k0], exact))
-                continue;
-            double sx, sy;
-            affine.Apply(x, y, sx, sy);
-            sample(sx, sy, out, k);
-        }
-    };
-    WarpRows(j1 - j0, warpRow, shown);
-    SetGeoreference(tile, 3, zone_);
-    return true;
+    return WarpClip(source, tile, partFrame_, UtmWarp(false));
 }
 
 } // namespace sheetwarp

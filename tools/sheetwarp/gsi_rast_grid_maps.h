@@ -34,6 +34,17 @@ protected:
     virtual bool ZoneInRange(int zone) const = 0;
     // The part-frame table of the class (plane rectangular or geographic).
     virtual bool UsesPlaneTable() const = 0;
+
+    // Where the two grids' warps differ; the rest of the row kernel is one.
+    struct GridWarp {
+        bool roundFirstRow = false;  // the clip's south edge rounds to the first row instead of cutting
+        bool upperExcluded = false;  // the frame test leaves out the frame's north and east edges
+        bool affineOnPixels = false; // the sheet affine maps tile pixel indices, not metres
+        int crsType = 0;             // the georeference written to the tile
+    };
+    // Warps the clip of the tile that lies in `frame` (degrees), row by row
+    // on worker threads; false without a reporter to show its progress.
+    bool WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame, const GridWarp& warp);
 };
 
 class GsiRastS19Map : public GsiRastGridMap {
@@ -54,7 +65,7 @@ protected:
     bool UsesPlaneTable() const override { return true; }
 
 private:
-    bool WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame);
+    static constexpr GridWarp kPlaneWarp{.affineOnPixels = true, .crsType = 2};
 };
 
 class GsiRastUTMMap : public GsiRastGridMap {
@@ -72,7 +83,10 @@ protected:
     bool UsesPlaneTable() const override { return false; }
 
 private:
-    bool WarpClip(const DibStream& source, DibStream& tile, const Bounds& frame, bool upperExcluded);
+    static constexpr GridWarp UtmWarp(bool upperExcluded)
+    {
+        return {.roundFirstRow = true, .upperExcluded = upperExcluded, .crsType = 3};
+    }
 };
 
 } // namespace sheetwarp

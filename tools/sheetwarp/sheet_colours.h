@@ -3,7 +3,7 @@
 // scale, the layer names, and the 256-entry table that maps a source pixel
 // (one map layer per bit) to its output colour.
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/system/win_types.h"
 
 #include <QString>

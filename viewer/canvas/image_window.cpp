@@ -1,7 +1,7 @@
 #include "viewer/canvas/image_window.h"
 
+#include "DibLib/bitmap_info.h"
 #include "DibLib/tiff_codec.h"
-#include "platform/desktop/bitmap_info.h"
 #include "platform/formats/quiet_tiff.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/stretched_tiff.h"

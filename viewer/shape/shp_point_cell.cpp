@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_point_cell.h"
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/desktop/message_box.h"
 #include "viewer/canvas/program_folder.h"
 #include "viewer/shape/shp_point.h"

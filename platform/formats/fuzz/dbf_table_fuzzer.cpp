@@ -1,6 +1,5 @@
 // The SQL stand-in loads whole outside tables: each input is one .dbf file
 // of a folder of its own, loaded and queried as a program would.
-#include "platform/desktop/message_box.h"
 #include "platform/formats/ado_database.h"
 #include "platform/formats/ado_recordset.h"
 
@@ -16,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char name[] = "/tmp/dbf_fuzz_XXXXXX";
         if (!::mkdtemp(name))
             std::abort();
-        platform::SetMessageBoxHook([](const platform::MessageBoxCall&) { return IDOK; });
         return std::string(name);
     }();
     const std::string path = folder + "/t.dbf";

@@ -127,18 +127,20 @@ TEST(CADODatabase, FieldInformationKeepsTheFilesTypesSizesAndDecimals)
     EXPECT_DOUBLE_EQ(real, 1.25);
 }
 
+// Failures are queued for the caller to show, each once; this layer shows no box.
 TEST(CADODatabase, FailuresAreReportedAndAnsweredFalse)
 {
     QTemporaryDir dir;
     MakeTable(dir, "t");
     {
-        platform::testing::ScriptedMessageBoxes boxes;
         platform::CADODatabase missing;
         missing.SetConnectionString("Data Source = " + dir.filePath("nothing.dbf").toStdString());
         EXPECT_FALSE(missing.Open());
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_TRUE(boxes.Texts().front().startsWith("CADODataBase Error\n\tCode = 80004005\n\tCode meaning = "));
-        EXPECT_EQ(boxes.Calls().front().type & MB_ICONMASK, MB_ICONERROR);
+        const std::vector<std::string> reports = missing.TakeErrorReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.front().rfind("CADODataBase Error\n\tCode = 80004005\n\tCode meaning = ", 0), 0u)
+            << reports.front();
+        EXPECT_TRUE(missing.TakeErrorReports().empty());
         EXPECT_NE(missing.GetLastErrorString().find("Connection String = Data Source = "), std::string::npos);
     }
     platform::CADODatabase db;
@@ -146,14 +148,25 @@ TEST(CADODatabase, FailuresAreReportedAndAnsweredFalse)
     ASSERT_TRUE(db.Open());
     static const char* statements[] = {"SELECT * FROM nosuch", "SELECT nosuch FROM t", "SELEC 1"};
     for (const char* sql : statements) {
-        platform::testing::ScriptedMessageBoxes boxes;
         platform::CADORecordset records(&db);
         EXPECT_FALSE(records.Open(sql)) << sql;
         EXPECT_TRUE(records.IsEOF());
-        ASSERT_EQ(boxes.Calls().size(), 1u) << sql;
-        EXPECT_TRUE(boxes.Texts().front().startsWith("CADORecordset Error")) << sql;
+        const std::vector<std::string> reports = db.TakeErrorReports();
+        ASSERT_EQ(reports.size(), 1u) << sql;
+        EXPECT_EQ(reports.front().rfind("CADORecordset Error", 0), 0u) << sql;
         EXPECT_EQ(records.GetLastErrorString().rfind(std::string("Query = ") + sql, 0), 0u) << sql;
     }
+    // A command's and a parameter's failures reach the same queue.
+    platform::CADOCommand unbound(&db, "SELECT * FROM t WHERE n = :nosuch");
+    platform::CADOParameter named(":other");
+    named.SetValue(1);
+    unbound.AddParameter(named);
+    platform::CADORecordset records(&db);
+    EXPECT_FALSE(records.Open(unbound));
+    const std::vector<std::string> reports = db.TakeErrorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().rfind("CADOCommand Error", 0), 0u) << reports.front();
+    EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
 }
 
 // A table whose .cpg names UTF-8 holds UTF-8 names and values; read as
@@ -247,11 +260,11 @@ TEST(CADODatabase, ReadOnlyQueriesRefuseEverythingButOneSelect)
         {"create", "CREATE TABLE y (a)", false},
     };
     for (const auto& row : cases) {
-        platform::testing::ScriptedMessageBoxes boxes;
         platform::CADORecordset records(&db);
         EXPECT_EQ(records.OpenReadOnlyQuery(row.sql) != FALSE, row.allowed) << row.name;
-        // The refusal is the caller's to explain: no wrapper box in English.
-        EXPECT_TRUE(boxes.Texts().isEmpty()) << row.name << ": " << boxes.Texts().join('|').toStdString();
+        // The refusal is the caller's to explain: no wrapper report in English.
+        const std::vector<std::string> reports = db.TakeErrorReports();
+        EXPECT_TRUE(reports.empty()) << row.name << ": " << (reports.empty() ? "" : reports.front());
         if (!row.allowed) {
             EXPECT_NE(records.GetLastErrorString().find("only one SELECT"), std::string::npos) << row.name;
         }
@@ -279,8 +292,8 @@ TEST(CADODatabase, ATableClaimingMoreRecordsThanItHoldsIsRefused)
     platform::CADODatabase db;
     db.SetConnectionString("Data Source = " + dir.path().toStdString());
     ASSERT_TRUE(db.Open());
-    platform::testing::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(db.LoadTable("t"));
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains("DBFファイルが壊れています")) << boxes.Texts()[0].toStdString();
+    const std::vector<std::string> reports = db.TakeErrorReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("DBFファイルが壊れています"), std::string::npos) << reports[0];
 }

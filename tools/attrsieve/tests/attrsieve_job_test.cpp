@@ -413,6 +413,31 @@ struct StopAfter : platform::QueryWatch {
     std::chrono::steady_clock::time_point deadline;
 };
 
+// The SQL layer's own report comes first, as an error box, then the tool's message.
+TEST(AttrsieveExtract, AFailingStatementShowsItsSqlReportBeforeTheMessage)
+{
+    Session session;
+    static const struct {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"unknown column", "SELECT nosuch FROM town"},
+        {"unknown table", "SELECT * FROM nosuch"},
+        {"syntax", "SELECT * FROM town WHERE"},
+    };
+    for (const auto& row : cases) {
+        platform::testing::ScriptedMessageBoxes boxes;
+        EXPECT_EQ(session.Extract(row.sql, session.data.filePath("r.shp").toStdString()),
+                  attrsieve::SqlExtractOutcome::Refused)
+            << row.name;
+        ASSERT_EQ(boxes.Calls().size(), 2u) << row.name << ": " << boxes.Texts().join("|").toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].startsWith("CADORecordset Error\n\tCode = 80004005\n")) << row.name;
+        EXPECT_EQ(boxes.Calls()[0].type & MB_ICONMASK, MB_ICONERROR) << row.name;
+        EXPECT_EQ(boxes.Texts()[1], "SQL式或いはDBFファイルエラーがあります、継続処理できません。") << row.name;
+        EXPECT_FALSE(QFile::exists(session.data.filePath("r.dbf"))) << row.name;
+    }
+}
+
 TEST(AttrsieveExtract, EndlessStatementsEndOnCancelOrAtTheMemoryLimitAndWriteNothing)
 {
     Session session;

@@ -1,6 +1,6 @@
 #include "viewer/canvas/image_ctrl.h"
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/formats/raster_region_reader.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/tests/independent_tools.h"

@@ -1,6 +1,6 @@
 #include "viewer/shape/shp_point.h"
 
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/shape/tests/shp_point_fixtures.h"
 

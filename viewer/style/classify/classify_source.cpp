@@ -28,6 +28,16 @@ DBFHandle OpenDbf(const std::string& path)
     return path.empty() ? nullptr : DBFOpen(QString::fromStdString(path).toLocal8Bit().constData(), "rb");
 }
 
+// The SQL layer only queues its failures; they come before the dialogs' own
+// message, as the cause before the consequence.
+void ShowErrorReports(platform::CADODatabase* database)
+{
+    if (!database)
+        return;
+    for (const std::string& report : database->TakeErrorReports())
+        platform::MessageBox(QString::fromStdString(report), {}, MB_OK | MB_ICONERROR);
+}
+
 } // namespace
 
 void ClassifySource::Open(const std::string& shpPath)
@@ -48,6 +58,7 @@ void ClassifySource::Open(const std::string& shpPath)
     m_database->SetConnectionString("Provider = VFPOLEDB; Data Source = " + m_dbfPath);
     if (m_database->Open())
         m_database->LoadTable(m_table);
+    ShowErrorReports(m_database.get());
 }
 
 std::vector<ClassifyField> ClassifySource::Fields() const
@@ -87,6 +98,7 @@ bool ClassifySource::MinMax(const std::string& field, double& minimum, double& m
                             + platform::QuoteIdentifier(m_table);
     platform::CADORecordset records(m_database.get());
     if (!records.Open(sql, platform::CADORecordset::openStoredProc)) {
+        ShowErrorReports(m_database.get());
         platform::AfxMessageBox(QStringLiteral("DBFファイルの開くのにエラー、継続処理できません。"));
         return false;
     }
@@ -95,6 +107,7 @@ bool ClassifySource::MinMax(const std::string& field, double& minimum, double& m
     if (!records.IsEOF()) {
         records.MoveFirst();
         if (!records.GetFieldValue("mMax", maximum) || !records.GetFieldValue("mMin", minimum)) {
+            ShowErrorReports(m_database.get());
             platform::AfxMessageBox(QStringLiteral("DBFファイルがエラーがありました。最小/最大計算処理できません。"));
             return false;
         }
@@ -111,7 +124,8 @@ ClassifySource::ValuesResult ClassifySource::DistinctValues(const std::string& f
     const std::string where = IsNumericField(fieldType) ? " WHERE " + column + " IS NOT NULL" : std::string();
     const std::string sql = "SELECT " + column + ", COUNT(*) AS RecNo FROM " + platform::QuoteIdentifier(m_table)
                             + where + " GROUP BY " + column + " ORDER BY " + column;
-    auto failed = [] {
+    auto failed = [this] {
+        ShowErrorReports(m_database.get());
         platform::AfxMessageBox(
             QStringLiteral("DBFファイルはエラーがありました、継続処理できません。DBFファイル修正してから処理ください。"));
         return ValuesResult::Failed;

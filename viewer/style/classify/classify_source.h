@@ -5,8 +5,8 @@
 // and through shapelib for the field list and the counts per range. Table
 // and field names go into the statements as quoted identifiers only.
 //
-// Failures are shown in the dialogs' message boxes (and the SQL layer's own
-// error box before them) and answered as failures; what was listed before
+// Failures are shown in the dialogs' message boxes (and the SQL layer's
+// reports in error boxes before them) and answered as failures; what was listed before
 // is the caller's to keep. User-interface thread only.
 
 #include "platform/formats/ado_database.h"

@@ -182,7 +182,11 @@ TEST(ClassifySource, AMissingFieldOrTableFailsWithTheMessages)
         double minimum = 0;
         double maximum = 0;
         EXPECT_FALSE(missing.MinMax("v", minimum, maximum));
-        ASSERT_FALSE(boxes.Texts().isEmpty());
+        // The SQL layer's reports, as error boxes, before the dialogs' message.
+        ASSERT_EQ(boxes.Texts().size(), 3) << boxes.Texts().join('|').toStdString();
+        EXPECT_TRUE(boxes.Texts()[0].startsWith("CADODataBase Error\n")) << boxes.Texts()[0].toStdString();
+        EXPECT_TRUE(boxes.Texts()[1].startsWith("CADORecordset Error\n")) << boxes.Texts()[1].toStdString();
+        EXPECT_EQ(boxes.Calls()[0].type & MB_ICONMASK, MB_ICONERROR);
         EXPECT_EQ(boxes.Texts().back(), QStringLiteral("DBFファイルの開くのにエラー、継続処理できません。"));
         EXPECT_TRUE(missing.Fields().empty());
     }

@@ -1,4 +1,4 @@
-#include "platform/desktop/bitmap_info.h"
+#include "DibLib/bitmap_info.h"
 
 namespace platform {
 
