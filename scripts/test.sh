@@ -111,7 +111,7 @@ fuzz_suites=(
   "fuzz_pointforge_dbf tools/pointforge/fuzz/run_pointforge_dbf_fuzzer.sh"
   "fuzz_pointforge_mesh tools/pointforge/fuzz/run_pointforge_mesh_fuzzer.sh"
   "map_ini_fuzz viewer/layer/tests/fuzz/run_map_ini_fuzzer.sh"
-  "dem_tile_fuzz viewer/datasets/tests/fuzz/run_dem_tile_fuzzer.sh"
+  "dem_tile_fuzz geodata/fuzz/run_dem_tile_fuzzer.sh"
   "prj_fuzz viewer/crs/tests/fuzz/run_prj_fuzzer.sh"
   "shape_layer_fuzz viewer/shape/tests/fuzz/run_shape_layer_fuzzer.sh"
   "sketch_xml_fuzz viewer/frame/tests/fuzz/run_sketch_xml_fuzzer.sh"

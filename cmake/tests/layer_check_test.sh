@@ -7,17 +7,18 @@ top=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A tree of three folder libraries (low ← mid ← high) and a dialog library
+# A tree of three shared folder libraries (low ← mid ← high), a library in
+# each program's tree (tools/tl, viewer/vl, both on low) and a dialog library
 # in apps/, as the project lays them out; each case then adds one fault.
 make_tree() {
   local root=$1
-  mkdir -p "$root"/{cmake,low,mid,high,apps/tool}
+  mkdir -p "$root"/{cmake,low,mid,high,side,tools/tl,viewer/vl,apps/tool}
   cp "$top/cmake/Chartwise.cmake" "$root/cmake/"
   cat >"$root/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(layers CXX)
 include(cmake/Chartwise.cmake)
-foreach(dir IN ITEMS low mid high apps)
+foreach(dir IN ITEMS low mid high side tools/tl viewer/vl apps)
   add_subdirectory(${dir})
 endforeach()
 chartwise_check_layers()
@@ -25,6 +26,12 @@ CMAKE
   echo 'chartwise_library(low)' >"$root/low/CMakeLists.txt"
   echo 'chartwise_library(mid LINKS low)' >"$root/mid/CMakeLists.txt"
   echo 'chartwise_library(high LINKS mid)' >"$root/high/CMakeLists.txt"
+  echo 'chartwise_library(side LINKS low)' >"$root/side/CMakeLists.txt"
+  echo 'chartwise_library(tl LINKS low)' >"$root/tools/tl/CMakeLists.txt"
+  echo 'chartwise_library(vl LINKS low)' >"$root/viewer/vl/CMakeLists.txt"
+  echo 'int Side() { return 2; }' >"$root/side/side.cpp"
+  echo 'int Tl() { return 3; }' >"$root/tools/tl/tl.cpp"
+  echo 'int Vl() { return 4; }' >"$root/viewer/vl/vl.cpp"
   cat >"$root/apps/CMakeLists.txt" <<'CMAKE'
 add_library(tool_ui STATIC tool/tool_dlg.cpp tool/tool_dlg.h)
 target_link_libraries(tool_ui PUBLIC high)
@@ -85,6 +92,9 @@ check app_header_from_a_folder high/app.cpp '#include "apps/tool/tool_dlg.h"' "o
 check macro_include mid/macro.cpp '#define HEADER "low/low.h"
 #include HEADER' "includes through a macro"
 check cycle_through_an_app low/CMakeLists.txt 'target_link_libraries(low PUBLIC tool_ui)' "The library links form a cycle: low → tool_ui → high → mid → low"
+check tools_reach_the_viewer tools/tl/CMakeLists.txt 'target_link_libraries(tl PUBLIC vl)' "The library tl (tools/tl) reaches vl of viewer/vl, which its tree may not use: tl → vl"
+check viewer_reaches_the_tools viewer/vl/CMakeLists.txt 'target_link_libraries(vl PUBLIC side tl)' "The library vl (viewer/vl) reaches tl of tools/tl"
+check shared_layer_reaches_an_app side/CMakeLists.txt 'target_link_libraries(side PUBLIC tool_ui)' "The library side (side) reaches tool_ui of apps, which its tree may not use: side → tool_ui"
 check system_headers_pass mid/sys.cpp '#include <vector>
 #include <QString>' ""
 

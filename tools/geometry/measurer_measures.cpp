@@ -9,7 +9,7 @@
 #include "tools/common/source_records.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/geometry/ground_measures.h"
-#include "viewer/datasets/elevation.h"
+#include "geodata/elevation.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "viewer/crs/crs_description.h"
 
 #include "viewer/crs/format_text.h"
-#include "viewer/crs/geotiff_defn.h"
-#include "viewer/crs/geotiff_lookup.h"
-#include "viewer/crs/geotiff_tables.h"
+#include "platform/formats/geotiff_defn.h"
+#include "platform/formats/geotiff_lookup.h"
+#include "platform/formats/geotiff_tables.h"
 
 #include <QListWidget>
 

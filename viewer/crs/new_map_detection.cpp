@@ -8,8 +8,8 @@
 #include "platform/system/handles.h"
 #include "viewer/crs/crs_lists.h"
 #include "viewer/crs/format_text.h"
-#include "viewer/crs/geotiff_defn.h"
-#include "viewer/crs/geotiff_lookup.h"
+#include "platform/formats/geotiff_defn.h"
+#include "platform/formats/geotiff_lookup.h"
 #include "viewer/crs/srs_info.h"
 #include "viewer/crs/tiff_facts.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/formats/world_file.h"
 #include "platform/system/number_text.h"
-#include "viewer/crs/geotiff_lookup.h"
+#include "platform/formats/geotiff_lookup.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "viewer/canvas/map_spatial_reference.h"
 #include "viewer/canvas/raster_failure_reporter.h"
 #include "viewer/canvas/stretched_tiff.h"
-#include "viewer/crs/geotiff_lookup.h"
+#include "platform/formats/geotiff_lookup.h"
 #include "viewer/raster/tif_image_settings_dlg.h"
 #include "viewer/raster/work_file_version.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/raster/tif_image_m2.h"
 
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/datasets/regional_mesh.h"
+#include "geodata/regional_mesh.h"
 
 #include <cmath>
 #include <string>

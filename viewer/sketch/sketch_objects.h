@@ -15,7 +15,7 @@
 // The XML readers throw XmlElementMissing when an element lacks a child its
 // kind needs; nothing else here throws. For the user-interface thread.
 
-#include "viewer/datasets/elevation.h"
+#include "geodata/elevation.h"
 #include "viewer/sketch/sketch_draw_context.h"
 
 #include <QPoint>

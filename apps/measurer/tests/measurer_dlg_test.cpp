@@ -8,7 +8,7 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/ui/tool_app.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #include "tools/conversion/reprojection/definition_key_writer.h"
 
-#include "viewer/crs/geotiff_defn.h"
+#include "platform/formats/geotiff_defn.h"
 
 #include <geokeys.h>
 #include <geovalues.h>

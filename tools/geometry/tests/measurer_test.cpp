@@ -11,8 +11,8 @@
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tests/shape_fixtures.h"
 #include "tools/common/tool_outputs.h"
-#include "viewer/datasets/elevation_settings.h"
-#include "viewer/datasets/tests/dem_fixtures.h"
+#include "geodata/elevation_settings.h"
+#include "geodata/tests/dem_fixtures.h"
 
 #include <QDir>
 #include <QFile>

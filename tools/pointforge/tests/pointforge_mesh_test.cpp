@@ -1,7 +1,7 @@
 #include "tools/pointforge/pointforge_mesh.h"
 
 #include "tools/pointforge/tests/pointforge_reporter.h"
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

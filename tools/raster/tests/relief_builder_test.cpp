@@ -4,8 +4,8 @@
 #include "platform/formats/ecw_writer.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/raster/mem_recompressor.h"
-#include "viewer/datasets/dem_tile_reader.h"
-#include "viewer/datasets/elevation.h"
+#include "geodata/dem_tile_reader.h"
+#include "geodata/elevation.h"
 
 #include <QDir>
 #include <QFile>

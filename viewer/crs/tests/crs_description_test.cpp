@@ -1,7 +1,7 @@
 #include "viewer/crs/crs_description.h"
 
 #include "viewer/crs/crs_lists.h"
-#include "viewer/crs/geotiff_tables.h"
+#include "platform/formats/geotiff_tables.h"
 #include "viewer/crs/new_map_detection.h"
 #include "viewer/crs/tests/crs_test_tools.h"
 

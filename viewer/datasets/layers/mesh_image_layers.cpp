@@ -5,7 +5,7 @@
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
-#include "viewer/datasets/regional_mesh.h"
+#include "geodata/regional_mesh.h"
 #include "viewer/layer/mesh_shape_writer.h"
 
 #include <QRegularExpression>

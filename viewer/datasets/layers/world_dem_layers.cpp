@@ -3,7 +3,7 @@
 #include "platform/desktop/message_box.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
-#include "viewer/datasets/alos_tile_names.h"
+#include "geodata/alos_tile_names.h"
 #include "viewer/datasets/layers/mesh_drawing.h"
 #include "viewer/datasets/layers/mesh_shape_export.h"
 #include "viewer/layer/mesh_shape_writer.h"

@@ -1,7 +1,7 @@
 #include "viewer/datasets/gpx_dem_get_set.h"
 
 #include "platform/system/profile.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 
 #include <QApplication>
 #include <QFile>

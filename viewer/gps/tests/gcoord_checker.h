@@ -3,7 +3,7 @@
 // China offsets in the GPS tests, with a few GPS points in central Beijing
 // and the ground distance between two nearby points.
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,8 +5,8 @@
 #include "viewer/raster/tif_image_m10.h"
 #include "viewer/raster/tif_image_m2.h"
 
-#include "viewer/datasets/regional_mesh.h"
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/regional_mesh.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/raster/tests/raster_test_tools.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 // MinMeshPixels (taken as at least 1) in either direction. Missing or
 // unreadable cells are skipped without a message.
 //
-// The codes are those of viewer/datasets/regional_mesh.h. They exist for
+// The codes are those of geodata/regional_mesh.h. They exist for
 // latitudes 6 2/3 to below 66 2/3 and longitudes 100 to below 200 degrees
 // (of the geographic system the view's inverse projection gives); outside
 // that a point has no code and the walk probes no file there, stepping on
@@ -26,7 +26,7 @@
 #include "platform/formats/xml.h"
 #include "viewer/canvas/device_context.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/datasets/regional_mesh.h"
+#include "geodata/regional_mesh.h"
 #include "viewer/layer/base_obj.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 #include "platform/system/profile.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/tool_run.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
 #include "viewer/view/map_view.h"

@@ -1,7 +1,7 @@
 #include "viewer/tiles/china_offsets.h"
 #include "platform/testing/missing_checker.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // images, and its view grid checked with ogrinfo and npm japanmesh.
 #include "viewer/tiles/map_index.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 
 #include <QProcess>

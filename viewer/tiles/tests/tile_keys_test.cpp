@@ -1,7 +1,7 @@
 #include "viewer/tiles/tile_keys.h"
 #include "platform/testing/missing_checker.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/tiles/services/bing_tile_layer.h"
 #include "viewer/tiles/services/gaode_vector.h"
 #include "viewer/tiles/services/osm_vector.h"

@@ -3,7 +3,7 @@
 // profile points both lookups at tile folders that do not exist.
 
 #include "platform/system/profile.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 
 #include <QString>
 

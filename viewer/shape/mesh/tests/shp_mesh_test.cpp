@@ -1,6 +1,6 @@
 #include "viewer/shape/mesh/shp_mesh.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/shape/mesh/shp_polygon_m2.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "viewer/tiles/services/baidu_vector.h"
 
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/tiles/china_offsets.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 

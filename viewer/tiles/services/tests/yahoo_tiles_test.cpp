@@ -6,7 +6,7 @@
 
 #include "platform/formats/xml.h"
 #include "platform/testing/http_test_server.h"
-#include "viewer/datasets/tests/npm_checker.h"
+#include "geodata/tests/npm_checker.h"
 #include "viewer/tiles/tests/tile_fixture.h"
 #include "viewer/view/map_view.h"
 

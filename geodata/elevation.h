@@ -17,7 +17,7 @@
 // keeps nothing open between calls. For the user-interface thread; instances
 // share nothing but the profile.
 
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 
 #include <chrono>
 #include <string>

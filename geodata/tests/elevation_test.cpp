@@ -1,4 +1,4 @@
-#include "viewer/datasets/elevation.h"
+#include "geodata/elevation.h"
 
 #include "dem_fixtures.h"
 #include "platform/system/folders.h"

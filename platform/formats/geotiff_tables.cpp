@@ -1,4 +1,4 @@
-#include "viewer/crs/geotiff_tables.h"
+#include "platform/formats/geotiff_tables.h"
 
 #include <algorithm>
 #include <iterator>

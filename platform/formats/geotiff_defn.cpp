@@ -1,9 +1,9 @@
-#include "viewer/crs/geotiff_defn.h"
+#include "platform/formats/geotiff_defn.h"
 
 #include "platform/system/handles.h"
 #include "platform/system/number_text.h"
-#include "viewer/crs/geotiff_lookup.h"
-#include "viewer/crs/geotiff_tables.h"
+#include "platform/formats/geotiff_lookup.h"
+#include "platform/formats/geotiff_tables.h"
 
 #include <geo_simpletags.h>
 #include <geokeys.h>

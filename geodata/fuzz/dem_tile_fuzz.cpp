@@ -3,7 +3,7 @@
 // tags) in both sample types, nearest and bilinear.
 
 #include "platform/testing/fuzz_support.h"
-#include "viewer/datasets/dem_tile_reader.h"
+#include "geodata/dem_tile_reader.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>

@@ -1,6 +1,6 @@
-#include "viewer/datasets/dem_tile_reader.h"
+#include "geodata/dem_tile_reader.h"
 
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 #include "dem_fixtures.h"
 
 #include <QTemporaryDir>

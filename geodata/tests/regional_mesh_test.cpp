@@ -1,4 +1,4 @@
-#include "viewer/datasets/regional_mesh.h"
+#include "geodata/regional_mesh.h"
 
 #include "npm_checker.h"
 

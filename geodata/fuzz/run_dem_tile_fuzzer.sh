@@ -17,5 +17,5 @@ if [ ! -f "$seeds/int16-deflate.tif" ]; then
   gdal_translate -q -ot Float32 -a_nodata none -co COMPRESS=LZW "$grid" "$seeds/float32-lzw.tif"
   rm -f "$grid" "$seeds"/*.aux.xml
 fi
-. "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" dem_tile_fuzz "the DEM tile reader" "$seconds" "$corpus" "$seeds"

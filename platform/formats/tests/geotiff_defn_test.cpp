@@ -1,6 +1,9 @@
-#include "viewer/crs/geotiff_defn.h"
+#include "platform/formats/geotiff_defn.h"
 
-#include "viewer/crs/tests/crs_test_tools.h"
+#include "platform/testing/tool_run.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QJsonArray>
 
@@ -16,6 +19,12 @@
 #include <string>
 
 namespace {
+
+// PROJ's own description of an object ("EPSG:6677") as PROJJSON.
+QJsonObject ProjInfoJson(const QString& object)
+{
+    return QJsonDocument::fromJson(platform::testing::ToolOutput("projinfo", {"-o", "PROJJSON", "-q", object})).object();
+}
 
 // The keys SetGeoKeysFromProj4 leaves in a fresh in-memory key set.
 class KeySet {
@@ -176,7 +185,7 @@ TEST(CompleteGeoTiffDefn, FillsCodesAxesAndParametersOfAnEpsgCode)
     EXPECT_DOUBLE_EQ(defn.SemiMajor, 6378137.0);
 
     // The parameter values are the ones PROJ gives for the conversion.
-    const QJsonObject crs = crstest::ProjInfoJson("EPSG:6677");
+    const QJsonObject crs = ProjInfoJson("EPSG:6677");
     std::map<int, double> byCode;
     for (const QJsonValue& p : crs["conversion"].toObject()["parameters"].toArray())
         byCode[p.toObject()["id"].toObject()["code"].toInt()] = p.toObject()["value"].toDouble();

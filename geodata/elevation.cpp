@@ -1,11 +1,11 @@
-#include "viewer/datasets/elevation.h"
+#include "geodata/elevation.h"
 
 #include "platform/formats/tile_path_finder.h"
 #include "platform/network/http_download.h"
 #include "platform/system/profile.h"
-#include "viewer/datasets/alos_tile_names.h"
-#include "viewer/datasets/dem_tile_reader.h"
-#include "viewer/datasets/regional_mesh.h"
+#include "geodata/alos_tile_names.h"
+#include "geodata/dem_tile_reader.h"
+#include "geodata/regional_mesh.h"
 
 #include <picojson.h>
 

@@ -1,8 +1,8 @@
-#include "viewer/datasets/dem_tile_reader.h"
+#include "geodata/dem_tile_reader.h"
 
 #include "platform/formats/tiff_no_data.h"
 #include "platform/system/handles.h"
-#include "viewer/datasets/elevation_settings.h"
+#include "geodata/elevation_settings.h"
 
 #include <xtiffio.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/datasets/alos_tile_names.h"
+#include "geodata/alos_tile_names.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "viewer/crs/geotiff_lookup.h"
+#include "platform/formats/geotiff_lookup.h"
 
 #include <geo_normalize.h>
 
