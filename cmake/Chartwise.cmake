@@ -104,7 +104,8 @@ function(chartwise_check_layers)
     set(reach_${lib} ${reach})
     # The programs' trees stand side by side on the shared layers: the tools
     # never reach into the viewer, nor the viewer into the tools, and the
-    # shared layers into neither (nor into a program's own libraries).
+    # shared layers into neither; of the programs' own libraries (apps/) the
+    # viewer reaches only Chartwise's.
     get_target_property(lib_dir ${lib} SOURCE_DIR)
     file(RELATIVE_PATH lib_dir ${CMAKE_SOURCE_DIR} ${lib_dir})
     set(barred "")
@@ -119,6 +120,9 @@ function(chartwise_check_layers)
       get_target_property(next_dir ${next} SOURCE_DIR)
       file(RELATIVE_PATH next_dir ${CMAKE_SOURCE_DIR} ${next_dir})
       string(REGEX REPLACE "/.*" "" next_top "${next_dir}")
+      if(lib_dir MATCHES "^viewer(/|$)" AND next_dir MATCHES "^apps/chartwise(/|$)")
+        continue()
+      endif()
       if(next_top IN_LIST barred)
         set(path ${next})
         set(node ${next})

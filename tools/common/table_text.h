@@ -11,16 +11,25 @@
 // one a .cpg "UTF-8". Either way DbfTextEncoding of the open handle tells
 // the table's encoding, which is what CopyFieldValue reads.
 
-#include "platform/formats/dbf_code_page.h"
+#include "platform/formats/table_text.h"
 #include "platform/system/handles.h"
 
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace toolcommon {
+
+using platform::CodePageOf;
+using platform::ConvertedTextWidth;
+using platform::LanguageDriverOf;
+using platform::OutputTableEncoding;
+using platform::OutputTextEncoding;
+using platform::TableFieldName;
+using platform::TableText;
+using platform::TableTextFits;
+using platform::TableTextFitsWidths;
 
 // Texts that did not fit their field whole and were cut to it, counted by
 // Shape set (or table) and field, so that a run names what it shortened
@@ -37,37 +46,6 @@ private:
     std::map<std::pair<std::string, std::string>, long long> counts_;
 };
 
-// Whether every field name and text value of the table can be written in
-// `encoding`.
-bool TableTextFits(DBFHandle table, platform::DbfEncoding encoding);
-
-// The first source's encoding, or UTF-8 where another source of another
-// encoding holds a text the first one's cannot. Null sources are passed
-// over; CP932 without any.
-platform::DbfEncoding OutputTableEncoding(const std::vector<DBFHandle>& sources);
-
-// The same for texts already in memory (UTF-8): `preferred` when it holds
-// each of them, else UTF-8.
-platform::DbfEncoding OutputTextEncoding(platform::DbfEncoding preferred, const std::vector<std::string>& utf8Texts);
-
-// For DBFCreateEx and DBFCreateLL ("LDID/19" or "UTF-8") and for the .cpg.
-const char* LanguageDriverOf(platform::DbfEncoding encoding);
-const char* CodePageOf(platform::DbfEncoding encoding);
-
-// A UTF-8 text in the table encoding, within `width` bytes and never cut
-// inside a character; a character the encoding lacks becomes a blank (the
-// callers decided the encoding with OutputTextEncoding, so none does).
-std::string TableText(platform::DbfEncoding encoding, std::string_view utf8, std::size_t width);
-
-// A field name for a table of `encoding` from a name in `from`: converted,
-// then shortened to the 10 bytes a field name holds on a character boundary.
-std::string TableFieldName(platform::DbfEncoding from, platform::DbfEncoding encoding, std::string_view name);
-
-// The width a text field of `width` bytes needs once converted: CP932's two
-// bytes become three in UTF-8 (at most the 254 a field holds, so a long
-// CP932 text can still be cut there).
-int ConvertedTextWidth(platform::DbfEncoding from, platform::DbfEncoding encoding, int width);
-
 // Rewrites the table of the Shape set (any of its paths) in `encoding`, its
 // texts converted and its text fields widened as ConvertedTextWidth says,
 // through a temporary file renamed into place: for a destination that must
@@ -75,9 +53,5 @@ int ConvertedTextWidth(platform::DbfEncoding from, platform::DbfEncoding encodin
 // Texts longer than their widened field are cut there and counted in `cuts`
 // under `setPath`.
 bool ReencodeTable(const std::string& setPath, platform::DbfEncoding encoding, TextCuts* cuts = nullptr);
-
-// Whether every text of the table, converted into `encoding`, fits a field
-// widened as ConvertedTextWidth says.
-bool TableTextFitsWidths(DBFHandle table, platform::DbfEncoding encoding);
 
 } // namespace toolcommon

@@ -2,12 +2,6 @@
 
 #include "platform/formats/shape_index.h"
 
-#include <QFile>
-#include <QSaveFile>
-
-#include <cpl_conv.h>
-#include <ogr_srs_api.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -89,61 +83,6 @@ QString WriteFailureCause(const std::string& path)
     if (known && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kNearlyFull)
         return QStringLiteral("原因: ディスクの空き容量が足りません。");
     return QStringLiteral("原因: 書き込み中にエラーが発生しました（ファイルの大きさの制限かディスクの障害）。");
-}
-
-namespace {
-
-bool SaveWhole(const std::string& path, const QByteArray& bytes)
-{
-    QSaveFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-} // namespace
-
-bool WriteCodePageFile(const std::string& setPath, const char* codePage)
-{
-    return SaveWhole(platform::ShapeSiblingPath(setPath, "cpg", platform::SiblingCase::Lower), QByteArray(codePage));
-}
-
-bool CopyCodePageFile(const std::string& sourceSetPath, const std::string& targetSetPath)
-{
-    const std::vector<std::string> found = platform::FindShapeSiblings(sourceSetPath, "cpg");
-    const std::string target = platform::ShapeSiblingPath(targetSetPath, "cpg", platform::SiblingCase::Lower);
-    if (found.empty()) {
-        std::error_code error;
-        return !fs::exists(target, error) || fs::remove(target, error);
-    }
-    QFile source(QString::fromStdString(found.front()));
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    return source.error() == QFileDevice::NoError && SaveWhole(target, bytes);
-}
-
-bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt)
-{
-    return SaveWhole(platform::ShapeSiblingPath(shapePath, "prj", platform::SiblingCase::Lower),
-                     QByteArray::fromStdString(wkt));
-}
-
-std::string EsriWktOf(int epsg, const std::string& projDefinition)
-{
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    if (!srs)
-        return {};
-    OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
-    const OGRErr read = epsg > 0 ? OSRImportFromEPSG(srs, epsg)
-        : projDefinition.empty()  ? OGRERR_FAILURE
-                                  : OSRImportFromProj4(srs, projDefinition.c_str());
-    std::string wkt;
-    char* text = nullptr;
-    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
-    if (read == OGRERR_NONE && OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text)
-        wkt = text;
-    CPLFree(text);
-    OSRDestroySpatialReference(srs);
-    return wkt;
 }
 
 } // namespace toolcommon

@@ -1,13 +1,16 @@
 #pragma once
 // What every tool checks about its outputs before it opens one for writing,
-// the texts it reports about them, and the files beside a table or Shape
-// set that tell other programs how to read it (.cpg, .prj).
+// the texts it reports about them; the files beside a table or Shape set
+// that tell other programs how to read it (.cpg, .prj) come from the format
+// layer under the same names.
 //
 // Sameness is decided on the files, not on the spelling of the paths: two
 // paths name one file when their canonical forms agree (".." and "." parts,
 // symbolic links, a doubled "/") or, where both exist, when they are the
 // same file on disk (a hard link). A Shape set counts with every file it
 // has or gets, so a table written beside a source table is caught too.
+
+#include "platform/formats/shape_side_files.h"
 
 #include <QString>
 
@@ -41,29 +44,12 @@ QString OutputNotWrittenMessage(const std::string& output);
 // frees the space that shows a full disk.
 QString WriteFailureCause(const std::string& path);
 
-// The language byte a CP932 table gets ("LDID/19", byte 0x13), for
-// DBFCreateEx and DBFCreateLL, and the text of its .cpg.
-inline constexpr const char* kCp932LanguageDriver = "LDID/19";
-inline constexpr const char* kCp932CodePage = "CP932";
-inline constexpr const char* kUtf8CodePage = "UTF-8";
-
-// Writes the .cpg beside the table or Shape file (any of the set's paths)
-// with `codePage`, replacing one that is there. False when it cannot be
-// written completely; an earlier file then stays as it was.
-bool WriteCodePageFile(const std::string& setPath, const char* codePage);
-
-// Gives `targetSetPath` the .cpg of `sourceSetPath` (the same bytes), or
-// removes a .cpg the target has when the source has none: a table copied
-// from the source reads by the source's code page. False when the copy or
-// the removal fails.
-bool CopyCodePageFile(const std::string& sourceSetPath, const std::string& targetSetPath);
-
-// Writes the .prj beside the Shape file with `wkt`, replacing one that is
-// there; false when it cannot be written completely.
-bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt);
-
-// The ESRI form of a coordinate system for a .prj: by its EPSG code when
-// above 0, else by its PROJ definition. Empty when neither names a system.
-std::string EsriWktOf(int epsg, const std::string& projDefinition);
+using platform::CopyCodePageFile;
+using platform::EsriWktOf;
+using platform::kCp932CodePage;
+using platform::kCp932LanguageDriver;
+using platform::kUtf8CodePage;
+using platform::WriteCodePageFile;
+using platform::WriteProjectionFile;
 
 } // namespace toolcommon

@@ -4,10 +4,10 @@
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_open.h"
+#include "platform/formats/shape_side_files.h"
 #include "platform/formats/shape_write_check.h"
+#include "platform/formats/table_text.h"
 #include "platform/system/handles.h"
-#include "tools/common/table_text.h"
-#include "tools/common/tool_outputs.h"
 #include "viewer/sketch/sketch_list.h"
 #include "viewer/sketch/sketch_objects.h"
 
@@ -44,13 +44,13 @@ platform::DbfEncoding TextSetEncoding(const SketchList& list)
     for (const auto& object : list.Objects())
         if (const auto* text = dynamic_cast<const TextRect*>(object.get()))
             texts.push_back(text->Text);
-    return toolcommon::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
+    return platform::OutputTextEncoding(platform::DbfEncoding::Cp932, texts);
 }
 
 // A UTF-8 text field holds as many characters as the CP932 one.
 int TextFieldWidth(platform::DbfEncoding encoding)
 {
-    return toolcommon::ConvertedTextWidth(platform::DbfEncoding::Cp932, encoding, kTextWidth);
+    return platform::ConvertedTextWidth(platform::DbfEncoding::Cp932, encoding, kTextWidth);
 }
 
 bool AppendShape(SHPHandle shp, int shapeType, int n, const double* x, const double* y, bool rewind)
@@ -91,8 +91,8 @@ public:
             return false;
         m_base = m_temporary->filePath(QStringLiteral("set")).toStdString();
         shp.reset(SHPCreateLL((m_base + ".shp").c_str(), shapeType, m_check.Hooks()));
-        dbf.reset(DBFCreateLL((m_base + ".dbf").c_str(), toolcommon::LanguageDriverOf(encoding), m_check.Hooks()));
-        if (!shp || !dbf || !toolcommon::WriteCodePageFile(m_base + ".dbf", toolcommon::CodePageOf(encoding)))
+        dbf.reset(DBFCreateLL((m_base + ".dbf").c_str(), platform::LanguageDriverOf(encoding), m_check.Hooks()));
+        if (!shp || !dbf || !platform::WriteCodePageFile(m_base + ".dbf", platform::CodePageOf(encoding)))
             return false;
         numberField = DBFAddField(dbf.get(), "zqNo", FTInteger, 10, 0);
         if (withElevation)
@@ -193,7 +193,7 @@ bool TextRect::WriteShapeRecord(SHPHandle shp, DBFHandle dbf, int record, int nu
 {
     EnsureElevation();
     const platform::DbfEncoding encoding = platform::DbfTextEncoding(dbf);
-    const std::string text = toolcommon::TableText(encoding, Text, static_cast<std::size_t>(TextFieldWidth(encoding)));
+    const std::string text = platform::TableText(encoding, Text, static_cast<std::size_t>(TextFieldWidth(encoding)));
     return AppendShape(shp, SHPT_POINT, 1, &MinX, &MinY, false)
         && DBFWriteIntegerAttribute(dbf, record, numberField, record + 1)
         && DBFWriteDoubleAttribute(dbf, record, elevationField, Elevation)

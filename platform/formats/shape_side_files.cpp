@@ -1,0 +1,76 @@
+#include "platform/formats/shape_side_files.h"
+
+#include "platform/formats/shape_index.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <cpl_conv.h>
+#include <ogr_srs_api.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+bool SaveWhole(const std::string& path, const QByteArray& bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+bool WriteCodePageFile(const std::string& setPath, const char* codePage)
+{
+    return SaveWhole(ShapeSiblingPath(setPath, "cpg", SiblingCase::Lower), QByteArray(codePage));
+}
+
+bool CopyCodePageFile(const std::string& sourceSetPath, const std::string& targetSetPath)
+{
+    const std::vector<std::string> found = FindShapeSiblings(sourceSetPath, "cpg");
+    const std::string target = ShapeSiblingPath(targetSetPath, "cpg", SiblingCase::Lower);
+    if (found.empty()) {
+        std::error_code error;
+        return !fs::exists(target, error) || fs::remove(target, error);
+    }
+    QFile source(QString::fromStdString(found.front()));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return source.error() == QFileDevice::NoError && SaveWhole(target, bytes);
+}
+
+bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt)
+{
+    return SaveWhole(ShapeSiblingPath(shapePath, "prj", SiblingCase::Lower),
+                     QByteArray::fromStdString(wkt));
+}
+
+std::string EsriWktOf(int epsg, const std::string& projDefinition)
+{
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    if (!srs)
+        return {};
+    OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+    const OGRErr read = epsg > 0 ? OSRImportFromEPSG(srs, epsg)
+        : projDefinition.empty()  ? OGRERR_FAILURE
+                                  : OSRImportFromProj4(srs, projDefinition.c_str());
+    std::string wkt;
+    char* text = nullptr;
+    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+    if (read == OGRERR_NONE && OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text)
+        wkt = text;
+    CPLFree(text);
+    OSRDestroySpatialReference(srs);
+    return wkt;
+}
+
+} // namespace platform
