@@ -1,5 +1,7 @@
 #include "platform/formats/table_text.h"
 
+#include "platform/formats/shape_side_files.h"
+
 #include <algorithm>
 
 namespace platform {

@@ -225,8 +225,8 @@ bool ReadTracks(const std::string& path, TrackListener& listener)
             } else if (level == Segment && depth == 4 && LocalNameIs(name, "trkpt")) {
                 level = TrackPoint;
                 std::string value;
-                lon = reader.Attribute("lon", &value) ? gpxtrack::Number(value) : 0.0;
-                lat = reader.Attribute("lat", &value) ? gpxtrack::Number(value) : 0.0;
+                lon = reader.Attribute("", "lon", &value) ? gpxtrack::Number(value) : 0.0;
+                lat = reader.Attribute("", "lat", &value) ? gpxtrack::Number(value) : 0.0;
                 hasEle = hasTime = false;
             } else if (level == TrackPoint && depth == 5 && !hasEle && LocalNameIs(name, "ele")) {
                 capture = Capture::Ele;
