@@ -75,7 +75,7 @@ bool CPointforgeDlg::OnInitDialog()
     csvPage_ = std::make_unique<CCsvToShapeDlg>();
     nmeaPage_ = std::make_unique<CGenToShapeDlg>();
     gpxPage_ = std::make_unique<CGpxToShapeDlg>();
-    meshPage_ = std::make_unique<MeshuToShapeDlg>();
+    meshPage_ = std::make_unique<MeshToShapeDlg>();
     degreePage_ = std::make_unique<DMesuToShapeDlg>();
     jpegPage_ = std::make_unique<CJpgToShapeDlg>();
     pages_ = {

@@ -27,7 +27,7 @@ class CCsvToShapeDlg;
 class CGenToShapeDlg;
 class CGpxToShapeDlg;
 class CJpgToShapeDlg;
-class MeshuToShapeDlg;
+class MeshToShapeDlg;
 class DMesuToShapeDlg;
 
 // The kinds of source, numbered as the worker chooses converters.
@@ -43,7 +43,7 @@ public:
     CCsvToShapeDlg& CsvPage() const { return *csvPage_; }
     CGenToShapeDlg& NmeaPage() const { return *nmeaPage_; }
     CGpxToShapeDlg& GpxPage() const { return *gpxPage_; }
-    MeshuToShapeDlg& MeshPage() const { return *meshPage_; }
+    MeshToShapeDlg& MeshPage() const { return *meshPage_; }
     DMesuToShapeDlg& DegreeMeshPage() const { return *degreePage_; }
     CJpgToShapeDlg& JpegPage() const { return *jpegPage_; }
     platform::TabControl* Tabs() const;
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<CCsvToShapeDlg> csvPage_;
     std::unique_ptr<CGenToShapeDlg> nmeaPage_;
     std::unique_ptr<CGpxToShapeDlg> gpxPage_;
-    std::unique_ptr<MeshuToShapeDlg> meshPage_;
+    std::unique_ptr<MeshToShapeDlg> meshPage_;
     std::unique_ptr<DMesuToShapeDlg> degreePage_;
     std::unique_ptr<CJpgToShapeDlg> jpegPage_;
     std::vector<Page> pages_;

@@ -449,9 +449,9 @@ JpegFolderRequest CJpgToShapeDlg::Collect() const
 
 // --- Mesh code list page -----------------------------------------------------------
 
-MeshuToShapeDlg::MeshuToShapeDlg(QWidget* parent) : platform::TemplateDialog(MeshPageTemplate(), parent) {}
+MeshToShapeDlg::MeshToShapeDlg(QWidget* parent) : platform::TemplateDialog(MeshPageTemplate(), parent) {}
 
-bool MeshuToShapeDlg::OnInitDialog()
+bool MeshToShapeDlg::OnInitDialog()
 {
     RadioButton(IDC_MESH_POLYGON)->setChecked(true);
     OnToggled(RadioButton(IDC_MESH_POINT), [this] { kind_ = ShapeKind::Point; });
@@ -473,13 +473,13 @@ bool MeshuToShapeDlg::OnInitDialog()
     return true;
 }
 
-void MeshuToShapeDlg::PickInput(const std::string& path)
+void MeshToShapeDlg::PickInput(const std::string& path)
 {
     SetDlgItemText(IDC_MESH_INPUT, QString::fromStdString(path));
     SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(WithShpEnding(path)));
 }
 
-MeshListRequest MeshuToShapeDlg::Collect() const
+MeshListRequest MeshToShapeDlg::Collect() const
 {
     // The point radio is disabled; a polygon is what it would fall back to.
     return {Text(*this, IDC_MESH_INPUT), Text(*this, IDC_MESH_OUTPUT),

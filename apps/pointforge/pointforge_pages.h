@@ -142,10 +142,10 @@ protected:
     bool OnInitDialog() override;
 };
 
-class MeshuToShapeDlg : public platform::TemplateDialog {
+class MeshToShapeDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
-    explicit MeshuToShapeDlg(QWidget* parent = nullptr);
+    explicit MeshToShapeDlg(QWidget* parent = nullptr);
 
     // The path chosen with the input picker, and the output it proposes.
     void PickInput(const std::string& path);

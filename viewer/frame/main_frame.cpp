@@ -390,7 +390,7 @@ void CMainFrame::SaveProfileAndClear()
     }
     if (defined) {
         platform::WriteProfileInt(kApp, "MapIndex", defined->Index);
-        platform::WriteProfileString(kApp, "MeshuCode", QString::fromStdString(defined->MeshuCode));
+        platform::WriteProfileString(kApp, "MeshuCode", QString::fromStdString(defined->MeshCode));
         platform::WriteProfileInt(kApp, "MapRangeNum", defined->LevelCount);
         platform::WriteProfileInt(kApp, "MapRange", defined->Level);
     } else {

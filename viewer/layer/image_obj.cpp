@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kMapIniFileName = "Chartwise.ini";
 constexpr std::size_t kFileTypeMax = 3;
-constexpr std::size_t kMeshuCodeMax = 260;
+constexpr std::size_t kMeshCodeMax = 260;
 // Map images of a mesh are a few thousand pixels on a side; the sides feed
 // products of pixels that must stay within int.
 constexpr int kMaxMeshImageSide = 100000;
@@ -55,7 +55,7 @@ void CImageObj::WriteXml(CXml* document, CXmlNode parent)
     AppendXmlInt(layer, "RangeNum", LevelCount);
     AppendXmlText(layer, "SavePath", SavePath);
     AppendXmlText(layer, "FileType", FileType);
-    AppendXmlText(layer, "MeshuCode", MeshuCode);
+    AppendXmlText(layer, "MeshuCode", MeshCode);
     AppendXmlInt(layer, "ImageWidth", ImageWidth);
     AppendXmlInt(layer, "ImageHeight", ImageHeight);
     AppendXmlDecimal(layer, "PixesPerUnitX", PixelsPerUnitX, 10);
@@ -79,8 +79,8 @@ void CImageObj::ReadXml(CXmlNode layer)
     // value stays.
     if (std::string type = ReadXmlText(layer, "FileType"); type.size() <= kFileTypeMax)
         FileType = std::move(type);
-    if (std::string code = ReadXmlText(layer, "MeshuCode"); code.size() <= kMeshuCodeMax)
-        MeshuCode = std::move(code);
+    if (std::string code = ReadXmlText(layer, "MeshuCode"); code.size() <= kMeshCodeMax)
+        MeshCode = std::move(code);
     ImageWidth = ReadXmlInt(layer, "ImageWidth", 0, kMaxMeshImageSide);
     ImageHeight = ReadXmlInt(layer, "ImageHeight", 0, kMaxMeshImageSide);
     PixelsPerUnitX = ReadXmlDecimal(layer, "PixesPerUnitX");

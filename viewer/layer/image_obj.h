@@ -74,7 +74,7 @@ public:
     BYTE HasDefaultCentre = 0;
     double CentreX = 139.7413544; // default centre, longitude and latitude
     double CentreY = 35.658099;
-    std::string MeshuCode; // key of the mesh at the default centre or last selected
+    std::string MeshCode; // key of the mesh at the default centre or last selected
     double PixelsPerUnitX = 0.0;
     double PixelsPerUnitY = 0.0;
     int DrawnCount = 0;

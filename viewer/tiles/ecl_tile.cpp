@@ -71,7 +71,7 @@ CEclTile::CEclTile(int level)
     FileType = "png";
     Attribution = "(C)国土地理院";
     LevelCount = 4;
-    MeshuCode = "50316000-12844500-img";
+    MeshCode = "50316000-12844500-img";
     ImageWidth = 300;
     ImageHeight = 369;
     WrapAround = 0;
@@ -88,7 +88,7 @@ CEclTile::CEclTile(int level)
     // A level the layer does not have (from a work file) still needs a
     // data level that the tile arithmetic and the address agree on.
     ApplyDataLevel(4);
-    MeshuCode = "50316000-12844500-img";
+    MeshCode = "50316000-12844500-img";
     ReadMapIniSection();
     Level = level;
     if (level >= 1 && level <= 4)
@@ -106,7 +106,7 @@ void CEclTile::ApplyDataLevel(int level)
     const double step = d * 100.0;
     const int x = static_cast<int>(step * std::trunc(Hundredths(CentreX) / step));
     const int y = static_cast<int>(step * std::trunc(Hundredths(CentreY) / step));
-    MeshuCode = KeyOf(x, y);
+    MeshCode = KeyOf(x, y);
     const std::string address = DataAddress();
     UrlTemplate = address.empty() ? std::string() : address + "data/" + std::to_string(d) + LevelFolder(d);
     MinObjectSize = kLevelMinScales[level - 1];

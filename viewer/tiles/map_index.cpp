@@ -59,9 +59,9 @@ MapIndex::MapIndex()
     UpPlus = 1;
     GCJ = 0;
     LevelScales.clear();
-    MeshuCode = SecondLevelCode(CentreX, CentreY);
+    MeshCode = SecondLevelCode(CentreX, CentreY);
     ReadMapIniSection();
-    MeshuCode = GetMeshKeyAt(CentreX, CentreY);
+    MeshCode = GetMeshKeyAt(CentreX, CentreY);
     PixelsPerUnitX = ImageWidth;
     PixelsPerUnitY = ImageHeight * 3 / 2;
 }

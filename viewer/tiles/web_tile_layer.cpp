@@ -134,15 +134,15 @@ void CWebTileLayer::ApplyLevel(int level)
     if (FromOrigin()) {
         int column = 0, row = 0;
         OriginTileIndex(CentreX, CentreY, ServerZoom(), &column, &row);
-        MeshuCode = tiles::TileKey(column, row);
+        MeshCode = tiles::TileKey(column, row);
     } else if (m_traits.numbering == TileNumbering::Equator) {
         int px = 0, py = 0;
         tiles::LonLatToEquatorPixel(CentreY, CentreX, ZoomLevel, &px, &py);
-        MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
+        MeshCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
     } else {
         int px = 0, py = 0;
         tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, m_traits.clamp, &px, &py);
-        MeshuCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
+        MeshCode = tiles::TileKey(px / tiles::kTileSize, py / tiles::kTileSize);
     }
 
     switch (m_traits.fileTypeRule) {

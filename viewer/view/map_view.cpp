@@ -366,7 +366,7 @@ void CMapView::OnInitialUpdate()
     if (defined) {
         defined->AttachView(this);
         double bounds[4] = {0.0, 0.0, 0.0, 0.0};
-        defined->GetMeshBounds(defined->MeshuCode, &bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+        defined->GetMeshBounds(defined->MeshCode, &bounds[0], &bounds[1], &bounds[2], &bounds[3]);
         static const char* const keys[4] = {"WorldLeft", "WorldTop", "WorldRight", "WorldBottom"};
         for (int i = 0; i < 4; ++i) {
             const QString text = platform::GetProfileString(

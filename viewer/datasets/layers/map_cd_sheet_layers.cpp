@@ -100,7 +100,7 @@ CMapCdSheetLayer::CMapCdSheetLayer(const MapCdSheetTraits& traits)
         ProjName = "JGD2000";
         ProjZone = -1;
         Proj4 = "+proj=longlat +ellps=GRS80 +no_defs";
-        MeshuCode = GetMeshKeyAt(CentreX, CentreY);
+        MeshCode = GetMeshKeyAt(CentreX, CentreY);
         BoundsLeft = kWest;
         BoundsTop = kNorth;
         BoundsRight = kEast;
@@ -115,7 +115,7 @@ CMapCdSheetLayer::CMapCdSheetLayer(const MapCdSheetTraits& traits)
     ReadMapIniSection();
     if (HasDefaultCentre) {
         if (Geographic()) {
-            MeshuCode = GetMeshKeyAt(CentreX, CentreY);
+            MeshCode = GetMeshKeyAt(CentreX, CentreY);
         } else if (m_traits.system == System::Plane && FindPlaneZone(CentreX, CentreY) == 0) {
             // Zone 0 has no origin: the layer would draw another system's grid.
             platform::AfxMessageBox(
@@ -178,7 +178,7 @@ void CMapCdSheetLayer::ChooseZone()
     x = CentreX;
     y = CentreY;
     LonLatToProj(Proj4.c_str(), &x, &y);
-    MeshuCode = GetMeshKeyAt(x, y);
+    MeshCode = GetMeshKeyAt(x, y);
 }
 
 void CMapCdSheetLayer::SetDensity()

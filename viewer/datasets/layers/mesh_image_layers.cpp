@@ -62,7 +62,7 @@ CMeshImageLayer::CMeshImageLayer(const MeshImageTraits& traits)
     GCJ = 0;
     WrapAround = 0;
     LevelScales.clear();
-    MeshuCode = FileKeyOf(CentreX, CentreY);
+    MeshCode = FileKeyOf(CentreX, CentreY);
 
     double x = kWest, y = kNorth;
     ToLayer(&x, &y);
@@ -82,12 +82,12 @@ CMeshImageLayer::CMeshImageLayer(const MeshImageTraits& traits)
         ToLayer(&east, &south);
         WorldMinX = west;
         WorldMaxX = east;
-        MeshuCode = FileKeyOf(CentreX, CentreY);
-        SelectMesh(MeshuCode);
+        MeshCode = FileKeyOf(CentreX, CentreY);
+        SelectMesh(MeshCode);
         ReadCentreFile();
     } else {
         if (HasDefaultCentre)
-            MeshuCode = GetMeshKeyAt(CentreX, CentreY);
+            MeshCode = GetMeshKeyAt(CentreX, CentreY);
         SetDensity();
     }
 }

@@ -209,8 +209,8 @@ void CWorldDemLayer::ReadMapIniAtCentre(double edgeLatitude)
 {
     ReadMapIniSection();
     ApplyMapIniProjection(edgeLatitude);
-    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
-    SelectMesh(MeshuCode);
+    MeshCode = GetMeshGroupKey(CentreY, CentreX);
+    SelectMesh(MeshCode);
 }
 
 BOOL CWorldDemLayer::GetMeshBounds(const std::string& key, double* left, double* top, double* right,
@@ -262,12 +262,12 @@ CAlos30mDem::CAlos30mDem()
     LevelScales.clear();
     CentreX = 139.741354;
     CentreY = 35.658099;
-    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
+    MeshCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniAtCentre(85);
 
     const std::string built = TilePath(CentreY, CentreX);
-    const std::string found = m_finder.Find(SavePath, {GetGroupName(CentreY, CentreX), MeshuCode + "." + FileType});
+    const std::string found = m_finder.Find(SavePath, {GetGroupName(CentreY, CentreX), MeshCode + "." + FileType});
     if (!found.empty() && IsEcw(FileType)) {
         // Present but undecodable here: saying "missing" would send the user looking for it.
         platform::AfxMessageBox(QStringLiteral("初期設定のファイル %1 は読めません。\n%2")
@@ -534,10 +534,10 @@ CSrtm90mDem::CSrtm90mDem()
     SetWgs84();
     WorldMinX = -180;
     WorldMaxX = 180;
-    MeshuCode = GetMeshGroupKey(CentreY, CentreX);
+    MeshCode = GetMeshGroupKey(CentreY, CentreX);
 
     ReadMapIniAtCentre(60);
-    const std::string file = MeshuCode + "." + FileType;
+    const std::string file = MeshCode + "." + FileType;
     CheckDefaultTile(m_finder.Find(SavePath, {file}), TilePathFinder::Join(SavePath, {file}));
     m_finder = TilePathFinder();
 }
@@ -556,14 +556,14 @@ CEtopo1Dem::CEtopo1Dem()
     SetWorldBounds(kPoleLatitude);
     CentreX = 139.741354;
     CentreY = 35.658099;
-    MeshuCode = GetMeshGroupKey(CentreX, CentreY);
+    MeshCode = GetMeshGroupKey(CentreX, CentreY);
 
     ReadMapIniSection();
-    MeshuCode = GetMeshGroupKey(CentreX, CentreY);
-    SelectMesh(MeshuCode);
+    MeshCode = GetMeshGroupKey(CentreX, CentreY);
+    SelectMesh(MeshCode);
     // Silent without its default tile: the index map is often used bare.
     bool unreadable = false;
-    ReadDefaultTile(m_finder.Find(SavePath, {MeshuCode + "." + FileType}), &unreadable);
+    ReadDefaultTile(m_finder.Find(SavePath, {MeshCode + "." + FileType}), &unreadable);
     m_finder = TilePathFinder();
 }
 

@@ -38,7 +38,7 @@ std::string Facts(const CImageObj& layer)
     text << "URL " << layer.UrlTemplate << "\nSavePath " << layer.SavePath << "\nFileType " << layer.FileType
          << "\nEPSG " << layer.EPSG << "\nsize " << layer.ImageWidth << " x " << layer.ImageHeight << "\ncentre "
          << layer.CentreX << ", " << layer.CentreY << " given " << int(layer.HasDefaultCentre) << "\nmesh "
-         << layer.MeshuCode;
+         << layer.MeshCode;
     return text.str();
 }
 

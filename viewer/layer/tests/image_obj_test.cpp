@@ -148,7 +148,7 @@ TEST_F(ImageObjTest, LayerElementRoundTripsAndIsWrittenInItsFormats)
     layer.View = 0;
     layer.Level = 6;
     layer.LevelCount = 18;
-    layer.MeshuCode = "3638_1612";
+    layer.MeshCode = "3638_1612";
     layer.PixelsPerUnitX = 0.00390625;
     layer.PixelsPerUnitY = 1.0 / 3.0;
     const std::string first = WriteOne(layer);
@@ -221,15 +221,15 @@ TEST_F(ImageObjTest, OverLongTypeAndMeshKeyAreNotTaken)
     WriteIni("");
     TileLayer layer("Open Street Map");
     layer.FileType = "jpeg";
-    layer.MeshuCode = std::string(261, '1');
+    layer.MeshCode = std::string(261, '1');
     const std::string text = WriteOne(layer);
     CXml xml;
     ASSERT_TRUE(xml.LoadText(text));
     TileLayer back("Open Street Map");
-    back.MeshuCode = "0_0";
+    back.MeshCode = "0_0";
     back.ReadXml(xml.GetRoot().Child("Layer"));
     EXPECT_EQ(back.FileType, "png");
-    EXPECT_EQ(back.MeshuCode, "0_0");
+    EXPECT_EQ(back.MeshCode, "0_0");
 }
 
 TEST_F(ImageObjTest, LevelBandsOfTheBackgroundLayers)

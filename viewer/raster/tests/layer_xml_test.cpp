@@ -187,14 +187,14 @@ TEST_F(LayerXmlTest, TiledLayerElementsRoundTrip)
                        "<MaxScale>10000000</MaxScale><FileType>tif</FileType><PixesPerUnitX>0</PixesPerUnitX>"
                        "<PixesPerUnitY>0</PixesPerUnitY><DrawTranslateColor>0</DrawTranslateColor>"
                        "<TranslateColor>0xffffff</TranslateColor></Layer>";
-    const auto expected = [tail](const char* name, bool savePathFirst, int index, int meshu) {
+    const auto expected = [tail](const char* name, bool savePathFirst, int index, int meshLevel) {
         std::string text = std::string("<Layer><Name>") + name + "</Name><FileName></FileName>"
             + "<FileShortName>533946</FileShortName>"
             + (savePathFirst ? "<SavePath>data/tiles</SavePath><LayerAlias>tiles</LayerAlias>"
                              : "<LayerAlias>tiles</LayerAlias><SavePath>data/tiles</SavePath>")
             + tail;
         text.replace(text.find("%INDEX%"), 7, std::to_string(index));
-        text.replace(text.find("%MESHU%"), 7, std::to_string(meshu));
+        text.replace(text.find("%MESHU%"), 7, std::to_string(meshLevel));
         return text;
     };
 

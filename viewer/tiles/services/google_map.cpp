@@ -110,7 +110,7 @@ void CGoogleLayer::ApplyBlocks()
     MaxCol = MaxRow = last;
     int px = 0, py = 0;
     tiles::LonLatToTilePixel(CentreY, CentreX, ZoomLevel, tiles::kMercatorClamp, &px, &py);
-    MeshuCode = tiles::TileKey(px / kBlockSize, py / kBlockSize);
+    MeshCode = tiles::TileKey(px / kBlockSize, py / kBlockSize);
 }
 
 void CGoogleLayer::BlockAt(double x, double y, int* column, int* row) const

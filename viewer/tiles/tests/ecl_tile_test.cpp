@@ -45,7 +45,7 @@ TEST_F(EclTileTest, LevelsGiveTheirDataLevelCentreKeyScaleAndAddress)
     for (const auto& c : cases) {
         CEclTile ecl(c.level);
         EXPECT_EQ(ecl.DataLevel(), c.dataLevel) << c.name;
-        EXPECT_EQ(ecl.MeshuCode, c.centre) << c.name;
+        EXPECT_EQ(ecl.MeshCode, c.centre) << c.name;
         EXPECT_DOUBLE_EQ(ecl.PixelsPerUnitX, c.perDegreeX) << c.name;
         EXPECT_DOUBLE_EQ(ecl.PixelsPerUnitY, c.perDegreeY) << c.name;
         EXPECT_DOUBLE_EQ(ecl.MinObjectSize, c.minScale) << c.name;
@@ -59,7 +59,7 @@ TEST_F(EclTileTest, LevelsGiveTheirDataLevelCentreKeyScaleAndAddress)
     CEclTile odd(9);
     EXPECT_EQ(odd.GetLevel(), 9);
     EXPECT_EQ(odd.DataLevel(), 15);
-    EXPECT_EQ(odd.MeshuCode, "50316000-12844500-img");
+    EXPECT_EQ(odd.MeshCode, "50316000-12844500-img");
     odd.SetLevel(1);
     odd.SetLevel(0);
     EXPECT_EQ(odd.DataLevel(), 960) << "a level outside 1..4 changes only the level";

@@ -38,7 +38,7 @@ TEST_F(MapIndexTest, CodesAndDensity)
     MapIndex index;
     EXPECT_DOUBLE_EQ(index.PixelsPerUnitX, 1200);
     EXPECT_DOUBLE_EQ(index.PixelsPerUnitY, 1201);
-    EXPECT_EQ(index.MeshuCode, "533935");
+    EXPECT_EQ(index.MeshCode, "533935");
     EXPECT_EQ(index.GetMeshGroupKey(139.741354, 35.658099), "5339");
     EXPECT_EQ(index.GetMeshGroupKey(139.5, 36.0), "5439");
     EXPECT_EQ(index.GetMeshGroupKey(139.5, 35.99999999), "5439");

@@ -88,11 +88,11 @@ TEST_F(TileTest, CentreKeysFollowTheLevel)
     };
     for (const auto& c : cases) {
         COSMVector osm(c.level);
-        EXPECT_EQ(osm.MeshuCode, c.key) << "level " << c.level;
+        EXPECT_EQ(osm.MeshCode, c.key) << "level " << c.level;
         CBingPhoto bing(c.level);
-        EXPECT_EQ(bing.MeshuCode, c.key) << "level " << c.level;
+        EXPECT_EQ(bing.MeshCode, c.key) << "level " << c.level;
         int column = 0, row = 0;
-        ASSERT_TRUE(tiles::ParseTileKey(bing.MeshuCode, &column, &row));
+        ASSERT_TRUE(tiles::ParseTileKey(bing.MeshCode, &column, &row));
         EXPECT_EQ(tiles::Quadkey(column, row, bing.ZoomLevel), c.quadkey) << "level " << c.level;
     }
 }

@@ -189,14 +189,14 @@ TEST_F(TileTest, MapIniSectionOverridesBuiltInValues)
     EXPECT_EQ(osm.FileType, "png") << "the layer keeps its own type";
     EXPECT_EQ(osm.SavePath, "/elsewhere/osm");
     EXPECT_EQ(osm.HasDefaultCentre, 0) << "ViewCenterX -1 counts as absent";
-    EXPECT_EQ(osm.MeshuCode, "14_6");
+    EXPECT_EQ(osm.MeshCode, "14_6");
 
     CGSIOrt ort(1);
     EXPECT_EQ(ort.FileType, "png");
     EXPECT_EQ(ort.HasDefaultCentre, 1);
     int px = 0, py = 0;
     tiles::LonLatToTilePixel(34.7, 135.5, ort.ZoomLevel, tiles::kJapanClamp, &px, &py);
-    EXPECT_EQ(ort.MeshuCode, tiles::TileKey(px / 256, py / 256));
+    EXPECT_EQ(ort.MeshCode, tiles::TileKey(px / 256, py / 256));
     EXPECT_EQ(ort.CachePath(56, 25), MapData() + "GsiOrtR/R6/5_2/56_25.png");
 
     CBingVector vector(10);

@@ -106,7 +106,7 @@ TEST_F(DefMapSetDlgTest, CityAndSampleAreWrittenAndANewLayerReadsThem)
     EXPECT_EQ(layer.SavePath, tree.toStdString());
     EXPECT_EQ(layer.FileType, "png");
     EXPECT_DOUBLE_EQ(layer.CentreX, 139.76);
-    EXPECT_EQ(layer.MeshuCode, "533946");
+    EXPECT_EQ(layer.MeshCode, "533946");
     EXPECT_EQ(layer.ImageWidth, 123) << "from the centre file of the written folder";
 }
 

@@ -73,8 +73,8 @@ TEST_F(MapCdSheetLayerTest, GeographicKeysBoundsAndDensities)
     EXPECT_EQ(k200.GetMeshGroupKey(lat, lon), "5339");
     EXPECT_EQ(k50.GetMeshKeyAt(lon, lat), "533924");
     EXPECT_EQ(k25.GetMeshKeyAt(lon, lat), "533935");
-    EXPECT_EQ(k200.MeshuCode, "5339");
-    EXPECT_EQ(k50.MeshuCode, "533924");
+    EXPECT_EQ(k200.MeshCode, "5339");
+    EXPECT_EQ(k50.MeshCode, "533924");
     EXPECT_EQ(k50.SheetPath(lat, lon), (mapData_ + "/GSICD50KC/5339/533924.tif").toStdString());
     EXPECT_EQ(k200.SheetPath(lat, lon), (mapData_ + "/GSICD20KC/5339.tif").toStdString());
     // Just below 36 N: within 1e-8 of the boundary but not within 1e-9.
@@ -132,13 +132,13 @@ TEST_F(MapCdSheetLayerTest, ZoneIsChosenOnceFromTheCentre)
         EXPECT_EQ(layer.ProjZone, c.zone);
         EXPECT_EQ(layer.EPSG, c.epsg);
         EXPECT_EQ(layer.Proj4, "+proj=utm +zone=" + std::to_string(c.zone) + " +ellps=GRS80 +units=m +no_defs");
-        EXPECT_EQ(layer.MeshuCode.substr(0, 3), "u" + std::to_string(c.zone));
+        EXPECT_EQ(layer.MeshCode.substr(0, 3), "u" + std::to_string(c.zone));
     }
     WriteIni("[5万UTM地形図CD]\nViewCenterX=130.5\nViewCenterY=33.0\n");
     GSI50CDKM kyushu;
     double x = 130.5, y = 33.0;
     ASSERT_TRUE(CImageObj::LonLatToProj("+proj=utm +zone=52 +ellps=GRS80 +units=m +no_defs", &x, &y));
-    EXPECT_EQ(kyushu.MeshuCode, kyushu.GetMeshKeyAt(x, y));
+    EXPECT_EQ(kyushu.MeshCode, kyushu.GetMeshKeyAt(x, y));
     double west = 122, north = 46;
     CImageObj::LonLatToProj(kyushu.Proj4.c_str(), &west, &north);
     EXPECT_DOUBLE_EQ(kyushu.BoundsLeft, west);

@@ -168,7 +168,7 @@ TEST_F(BaiduAgainstGcoord, RangesAndCentreKeysFollowTheLevel)
         EXPECT_EQ(baidu.MinRow, index(0, 1)) << "level " << level;
         EXPECT_EQ(baidu.MaxCol, index(1, 0)) << "level " << level;
         EXPECT_EQ(baidu.MaxRow, index(1, 1)) << "level " << level;
-        EXPECT_EQ(baidu.MeshuCode, tiles::TileKey(index(2, 0), index(2, 1))) << "level " << level;
+        EXPECT_EQ(baidu.MeshCode, tiles::TileKey(index(2, 0), index(2, 1))) << "level " << level;
     }
 }
 

@@ -20,7 +20,7 @@ TEST_F(TileTest, GaodeCentreKeysAndItsFixedFileType)
         const char* centre;
     } cases[] = {{1, "13_6"}, {8, "1686_776"}, {15, "215825_99330"}};
     for (const auto& c : cases)
-        EXPECT_EQ(CGaodeVector(c.level).MeshuCode, c.centre) << "level " << c.level;
+        EXPECT_EQ(CGaodeVector(c.level).MeshCode, c.centre) << "level " << c.level;
 
     WriteIni("[Gaode Map Vector]\nFileType=jpg\nURL=http://s00.tiles.test/appmaptile?style=7\n");
     CGaodeVector gaode(1);

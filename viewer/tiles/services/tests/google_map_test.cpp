@@ -86,7 +86,7 @@ TEST_F(GoogleMapTest, BlocksAreCutByTruncationAndTheirPagesCentredOnThem)
 {
     CGooglePhoto photo(4);
     EXPECT_EQ(photo.ZoomLevel, 14);
-    EXPECT_EQ(photo.MeshuCode, "1455_645");
+    EXPECT_EQ(photo.MeshCode, "1455_645");
     EXPECT_EQ(photo.LastBlock(), 1638);
     EXPECT_DOUBLE_EQ(photo.MinObjectSize, 4);
     EXPECT_EQ(photo.GetMinScale(), -1);
@@ -107,7 +107,7 @@ TEST_F(GoogleMapTest, BlocksAreCutByTruncationAndTheirPagesCentredOnThem)
     EXPECT_EQ(vector.ImageHeight, 2776);
 
     CGoogleVector fine(6);
-    EXPECT_EQ(fine.MeshuCode, "23282_10324");
+    EXPECT_EQ(fine.MeshCode, "23282_10324");
     EXPECT_EQ(fine.ZoomLevel, 18);
 
     CGooglePhoto world(1);

@@ -69,7 +69,7 @@ TEST_F(YahooTilesTest, JapanLevelsCountRowsFromTheEquatorAndAskOneZoomUp)
     };
     for (const auto& c : cases) {
         CYahooVector vector(c.level);
-        EXPECT_EQ(vector.MeshuCode, c.centre) << c.level;
+        EXPECT_EQ(vector.MeshCode, c.centre) << c.level;
         EXPECT_EQ(vector.ZoomLevel, c.zoom) << c.level;
         EXPECT_EQ(vector.MinRow, c.minRow) << c.level;
         EXPECT_EQ(vector.MaxRow, c.maxRow) << c.level;
@@ -217,7 +217,7 @@ TEST_F(YahooTilesTest, WorldLevelsJumpBetweenFixedZoomsAndSetTheirMinimumScale)
     for (const auto& c : cases) {
         CYahooWorldRaster raster(c.level);
         EXPECT_EQ(raster.ZoomLevel, c.zoom) << c.level;
-        EXPECT_EQ(raster.MeshuCode, c.centre) << c.level;
+        EXPECT_EQ(raster.MeshCode, c.centre) << c.level;
         EXPECT_DOUBLE_EQ(raster.MinScale, c.minScale) << c.level;
         EXPECT_DOUBLE_EQ(raster.MinObjectSize, c.minScale) << c.level;
     }
