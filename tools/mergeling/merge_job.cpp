@@ -299,15 +299,12 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
     // a CP932 source's long texts would not fit once converted: the one
     // encoding that keeps every text whole.
     std::string fileNameBytes;
-    if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Utf8 &&
-        platform::DbfTextEncoding(fromTable.get()) == platform::DbfEncoding::Cp932 &&
-        !toolcommon::TableTextFitsWidths(fromTable.get(), platform::DbfEncoding::Utf8) &&
-        toolcommon::TableTextFits(toTable, platform::DbfEncoding::Cp932) &&
-        (!value || platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes))) {
+    // Rewrites the destination's table in `encoding` and opens it again.
+    const auto reencode = [&](platform::DbfEncoding encoding, const char* name) {
         if (!destination.Close())
             return WriteFailed();
-        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Cp932, &cuts_)) {
-            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をCP932に書き換えられません。");
+        if (!toolcommon::ReencodeTable(job_.destination, encoding, &cuts_)) {
+            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）を" + name + "に書き換えられません。");
             return AppendStatus::Failed;
         }
         if (!destination.Open(job_.destination)) {
@@ -316,24 +313,23 @@ AppendStatus Merger::AppendShapeFile(const std::string& source, const std::optio
         }
         to = destination.Shape();
         toTable = destination.Table();
+        return AppendStatus::Appended;
+    };
+    if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Utf8 &&
+        platform::DbfTextEncoding(fromTable.get()) == platform::DbfEncoding::Cp932 &&
+        !toolcommon::TableTextFitsWidths(fromTable.get(), platform::DbfEncoding::Utf8) &&
+        toolcommon::TableTextFits(toTable, platform::DbfEncoding::Cp932) &&
+        (!value || platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes))) {
+        if (const AppendStatus status = reencode(platform::DbfEncoding::Cp932, "CP932"); status != AppendStatus::Appended)
+            return status;
     }
     // A CP932 destination that cannot hold this source's texts (or its file
     // name) becomes UTF-8 before they are added, rather than lose them.
     if (platform::DbfTextEncoding(toTable) == platform::DbfEncoding::Cp932 &&
         (!toolcommon::TableTextFits(fromTable.get(), platform::DbfEncoding::Cp932) ||
          (value && !platform::TextFromUtf8(platform::DbfEncoding::Cp932, *value, fileNameBytes)))) {
-        if (!destination.Close())
-            return WriteFailed();
-        if (!toolcommon::ReencodeTable(job_.destination, platform::DbfEncoding::Utf8, &cuts_)) {
-            Problem("合成先「" + job_.destination + "」の属性テーブル（.dbf）をUTF-8に書き換えられません。");
-            return AppendStatus::Failed;
-        }
-        if (!destination.Open(job_.destination)) {
-            Problem("「" + job_.destination + "」の属性テーブル（.dbf）を開けません。");
-            return AppendStatus::Failed;
-        }
-        to = destination.Shape();
-        toTable = destination.Table();
+        if (const AppendStatus status = reencode(platform::DbfEncoding::Utf8, "UTF-8"); status != AppendStatus::Appended)
+            return status;
     }
 
     // Fields matched by type and exact name; the rest are added in source order.
