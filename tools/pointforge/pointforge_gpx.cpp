@@ -2,11 +2,11 @@
 
 #include "tools/gpx/gpx_track_shapes.h"
 // after the XML kit: the Shape header defines TRUE and FALSE as macros
+#include "platform/nmea/gps_time.h"
 #include "platform/system/handles.h"
 #include "tools/common/shape_files.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/pointforge/pointforge_shape_output.h"
-#include "viewer/gps/nmea/gps_time.h"
 
 #include <shapefil.h>
 

@@ -1,10 +1,10 @@
 #include "tools/pointforge/pointforge_nmea.h"
 
+#include "platform/nmea/gps_time.h"
+#include "platform/nmea/nmea_parser.h"
 #include "platform/system/handles.h"
 #include "tools/common/shape_files.h"
 #include "tools/pointforge/pointforge_shape_output.h"
-#include "viewer/gps/nmea/gps_time.h"
-#include "viewer/gps/nmea/nmea_parser.h"
 
 #include <shapefil.h>
 

@@ -1,6 +1,7 @@
 #include "viewer/gps/gps_com.h"
 
 #include "platform/desktop/message_box.h"
+#include "platform/nmea/nmea_parser.h"
 #include "platform/system/comm_port.h"
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"
@@ -14,7 +15,6 @@
 #include "viewer/gps/gps_com_wait.h"
 #include "viewer/gps/gpx_file.h"
 #include "viewer/gps/gpx_polyline.h"
-#include "viewer/gps/nmea/nmea_parser.h"
 #include "viewer/layer/work_file_context.h"
 #include "viewer/panes/prog_status_bar.h"
 #include "viewer/shape/labels/shp_text.h"

@@ -12,8 +12,8 @@
 // dispatching events, then frees the port.
 
 #include "platform/desktop/template_dialog.h"
+#include "platform/nmea/nmea_parser.h"
 #include "platform/system/win_types.h"
-#include "viewer/gps/nmea/nmea_parser.h"
 
 #include <atomic>
 #include <memory>

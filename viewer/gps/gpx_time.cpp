@@ -1,6 +1,6 @@
 #include "viewer/gps/gpx_time.h"
 
-#include "viewer/gps/nmea/gps_time.h"
+#include "platform/nmea/gps_time.h"
 
 #include <QDateTime>
 #include <QTimeZone>

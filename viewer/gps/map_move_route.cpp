@@ -5,12 +5,12 @@
 #include "platform/desktop/message_box.h"
 #include "platform/formats/shape_open.h"
 #include "platform/formats/xml.h"
+#include "platform/nmea/nmea_parser.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/dialogs/msg_select_dlg.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
-#include "viewer/gps/nmea/nmea_parser.h"
 
 #include <QApplication>
 #include <QDateTime>

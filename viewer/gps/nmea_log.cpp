@@ -2,10 +2,10 @@
 
 #include "platform/desktop/message_box.h"
 #include "platform/formats/xml.h"
+#include "platform/nmea/nmea_parser.h"
 #include "platform/system/number_text.h"
 #include "viewer/gps/gpx_polyline.h"
 #include "viewer/gps/gpx_time.h"
-#include "viewer/gps/nmea/nmea_parser.h"
 #include "viewer/style/dialogs/vector_style.h"
 
 

@@ -4,7 +4,7 @@
 #include "viewer/gps/tests/gps_test_tools.h"
 #include "viewer/gps/tests/nmea_test_log.h"
 
-#include "viewer/gps/nmea/nmea_parser.h"
+#include "platform/nmea/nmea_parser.h"
 
 #include <QDateTime>
 #include <QStringList>

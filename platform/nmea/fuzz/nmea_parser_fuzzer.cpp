@@ -1,6 +1,6 @@
 // The NMEA reader on arbitrary bytes, fed whole and again in small blocks,
 // and its epochs.
-#include "viewer/gps/nmea/nmea_parser.h"
+#include "platform/nmea/nmea_parser.h"
 
 #include <cstddef>
 #include <cstdint>

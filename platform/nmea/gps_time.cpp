@@ -1,4 +1,4 @@
-#include "viewer/gps/nmea/gps_time.h"
+#include "platform/nmea/gps_time.h"
 
 #include <ctime>
 

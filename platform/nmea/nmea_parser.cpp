@@ -1,4 +1,4 @@
-#include "viewer/gps/nmea/nmea_parser.h"
+#include "platform/nmea/nmea_parser.h"
 
 #include <algorithm>
 #include <cmath>
