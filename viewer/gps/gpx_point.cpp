@@ -37,7 +37,8 @@ CGpxPoint::CGpxPoint()
 
 CGpxPoint::~CGpxPoint() = default;
 
-BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText)
+BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText,
+                             std::string* failureText)
 {
     Points.clear();
     TrackNames.clear();
@@ -46,19 +47,11 @@ BOOL GpxPointSet::ReadPoints(const std::string& path, CDrawCtrl* view, const std
     LonRight = -180.0;
     LatTop = -90.0;
     LatBottom = 90.0;
-    ReadAsGpx = false;
-    SourceDocument.clear();
-    ReadFailureText.clear();
     GpxFileData data;
-    const GpxReadStatus status = ReadGpxFile(path, &data);
-    if (status == GpxReadStatus::NotGpx)
-        return TRUE;
-    if (status == GpxReadStatus::Unreadable) {
-        ReadFailureText = "「" + path + "」が読めません。";
+    if (!OpenGpxFile(path, &data, failureText))
         return FALSE;
-    }
-    ReadAsGpx = true;
-    SourceDocument = std::move(data.source);
+    if (!ReadAsGpx)
+        return TRUE;
     for (const GpxFileTrack& track : data.tracks) {
         TrackNames.push_back(track.name);
         TrackSegments.push_back(static_cast<int>(track.segments.size()));
@@ -165,7 +158,7 @@ BOOL CGpxPoint::ReadGpx(const std::string& path)
 {
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
-    const BOOL read = ReadPoints(path, view, kNoTimeText);
+    const BOOL read = ReadPoints(path, view, kNoTimeText, &OpenFailureText);
     FitBounds(view);
     return read;
 }
@@ -335,8 +328,6 @@ BOOL GpxPointLayer<Base>::Open(const std::string& path)
     if (path.empty())
         return FALSE;
     const BOOL read = ReadGpx(path);
-    if (!read)
-        this->OpenFailureText = ReadFailureText;
     this->FieldCount = 4;
     DataCount = static_cast<int>(Points.size());
     this->RecordCount = DataCount;

@@ -35,7 +35,7 @@ struct GpxPointRecord {
 
 // The points of a GPX file as the waypoint and label layers hold them, with
 // what they need to write them back where they were read.
-struct GpxPointSet {
+struct GpxPointSet : GpxLayerFile {
     std::vector<GpxPointRecord> Points;
     // The file's tracks (names, number of segments), kept for saving.
     std::vector<std::string> TrackNames;
@@ -48,17 +48,14 @@ struct GpxPointSet {
     double EleLow = 9999.0;
     double EleHigh = -9999.0;
     double Distance = 0.0;
-    bool ReadAsGpx = false;
-    std::string SourceDocument; // the document read, written back around the points
-    GpsPlacing Placing;         // of the points' x, y
+    GpsPlacing Placing; // of the points' x, y
 
     // Every point of the file in document order, placed in the view. A
     // waypoint's text is its name, else its local time; a point without
-    // a time gets `noTimeText`. FALSE for a file that is not XML, its
-    // reason in ReadFailureText for the caller to tell; TRUE and nothing
-    // for a path not ending in "gpx".
-    BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText);
-    std::string ReadFailureText;
+    // a time gets `noTimeText`. Fails as OpenGpxFile, with the reason in
+    // `failureText`.
+    BOOL ReadPoints(const std::string& path, CDrawCtrl* view, const std::string& noTimeText,
+                    std::string* failureText);
     // Every point's map position from its file position.
     void PlacePoints(CDrawCtrl* view);
     // Track points go back into their track and segment, waypoints and

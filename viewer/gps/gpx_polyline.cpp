@@ -241,24 +241,34 @@ void CGpxPolyline::Recount()
         DataCount += static_cast<int>(part.points.size());
 }
 
+BOOL GpxLayerFile::OpenGpxFile(const std::string& path, GpxFileData* data, std::string* failureText)
+{
+    ReadAsGpx = false;
+    SourceDocument.clear();
+    const GpxReadStatus status = ReadGpxFile(path, data);
+    if (status == GpxReadStatus::NotGpx)
+        return TRUE;
+    if (status == GpxReadStatus::Unreadable) {
+        *failureText = "「" + path + "」が読めません。";
+        return FALSE;
+    }
+    ReadAsGpx = true;
+    SourceDocument = std::move(data->source);
+    return TRUE;
+}
+
 BOOL CGpxPolyline::ReadGpx(const std::string& path)
 {
     Parts.clear();
     TrackNames.clear();
-    ReadAsGpx = false;
-    SourceDocument.clear();
     GpxFileData data;
-    const GpxReadStatus status = ReadGpxFile(path, &data);
-    if (status == GpxReadStatus::NotGpx)
-        return TRUE;
-    if (status == GpxReadStatus::Unreadable) {
-        OpenFailureText = "「" + path + "」が読めません。";
+    if (!OpenGpxFile(path, &data, &OpenFailureText))
         return FALSE;
-    }
-    ReadAsGpx = true;
-    SourceDocument = std::move(data.source);
+    if (!ReadAsGpx)
+        return TRUE;
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
+    DataBounds lonLat;
     bool first = true;
     for (const GpxFileTrack& track : data.tracks) {
         const int trackIndex = static_cast<int>(TrackNames.size());
@@ -275,14 +285,10 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
                 point.source = filePoint.source;
                 point.time = filePoint.time.empty() ? kNoTimeText : GpxTimeToLocalText(filePoint.time);
                 if (first) {
-                    LonLeft = LonRight = point.lon;
-                    LatTop = LatBottom = point.lat;
+                    lonLat = DataBounds{point.lon, point.lat, point.lon, point.lat};
                     first = false;
                 } else {
-                    LonLeft = std::min(LonLeft, point.lon);
-                    LonRight = std::max(LonRight, point.lon);
-                    LatTop = std::max(LatTop, point.lat);
-                    LatBottom = std::min(LatBottom, point.lat);
+                    lonLat.Include(point.lon, point.lat);
                 }
                 if (!std::isnan(point.ele)) {
                     EleLow = std::min(EleLow, point.ele);
@@ -292,6 +298,13 @@ BOOL CGpxPolyline::ReadGpx(const std::string& path)
             }
             Parts.push_back(std::move(part));
         }
+    }
+    // A file without points keeps the extent the layer had.
+    if (!first) {
+        LonLeft = lonLat.left;
+        LonRight = lonLat.right;
+        LatTop = lonLat.top;
+        LatBottom = lonLat.bottom;
     }
     PlaceParts(view);
     return TRUE;
@@ -312,10 +325,7 @@ void CGpxPolyline::PlaceParts(CDrawCtrl* view)
             }
         }
         // A part takes the box of everything placed so far.
-        part.left = Bounds.left;
-        part.right = Bounds.right;
-        part.top = Bounds.top;
-        part.bottom = Bounds.bottom;
+        part.SetBox(Bounds);
     }
 }
 

@@ -47,6 +47,15 @@ struct TrackPart {
     double bottom = 0.0;
     int track = 0; // index into TrackNames
     std::vector<GpxTrackPoint> points;
+
+    DataBounds Box() const { return DataBounds{left, top, right, bottom}; }
+    void SetBox(const DataBounds& box)
+    {
+        left = box.left;
+        right = box.right;
+        top = box.top;
+        bottom = box.bottom;
+    }
 };
 
 // The save question and the save-file dialog, replaceable for tests.
@@ -76,6 +85,18 @@ using ElevationLookupFactory = std::function<ElevationLookup()>;
 ElevationLookupFactory SetGpsElevationLookup(ElevationLookupFactory factory);
 
 // --- Shared by the GPX layers ----------------------------------------------
+
+// The file a GPX layer opened, and the one way every GPX layer opens it.
+struct GpxLayerFile {
+    bool ReadAsGpx = false;     // the file was read as a GPX document
+    std::string SourceDocument; // the document read, written back around the layer's data
+
+    // Reads `path` into `data` and keeps its document. FALSE when the file
+    // cannot be read as XML, with the message in `failureText` for the
+    // caller to tell; TRUE with nothing read (ReadAsGpx false) for a path
+    // that does not end in "gpx".
+    BOOL OpenGpxFile(const std::string& path, GpxFileData* data, std::string* failureText);
+};
 
 // The map position of a file position: shifted to GCJ-02 first when the
 // view shows that, then projected. Without a view, the degrees.
@@ -186,7 +207,7 @@ private:
     int DrawEachLine(const std::function<void(QPainter*, const DevicePart&)>& drawLine);
 };
 
-class CGpxPolyline : public CGpsTrackLayer {
+class CGpxPolyline : public CGpsTrackLayer, public GpxLayerFile {
 public:
     CGpxPolyline();
     ~CGpxPolyline() override;
@@ -202,9 +223,7 @@ public:
     double Distance = 0.0;
     int GroupCount = 0;
     int DataCount = 0;
-    bool ReadAsGpx = false; // the file was read as a GPX document
-    std::string SourceDocument; // the document read, written back around the tracks
-    GpsPlacing Placing;         // of the points' x, y
+    GpsPlacing Placing; // of the points' x, y
 
     BOOL Open(const std::string& path) override;
     BOOL Save(CDrawCtrl* view) override { return SaveGpx(view); }
@@ -217,9 +236,7 @@ public:
     int GetShapeType() override { return 3; }
     int GetVertexCount(int part) override;
 
-    // FALSE when the file cannot be read as XML, its reason in
-    // OpenFailureText for the caller to tell; TRUE (and nothing read) for a
-    // path that does not end in "gpx".
+    // As OpenGpxFile, the reason of a failure in OpenFailureText.
     BOOL ReadGpx(const std::string& path);
     BOOL SaveGpx(CDrawCtrl* view);
     void FollowView(CDrawCtrl* view) override;

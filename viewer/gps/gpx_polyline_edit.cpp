@@ -73,14 +73,11 @@ void CGpxPolyline::FitPartBox(TrackPart& part)
 {
     if (part.points.empty())
         return;
-    part.left = part.right = part.points.front().x;
-    part.top = part.bottom = part.points.front().y;
-    for (const GpxTrackPoint& point : part.points) {
-        part.left = std::min(part.left, point.x);
-        part.right = std::max(part.right, point.x);
-        part.top = std::max(part.top, point.y);
-        part.bottom = std::min(part.bottom, point.y);
-    }
+    const GpxTrackPoint& front = part.points.front();
+    DataBounds box{front.x, front.y, front.x, front.y};
+    for (const GpxTrackPoint& point : part.points)
+        box.Include(point.x, point.y);
+    part.SetBox(box);
 }
 
 // Edited parts widen the layer box, so that the layer is not culled where
@@ -92,10 +89,10 @@ void CGpxPolyline::WidenLayerBox(const TrackPart& part)
     const bool empty = DataCount == 0 && Parts.size() <= 1 && Bounds.left == 0 && Bounds.right == 0
                        && Bounds.top == 0 && Bounds.bottom == 0;
     if (empty) {
-        Bounds = DataBounds{part.left, part.top, part.right, part.bottom};
+        Bounds = part.Box();
         return;
     }
-    Bounds.Include(DataBounds{part.left, part.top, part.right, part.bottom});
+    Bounds.Include(part.Box());
 }
 
 int CGpxPolyline::HitTestObject(CDrawCtrl* view, POINT point, int* object)

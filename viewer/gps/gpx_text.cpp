@@ -77,7 +77,7 @@ BOOL CGpxText::ReadGpx(const std::string& path)
 {
     CDrawCtrl* view = GpsApplicationView();
     AttachedView = view;
-    const BOOL read = ReadPoints(path, view, std::string());
+    const BOOL read = ReadPoints(path, view, std::string(), &OpenFailureText);
     FitBounds(view);
     return read;
 }
