@@ -3,6 +3,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/nmea/nmea_parser.h"
 #include "platform/system/comm_port.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"
 #include "platform/system/ui_thread_call.h"
@@ -51,11 +52,6 @@ AcceptedPaths& AcceptedTargets()
 QString DefaultGpxPath()
 {
     return platform::UserDataFolder() + QStringLiteral("/temp.gpx");
-}
-
-bool EndsWithGpx(const std::string& path)
-{
-    return QString::fromStdString(path).endsWith(QStringLiteral(".gpx"), Qt::CaseInsensitive);
 }
 
 void SplitDegrees(double value, int* degrees, int* minutes, double* seconds)
@@ -559,7 +555,7 @@ void CGPSCom::ConvertLogToGpx()
         return;
     // A work file from elsewhere names the file replaced: only a GPX, and a
     // file the user did not name here is replaced only when they agree.
-    if (!EndsWithGpx(target)) {
+    if (!platform::EndsWithNoCase(target, ".gpx")) {
         platform::RunOnUiThread([&] {
             SetStatus(QStringLiteral("GPXファイル名ではないため、受信ログを変換しませんでした：") + shown);
         });

@@ -6,6 +6,7 @@
 #include "platform/formats/shape_open.h"
 #include "platform/formats/xml.h"
 #include "platform/nmea/nmea_parser.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/geodesy.h"
 #include "viewer/dialogs/msg_select_dlg.h"
@@ -29,17 +30,6 @@ constexpr double kPi = std::numbers::pi;
 // GPX and NMEA positions are WGS84.
 constexpr double kWgs84A = 6378137.0;
 constexpr double kWgs84InvF = 298.257223563;
-
-bool EndsWithNoCase(const std::string& path, const char* tail)
-{
-    const std::size_t n = std::char_traits<char>::length(tail);
-    if (path.size() < n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != tail[i])
-            return false;
-    return true;
-}
 
 bool NameIs(const CXmlNode& node, const char* name)
 {
@@ -266,7 +256,7 @@ void CMapMove::WidenBounds(double x, double y, bool first)
 
 int CMapMove::DetectGpxRouteKind(const std::string& path)
 {
-    if (!EndsWithNoCase(path, "gpx"))
+    if (!platform::EndsWithNoCase(path, "gpx"))
         return -99;
     CXml document;
     if (!document.Open(path) || !document.GetRoot())
@@ -368,7 +358,7 @@ int CMapMove::TestShapeRoute(const std::string& path)
 {
     if (path.empty())
         return 255;
-    if (!EndsWithNoCase(path, "shp"))
+    if (!platform::EndsWithNoCase(path, "shp"))
         return 157;
     platform::ShpKeeper shp(platform::OpenShape(path, "rb"));
     if (!shp)
