@@ -7,6 +7,7 @@
 #include "platform/desktop/file_dialog.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/spin_button.h"
+#include "platform/system/ends_with.h"
 #include "tools/raster/color_class.h"
 #include "tools/raster/jasc_palette.h"
 
@@ -47,7 +48,7 @@ const platform::DialogTemplate kColorSet{IDD_COLOR_SET, "カラー設定", 304, 
 
 bool EndsWithNoCase(const QString& path, const char* ending)
 {
-    return path.right(3).compare(QLatin1String(ending), Qt::CaseInsensitive) == 0;
+    return platform::EndsWithNoCase(path.toStdString(), ending);
 }
 
 } // namespace

@@ -13,21 +13,6 @@ namespace fs = std::filesystem;
 
 namespace toolcommon {
 
-bool EndsWithNoCase(std::string_view name, std::string_view ending)
-{
-    if (name.size() < ending.size())
-        return false;
-    // ASCII folding only: a byte of a multibyte character never equals an
-    // ASCII letter, so UTF-8 and CP932 names cannot match by accident.
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const std::size_t offset = name.size() - ending.size();
-    for (std::size_t i = 0; i < ending.size(); ++i)
-        if (lower(static_cast<unsigned char>(name[offset + i])) != lower(static_cast<unsigned char>(ending[i])))
-            return false;
-    return true;
-}
-
-
 namespace {
 
 

@@ -7,6 +7,7 @@
 // Paths are UTF-8; both "/" and "\" count as separators where a path is
 // taken apart. Nothing here throws; failures show in the results only.
 
+#include "platform/system/ends_with.h"
 #include "platform/system/path_folder.h"
 #include "platform/system/win_types.h"
 
@@ -16,9 +17,7 @@
 
 namespace toolcommon {
 
-// Whether `name` ends with `ending`, ASCII letters compared without regard to
-// case ("X.SHP" ends with "shp").
-bool EndsWithNoCase(std::string_view name, std::string_view ending);
+using platform::EndsWithNoCase;
 
 // `pattern` is a folder followed by "/*.*" (or "\*.*"): the folder part is
 // the pattern without its last three characters and so ends in a separator.

@@ -4,6 +4,7 @@
 #include "platform/formats/shape_index.h"
 #include "platform/formats/shape_open.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 
 #include <QString>
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 namespace geometry {
 
 namespace {
-
-bool EndsWithShp(const std::string& name)
-{
-    if (name.size() < 3)
-        return false;
-    std::string ending = name.substr(name.size() - 3);
-    for (char& c : ending)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return ending == "shp";
-}
 
 std::string WithEnding(const std::string& path, const char* ending)
 {
@@ -117,9 +108,9 @@ MeasureOutcome RunMeasureJob(const MeasureJob& job, toolcommon::JobReporter& rep
         const bool inPlace = !toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(destination),
                                                              toolcommon::ShapeSetFiles(source))
                                   .empty();
-        const CopyResult copied = inPlace || !EndsWithShp(source) ? CopyResult::Copied
-                                                                  : CopyShapeSet(source, destination);
-        if (inPlace || !EndsWithShp(source)) {
+        const bool measureSource = inPlace || !toolcommon::EndsWithNoCase(source, "shp");
+        const CopyResult copied = measureSource ? CopyResult::Copied : CopyShapeSet(source, destination);
+        if (measureSource) {
             measured = source;
         } else if (copied != CopyResult::Copied) {
             reporter.Message(copied == CopyResult::SourceMissing ? QStringLiteral("変換元のファイルが準備できません")

@@ -30,16 +30,6 @@ namespace geometry {
 
 namespace {
 
-bool EndsWithShp(const std::string& name)
-{
-    if (name.size() < 3)
-        return false;
-    std::string ending = name.substr(name.size() - 3);
-    for (char& c : ending)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return ending == "shp";
-}
-
 void Walk(const fs::path& folder, std::vector<std::string>& files, bool firstOnly)
 {
     std::error_code ec;
@@ -53,7 +43,7 @@ void Walk(const fs::path& folder, std::vector<std::string>& files, bool firstOnl
             return;
         if (entry.is_directory(ec))
             Walk(entry.path(), files, firstOnly);
-        else if (EndsWithShp(entry.path().filename().string()))
+        else if (toolcommon::EndsWithNoCase(entry.path().filename().string(), "shp"))
             files.push_back(entry.path().string());
     }
 }

@@ -1,6 +1,7 @@
 #include "tools/sheetwarp/sheet_index.h"
 
 #include "platform/formats/tile_path_finder.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/number_text.h"
 #include "platform/system/text_codec.h"
 #include "tools/sheetwarp/csv_file.h"
@@ -22,14 +23,6 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
-
 // A sheet name as text: CP932 as written, or the bytes as they are.
 std::string NameText(const std::string& field)
 {
@@ -38,11 +31,6 @@ std::string NameText(const std::string& field)
 }
 
 } // namespace
-
-bool EndsWithNoCase(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && Lower(text.substr(text.size() - ending.size())) == Lower(ending);
-}
 
 std::string FolderOf(const std::string& path)
 {
@@ -74,11 +62,11 @@ std::string FindIndexFile(const std::string& folder)
 IndexScale DetectIndexScale(const std::string& path)
 {
     IndexScale r;
-    if (EndsWithNoCase(path, "kanri2kt.csv")) {
+    if (platform::EndsWithNoCase(path, "kanri2kt.csv")) {
         r = {25, 1, 0, true, false};
         return r;
     }
-    if (EndsWithNoCase(path, "kanri2kz.csv")) {
+    if (platform::EndsWithNoCase(path, "kanri2kz.csv")) {
         r = {200, 0, 0, true, false};
         return r;
     }
@@ -96,9 +84,9 @@ IndexScale DetectIndexScale(const std::string& path)
         csv.ReadRecord();
         r.scale = csv.GetInt(0) > 9999 ? 25 : 200;
     }
-    if (EndsWithNoCase(path, "kanri2k.csv"))
+    if (platform::EndsWithNoCase(path, "kanri2k.csv"))
         r.geodetic = 0;
-    else if (EndsWithNoCase(path, "kanri.csv"))
+    else if (platform::EndsWithNoCase(path, "kanri.csv"))
         r = {r.scale, 0, 1, false, true};
     return r;
 }
@@ -117,7 +105,7 @@ bool ReadSheetEntries(const std::string& indexPath, int scale, int jobMode, cons
     if (!csv.Open(indexPath))
         return false;
     entries.clear();
-    const int nameColumn = jobMode == 1 ? 5 : EndsWithNoCase(indexPath, "kanri2kz.csv") ? 4 : 1;
+    const int nameColumn = jobMode == 1 ? 5 : platform::EndsWithNoCase(indexPath, "kanri2kz.csv") ? 4 : 1;
     TilePathFinder finder;
     std::string name;
     csv.ReadRecord();

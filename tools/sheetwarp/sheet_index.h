@@ -43,7 +43,6 @@ bool ReadSheetEntries(const std::string& indexPath, int scale, int jobMode, cons
 // false (target untouched) when either file cannot be opened.
 bool FilterSheetList(const std::string& source, const std::string& target, const std::set<std::string>& numbers);
 
-bool EndsWithNoCase(const std::string& text, const std::string& ending);
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 

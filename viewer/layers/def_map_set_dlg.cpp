@@ -2,6 +2,7 @@
 
 #include "platform/desktop/file_dialog.h"
 #include "platform/desktop/message_box.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/folders.h"
 #include "platform/system/path_folder.h"
 #include "platform/system/profile.h"
@@ -22,7 +23,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -57,11 +57,8 @@ constexpr int kColumnWidths[] = {30, 50, 60, 65, 70, 35, 40};
 
 bool EndsWithType(const std::string& path, const char* const* types)
 {
-    if (path.size() < 3)
-        return false;
-    const char* tail = path.c_str() + path.size() - 3;
     for (const char* const* type = types; *type; ++type) {
-        if (strcasecmp(tail, *type) == 0)
+        if (platform::EndsWithNoCase(path, *type))
             return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "viewer/dialogs/folder_browser.h"
 
 #include "platform/formats/dbf_code_page.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/handles.h"
 
 #include <QCheckBox>
@@ -62,16 +63,6 @@ std::optional<std::string> AskFolder(const std::string& start)
     if (CFolderBrowser::Browse(nullptr, start.empty() ? QDir::currentPath().toStdString() : start, &path) != 1)
         return std::nullopt;
     return path;
-}
-
-bool EndsWithTif(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return tail == ".tif";
 }
 
 } // namespace
@@ -212,7 +203,7 @@ void CViewClipSetDlg::RefreshExample()
 
 void CViewClipSetDlg::OnOK()
 {
-    if (!EndsWithTif(NameFieldName))
+    if (!platform::EndsWithNoCase(NameFieldName, ".tif"))
         NameFieldName += ".tif";
     EndDialog(IDOK);
 }

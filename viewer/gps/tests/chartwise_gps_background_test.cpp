@@ -2,12 +2,12 @@
 // changes between OpenStreetMap (WGS 84) and Gaode (GCJ-02): every shown
 // point follows the background to gcoord's place, and an edit after the
 // change is stored through gcoord's inverse.
-#include "viewer/gps/gpx_point.h"
-#include "viewer/gps/gpx_polyline.h"
-#include "viewer/gps/nmea_point.h"
-#include "viewer/gps/nmea_polyline.h"
-#include "viewer/gps/tests/gcoord_checker.h"
-#include "viewer/gps/tests/nmea_test_log.h"
+#include "viewer/gps/gpx/gpx_point.h"
+#include "viewer/gps/gpx/gpx_polyline.h"
+#include "viewer/gps/gpx/tests/gcoord_checker.h"
+#include "viewer/gps/gpx/tests/nmea_test_log.h"
+#include "viewer/gps/nmea_logs/nmea_point.h"
+#include "viewer/gps/nmea_logs/nmea_polyline.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
 #include "viewer/layer/tile_fetcher.h"

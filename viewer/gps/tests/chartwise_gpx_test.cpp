@@ -1,8 +1,8 @@
 // Chartwise with the sample map: a GPX file added as a line layer, one
 // vertex dragged with the mouse and the layer saved under a new name.
-#include "viewer/gps/gpx_point.h"
-#include "viewer/gps/gpx_polyline.h"
-#include "viewer/gps/gpx_text.h"
+#include "viewer/gps/gpx/gpx_point.h"
+#include "viewer/gps/gpx/gpx_polyline.h"
+#include "viewer/gps/gpx/gpx_text.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
 #include "platform/desktop/grid_ctrl.h"

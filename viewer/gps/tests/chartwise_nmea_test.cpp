@@ -1,7 +1,7 @@
 // Chartwise with the sample map: a receiver log added as a track layer, its
 // one-row table, and a missing log that adds nothing.
-#include "viewer/gps/nmea_polyline.h"
-#include "viewer/gps/tests/nmea_test_log.h"
+#include "viewer/gps/gpx/tests/nmea_test_log.h"
+#include "viewer/gps/nmea_logs/nmea_polyline.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
 #include "platform/desktop/grid_ctrl.h"

@@ -2,7 +2,7 @@
 // its settings dialog from the legend's style command, and a screen run
 // started by the map view's movie command; and MP4 movies over a web tile
 // background, read back frame by frame through ffmpeg.
-#include "viewer/gps/map_move.h"
+#include "viewer/gps/movie/map_move.h"
 #include "viewer/gps/tests/sample_map_fixture.h"
 
 #include "platform/testing/http_test_server.h"

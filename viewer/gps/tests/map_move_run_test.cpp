@@ -2,8 +2,8 @@
 // through ffmpeg (checked with ffprobe), and the encoder's failures.
 #include "platform/testing/missing_checker.h"
 #include "viewer/gps/gps_layers.h"
-#include "viewer/gps/map_move.h"
-#include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/gpx/tests/gps_test_tools.h"
+#include "viewer/gps/movie/map_move.h"
 #include "viewer/view/tests/map_view_fixtures.h"
 
 #include "platform/system/folders.h"

@@ -6,8 +6,8 @@
 // back.
 
 #include "viewer/gps/gps_layers.h"
-#include "viewer/gps/gpx_polyline.h"
-#include "viewer/gps/tests/gps_test_tools.h"
+#include "viewer/gps/gpx/gpx_polyline.h"
+#include "viewer/gps/gpx/tests/gps_test_tools.h"
 
 #include "platform/system/folders.h"
 #include "platform/system/profile.h"

@@ -11,7 +11,7 @@
 #include "platform/system/profile.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/frame/main_frame.h"
-#include "viewer/gps/tests/gcoord_checker.h"
+#include "viewer/gps/gpx/tests/gcoord_checker.h"
 #include "viewer/layer/tile_fetcher.h"
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/layers/layer_factory.h"
