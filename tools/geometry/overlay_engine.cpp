@@ -65,13 +65,15 @@ struct OverlayEngine::Output {
     int next = 0; // the table record that follows the last shape written
 };
 
-// What erase and intersect open before their loops: both sources, C with
-// A's schema and B's other fields, and the error context naming the files.
-struct OverlayEngine::PairRun {
+// What an operation opens before its loop: its sources (B stays closed for
+// an operation of one), C with A's schema and B's other fields, and the
+// tolerance of A's extent.
+struct OverlayEngine::Run {
     Source sa, sb;
     Output out;
-    std::optional<toolcommon::OverlayFieldMap> map;
+    std::optional<toolcommon::OverlayFieldMap> map; // with two sources
     double tolerance = 0;
+    bool Paired() const { return static_cast<bool>(sb.shp); }
 };
 
 OverlayEngine::RunScope::RunScope(OverlayEngine& engine, const std::string& a, const std::string& b,
@@ -326,19 +328,13 @@ int OverlayEngine::MergeShapes(const std::string& a, const std::string& b, const
 int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const std::string& c)
 {
     Title(kMergeTitle);
-    if (RefuseSameFile(c, a, b))
-        return kOverlayFailed;
-    Source sa, sb;
-    if (!OpenSource(a, sa, false) || !OpenSource(b, sb, false))
-        return kOverlayFailed;
-    if (sa.type != sb.type)
-        return kOverlayRefused;
-    if (!OpenSource(a, sa, true) || !OpenSource(b, sb, true))
-        return kOverlayFailed;
-    Output out;
-    if (!CreateOutput(c, sa.type, sa.dbf.get(), out, sb.dbf.get()))
-        return kOverlayFailed;
-    const toolcommon::OverlayFieldMap map(sa.dbf.get(), sb.dbf.get(), out.set.Table());
+    Run run;
+    if (const int open = OpenRun(run, a, b, c, TypeRule::SameType, {}); open != kOverlayDone)
+        return open;
+    Source& sa = run.sa;
+    Source& sb = run.sb;
+    Output& out = run.out;
+    const toolcommon::OverlayFieldMap& map = *run.map;
     const double total = static_cast<double>(sa.count) + sb.count;
     const auto text = ProgressText(c);
 
@@ -361,14 +357,13 @@ int OverlayEngine::MergeInto(const std::string& a, const std::string& b, const s
                 }
             }
             Progress(++done, total, text);
-            if (reporter_.CancelRequested())
-                result = kOverlayCancelled;
-            else if (out.set.Failed())
+            if (StepEnds(out, result))
                 break;
         }
     }
-    if (!FinishOutput(out, a))
-        return kOverlayFailed;
+    result = FinishRun(run, result);
+    if (result == kOverlayFailed)
+        return result;
     platform::QixKeeper tree;
     if (!toolcommon::OpenQixTree(tree, c))
         toolcommon::BuildQixIndex(c);
@@ -403,37 +398,74 @@ void WriteParts(GEOSContextHandle_t ctx, SHPHandle shp, DBFHandle dbf, int& next
 
 } // namespace
 
-bool OverlayEngine::OpenPair(const std::string& a, const std::string& b, const std::string& c,
-                             const std::string& indexed, PairRun& run)
+int OverlayEngine::OpenRun(Run& run, const std::string& a, const std::string& b, const std::string& c, TypeRule rule,
+                           const std::string& indexed, const std::function<bool(const Source&)>& check)
 {
     if (RefuseSameFile(c, a, b))
-        return false;
-    if (!OpenSource(a, run.sa, true) || !OpenSource(b, run.sb, true))
-        return false;
+        return kOverlayFailed;
+    const bool two = !b.empty();
+    if (rule != TypeRule::Any) {
+        // A refusal by shape type needs no table.
+        if (!OpenSource(a, run.sa, false) || (two && !OpenSource(b, run.sb, false)))
+            return kOverlayFailed;
+        if (rule == TypeRule::SameType && run.sa.type != run.sb.type)
+            return kOverlayRefused;
+        if (rule == TypeRule::Polygon && run.sa.type != SHPT_POLYGON) {
+            reporter_.Message(QString::fromUtf8("ポリゴンファイルではありません。実行中止になります。"), {},
+                              MB_OK | MB_ICONEXCLAMATION);
+            return kOverlayFailed;
+        }
+    }
+    if (!OpenSource(a, run.sa, true) || (two && !OpenSource(b, run.sb, true)))
+        return kOverlayFailed;
     run.tolerance = toolcommon::WorkingTolerance(run.sa.min[0], run.sa.min[1], run.sa.max[0], run.sa.max[1]);
-    if (!OpenIndex(indexed))
-        return false;
-    // The index leaves out what does not read; those records would be lost unnamed.
-    (indexed == a ? run.sa : run.sb).records->CheckAll();
+    if (check && !check(run.sa))
+        return kOverlayFailed;
+    if (!indexed.empty()) {
+        if (!OpenIndex(indexed))
+            return kOverlayFailed;
+        // The index leaves out what does not read; records of a source
+        // reached only through it would be lost unnamed.
+        if (run.Paired())
+            (indexed == run.sa.path ? run.sa : run.sb).records->CheckAll();
+    }
     if (!CreateOutput(c, run.sa.type, run.sa.dbf.get(), run.out, run.sb.dbf.get()))
-        return false;
-    run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.set.Table());
+        return kOverlayFailed;
+    if (run.Paired())
+        run.map.emplace(run.sa.dbf.get(), run.sb.dbf.get(), run.out.set.Table());
     toolcommon::GeosErrorContext& ec = geos_.Context();
-    ec.sourcePath = a;
-    ec.secondPath = b;
+    ec.sourcePath = run.sa.path;
+    // An operation of one source names its result as the second file.
+    ec.secondPath = run.Paired() ? run.sb.path : c;
     ec.shape = run.out.set.Shape();
     ec.table = run.out.set.Table();
     ec.stage = -1;
-    return true;
+    return kOverlayDone;
+}
+
+bool OverlayEngine::StepEnds(const Output& out, int& result)
+{
+    // A cancel keeps what is written so far; a failed write stops at once.
+    if (reporter_.CancelRequested()) {
+        result = kOverlayCancelled;
+        return true;
+    }
+    return out.set.Failed();
+}
+
+int OverlayEngine::FinishRun(Run& run, int result)
+{
+    tree_.reset();
+    return FinishOutput(run.out, run.sa.path) ? result : kOverlayFailed;
 }
 
 int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const std::string& c)
 {
     RunScope scope(*this, a, b, c);
     Title(kEraseTitle);
-    PairRun run;
-    if (!OpenPair(a, b, c, b, run))
-        return kOverlayFailed;
+    Run run;
+    if (const int open = OpenRun(run, a, b, c, TypeRule::Any, b); open != kOverlayDone)
+        return open;
     auto& [sa, sb, out, pairMap, tolerance] = run;
     const toolcommon::OverlayFieldMap& map = *pairMap;
     GEOSContextHandle_t ctx = geos_.Handle();
@@ -526,24 +558,19 @@ int OverlayEngine::EraseShapes(const std::string& a, const std::string& b, const
             }
         }
         Progress(i + 1, sa.count, text);
-        if (reporter_.CancelRequested())
-            result = kOverlayCancelled;
-        else if (out.set.Failed())
+        if (StepEnds(out, result))
             break;
     }
-    tree_.reset();
-    if (!FinishOutput(out, a))
-        return kOverlayFailed;
-    return result;
+    return FinishRun(run, result);
 }
 
 int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, const std::string& c)
 {
     RunScope scope(*this, a, b, c);
     Title(kIntersectTitle);
-    PairRun run;
-    if (!OpenPair(a, b, c, a, run))
-        return kOverlayFailed;
+    Run run;
+    if (const int open = OpenRun(run, a, b, c, TypeRule::Any, a); open != kOverlayDone)
+        return open;
     auto& [sa, sb, out, pairMap, tolerance] = run;
     const toolcommon::OverlayFieldMap& map = *pairMap;
     GEOSContextHandle_t ctx = geos_.Handle();
@@ -612,15 +639,10 @@ int OverlayEngine::IntersectShapes(const std::string& a, const std::string& b, c
             return QString(" %1 %2/%3 %4% 作成...")
                 .arg(path, QString::number(j + 1), QString::number(sb.count), QString::number(percent));
         });
-        if (reporter_.CancelRequested())
-            result = kOverlayCancelled;
-        else if (out.set.Failed())
+        if (StepEnds(out, result))
             break;
     }
-    tree_.reset();
-    if (!FinishOutput(out, a))
-        return kOverlayFailed;
-    return result;
+    return FinishRun(run, result);
 }
 
 int OverlayEngine::CheckPolygonPair(const std::string& a, const std::string& b)
@@ -751,47 +773,30 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
 {
     RunScope scope(*this, s, {}, c);
     Title(kUnionTitle);
-    if (RefuseSameFile(c, s, {}))
-        return kOverlayFailed;
-    Source src;
-    if (!OpenSource(s, src, false))
-        return kOverlayFailed;
-    if (src.type != SHPT_POLYGON) {
-        reporter_.Message(QString::fromUtf8("ポリゴンファイルではありません。実行中止になります。"), {},
-                          MB_OK | MB_ICONEXCLAMATION);
-        return kOverlayFailed;
-    }
-    if (!OpenSource(s, src, true))
-        return kOverlayFailed;
-    const double t = toolcommon::WorkingTolerance(src.min[0], src.min[1], src.max[0], src.max[1]);
-
     int groupField = -1;
     DBFFieldType groupType = FTInvalid;
-    if (useField_) {
+    const auto findGroupField = [&](const Source& src) {
+        if (!useField_)
+            return true;
         // The name is UTF-8 as the dialog lists it, whatever the table's encoding.
         groupField = platform::DbfFieldIndex(src.dbf.get(), fieldName_);
-        if (groupField >= 0)
+        if (groupField >= 0) {
             groupType = DBFGetFieldInfo(src.dbf.get(), groupField, nullptr, nullptr, nullptr);
-        if (groupField < 0) {
-            reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
-                                  .arg(QString::fromStdString(fieldName_), QString::fromStdString(s)),
-                              {}, MB_OK | MB_ICONEXCLAMATION);
-            return kOverlayFailed;
+            return true;
         }
-    }
-
-    if (!OpenIndex(s))
-        return kOverlayFailed;
-    Output out;
-    if (!CreateOutput(c, SHPT_POLYGON, src.dbf.get(), out))
-        return kOverlayFailed;
+        reporter_.Message(QString("フィールド %1 が %2 にありません。実行中止になります。")
+                              .arg(QString::fromStdString(fieldName_), QString::fromStdString(s)),
+                          {}, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    };
+    Run run;
+    if (const int open = OpenRun(run, s, {}, c, TypeRule::Polygon, s, findGroupField); open != kOverlayDone)
+        return open;
+    Source& src = run.sa;
+    Output& out = run.out;
+    const double t = run.tolerance;
     GEOSContextHandle_t ctx = geos_.Handle();
     toolcommon::GeosErrorContext& ec = geos_.Context();
-    ec.sourcePath = s;
-    ec.secondPath = c;
-    ec.shape = out.set.Shape();
-    ec.table = out.set.Table();
-    ec.stage = -1;
     const auto text = ProgressText(c);
 
     // Each record's geometry is built once, when the walk first meets it,
@@ -895,15 +900,10 @@ int OverlayEngine::DissolveShapes(const std::string& s, const std::string& c)
             ec.stage = 3;
         }
         Progress(taken + 1, src.count, text);
-        if (reporter_.CancelRequested())
-            result = kOverlayCancelled;
-        else if (out.set.Failed())
+        if (StepEnds(out, result))
             break;
     }
-    tree_.reset();
-    if (!FinishOutput(out, s))
-        return kOverlayFailed;
-    return result;
+    return FinishRun(run, result);
 }
 
 // Where GEOS cannot union a group at once, each member is added in turn
@@ -937,23 +937,14 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
 {
     RunScope scope(*this, s, {}, c);
     Title(kSimplifyTitle);
-    if (RefuseSameFile(c, s, {}))
-        return kOverlayFailed;
-    Source src;
-    if (!OpenSource(s, src, true))
-        return kOverlayFailed;
-    const double t = toolcommon::WorkingTolerance(src.min[0], src.min[1], src.max[0], src.max[1]);
-    Output out;
-    if (!CreateOutput(c, src.type, src.dbf.get(), out))
-        return kOverlayFailed;
+    Run run;
+    if (const int open = OpenRun(run, s, {}, c, TypeRule::Any, {}); open != kOverlayDone)
+        return open;
+    Source& src = run.sa;
+    Output& out = run.out;
+    const double t = run.tolerance;
     GEOSContextHandle_t ctx = geos_.Handle();
     toolcommon::GeosErrorContext& ec = geos_.Context();
-    ec.sourcePath = s;
-    ec.secondPath = c;
-    ec.shape = out.set.Shape();
-    ec.table = out.set.Table();
-    ec.shapeNumber = -1;
-    ec.stage = -1;
     const auto text = ProgressText(c);
 
     int result = kOverlayDone;
@@ -979,14 +970,10 @@ int OverlayEngine::SimplifyShapes(const std::string& s, const std::string& c)
             }
         }
         Progress(i + 1, src.count, text);
-        if (reporter_.CancelRequested())
-            result = kOverlayCancelled;
-        else if (out.set.Failed())
+        if (StepEnds(out, result))
             break;
     }
-    if (!FinishOutput(out, s))
-        return kOverlayFailed;
-    return result;
+    return FinishRun(run, result);
 }
 
 } // namespace geometry

@@ -114,7 +114,11 @@ private:
     class RunScope;
     struct Source;
     struct Output;
-    struct PairRun;
+    struct Run;
+    // What an operation asks of its sources' shape types before it opens
+    // their tables: nothing, A's type equal to B's (else -2, no message), or
+    // a polygon file (else 0 with a message).
+    enum class TypeRule { Any, SameType, Polygon };
 
     bool OpenSource(const std::string& path, Source& source, bool withTable);
     bool RefuseSameFile(const std::string& c, const std::string& a, const std::string& b);
@@ -130,8 +134,18 @@ private:
     // Closes C and copies the .prj; false, after a message naming C and the
     // cause, when anything was not written (C is then removed).
     bool FinishOutput(Output& output, const std::string& prjSource);
-    bool OpenPair(const std::string& a, const std::string& b, const std::string& c, const std::string& indexed,
-                  PairRun& run);
+    // The start every operation shares: the sources (B empty for an
+    // operation of one) checked by `rule`, then by `check`, which may refuse
+    // after its own message before anything is written; the .qix of
+    // `indexed` (none when empty); C; the GEOS error context naming the
+    // files. 1 to go on, else the operation's result.
+    int OpenRun(Run& run, const std::string& a, const std::string& b, const std::string& c, TypeRule rule,
+                const std::string& indexed, const std::function<bool(const Source&)>& check = {});
+    // After a record: true when the loop ends, on a cancel (the result
+    // becomes -1) or a failed write.
+    bool StepEnds(const Output& out, int& result);
+    // Closes C and copies A's .prj; the result, or 0 when C was not written.
+    int FinishRun(Run& run, int result);
     void Progress(double done, double total, const std::function<QString(int)>& text);
     void Title(const char* title);
     void NoteUnsupported(const std::string& file, int number, int shapeType);

@@ -202,9 +202,11 @@ TEST(TableEncoding, GeofilterClipByMeshTakesTheCellNamesOfAnyEncoding)
         ASSERT_TRUE(QFile::exists(QString::fromStdString(output))) << reporter.AllMessages().toStdString();
         EXPECT_EQ(encodingfixture::CodePageFile(output), row.cpg);
         EXPECT_EQ(Values(output, "名称"), (std::multiset<std::string>{"秋田県", "髙知県"}));
-        for (const auto& record : OgrRows(output))
-            if (record.count("区画名"))
+        for (const auto& record : OgrRows(output)) {
+            if (record.count("区画名")) {
                 EXPECT_EQ(record.at("区画名"), row.cell);
+            }
+        }
     }
 }
 

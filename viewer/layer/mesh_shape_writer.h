@@ -1,22 +1,21 @@
 #pragma once
 // A polygon Shape set of mesh squares with a text field "MeshCode" (255) and
 // an integer number field (10), or a field list of the caller's, written
-// beside its target under temporary
-// names and moved into place only when every record was written and the set
-// reads back whole, so that a failure leaves neither a partial set nor a
-// damaged old one.
+// beside its target under temporary names and put in the place of the old
+// set as a whole only when every record was written and the set reads back
+// whole, so that a failure leaves neither a partial set nor a damaged or
+// mixed old one.
 
 #include "platform/formats/shape_open.h"
+#include "platform/formats/shape_set_replace.h"
 #include "platform/system/handles.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -109,7 +108,8 @@ public:
 
     int Count() const { return m_count; }
 
-    // Closes the set, checks it by reading it back and moves it over the target.
+    // Closes the set, checks it by reading it back and puts it in the place
+    // of the target's set; false leaves the old set as it was.
     bool Finish()
     {
         m_shp.reset();
@@ -125,23 +125,7 @@ public:
         shp.reset();
         dbf.reset();
 
-        std::vector<std::string> moved;
-        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
-            const std::string from = m_base + extension;
-            if (!std::filesystem::exists(from))
-                continue;
-            const std::string to = m_targetBase + extension;
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            if (error) {
-                // Half a set is worse than none.
-                for (const std::string& done : moved)
-                    std::remove(done.c_str());
-                return false;
-            }
-            moved.push_back(to);
-        }
-        return true;
+        return platform::ReplaceShapeSet(m_base, m_targetBase, *m_temporary);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/formats/dbf_code_page.h"
 #include "platform/formats/dbf_records.h"
 #include "platform/formats/shape_open.h"
+#include "platform/formats/shape_set_replace.h"
 #include "platform/formats/shape_side_files.h"
 #include "platform/formats/shape_write_check.h"
 #include "platform/formats/table_text.h"
@@ -14,7 +15,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,32 +110,7 @@ public:
         // closing and says nothing when that fails: a cut set never moves in.
         if (m_check.Failed())
             return false;
-        // The old set goes aside whole before the new one moves in, so that a
-        // failure at any step can put every old file back. Its quad-tree index
-        // goes with it: a stale one would make a layer on the new set miss features.
-        const std::string asideBase = m_temporary->filePath(QStringLiteral("old")).toStdString();
-        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".qix"}) {
-            const std::string target = m_targetBase + extension;
-            std::error_code error;
-            const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
-            if (!std::filesystem::exists(status))
-                continue;
-            // A folder of that name is no file of the set and must not go with the aside folder.
-            if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status))
-                return PutBack();
-            std::filesystem::rename(target, asideBase + extension, error);
-            if (error)
-                return PutBack();
-            m_setAside.push_back(extension);
-        }
-        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
-            std::error_code error;
-            std::filesystem::rename(m_base + extension, m_targetBase + extension, error);
-            if (error)
-                return PutBack();
-            m_movedIn.push_back(extension);
-        }
-        return true;
+        return platform::ReplaceShapeSet(m_base, m_targetBase, *m_temporary);
     }
 
 private:
@@ -149,31 +124,9 @@ public:
     int textField = -1;
 
 private:
-    // Takes the new files out and the old ones back; always false, for the caller to return.
-    bool PutBack()
-    {
-        for (const std::string& extension : m_movedIn)
-            std::remove((m_targetBase + extension).c_str());
-        const std::string asideBase = m_temporary->filePath(QStringLiteral("old")).toStdString();
-        bool restored = true;
-        for (const std::string& extension : m_setAside) {
-            std::error_code error;
-            std::filesystem::rename(asideBase + extension, m_targetBase + extension, error);
-            restored = restored && !error;
-        }
-        // An old file that could not go back stays in the aside folder rather than being deleted with it.
-        if (!restored)
-            m_temporary->setAutoRemove(false);
-        m_movedIn.clear();
-        m_setAside.clear();
-        return false;
-    }
-
     std::string m_targetBase;
     std::string m_base;
     std::unique_ptr<QTemporaryDir> m_temporary;
-    std::vector<std::string> m_setAside; // extensions of the old files now in the aside folder
-    std::vector<std::string> m_movedIn;  // extensions of the new files now at the target
 };
 
 } // namespace
