@@ -5,6 +5,7 @@
 #include "platform/desktop/file_dialog.h"
 #include "platform/desktop/message_box.h"
 #include "platform/formats/shape_index.h"
+#include "platform/system/ends_with.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/ui/browse_for_folder.h"
@@ -26,12 +27,7 @@ const QString kSettingError = QStringLiteral("設定エラー");
 
 bool EndsWithShp(const std::string& path)
 {
-    if (path.size() < 4)
-        return false;
-    std::string ending = path.substr(path.size() - 4);
-    for (char& c : ending)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return ending == ".shp";
+    return platform::EndsWithNoCase(path, ".shp");
 }
 
 // The folder and title of a Shape path, as the set's siblings share them.
