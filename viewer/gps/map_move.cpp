@@ -3,7 +3,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/system/folders.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/canvas/hidden_process.h"
+#include "platform/system/hidden_process.h"
 #include "viewer/gps/accepted_paths.h"
 #include "viewer/gps/map_move_dlg.h"
 #include "viewer/layer/image_obj.h"
