@@ -25,8 +25,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <atomic>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -115,16 +113,6 @@ public:
     virtual int DrawEcwRegion(platform::RasterRegionReader& reader, double left, double top, double right,
                               double bottom, int srcLeft, int srcTop, int srcRight, int srcBottom, int outputWidth,
                               int outputHeight);
-
-    // Downloads the URL into the file, creating its folder first; 1 when the
-    // file is there, else 0 with the reason in `error` when given. A reply
-    // that takes longer than `timeout` or is larger than a tile can be
-    // fails, and so does one abandoned through `cancel`. Touches no canvas
-    // state: download workers call it.
-    static constexpr std::chrono::milliseconds kUrlDownloadTimeout {5000};
-    static int DownloadUrlToFile(const char* url, const char* path, std::string* error = nullptr,
-                                 std::chrono::milliseconds timeout = kUrlDownloadTimeout,
-                                 const std::atomic<bool>* cancel = nullptr);
 
     // --- State read and set by the map view ------------------------------
     std::vector<TrackPoint> TrackPoints; // clicked vertices (and the object clipboard)

@@ -18,9 +18,9 @@
 // Subclass constructors set their built-in values, then call
 // ReadMapIniSection so that the file overrides them.
 
-#include "viewer/canvas/tile_job.h"
 #include "viewer/layer/base_obj.h"
 #include "viewer/layer/ini_file.h"
+#include "viewer/layer/tile_job.h"
 
 #include <memory>
 #include <string>
@@ -155,7 +155,7 @@ public:
     // then draws them in queue order on this thread (a missing tile's area
     // is whitened) and empties the queue. Blocks the caller; silent.
     void RunTileDownloads();
-    // The same through CDrawCtrl::DownloadUrlToFile, then invalidates the view.
+    // The same through DownloadUrlToFile, then invalidates the view.
     void RunUrlDownloads();
     // Ends a drawing pass's downloads. On the window of a view that
     // downloads tiles in the background, the queued tiles are drawn as

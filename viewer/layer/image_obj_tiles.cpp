@@ -212,8 +212,7 @@ int TileDownloadThread(TileJob* job)
 
 int UrlDownloadThread(TileJob* job)
 {
-    job->Done = CDrawCtrl::DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout,
-                                             job->Cancel)
+    job->Done = DownloadUrlToFile(job->Url.c_str(), job->CachePath.c_str(), &job->Error, job->Timeout, job->Cancel)
         ? 1
         : 0;
     RefuseOversizedTile(job);
@@ -305,7 +304,7 @@ void CImageObj::RunUrlDownloads()
     if (TileJobs.empty())
         return;
     for (TileJob& job : TileJobs)
-        job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
+        job.Timeout = kUrlDownloadTimeout;
     platform::EnsureCurlGlobalInit();
     RunWorkers(TileJobs, &UrlDownloadThread);
     DrawJobs(TileJobs, AttachedView, nullptr);
@@ -327,7 +326,7 @@ void CImageObj::FinishTileDownloads(TileWorker worker)
     }
     for (TileJob& job : TileJobs) {
         if (worker == TileWorker::Url)
-            job.Timeout = CDrawCtrl::kUrlDownloadTimeout;
+            job.Timeout = kUrlDownloadTimeout;
         CDrawCtrl* target = job.View ? job.View : view;
         target->SetImage(job.CachePath.c_str(), job.Left, job.Top, job.Right, job.Bottom, 0);
         if (!job.Grid.empty())

@@ -24,7 +24,7 @@
 // and joins the workers (ShutDown, run before QCoreApplication goes).
 // User-interface thread only.
 
-#include "viewer/canvas/tile_job.h"
+#include "viewer/layer/tile_job.h"
 
 #include <QObject>
 #include <QPointer>

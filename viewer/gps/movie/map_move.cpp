@@ -2,8 +2,8 @@
 
 #include "platform/desktop/message_box.h"
 #include "platform/system/folders.h"
+#include "platform/system/hidden_process.h"
 #include "viewer/canvas/device_context.h"
-#include "viewer/canvas/hidden_process.h"
 #include "viewer/gps/gpx/accepted_paths.h"
 #include "viewer/gps/movie/map_move_dlg.h"
 #include "viewer/layer/image_obj.h"

@@ -419,9 +419,9 @@ TEST_F(TileJobTest, UrlDownloadCreatesTheFoldersAndReportsFailure)
     HttpTestServer server(served_);
     ASSERT_EQ(server.Error(), "");
     const std::string deep = dir_.filePath("a/b/c/tile.png").toStdString();
-    EXPECT_EQ(CDrawCtrl::DownloadUrlToFile(server.Url("/1/1.png").c_str(), deep.c_str()), 1);
+    EXPECT_EQ(DownloadUrlToFile(server.Url("/1/1.png").c_str(), deep.c_str()), 1);
     EXPECT_TRUE(QImage(QString::fromStdString(deep)).pixel(3, 3) == TileColour(1, 1));
-    EXPECT_EQ(CDrawCtrl::DownloadUrlToFile(server.Url("/none.png").c_str(), (deep + "x.png").c_str()), 0);
+    EXPECT_EQ(DownloadUrlToFile(server.Url("/none.png").c_str(), (deep + "x.png").c_str()), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(deep + "x.png")));
     EXPECT_EQ(server.UserAgents().front(), QCoreApplication::applicationName());
 }
@@ -444,9 +444,9 @@ TEST_F(TileJobTest, TricklingAndOversizedTilesFailInTimeAndAreNamedOnce)
         const char* path;
         std::chrono::milliseconds limit;
     } cases[] = {
-        {"url_route_trickle", true, "/trickle.png", CDrawCtrl::kUrlDownloadTimeout},
+        {"url_route_trickle", true, "/trickle.png", kUrlDownloadTimeout},
         {"curl_route_trickle", false, "/trickle.png?curl", kTileTimeout},
-        {"url_route_oversized", true, "/huge.png", CDrawCtrl::kUrlDownloadTimeout},
+        {"url_route_oversized", true, "/huge.png", kUrlDownloadTimeout},
         {"curl_route_oversized", false, "/huge.png?curl", kTileTimeout},
     };
     for (const auto& c : cases) {

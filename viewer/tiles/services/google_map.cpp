@@ -1,8 +1,8 @@
 #include "viewer/tiles/services/google_map.h"
 
+#include "platform/system/hidden_process.h"
 #include "platform/system/profile.h"
 #include "viewer/canvas/draw_ctrl.h"
-#include "viewer/canvas/hidden_process.h"
 #include "viewer/tiles/mesh_walk.h"
 
 #include <QDir>

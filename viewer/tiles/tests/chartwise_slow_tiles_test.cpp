@@ -71,7 +71,7 @@ struct Background {
 const Background kYahoo {"yahoo_curl_route", CYahooVector::MemberTraits().index, CYahooVector::MemberTraits().name,
                          kTileTimeout};
 const Background kOsm {"osm_url_route", COSMVector::MemberTraits().index, COSMVector::MemberTraits().name,
-                       CDrawCtrl::kUrlDownloadTimeout};
+                       kUrlDownloadTimeout};
 
 // A grey PNG of side × side zero pixels, deflated as tightly as zlib goes
 // (about 1000 to 1) without ever holding the picture whole.

@@ -1,4 +1,4 @@
-#include "viewer/canvas/hidden_process.h"
+#include "platform/system/hidden_process.h"
 
 #include "platform/system/process.h"
 

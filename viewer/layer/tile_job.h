@@ -4,6 +4,7 @@
 // while it draws and runs them all at the end of the drawing pass.
 
 #include "platform/system/win_types.h"
+#include "viewer/layer/tile_download.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,9 +19,6 @@ class CDrawCtrl;
 // needs a second and a half for its answers must still fill the map, and
 // the window no longer waits for downloads.
 inline constexpr std::chrono::milliseconds kTileTimeout {5000};
-
-// Redirects a tile download follows, over http and https only.
-inline constexpr int kTileRedirects = 10;
 
 struct TileJob {
     std::thread Thread; // the job's worker while the jobs run
@@ -57,24 +55,11 @@ inline int LargestTileSide(int nominalSide)
 // drawing to judge. `error` gets the Japanese reason of a refusal.
 bool TileWithinSize(const std::string& path, int largestSide, std::string* error);
 
-namespace platform {
-struct HttpDownloadResult;
-}
-
-// The reason a tile download failed, in Japanese for the status bar: too
-// many redirects or one to another scheme, the common failures of a
-// connection by name, others with libcurl's text.
-std::string TileDownloadError(const platform::HttpDownloadResult& result);
-
 // Which worker fetches a layer's tiles.
 enum class TileWorker {
     Curl, // TileDownloadThread
-    Url,  // UrlDownloadThread (CDrawCtrl::DownloadUrlToFile)
+    Url,  // UrlDownloadThread (DownloadUrlToFile)
 };
-
-// No tile or map image comes near this; a larger reply is refused rather
-// than written to the cache.
-inline constexpr std::uint64_t kMaxTileBytes = 16 * 1024 * 1024;
 
 // The workers of the two download runs; each touches only its own job and
 // file, and returns 0. A tile served under another image type than its

@@ -1,10 +1,7 @@
-// The canvas's download of one URL into a file, for the download workers of
-// the tile layers.
-#include "viewer/canvas/draw_ctrl.h"
+#include "viewer/layer/tile_download.h"
 
 #include "DibLib/path_helpers.h"
 #include "platform/network/http_download.h"
-#include "viewer/canvas/tile_job.h"
 
 #include <QDir>
 #include <QString>
@@ -59,8 +56,8 @@ std::string TileDownloadError(const platform::HttpDownloadResult& result)
     return reason;
 }
 
-int CDrawCtrl::DownloadUrlToFile(const char* url, const char* path, std::string* error,
-                                 std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
+int DownloadUrlToFile(const char* url, const char* path, std::string* error, std::chrono::milliseconds timeout,
+                      const std::atomic<bool>* cancel)
 {
     if (!url || !path)
         return 0;
