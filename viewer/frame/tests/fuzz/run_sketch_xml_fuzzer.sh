@@ -51,6 +51,5 @@ cat >"$seeds/objects.xml" <<'XML'
 XML
 printf '<zqXMLFile><Objects><Object><Name>POLYGON</Name><Rect>1e308 -1e308 nan</Rect><XYListNo>2147483647</XYListNo><XY>1</XY></Object><Object><Name>point</Name><XY>-0 x</XY><Ele></Ele></Object><Object><Name>circle</Name></Object></Objects></zqXMLFile>' >"$seeds/odd.xml"
 printf '<zqXMLFile><Objects><Object><Name>Point</Name><Type>12</Type><XY>1e300 -1e300</XY><Ele>1</Ele></Object><Object><Name>Text</Name><Type>1</Type><XY>33554569 35.5</XY><Ele>1</Ele><String>far</String></Object></Objects></zqXMLFile>' >"$seeds/far.xml"
-export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_qt_leaks.supp"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" sketch_xml_fuzz "the sketch XML file" "$seconds" "$corpus" "$seeds" -max_len=1048576

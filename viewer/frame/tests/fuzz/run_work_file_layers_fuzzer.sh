@@ -112,7 +112,6 @@ cat >"$seeds/tracks.xml" <<'XML'
 	</Layers>
 </ChartwiseWorkFile>
 XML
-export LSAN_OPTIONS="suppressions=$here/../../../../scripts/fuzz_qt_leaks.supp"
 . "$here/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" work_file_layers_fuzz "the work file's sections and layers" "$seconds" "$corpus" "$seeds" \
   -max_len=1048576

@@ -22,6 +22,5 @@ if [ ! -f "$seeds/tiled.tif" ]; then
   { printf '\x01'; cat "$work/tiled.tif"; } >"$seeds/tiled.tif"
   rm -rf "$work"
 fi
-export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_qt_leaks.supp"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" region_reader_fuzz "the region reader of large images" "$seconds" "$corpus" "$seeds"

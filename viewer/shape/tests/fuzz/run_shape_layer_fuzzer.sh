@@ -28,6 +28,5 @@ if [ ! -f "$seeds/text" ]; then
   join '\x83' pt >"$seeds/text"
   rm -rf "$work"
 fi
-export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_qt_leaks.supp"
 . "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz_target.sh"
 run_fuzz_target "$build" shape_layer_fuzz "the Shape layers' reading" "$seconds" "$corpus" "$seeds"
