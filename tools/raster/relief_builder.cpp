@@ -19,9 +19,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace raster {
 
@@ -162,31 +167,189 @@ public:
         const Cell* north = grid + static_cast<std::size_t>(r - 1) * w_;
         const Cell* middle = north + w_;
         const Cell* south = middle + w_;
-        const float noDataValue = noData_;
-        for (int c = 1; c < w_ - 1; ++c) {
-            const float a = north[c - 1], b = north[c], cc = north[c + 1];
-            const float d = middle[c - 1], e = middle[c], f = middle[c + 1];
-            const float g = south[c - 1], hh = south[c], i = south[c + 1];
-            if (a == noDataValue || b == noDataValue || cc == noDataValue || d == noDataValue || e == noDataValue ||
-                f == noDataValue || g == noDataValue || hh == noDataValue || i == noDataValue)
-                continue;
-            const float p = static_cast<float>(((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z_ / denomX_);
-            const float q = static_cast<float>(((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z_ / denomY_);
-            // The same light without the angles; only a value close to a
-            // rounding edge takes the single-precision path, so the bytes
-            // stay those of the angle form.
-            const double light = (sinAltitude_ + cosAltitude_ * (cosAzimuth_ * q + sinAzimuth_ * p)) /
-                                 std::sqrt(1.0 + double(p) * p + double(q) * q);
-            const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
-            const double fraction = value - std::floor(value);
-            if (fraction < 2e-3 || fraction > 1 - 2e-3 || std::fabs(light) < 1e-3)
-                out[c] = AngleShade(p, q, azimuth_, cosAltitude_, sinAltitude_);
-            else
-                out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
-        }
+        int c = 1;
+#if defined(__x86_64__)
+        if (wide_)
+            for (; c + 3 < w_ - 1; c += 4)
+                Four(north, middle, south, c, out);
+        for (; c + 1 < w_ - 1; c += 2)
+            Pair(north, middle, south, c, out);
+#endif
+        for (; c < w_ - 1; ++c)
+            One(north, middle, south, c, out);
     }
 
 private:
+    // The shade of one cell from the double-precision light; only a value
+    // close to a rounding edge takes the single-precision angle form, so the
+    // bytes stay those of the angle form.
+    void One(const Cell* north, const Cell* middle, const Cell* south, int c, std::uint8_t* out) const
+    {
+        const float noDataValue = noData_;
+        const float a = north[c - 1], b = north[c], cc = north[c + 1];
+        const float d = middle[c - 1], e = middle[c], f = middle[c + 1];
+        const float g = south[c - 1], hh = south[c], i = south[c + 1];
+        if (a == noDataValue || b == noDataValue || cc == noDataValue || d == noDataValue || e == noDataValue ||
+            f == noDataValue || g == noDataValue || hh == noDataValue || i == noDataValue)
+            return;
+        const float p = static_cast<float>(((double(a) + 2.0 * d + g) - (double(cc) + 2.0 * f + i)) * z_ / denomX_);
+        const float q = static_cast<float>(((double(g) + 2.0 * hh + i) - (double(a) + 2.0 * b + cc)) * z_ / denomY_);
+        const double light = (sinAltitude_ + cosAltitude_ * (cosAzimuth_ * q + sinAzimuth_ * p)) /
+                             std::sqrt(1.0 + double(p) * p + double(q) * q);
+        const double value = (light <= 0 ? 1.0 : light * 254.0 + 1.0) + 0.5;
+        const double fraction = value - std::floor(value);
+        if (fraction < kEdge || fraction > 1 - kEdge || std::fabs(light) < 1e-3)
+            out[c] = AngleShade(p, q, azimuth_, cosAltitude_, sinAltitude_);
+        else
+            out[c] = static_cast<std::uint8_t>(static_cast<int>(value));
+    }
+
+#if defined(__x86_64__)
+    static __m128d Two(const float* cells)
+    {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells))));
+    }
+    static __m128d Two(const std::int16_t* cells) { return _mm_cvtepi32_pd(_mm_set_epi32(0, 0, cells[1], cells[0])); }
+
+    // Cells c and c + 1 at once: the same operations in the same order as
+    // One(), each correctly rounded, so the bytes are One()'s.
+    void Pair(const Cell* north, const Cell* middle, const Cell* south, int c, std::uint8_t* out) const
+    {
+        const __m128d a = Two(north + c - 1), b = Two(north + c), cc = Two(north + c + 1);
+        const __m128d d = Two(middle + c - 1), e = Two(middle + c), f = Two(middle + c + 1);
+        const __m128d g = Two(south + c - 1), hh = Two(south + c), i = Two(south + c + 1);
+        const __m128d noData = _mm_set1_pd(double(noData_));
+        const __m128d voids = _mm_or_pd(
+            _mm_or_pd(_mm_or_pd(_mm_cmpeq_pd(a, noData), _mm_cmpeq_pd(b, noData)),
+                      _mm_or_pd(_mm_cmpeq_pd(cc, noData), _mm_cmpeq_pd(d, noData))),
+            _mm_or_pd(_mm_or_pd(_mm_cmpeq_pd(e, noData), _mm_cmpeq_pd(f, noData)),
+                      _mm_or_pd(_mm_or_pd(_mm_cmpeq_pd(g, noData), _mm_cmpeq_pd(hh, noData)),
+                                _mm_cmpeq_pd(i, noData))));
+        const int voidLanes = _mm_movemask_pd(voids);
+        if (voidLanes == 3)
+            return;
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d z = _mm_set1_pd(z_);
+        const auto weighted = [&two](__m128d x, __m128d y, __m128d w) {
+            return _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(two, y)), w);
+        };
+        const __m128 pq = _mm_movelh_ps(
+            _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(weighted(a, d, g), weighted(cc, f, i)), z),
+                                    _mm_set1_pd(denomX_))),
+            _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(_mm_sub_pd(weighted(g, hh, i), weighted(a, b, cc)), z),
+                                    _mm_set1_pd(denomY_))));
+        const __m128d p = _mm_cvtps_pd(pq);
+        const __m128d q = _mm_cvtps_pd(_mm_movehl_ps(pq, pq));
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d aim = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(cosAzimuth_), q), _mm_mul_pd(_mm_set1_pd(sinAzimuth_), p));
+        const __m128d light = _mm_div_pd(
+            _mm_add_pd(_mm_set1_pd(double(sinAltitude_)), _mm_mul_pd(_mm_set1_pd(double(cosAltitude_)), aim)),
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(one, _mm_mul_pd(p, p)), _mm_mul_pd(q, q))));
+        const __m128d dark = _mm_cmple_pd(light, _mm_setzero_pd());
+        const __m128d lit = _mm_add_pd(_mm_mul_pd(light, _mm_set1_pd(254.0)), one);
+        const __m128d value =
+            _mm_add_pd(_mm_or_pd(_mm_and_pd(dark, one), _mm_andnot_pd(dark, lit)), _mm_set1_pd(0.5));
+        // Every value lies above 1, so truncation is the floor.
+        const __m128i whole = _mm_cvttpd_epi32(value);
+        const __m128d fraction = _mm_sub_pd(value, _mm_cvtepi32_pd(whole));
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), light);
+        const __m128d edges =
+            _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(kEdge)), _mm_cmpgt_pd(fraction, _mm_set1_pd(1 - kEdge))),
+                      _mm_cmplt_pd(magnitude, _mm_set1_pd(1e-3)));
+        alignas(16) float pLanes[4];
+        _mm_store_ps(pLanes, pq);
+        alignas(16) std::int32_t bytes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), whole);
+        Store(2, voidLanes, _mm_movemask_pd(edges), pLanes, pLanes + 2, bytes, out + c);
+    }
+
+    static __attribute__((target("avx"))) __m256d Four(const float* cells)
+    {
+        return _mm256_cvtps_pd(_mm_loadu_ps(cells));
+    }
+    static __attribute__((target("avx"))) __m256d Four(const std::int16_t* cells)
+    {
+        return _mm256_cvtepi32_pd(_mm_set_epi32(cells[3], cells[2], cells[1], cells[0]));
+    }
+
+    static __attribute__((target("avx"))) __m256d Same(__m256d x, __m256d noData)
+    {
+        return _mm256_cmp_pd(x, noData, _CMP_EQ_OQ);
+    }
+    static __attribute__((target("avx"))) __m256d Weighted(__m256d x, __m256d y, __m256d w)
+    {
+        return _mm256_add_pd(_mm256_add_pd(x, _mm256_mul_pd(_mm256_set1_pd(2.0), y)), w);
+    }
+
+    // Pair() four cells wide, where the processor has the instructions.
+    __attribute__((target("avx"))) void Four(const Cell* north, const Cell* middle, const Cell* south, int c,
+                                             std::uint8_t* out) const
+    {
+        const __m256d a = Four(north + c - 1), b = Four(north + c), cc = Four(north + c + 1);
+        const __m256d d = Four(middle + c - 1), e = Four(middle + c), f = Four(middle + c + 1);
+        const __m256d g = Four(south + c - 1), hh = Four(south + c), i = Four(south + c + 1);
+        const __m256d noData = _mm256_set1_pd(double(noData_));
+        const __m256d voids = _mm256_or_pd(
+            _mm256_or_pd(_mm256_or_pd(Same(a, noData), Same(b, noData)), _mm256_or_pd(Same(cc, noData), Same(d, noData))),
+            _mm256_or_pd(_mm256_or_pd(Same(e, noData), Same(f, noData)),
+                         _mm256_or_pd(_mm256_or_pd(Same(g, noData), Same(hh, noData)), Same(i, noData))));
+        const int voidLanes = _mm256_movemask_pd(voids);
+        if (voidLanes == 15)
+            return;
+        const __m256d z = _mm256_set1_pd(z_);
+        const __m128 pSingle = _mm256_cvtpd_ps(_mm256_div_pd(
+            _mm256_mul_pd(_mm256_sub_pd(Weighted(a, d, g), Weighted(cc, f, i)), z), _mm256_set1_pd(denomX_)));
+        const __m128 qSingle = _mm256_cvtpd_ps(_mm256_div_pd(
+            _mm256_mul_pd(_mm256_sub_pd(Weighted(g, hh, i), Weighted(a, b, cc)), z), _mm256_set1_pd(denomY_)));
+        const __m256d p = _mm256_cvtps_pd(pSingle);
+        const __m256d q = _mm256_cvtps_pd(qSingle);
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d aim =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(cosAzimuth_), q), _mm256_mul_pd(_mm256_set1_pd(sinAzimuth_), p));
+        const __m256d light = _mm256_div_pd(
+            _mm256_add_pd(_mm256_set1_pd(double(sinAltitude_)), _mm256_mul_pd(_mm256_set1_pd(double(cosAltitude_)), aim)),
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_add_pd(one, _mm256_mul_pd(p, p)), _mm256_mul_pd(q, q))));
+        const __m256d dark = _mm256_cmp_pd(light, _mm256_setzero_pd(), _CMP_LE_OQ);
+        const __m256d value = _mm256_add_pd(
+            _mm256_blendv_pd(_mm256_add_pd(_mm256_mul_pd(light, _mm256_set1_pd(254.0)), one), one, dark),
+            _mm256_set1_pd(0.5));
+        const __m128i whole = _mm256_cvttpd_epi32(value);
+        const __m256d fraction = _mm256_sub_pd(value, _mm256_cvtepi32_pd(whole));
+        const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), light);
+        const __m256d edges = _mm256_or_pd(
+            _mm256_or_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(kEdge), _CMP_LT_OQ),
+                         _mm256_cmp_pd(fraction, _mm256_set1_pd(1 - kEdge), _CMP_GT_OQ)),
+            _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e-3), _CMP_LT_OQ));
+        alignas(16) float pLanes[4];
+        alignas(16) float qLanes[4];
+        _mm_store_ps(pLanes, pSingle);
+        _mm_store_ps(qLanes, qSingle);
+        alignas(16) std::int32_t bytes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), whole);
+        Store(4, voidLanes, _mm256_movemask_pd(edges), pLanes, qLanes, bytes, out + c);
+    }
+
+    // The lanes' bytes, but none beside a void and the angle form's near
+    // a rounding edge.
+    void Store(int lanes, int voidLanes, int edgeLanes, const float* p, const float* q, const std::int32_t* bytes,
+               std::uint8_t* out) const
+    {
+        for (int lane = 0; lane < lanes; ++lane) {
+            if (voidLanes & (1 << lane))
+                continue;
+            out[lane] = edgeLanes & (1 << lane) ? AngleShade(p[lane], q[lane], azimuth_, cosAltitude_, sinAltitude_)
+                                                : static_cast<std::uint8_t>(bytes[lane]);
+        }
+    }
+#endif
+
+    static constexpr double kEdge = 2e-3;
+#if defined(__x86_64__)
+    bool wide_ = __builtin_cpu_supports("avx");
+#else
+    bool wide_ = false;
+#endif
+
     int w_;
     int h_;
     double z_;

@@ -227,6 +227,76 @@ TEST(ReliefStages, HillshadeAgreesWithGdaldem)
     EXPECT_EQ(reporter.texts.size(), 10u);
 }
 
+// The shade of a cell as defined: gradients, slope and aspect angles in
+// single precision. The shading may take faster routes, never other bytes.
+std::uint8_t AngleFormShade(const float* n, const float* m, const float* s, double dx, double dy)
+{
+    constexpr float radian = 0.017453277483582497f;
+    const float p = static_cast<float>(((double(n[0]) + 2.0 * m[0] + s[0]) - (double(n[2]) + 2.0 * m[2] + s[2])) * 30 / dx);
+    const float q = static_cast<float>(((double(s[0]) + 2.0 * s[1] + s[2]) - (double(n[0]) + 2.0 * n[1] + n[2])) * 30 / dy);
+    const float slope = std::atan(std::sqrt(p * p + q * q)) * 57.29583f;
+    const float sunAngle = (90.0f - slope) * radian;
+    const float light = std::cos((315.0f - 90.0f) * radian - std::atan2(p, q)) * std::cos(sunAngle) *
+                            std::cos(45.0f * radian) +
+                        std::sin(sunAngle) * std::sin(45.0f * radian);
+    const float value = light <= 0 ? 1.0f : light * 254.0f + 1.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(value + 0.5f));
+}
+
+TEST(ReliefStages, EveryCellIsTheAngleFormsShade)
+{
+    for (const int width : {2, 3, 64, 301}) {
+        const int height = 37;
+        raster::ReliefBuilder builder;
+        builder.tile.west = 139.0;
+        builder.tile.east = 139.0 + width * 0.0001;
+        builder.tile.north = 36.0;
+        builder.tile.south = 36.0 - height * 0.0001;
+        builder.tile.width = width;
+        builder.tile.height = height;
+        std::vector<float> heights(static_cast<std::size_t>(width) * height);
+        unsigned seed = 7;
+        for (std::size_t k = 0; k < heights.size(); ++k) {
+            seed = seed * 1103515245u + 12345u;
+            // Slopes of every steepness and direction, flats and voids.
+            const int kind = (seed >> 8) % 16;
+            heights[k] = kind == 0   ? -9999.0f
+                         : kind < 4  ? 120.0f
+                                     : static_cast<float>((seed >> 12) % 4000) / 8.0f;
+        }
+        builder.floatGrid = heights;
+        ASSERT_EQ(builder.ComputeHillshadeFloat(), 1);
+        const std::vector<std::uint8_t> floatShade = builder.shade;
+        builder.shortGrid.assign(heights.begin(), heights.end());
+        ASSERT_EQ(builder.ComputeHillshadeShort(), 1);
+        const raster::DemTile& tile = builder.tile;
+        const double dx = (tile.east - tile.west) / width * 8 * 111120.0;
+        const double dy = (tile.north - tile.south) * -1 / height * 8 * 111120.0;
+        std::vector<float> rounded(heights.begin(), heights.end());
+        for (float& v : rounded)
+            v = static_cast<float>(static_cast<std::int16_t>(v));
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                const std::size_t k = static_cast<std::size_t>(r) * width + c;
+                for (const auto* grid : {&heights, &rounded}) {
+                    int expected = 0;
+                    if (r > 0 && r < height - 1 && c > 0 && c < width - 1) {
+                        bool besideVoid = false;
+                        for (int dr = -1; dr <= 1; ++dr)
+                            for (int dc = -1; dc <= 1; ++dc)
+                                besideVoid |= (*grid)[k + dr * width + dc] == -9999.0f;
+                        if (!besideVoid)
+                            expected = AngleFormShade(grid->data() + k - width - 1, grid->data() + k - 1,
+                                                      grid->data() + k + width - 1, dx, dy);
+                    }
+                    const auto& shade = grid == &heights ? floatShade : builder.shade;
+                    ASSERT_EQ(shade[k], expected) << width << " wide, " << r << "," << c
+                                                  << (grid == &heights ? " float" : " 16-bit");
+                }
+            }
+    }
+}
+
 TEST(ReliefStages, ColoursAgreeWithGdaldemColorRelief)
 {
     DemFixture dem;
