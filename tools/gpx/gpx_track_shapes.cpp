@@ -76,13 +76,4 @@ void WriteTrackLines(SHPHandle shp, DBFHandle table, const Tracks& tracks, const
     }
 }
 
-const CXmlNode* FirstTrackPoint(const Tracks& tracks)
-{
-    for (const Track& track : tracks.tracks)
-        for (const std::vector<CXmlNode>& segment : track.segments)
-            if (!segment.empty())
-                return &segment.front();
-    return nullptr;
-}
-
 } // namespace gpxtrack

@@ -41,8 +41,4 @@ void WriteTrackLine(SHPHandle shp, DBFHandle table, const std::vector<double>& x
 // A track's name (UTF-8) as the name field holds it.
 std::string TrackTableName(const LineFields& fields, const std::string& utf8Name);
 
-// The first track point of the file, whose children choose the point
-// fields; null when no segment holds a point.
-const CXmlNode* FirstTrackPoint(const Tracks& tracks);
-
 } // namespace gpxtrack

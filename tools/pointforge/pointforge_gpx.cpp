@@ -32,30 +32,39 @@ std::string Format(const char* pattern, int a, int b, int c)
     return text;
 }
 
-// Fields from the first track point's children, in their order.
+// Fields for what any track point holds, in the order they first appear, so
+// that a point's elevation or time is kept whichever point first has one.
 PointFields AddPointFields(DBFHandle dbf, const gpxtrack::Tracks& tracks)
 {
     PointFields fields;
     fields.lon = DBFAddField(dbf, "lon", FTDouble, 11, 3);
     fields.lat = DBFAddField(dbf, "lat", FTDouble, 11, 3);
-    const CXmlNode* first = gpxtrack::FirstTrackPoint(tracks);
-    if (!first)
-        return fields;
+    // Which of elevation and time some point has, and which comes first.
+    bool ele = false, time = false, eleFirst = false;
     // Wide enough for the longest time text, so that none is cut.
     std::size_t longest = 25;
     for (const gpxtrack::Track& track : tracks.tracks)
         for (const std::vector<CXmlNode>& segment : track.segments)
             for (const CXmlNode& point : segment)
-                longest = std::max(longest, FirstChildNamed(point, "time").Text().size());
-    for (const CXmlNode& child : first->Children()) {
-        if (NameIs(child, "ele") && fields.ele < 0) {
-            fields.ele = DBFAddField(dbf, "ele", FTDouble, 11, 3);
-        } else if (NameIs(child, "time") && fields.utc < 0) {
-            fields.utc = DBFAddField(dbf, "UTCtime", FTString, static_cast<int>(std::min<std::size_t>(longest, 254)), 0);
-            fields.date = DBFAddField(dbf, "Localdate", FTString, 15, 0);
-            fields.time = DBFAddField(dbf, "Localtime", FTString, 15, 0);
-        }
+                for (const CXmlNode& child : point.Children()) {
+                    if (NameIs(child, "ele")) {
+                        eleFirst |= !ele && !time;
+                        ele = true;
+                    } else if (NameIs(child, "time")) {
+                        time = true;
+                        longest = std::max(longest, child.Text().size());
+                    }
+                }
+    const auto addEle = [&] { fields.ele = DBFAddField(dbf, "ele", FTDouble, 11, 3); };
+    if (ele && eleFirst)
+        addEle();
+    if (time) {
+        fields.utc = DBFAddField(dbf, "UTCtime", FTString, static_cast<int>(std::min<std::size_t>(longest, 254)), 0);
+        fields.date = DBFAddField(dbf, "Localdate", FTString, 15, 0);
+        fields.time = DBFAddField(dbf, "Localtime", FTString, 15, 0);
     }
+    if (ele && !eleFirst)
+        addEle();
     return fields;
 }
 
@@ -67,10 +76,16 @@ void WriteGpxPoints(SHPHandle shp, DBFHandle dbf, const std::vector<CXmlNode>& p
         double y = Number(point.Attribute("lat"));
         DBFWriteDoubleAttribute(dbf, record, fields.lon, x);
         DBFWriteDoubleAttribute(dbf, record, fields.lat, y);
-        if (fields.ele >= 0)
-            DBFWriteDoubleAttribute(dbf, record, fields.ele, Number(FirstChildNamed(point, "ele").Text()));
-        if (fields.utc >= 0) {
-            const std::string text = FirstChildNamed(point, "time").Text();
+        // A point without elevation or time has empty fields: 0 m would be
+        // a height it never had.
+        if (fields.ele >= 0) {
+            if (const CXmlNode ele = FirstChildNamed(point, "ele"); !ele.IsNull())
+                DBFWriteDoubleAttribute(dbf, record, fields.ele, Number(ele.Text()));
+            else
+                DBFWriteNULLAttribute(dbf, record, fields.ele);
+        }
+        if (const CXmlNode timeNode = FirstChildNamed(point, "time"); fields.utc >= 0 && !timeNode.IsNull()) {
+            const std::string text = timeNode.Text();
             std::string date, time;
             GpxTimeToLocalFields(text, date, time);
             DBFWriteStringAttribute(dbf, record, fields.utc, TableText(text).c_str());

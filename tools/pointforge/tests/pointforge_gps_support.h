@@ -73,7 +73,8 @@ inline ShapeSet ReadShapeSet(const QString& shp)
         for (int r = 0; r < DBFGetRecordCount(d); ++r) {
             std::vector<std::string> row;
             for (int f = 0; f < DBFGetFieldCount(d); ++f) {
-                std::string value = DBFReadStringAttribute(d, r, f);
+                // An empty value reads "" whatever the field's type.
+                std::string value = DBFIsAttributeNULL(d, r, f) ? std::string() : DBFReadStringAttribute(d, r, f);
                 while (!value.empty() && value.back() == ' ')
                     value.pop_back();
                 std::size_t lead = value.find_first_not_of(' ');

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using pointforge::GpxToShapeRequest;
@@ -105,7 +106,7 @@ TEST(ConvertGpxToShape, PointsOfEveryTrackAsOgrinfoReadsThem)
             continue;
         points << p.captured(1) + " " + p.captured(2);
         const auto e = ele.match(block);
-        eles << (e.hasMatch() ? e.captured(1) : "0");
+        eles << (e.hasMatch() ? e.captured(1) : "");
         const auto t = time.match(block);
         times << (t.hasMatch() ? t.captured(1).trimmed() : "");
     }
@@ -116,7 +117,10 @@ TEST(ConvertGpxToShape, PointsOfEveryTrackAsOgrinfoReadsThem)
         const QStringList xy = points[i].split(' ');
         EXPECT_DOUBLE_EQ(set.shapes[i][0].first, xy[0].toDouble()) << i;
         EXPECT_DOUBLE_EQ(set.shapes[i][0].second, xy[1].toDouble()) << i;
-        EXPECT_NEAR(std::stod(set.records[i][2]), eles[i].toDouble(), 5e-4) << i;
+        if (eles[i].isEmpty())
+            EXPECT_EQ(set.records[i][2], "") << i << ": a point without ele has no height";
+        else
+            EXPECT_NEAR(std::stod(set.records[i][2]), eles[i].toDouble(), 5e-4) << i;
         const auto [date, time] = LocalOfOgrTime(times[i]);
         EXPECT_EQ(set.records[i][4], date) << i << " " << times[i].toStdString();
         EXPECT_EQ(set.records[i][5], time) << i << " " << times[i].toStdString();
@@ -127,32 +131,47 @@ TEST(ConvertGpxToShape, PointsOfEveryTrackAsOgrinfoReadsThem)
     EXPECT_EQ(set.records[1][5], "23-59-30");
     EXPECT_EQ(set.records[4][4], "2012-08-16");
     EXPECT_EQ(set.records[4][5], "08-30-00");
-    EXPECT_EQ(set.records[4][2], "0.000");
+    EXPECT_EQ(set.records[4][2], "");
 }
 
-TEST(ConvertGpxToShape, FieldsFollowTheFirstPoint)
+// The fields come from every point, in the order their children first
+// appear: a first point without ele or time loses no later point's.
+TEST(ConvertGpxToShape, FieldsComeFromEveryPoint)
 {
     QTemporaryDir dir;
+    const std::vector<std::string> timeThenEle{"lon", "lat", "UTCtime", "Localdate", "Localtime", "ele"};
+    const std::vector<std::string> eleThenTime{"lon", "lat", "ele", "UTCtime", "Localdate", "Localtime"};
     const struct {
         const char* firstPoint;
+        const char* secondPoint;
         std::vector<std::string> fields;
     } cases[] = {
-        {"<time>2012-08-15T14:59:30Z</time>", {"lon", "lat", "UTCtime", "Localdate", "Localtime"}},
-        {"<time>2012-08-15T14:59:30Z</time><ele>1</ele>", {"lon", "lat", "UTCtime", "Localdate", "Localtime", "ele"}},
-        {"<name>x</name>", {"lon", "lat"}},
+        {"<time>2012-08-15T14:59:30Z</time>", "<ele>9</ele><time>bad</time>", timeThenEle},
+        {"<time>2012-08-15T14:59:30Z</time><ele>1</ele>", "<ele>9</ele><time>bad</time>", timeThenEle},
+        {"<name>x</name>", "<ele>9</ele><time>bad</time>", eleThenTime},
+        {"<name>x</name>", "<name>y</name>", {"lon", "lat"}},
     };
     for (const auto& c : cases) {
         const QString gpx = dir.filePath("f.gpx");
-        Write(gpx, std::string("<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\">") + c.firstPoint
-                       + "</trkpt><trkpt lat=\"3\" lon=\"4\"><ele>9</ele><time>bad</time></trkpt></trkseg></trk></gpx>");
+        Write(gpx, std::string("<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\">") + c.firstPoint +
+                       "</trkpt><trkpt lat=\"3\" lon=\"4\">" + c.secondPoint + "</trkpt></trkseg></trk></gpx>");
         RecordingReporter reporter;
         ASSERT_TRUE(pointforge::ConvertGpxToShape(Request(gpx, dir.filePath("f.shp")), reporter));
         const auto set = ReadShapeSet(dir.filePath("f.shp"));
         EXPECT_EQ(set.fields, c.fields) << c.firstPoint;
-        EXPECT_EQ(set.records.size(), 2u);
-        if (c.fields.size() > 2) {
-            EXPECT_EQ(set.records[1][2], "bad");
-            EXPECT_EQ(set.records[1][3], "") << "a time that does not parse gives no local date";
+        ASSERT_EQ(set.records.size(), 2u);
+        const auto column = [&](const char* name) {
+            const auto at = std::find(set.fields.begin(), set.fields.end(), name);
+            return at == set.fields.end() ? -1 : static_cast<int>(at - set.fields.begin());
+        };
+        if (const int ele = column("ele"); ele >= 0) {
+            EXPECT_EQ(set.records[1][ele], "9.000") << c.firstPoint;
+            EXPECT_EQ(set.records[0][ele], std::string(c.firstPoint).find("<ele>") == std::string::npos ? "" : "1.000")
+                << c.firstPoint;
+        }
+        if (const int utc = column("UTCtime"); utc >= 0) {
+            EXPECT_EQ(set.records[1][utc], "bad");
+            EXPECT_EQ(set.records[1][utc + 1], "") << "a time that does not parse gives no local date";
         }
     }
 }
