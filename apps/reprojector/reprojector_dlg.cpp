@@ -393,8 +393,8 @@ bool CConvert2::ConvertFolder()
                         systems))
         return false;
     if (!reprojection::GridFileReadable(systems.mode, data.startFolder)) {
-        platform::MessageBox(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),
-                             MB_OK, this);
+        platform::MessageBox(conversion::GridFileErrorText(reprojection::GridPath(systems.mode, data.startFolder)),
+                             QStringLiteral("エラーメセージ"), MB_OK, this);
         return false;
     }
     if (platform::MessageBox(QStringLiteral("変換先フォルターの既存ファイルが全部削除されます、よろしいでしょうか"),

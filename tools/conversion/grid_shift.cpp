@@ -3,6 +3,9 @@
 #include "platform/system/number_text.h"
 #include "platform/system/text_codec.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -263,6 +266,13 @@ bool ShiftDatumInverse(double lat, double lon, double& lat2, double& lon2)
     lat2 = lat - dB2 / 3600;
     lon2 = lon - dL2 / 3600;
     return true;
+}
+
+QString GridFileErrorText(const std::string& path)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    return QString::fromUtf8(kGridParameterFileError) + QStringLiteral("\nファイル：") + file.fileName() +
+           QStringLiteral("\nフォルダー：") + QDir::toNativeSeparators(file.absolutePath());
 }
 
 } // namespace conversion

@@ -12,6 +12,8 @@
 // lookups then return false and leave their outputs untouched. Angles are
 // decimal degrees, latitude first.
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,10 @@ struct GridShiftRecord {
 
 // Shown by the dialogs when ReadGridParameterFile returns -1.
 inline constexpr const char* kGridParameterFileError = "パラメーターファイルは正しくではありません";
+
+// The message for a grid file that is missing or has no header: the file's
+// name and the folder it was looked for in follow the text.
+QString GridFileErrorText(const std::string& path);
 
 // Appends the records of the file to the grid table and sorts it. The header
 // line (holding "MeshCode", "dB(sec)" and "dL(sec)") must be among the first

@@ -436,7 +436,8 @@ TEST(CSetup, FolderPageRefusesUnsafeTargetsAndCancelStopsAfterTheFileInWork)
         dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_TARGET_CRS, "4612 JGD2000");
         ScriptedMessageBoxes boxes({IDYES});
         EXPECT_FALSE(dlg.FolderPage()->ConvertFolder());
-        EXPECT_EQ(boxes.Texts(), QStringList{"パラメーターファイルは正しくではありません"});
+        EXPECT_EQ(boxes.Texts(), QStringList{"パラメーターファイルは正しくではありません\nファイル：TKY2JGD.par\nフォルダー：" +
+                                             dir.path()});
         EXPECT_TRUE(fs::exists(target + "/stale.shp"));
         dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_SOURCE_CRS, "4612 JGD2000");
         dlg.FolderPage()->SetDlgItemText(reprojector::IDC_FOLDER_TARGET_CRS, kZone9Entry);

@@ -53,13 +53,6 @@ void AddAngleLines(QStringList& lines, double lat, double lon)
 
 } // namespace
 
-QString GridFileErrorText(const std::string& path)
-{
-    const QFileInfo file(QString::fromStdString(path));
-    return QString::fromUtf8(conversion::kGridParameterFileError) + QStringLiteral("\nファイル：") + file.fileName()
-        + QStringLiteral("\nフォルダー：") + QDir::toNativeSeparators(file.absolutePath());
-}
-
 QIcon DatumToolIcon()
 {
     QPixmap picture(32, 32);
@@ -182,7 +175,7 @@ void CDatumhopDlg::LoadGrid(const std::string& path)
 {
     conversion::ClearGridParameters();
     if (conversion::ReadGridParameterFile(path) < 0)
-        platform::MessageBox(GridFileErrorText(path), QString::fromUtf8(variant_.programName), MB_OK, this);
+        platform::MessageBox(conversion::GridFileErrorText(path), QString::fromUtf8(variant_.programName), MB_OK, this);
 }
 
 void CDatumhopDlg::ShowPage(int page)

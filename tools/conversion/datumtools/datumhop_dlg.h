@@ -49,10 +49,6 @@ public:
     explicit CQuakeshiftDlg(QWidget* parent = nullptr) : CDatumhopDlg(QuakeshiftVariant(), parent) {}
 };
 
-// The message for a grid file that is missing or has no header: the file's
-// name and the folder it was looked for in follow the text.
-QString GridFileErrorText(const std::string& path);
-
 // The programs' picture: two offset globes.
 QIcon DatumToolIcon();
 

@@ -89,12 +89,6 @@ const char* GridFileOf(DatumMode mode)
                                                                                   : kJgd2011GridFile;
 }
 
-std::string GridPath(DatumMode mode, const std::string& startFolder)
-{
-    const std::string folder = startFolder.empty() ? std::string() : TrimSeparators(startFolder) + "/";
-    return folder + GridFileOf(mode);
-}
-
 // Reads the mode's grid into the table. A file that cannot be read would
 // leave the table empty and shift every point by the fallback (or not at
 // all), so the job stops here instead, before anything is written.
@@ -111,10 +105,10 @@ bool LoadGrid(const ReprojectJob& job, toolcommon::JobReporter& reporter, int te
     else
         reporter.SetText(textId, QStringLiteral("精密変換用パラメーターファイルtouhokutaiheiyouoki2011.parを読み込む中..."));
     conversion::ClearGridParameters();
-    if (conversion::ReadGridParameterFileAfterTwoLines(GridPath(mode, job.startFolder)) <= 0) {
+    const std::string path = GridPath(mode, job.startFolder);
+    if (conversion::ReadGridParameterFileAfterTwoLines(path) <= 0) {
         conversion::ClearGridParameters();
-        reporter.Message(QString::fromUtf8(conversion::kGridParameterFileError), QStringLiteral("エラーメセージ"),
-                         MB_OK);
+        reporter.Message(conversion::GridFileErrorText(path), QStringLiteral("エラーメセージ"), MB_OK);
         return false;
     }
     return true;
@@ -370,6 +364,12 @@ std::string ProposeTarget(const std::string& source)
 {
     const std::string stem = source.size() >= 4 ? source.substr(0, source.size() - 4) : std::string();
     return stem + (IsShapePath(source) ? "1.shp" : "1.tif");
+}
+
+std::string GridPath(DatumMode mode, const std::string& startFolder)
+{
+    const std::string folder = startFolder.empty() ? std::string() : TrimSeparators(startFolder) + "/";
+    return folder + GridFileOf(mode);
 }
 
 bool GridFileReadable(DatumMode mode, const std::string& startFolder)

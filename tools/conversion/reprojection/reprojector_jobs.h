@@ -76,6 +76,8 @@ int RunFileJob(const ReprojectJob& job, toolcommon::JobReporter& reporter);
 // without a grid: true); the folder job's dialog asks before it empties the
 // target folder.
 bool GridFileReadable(conversion::DatumMode mode, const std::string& startFolder);
+// The grid file the mode reads, in the folder of the programs' data.
+std::string GridPath(conversion::DatumMode mode, const std::string& startFolder);
 
 // Every vertex of the shape moved by the transform (after its Begin), the
 // extents computed again.

@@ -361,7 +361,11 @@ TEST(ReprojectorShapeJob, DatumModesUseTheGridOfTheStartFolder)
         const std::string target = Path(dir, image ? "none.tif" : "none.shp");
         ReprojectJob job = Job("4301 Tokyo", "4612 JGD2000", image ? Path(dir, "any.tif") : source, target, folder);
         EXPECT_EQ(reprojection::RunFileJob(job, reporter), 0);
-        EXPECT_EQ(reporter.messages, QStringList{QString::fromUtf8(conversion::kGridParameterFileError)});
+        EXPECT_EQ(reporter.messages, QStringList{QString::fromUtf8(conversion::kGridParameterFileError) +
+                                                 QStringLiteral("\nファイル：") +
+                                                 QString::fromStdString(reprojection::kTokyoGridFile) +
+                                                 QStringLiteral("\nフォルダー：") + QString::fromStdString(folder)})
+            << "the message names the file it looked for and where";
         EXPECT_FALSE(fs::exists(target));
         EXPECT_FALSE(fs::exists(Path(dir, "none.dbf")));
     }
