@@ -203,6 +203,7 @@ bool CConvert::OnInitDialog()
     toolcommon::ReadWhenTyped(Edit(IDC_TARGET_CRS), [this] {
         ReadSystemField(*this, IDC_TARGET_CRS, data.targetEntry, data.targetDefinition);
     });
+    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE_FILE), [this] { ReadTypedSource(); });
     return true;
 }
 
@@ -216,11 +217,29 @@ void CConvert::OnBrowseSourceFile()
     const std::optional<QString> path = platform::RunFileDialog(request, this);
     if (!path)
         return;
-    data.source = path->toStdString();
-    SetDlgItemText(IDC_SOURCE_FILE, *path);
-    data.target = reprojection::ProposeTarget(data.source);
-    SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
+    TakeSource(path->toStdString(), true);
+}
+
+void CConvert::TakeSource(const std::string& path, bool replaceTarget)
+{
+    data.source = path;
+    SetDlgItemText(IDC_SOURCE_FILE, Text(path));
+    const std::string shown = GetDlgItemText(IDC_TARGET_FILE).toStdString();
+    if (replaceTarget || shown.empty() || shown == proposed_) {
+        proposed_ = reprojection::ProposeTarget(path);
+        data.target = proposed_;
+        SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
+    }
     TakeSourceSystem();
+}
+
+void CConvert::ReadTypedSource()
+{
+    const std::string typed = GetDlgItemText(IDC_SOURCE_FILE).toStdString();
+    std::error_code ec;
+    if (typed == data.source || !std::filesystem::is_regular_file(typed, ec))
+        return;
+    TakeSource(typed, false);
 }
 
 void CConvert::TakeSourceSystem()

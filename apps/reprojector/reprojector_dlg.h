@@ -56,6 +56,10 @@ public:
     PageData data;
 
     void OnBrowseSourceFile();
+    // A source typed into its field, read on Enter and on leaving it: as a
+    // picked one, except that it replaces only an empty or still-proposed
+    // target.
+    void ReadTypedSource();
     // Fills the source system from the chosen file when the file names one.
     void TakeSourceSystem();
     void OnPickSourceCrs();
@@ -68,6 +72,11 @@ public:
 
 protected:
     bool OnInitDialog() override;
+
+private:
+    void TakeSource(const std::string& path, bool replaceTarget);
+
+    std::string proposed_; // the target last proposed for a source
 };
 
 class CConvert2 : public platform::TemplateDialog {

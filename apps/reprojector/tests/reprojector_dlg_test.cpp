@@ -315,6 +315,26 @@ TEST(CSetup, TheSourceSystemIsTakenFromTheChosenFile)
         setup.dlg.FilePage()->Button(reprojector::IDC_BROWSE_SOURCE_FILE)->click();
     }
     EXPECT_EQ(setup.dlg.FilePage()->GetDlgItemText(reprojector::IDC_SOURCE_CRS), kZone9Entry);
+
+    // A typed source counts as a picked one: its system is taken and the
+    // still-proposed target follows it; a target the user typed stays.
+    setup.dlg.show();
+    QApplication::setActiveWindow(&setup.dlg);
+    reprojector::CConvert& page = *setup.dlg.FilePage();
+    const QString typed = dir.filePath("jgd.shp");
+    ToolOutput("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:6668", typed, QString::fromStdString(json)});
+    TypeInto(page.Edit(reprojector::IDC_SOURCE_FILE), typed);
+    QTest::keyClick(page.Edit(reprojector::IDC_SOURCE_FILE), Qt::Key_Return);
+    EXPECT_TRUE(page.GetDlgItemText(reprojector::IDC_SOURCE_CRS).startsWith("6668 "))
+        << page.GetDlgItemText(reprojector::IDC_SOURCE_CRS).toStdString();
+    EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_TARGET_FILE).toStdString(),
+              reprojection::ProposeTarget(typed.toStdString()));
+    const QString chosenTarget = dir.filePath("mine.shp");
+    page.SetDlgItemText(reprojector::IDC_TARGET_FILE, chosenTarget);
+    TypeInto(page.Edit(reprojector::IDC_SOURCE_FILE), QString::fromStdString(shape));
+    page.Edit(reprojector::IDC_TARGET_FILE)->setFocus(); // leaving the field reads it
+    EXPECT_EQ(page.data.source, shape);
+    EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_TARGET_FILE), chosenTarget);
     platform::SetProgramFolderOverride({});
 }
 
