@@ -577,8 +577,8 @@ bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out, cons
         if (field.type == 'C') {
             const std::string whole = toolcommon::TableText(out.encoding, TextOf(field, i, feature), std::string::npos);
             const std::string text = platform::CutText(out.encoding, whole, static_cast<std::size_t>(out.widths[i]));
-            // Named as the schema has it: the CP932 table's name, the one a
-            // re-encoding counts under, whole where UTF-8 cuts it.
+            // Under the schema's name: a CP932 table's own, which a
+            // re-encoding counts under too, and whole where UTF-8 cuts it.
             if (out.cuts && CutShort(whole, text))
                 out.cuts->Count(shapePath, field.name);
             DBFWriteStringAttribute(dbf, record, index, text.c_str());
