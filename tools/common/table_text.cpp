@@ -25,6 +25,17 @@ void TextCuts::Count(const std::string& set, const std::string& utf8Field, int r
     at->second += records;
 }
 
+void TextCuts::Add(const TextCuts& other)
+{
+    for (const auto& key : other.order_) {
+        const long long records = other.counts_.at(key);
+        auto [at, added] = counts_.emplace(key, 0);
+        if (added)
+            order_.push_back(key);
+        at->second += records;
+    }
+}
+
 std::vector<std::string> TextCuts::Problems() const
 {
     std::vector<std::string> lines;

@@ -37,6 +37,8 @@ using platform::TableTextFitsWidths;
 class TextCuts {
 public:
     void Count(const std::string& set, const std::string& utf8Field, int records = 1);
+    // Every count of `other` added to this tally, its new keys after ours.
+    void Add(const TextCuts& other);
     bool Empty() const { return counts_.empty(); }
     // One Japanese line per set and field, in the order first counted.
     std::vector<std::string> Problems() const;

@@ -316,6 +316,7 @@ struct Output {
     // was re-encoded: a failed append then puts these back.
     std::string tableKept;
     FileCopy codePageBefore;
+    toolcommon::TextCuts* cuts = nullptr;
 
     void ReadWidths()
     {
@@ -352,7 +353,7 @@ struct Output {
             }
             tableKept = kept;
         }
-        if (!toolcommon::ReencodeTable(shapePath, platform::DbfEncoding::Utf8))
+        if (!toolcommon::ReencodeTable(shapePath, platform::DbfEncoding::Utf8, cuts))
             return false;
         dbf.reset(DBFOpenLL(tablePath.c_str(), "rb+", check.Hooks()));
         if (!dbf)
@@ -518,9 +519,20 @@ bool TextsFit(const GmlMemberInfo& info, const Feature& feature, platform::DbfEn
     return true;
 }
 
-// Writes the feature's shape and record. False when the shape cannot be
-// had for lack of memory.
-bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out)
+// Whether the field keeps less than the text: blanks past the width are no
+// loss, as the table pads its texts with them.
+bool CutShort(const std::string& whole, const std::string& kept)
+{
+    if (kept.size() == whole.size())
+        return false;
+    const std::size_t end = whole.find_last_not_of(' ');
+    return end != std::string::npos && end >= kept.size();
+}
+
+// Writes the feature's shape and record, counting its texts cut to their
+// fields under `shapePath`. False when the shape cannot be had for lack of
+// memory.
+bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out, const std::string& shapePath)
 {
     const int n = static_cast<int>(feature.latitudes.size());
     SHPObject* made = nullptr;
@@ -563,8 +575,12 @@ bool WriteFeature(const GmlMemberInfo& info, Feature& feature, Output& out)
             continue;
         }
         if (field.type == 'C') {
-            const std::string text =
-                toolcommon::TableText(out.encoding, TextOf(field, i, feature), static_cast<std::size_t>(out.widths[i]));
+            const std::string whole = toolcommon::TableText(out.encoding, TextOf(field, i, feature), std::string::npos);
+            const std::string text = platform::CutText(out.encoding, whole, static_cast<std::size_t>(out.widths[i]));
+            // Under the schema's name: a CP932 table's own, which a
+            // re-encoding counts under too, and whole where UTF-8 cuts it.
+            if (out.cuts && CutShort(whole, text))
+                out.cuts->Count(shapePath, field.name);
             DBFWriteStringAttribute(dbf, record, index, text.c_str());
         } else if (field.decimals == 0) {
             DBFWriteIntegerAttribute(dbf, record, index, static_cast<int>(feature.values[i].number));
@@ -595,6 +611,7 @@ void AppendCapped(std::string_view piece, std::string* text)
 int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, const std::string& shapePath)
 {
     m_lastError.clear();
+    m_cuts = toolcommon::TextCuts();
     const GmlMemberInfo& info = GmlMemberDefinition(member);
     const long long total = std::max(1LL, GmlXmlReader::CountReads(gmlPath));
     std::error_code sizeError;
@@ -626,6 +643,7 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
             return 0;
         }
         Output out;
+        out.cuts = &m_cuts;
         if (!OpenOutput(info, shapePath, &out, &m_lastError))
             return 0;
         const Scanner scanner(info);
@@ -746,7 +764,7 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
                             reencodeFailed = true;
                             break;
                         }
-                        if (!WriteFeature(info, feature, out))
+                        if (!WriteFeature(info, feature, out, shapePath))
                             throw std::bad_alloc();
                         ++written;
                     }
@@ -769,6 +787,8 @@ int GmlFeatureConverter::Convert(GmlMember member, const std::string& gmlPath, c
         }
         QString cause;
         if (!out.Close(shapePath, reencodeFailed, &cause)) {
+            // The set is back as it was, or gone: nothing of these cuts is in it.
+            m_cuts = toolcommon::TextCuts();
             m_lastError = out.appending
                               ? QStringLiteral("シェープファイル %1 に書き込めません。追記する前の状態に戻しました。%2")
                                     .arg(Native(shapePath), cause)

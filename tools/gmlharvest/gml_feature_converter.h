@@ -27,8 +27,13 @@
 // far stay readable).
 // LastError() says why in Japanese. Progress goes to the reporter's status
 // line 1028 and bar 1027; without a reporter nothing is shown.
+//
+// A text longer than its field is cut there on a character boundary, on
+// its way in or when the re-encoding widens its field too little; LastCuts()
+// counts those records of the set by field, for the caller to name them.
 
 #include "tools/common/job_reporter.h"
+#include "tools/common/table_text.h"
 #include "tools/gmlharvest/gml_feature_types.h"
 
 #include <QString>
@@ -75,10 +80,14 @@ public:
 
     // Why the last conversion returned 0; empty after a 1.
     const QString& LastError() const { return m_lastError; }
+    // The texts the last conversion cut that the set still holds: none
+    // after a conversion whose writes were undone.
+    const toolcommon::TextCuts& LastCuts() const { return m_cuts; }
 
 private:
     toolcommon::JobReporter* m_reporter = nullptr;
     QString m_lastError;
+    toolcommon::TextCuts m_cuts;
 };
 
 } // namespace gmlharvest

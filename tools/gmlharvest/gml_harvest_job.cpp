@@ -5,6 +5,7 @@
 
 #include "tools/common/problem_list.h"
 #include "tools/common/shape_files.h"
+#include "tools/common/table_text.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/zip_extract.h"
 #include "tools/gmlharvest/gml_feature_converter.h"
@@ -105,7 +106,9 @@ public:
         std::vector<std::pair<std::string, std::string>> copies;
         for (const std::string& file : toolcommon::ShapeSetFiles(shapePath)) {
             std::error_code ec;
-            if (!fs::exists(fs::path(file), ec))
+            // The list names the .shp twice; a second copy would find nothing to put back.
+            const bool copied = std::any_of(copies.begin(), copies.end(), [&](const auto& c) { return c.first == file; });
+            if (copied || !fs::exists(fs::path(file), ec))
                 continue;
             const std::string copy = file + kSuffix;
             if (!fs::copy_file(fs::path(file), fs::path(copy), fs::copy_options::overwrite_existing, ec)) {
@@ -202,6 +205,10 @@ private:
     bool appending_ = false; // the current archive adds to the sets there
     KeptSets kept_;
     int archiveConverted_ = 0; // GML files of the current archive converted
+    // Texts cut to their fields: those of the current archive join the
+    // run's once the archive's writes are kept.
+    toolcommon::TextCuts archiveCuts_;
+    toolcommon::TextCuts cuts_;
     GmlHarvestOutcome outcome_;
 };
 
@@ -222,6 +229,8 @@ GmlHarvestOutcome Harvest::Run()
             break;
     }
     work_.reset();
+    for (const std::string& cut : cuts_.Problems())
+        Problem(cut);
 
     if (failed_)
         outcome_.result = GmlHarvestResult::Failed;
@@ -279,6 +288,9 @@ bool Harvest::ConvertArchive(int k, int total, const toolcommon::GsiCode& entry)
         if (reporter_.CancelRequested())
             break;
     }
+    if (!(failed_ && appending_))
+        cuts_.Add(archiveCuts_);
+    archiveCuts_ = toolcommon::TextCuts();
     if (failed_ && appending_) {
         const std::vector<std::string> notPutBack = kept_.PutBack();
         if (notPutBack.empty())
@@ -325,7 +337,9 @@ bool Harvest::ConvertFile(int k, int total, const std::string& archive, const st
                 ok = false;
                 break;
             }
-            if (converter_.Convert(member, gml, shape) == 0) {
+            const int converted = converter_.Convert(member, gml, shape);
+            archiveCuts_.Add(converter_.LastCuts());
+            if (converted == 0) {
                 Problem("「" + archive + "」の「" + name + "」を「" + shape + "」へ変換できません: " +
                         converter_.LastError().toStdString());
                 ok = false;

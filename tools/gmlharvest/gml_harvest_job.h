@@ -14,6 +14,9 @@
 // unsafe entries, and names whose word or mesh codes are not plain
 // [A-Za-z0-9_], are skipped and reported.
 //
+// Texts cut to their fields are named among the problems, by set and field
+// with their count of records, so such a run never ends as a plain success.
+//
 // A converter that fails ends the job after its file. An appending archive
 // copies each set beside itself before its first write to it, and one that
 // fails puts every set it wrote to back as it was before the archive (a set

@@ -843,6 +843,7 @@ TEST(GmlFeatureConverter, AFailedAppendUndoesTheReencoding)
 
     std::vector<QString> names(600, QString::fromUtf8("東京都"));
     names[0] = QString::fromUtf8("𠮷野町");
+    names[1] = QString::fromUtf8("東").repeated(30);
     const QString big = dir.filePath("big.xml");
     WriteText(big, AdmAreaGml(names, "B"));
     GmlFeatureConverter converter;
@@ -851,11 +852,78 @@ TEST(GmlFeatureConverter, AFailedAppendUndoesTheReencoding)
     ASSERT_TRUE(platform::testing::WithFileSizeLimit(limit, [&] { result = converter.ConvertAdmArea(big.toStdString(), shp); }));
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(converter.LastError().contains("戻しました")) << converter.LastError().toStdString();
+    EXPECT_TRUE(converter.LastCuts().Empty()) << "the cut record was undone with the rest";
     const std::map<std::string, QByteArray> after = SetBytes(shp);
     for (const auto& [ending, bytes] : before)
         EXPECT_EQ(after.at(ending), bytes) << ending;
     EXPECT_FALSE(QFile::exists(dir.filePath("AdmArea.dbf.kept")));
     EXPECT_EQ(GdalFeatures(QString::fromStdString(shp), dir).size(), 2);
+}
+
+// A text longer than its field is kept up to the width, never inside a
+// character, and counted by field; blanks past the width lose nothing. A set
+// turned UTF-8 widens its fields by half, which a CP932 text of half-width
+// kana (one byte there, three in UTF-8) outgrows: that cut is counted too.
+TEST(GmlFeatureConverter, TextsCutToTheirFieldsAreCountedByField)
+{
+    const QString full = QString::fromUtf8("あ").repeated(25); // the 50 bytes of the field in CP932
+    const QString kana = QString::fromUtf8("ｱ").repeated(50);
+    const QString longPrefix = QString("L").repeated(40);
+    struct Cut {
+        std::string field;
+        int records;
+    };
+    const struct {
+        const char* name;
+        std::vector<QString> first;
+        std::vector<QString> appended; // none: no append
+        QString prefix;
+        std::vector<Cut> cuts;        // of both conversions
+        std::vector<QString> kept;    // 名称 of every record, read back
+    } cases[] = {
+        {"names that fill the field", {full, "札幌市"}, {}, "P", {}, {full, "札幌市"}},
+        {"names a character too long", {full + "あ", "札幌市", full + "いい"}, {}, "P", {{"名称", 2}}, {full, "札幌市", full}},
+        {"a character across the width", {QString("a").repeated(49) + "あ"}, {}, "P", {{"名称", 1}},
+         {QString("a").repeated(49)}},
+        {"only blanks past the width", {QString("a").repeated(50) + "   "}, {}, "P", {}, {QString("a").repeated(50)}},
+        {"ids longer than their fields", {"札幌市"}, {}, longPrefix, {{"ID", 1}, {"FID", 1}}, {"札幌市"}},
+        {"a long name in a UTF-8 set", {QString::fromUtf8("𠮷") + QString::fromUtf8("野").repeated(30)}, {}, "P",
+         {{"名称", 1}}, {QString::fromUtf8("𠮷") + QString::fromUtf8("野").repeated(23)}},
+        {"a new set turned UTF-8", {kana, QString::fromUtf8("𠮷野町")}, {}, "P", {{"名称", 1}},
+         {kana.left(25), QString::fromUtf8("𠮷野町")}},
+        {"an appended set turned UTF-8", {kana}, {QString::fromUtf8("𠮷野町")}, "P", {{"名称", 1}},
+         {kana.left(25), QString::fromUtf8("𠮷野町")}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const std::string shp = dir.filePath("AdmArea.shp").toStdString();
+        std::vector<std::string> lines;
+        int part = 0;
+        for (const auto* names : {&row.first, &row.appended}) {
+            if (names->empty())
+                continue;
+            const QString gml = dir.filePath(QString("part%1.xml").arg(++part));
+            WriteText(gml, AdmAreaGml(*names, row.prefix + QString::number(part) + "-"));
+            GmlFeatureConverter converter;
+            ASSERT_EQ(converter.ConvertAdmArea(gml.toStdString(), shp), 1) << converter.LastError().toStdString();
+            for (const std::string& line : converter.LastCuts().Problems())
+                lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), row.cuts.size()) << ::testing::PrintToString(lines);
+        for (const Cut& cut : row.cuts) {
+            const auto named = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find("「" + cut.field + "」") != std::string::npos;
+            });
+            ASSERT_NE(named, lines.end()) << cut.field << " in " << ::testing::PrintToString(lines);
+            EXPECT_NE(named->find("「" + shp + "」"), std::string::npos) << *named;
+            EXPECT_NE(named->find(" " + std::to_string(cut.records) + " 件"), std::string::npos) << *named;
+        }
+        const QJsonArray features = GdalFeatures(QString::fromStdString(shp), dir);
+        ASSERT_EQ(features.size(), static_cast<int>(row.kept.size()));
+        for (int i = 0; i < features.size(); ++i)
+            EXPECT_EQ(features[i]["properties"]["名称"].toString().toStdString(), row.kept[i].toStdString()) << i;
+    }
 }
 
 // A file that is not well-formed XML stops the conversion where it breaks:

@@ -6,6 +6,7 @@
 #include "tools/gmlharvest/gml_feature_converter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -340,6 +341,7 @@ TEST(RunGmlHarvestJob, AnAppendThatFailsPartWayLeavesEverySetAsItWas)
     const std::string message = gmlharvest::GmlHarvestEndMessage(outcome);
     EXPECT_NE(message.find("FG-GML-533945-Cntr-20190102-0002.xml"), std::string::npos) << message;
     EXPECT_NE(message.find("追記する前の状態に戻しました"), std::string::npos) << message;
+    EXPECT_EQ(message.find("戻せません"), std::string::npos) << message;
     const std::map<std::string, QByteArray> after = FilesBelow(run.D());
     std::vector<std::string> names, namesBefore;
     for (const auto& [name, bytes] : after)
@@ -406,6 +408,115 @@ TEST(RunGmlHarvestJob, CancelInTheSecondArchiveReadsNoFurther)
                                                            "RdEdgB/5339/533945.qix"}))
         << "the cancelled archive gets no index step";
     EXPECT_EQ(run.WorkFolder(), std::vector<std::string>{"keep.txt"});
+}
+
+// A GML file in src/ of features of `element`, one per {type, name}.
+QString WriteFeatures(const HarvestRun& run, const QString& file, const QString& element,
+                      const std::vector<std::pair<QString, QString>>& features)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                      "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"D\">\n";
+    int id = 0;
+    for (const auto& [type, name] : features) {
+        text += "<" + element.toUtf8() + " gml:id=\"K" + QByteArray::number(++id) + "\"><type>" + type.toUtf8() +
+                "</type><name>" + name.toUtf8() + "</name><vis>表示</vis><admCode>01101</admCode>"
+                "<gml:posList>35.5 139.25 35.5 139.5 35.75 139.5 35.5 139.25</gml:posList></" + element.toUtf8() +
+                ">\n";
+    }
+    text += "</Dataset>\n";
+    const QString path = run.Src(file);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    return path;
+}
+
+// The 名称 values of the set as ogrinfo shows them (decoded by its .cpg).
+std::vector<std::string> OgrNames(const fs::path& shp)
+{
+    const QString out =
+        QString::fromUtf8(ToolOutput("ogrinfo", {"-al", "-q", QString::fromStdString(shp.string())}));
+    std::vector<std::string> names;
+    QRegularExpressionMatchIterator it = QRegularExpression("名称 \\(String\\) = ([^\\n]*)").globalMatch(out);
+    while (it.hasNext())
+        names.push_back(it.next().captured(1).toStdString());
+    return names;
+}
+
+// A run that cut names to their field names the set, the field and the
+// records among its problems and never ends with the success text; the
+// names are kept up to the width. A set an appending archive turns UTF-8
+// counts the earlier names the widened field still cannot hold.
+TEST(RunGmlHarvestJob, NamesCutToTheirFieldAreNamedAndNeverASuccess)
+{
+    const QString full = QString::fromUtf8("あ").repeated(25); // the field's 50 bytes in CP932
+    const QString kana = QString::fromUtf8("ｱ").repeated(50);
+    const QString yoshino = QString::fromUtf8("𠮷野町");
+    const struct {
+        const char* name;
+        std::vector<QString> before; // names of an earlier ALL archive; none: no such archive
+        std::vector<QString> names;  // of the archive checked, ALL when nothing came before
+        int cut;                     // records named as cut; 0: the success text
+        std::vector<QString> kept;   // every 名称 of the set afterwards
+    } cases[] = {
+        {"names that fit", {}, {full, "札幌市"}, 0, {full, "札幌市"}},
+        {"two names too long", {}, {full + "あ", "札幌市", full + "いいい"}, 2, {full, "札幌市", full}},
+        {"a set an append turns UTF-8", {kana}, {yoshino}, 1, {kana.left(25), yoshino}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        HarvestRun run;
+        const auto archive = [&](const QString& kind, const std::vector<QString>& names) {
+            std::vector<std::pair<QString, QString>> features;
+            for (const QString& name : names)
+                features.push_back({"町丁・字等", name});
+            const QString zip = "FG-GML-533945-" + kind + "-20190101.zip";
+            run.Zip(zip, {{"FG-GML-533945-AdmArea-20190101-0001.xml", WriteFeatures(run, kind + ".xml", "AdmArea", features)}});
+            return zip;
+        };
+        if (!row.before.empty()) {
+            const auto first = run.Run({archive("ALL", row.before)});
+            ASSERT_EQ(first.result, GmlHarvestResult::Complete) << Joined(first.problems);
+        }
+        const auto outcome = run.Run({archive(row.before.empty() ? "ALL" : "AdmArea", row.names)});
+        const std::string message = gmlharvest::GmlHarvestEndMessage(outcome);
+        const fs::path shp = run.D() / "AdmArea/5339/533945.shp";
+        if (row.cut == 0) {
+            EXPECT_EQ(outcome.result, GmlHarvestResult::Complete) << message;
+            EXPECT_EQ(message, "変換が終了しました。");
+        } else {
+            EXPECT_EQ(outcome.result, GmlHarvestResult::Problems) << message;
+            EXPECT_EQ(message.rfind("変換を終えましたが", 0), 0u) << message;
+            ASSERT_EQ(outcome.problems.size(), 1u) << message;
+            const std::string& line = outcome.problems[0];
+            EXPECT_NE(line.find("「" + shp.string() + "」"), std::string::npos) << line;
+            EXPECT_NE(line.find("「名称」"), std::string::npos) << line;
+            EXPECT_NE(line.find(" " + std::to_string(row.cut) + " 件"), std::string::npos) << line;
+        }
+        std::vector<std::string> kept;
+        for (const QString& name : row.kept)
+            kept.push_back(name.toStdString());
+        EXPECT_EQ(OgrNames(shp), kept);
+    }
+}
+
+// The names an appending archive cut are not named once its failure put
+// the sets back: the set that held them is gone.
+TEST(RunGmlHarvestJob, CutsOfAnAppendPutBackAreNotNamed)
+{
+    HarvestRun run;
+    MakeForeignAdmArea(run);
+    const QString longType = QString::fromUtf8("道").repeated(20);
+    run.Zip("FG-GML-533945-RdEdg-20190101.zip",
+            {{"FG-GML-533945-RdEdg-20190101-0001.xml", WriteFeatures(run, "rd.xml", "RdEdg", {{longType, ""}})},
+             {"FG-GML-533945-AdmArea-20190101-0001.xml", WriteFeatures(run, "adm.xml", "AdmArea", {{"町", "札幌市"}})}});
+    const auto outcome = run.Run({"FG-GML-533945-RdEdg-20190101.zip"});
+    EXPECT_EQ(outcome.result, GmlHarvestResult::Failed);
+    const std::string message = gmlharvest::GmlHarvestEndMessage(outcome);
+    EXPECT_NE(message.find("の追記を取り消し、出力を追記する前の状態に戻しました"), std::string::npos) << message;
+    EXPECT_EQ(message.find("戻せません"), std::string::npos) << message;
+    EXPECT_EQ(message.find("切り詰め"), std::string::npos) << message;
+    EXPECT_EQ(run.Found(".shp"), std::vector<std::string>{"AdmArea/5339/533945.shp"});
 }
 
 TEST(RunGmlHarvestJob, EmptyRunListIsACompleteRunThatMakesNothing)
