@@ -2,6 +2,7 @@
 
 #include "platform/formats/shape_index.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -44,9 +45,14 @@ std::string OutputThatIsSource(const std::vector<std::string>& outputs, const st
 
 std::vector<std::string> ShapeSetFiles(const std::string& shapePath)
 {
+    // Each file once: a list that named the .shp twice would have it moved
+    // aside twice and put back once.
     std::vector<std::string> files = {shapePath};
-    for (const char* extension : {"shp", "shx", "dbf", "prj", "cpg", "qix"})
-        files.push_back(platform::ShapeSiblingPath(shapePath, extension, platform::SiblingCase::Lower));
+    for (const char* extension : {"shp", "shx", "dbf", "prj", "cpg", "qix"}) {
+        std::string sibling = platform::ShapeSiblingPath(shapePath, extension, platform::SiblingCase::Lower);
+        if (std::find(files.begin(), files.end(), sibling) == files.end())
+            files.push_back(std::move(sibling));
+    }
     return files;
 }
 

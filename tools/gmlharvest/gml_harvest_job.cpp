@@ -106,9 +106,7 @@ public:
         std::vector<std::pair<std::string, std::string>> copies;
         for (const std::string& file : toolcommon::ShapeSetFiles(shapePath)) {
             std::error_code ec;
-            // The list names the .shp twice; a second copy would find nothing to put back.
-            const bool copied = std::any_of(copies.begin(), copies.end(), [&](const auto& c) { return c.first == file; });
-            if (copied || !fs::exists(fs::path(file), ec))
+            if (!fs::exists(fs::path(file), ec))
                 continue;
             const std::string copy = file + kSuffix;
             if (!fs::copy_file(fs::path(file), fs::path(copy), fs::copy_options::overwrite_existing, ec)) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +55,15 @@ TEST(ToolOutputs, TheSameFileUnderAnySpelling)
     EXPECT_EQ(toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(root + "/a/p.shp"), {root + "/a/p.dbf"}),
               root + "/a/p.dbf");
     EXPECT_EQ(toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(root + "/a/q.shp"), {root + "/a/p.dbf"}), "");
+
+    // Each file of a set once, whatever the letter case of the path given: a
+    // set moved aside and put back by the list must not meet its .shp twice.
+    Touch(dir.filePath("a/U.SHP"));
+    for (const std::string& shape : {root + "/a/p.shp", root + "/a/U.SHP"}) {
+        const std::vector<std::string> files = toolcommon::ShapeSetFiles(shape);
+        EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), files.size()) << shape;
+        EXPECT_EQ(files.size(), 6u) << shape;
+    }
 }
 
 TEST(ToolOutputs, CodePageAndProjectionFiles)
