@@ -16,15 +16,17 @@
 namespace {
 
 using platform::ControlKind;
+namespace style = platform::style;
 using C = CViewClipSetDlg;
 
 constexpr platform::DialogControl kControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "保存範囲ファイル(オブジェクトパーツ四角範囲使用)：", 7, 4, 225, 34},
-    {C::kShapeEditId, ControlKind::Edit, "", 14, 17, 188, 14},
+    // Only the buttons set the file and the folder.
+    {C::kShapeEditId, ControlKind::Edit, "", 14, 17, 188, 14, style::ReadOnly},
     {C::kShapeButtonId, ControlKind::PushButton, "...", 206, 17, 20, 14},
     {IDC_STATIC, ControlKind::GroupBox, "保存先名前：", 7, 42, 225, 146},
     {IDC_STATIC, ControlKind::Static, "保存先フォルター：", 14, 55, 80, 8},
-    {C::kFolderEditId, ControlKind::Edit, "", 14, 66, 188, 14},
+    {C::kFolderEditId, ControlKind::Edit, "", 14, 66, 188, 14, style::ReadOnly},
     {C::kFolderButtonId, ControlKind::PushButton, "...", 206, 66, 20, 14},
     {IDC_STATIC, ControlKind::Static, "保存先のパス名：", 14, 86, 80, 8},
     {C::kFolderList1Id, ControlKind::ComboBox, "", 14, 97, 150, 80},
@@ -70,9 +72,6 @@ std::optional<std::string> AskFolder(const std::string& start)
 CViewClipSetDlg::CViewClipSetDlg(QWidget* parent)
     : TemplateDialog(kTemplate, parent), ChooseShapeFile(AskShapeFile), ChooseFolder(AskFolder)
 {
-    // Only the buttons set the file and the folder.
-    Edit(kShapeEditId)->setReadOnly(true);
-    Edit(kFolderEditId)->setReadOnly(true);
     OnClicked(kShapeButtonId, [this] { OnShapeButton(); });
     OnClicked(kFolderButtonId, [this] { OnFolderButton(); });
     connect(CheckBox(kUseFolder1Id), &QCheckBox::clicked, this, [this] {

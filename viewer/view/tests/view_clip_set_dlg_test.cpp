@@ -3,6 +3,8 @@
 
 #include "viewer/view/view_clip_set_dlg.h"
 
+#include <QLineEdit>
+
 #include "platform/desktop/button_ids.h"
 #include "platform/testing/tool_run.h"
 
@@ -72,6 +74,12 @@ TEST_F(ViewClipSetDlgTest, ListsDefaultsAndTheExampleOfTheFirstRecord)
         EXPECT_EQ(dialog.ComboBox(CViewClipSetDlg::kNameListId)->count(), c.table == 0 ? 0 : c.table == 1 ? 1 : 3);
         dialog.OnFolderButton();
         EXPECT_EQ(Example(dialog).toStdString(), c.example);
+        // Set by the buttons only, and drawn so that they do not look typable.
+        for (const int id : {CViewClipSetDlg::kShapeEditId, CViewClipSetDlg::kFolderEditId}) {
+            const QLineEdit* edit = dialog.Edit(id);
+            EXPECT_TRUE(edit->isReadOnly()) << id;
+            EXPECT_EQ(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Window)) << id;
+        }
     }
 
     // Clearing the first box drops its folder and answers -1; a second file
