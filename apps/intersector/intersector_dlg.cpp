@@ -28,6 +28,7 @@ CConvert::CConvert(QWidget* parent) : ToolDialog(MainDialogTemplate(), intersect
     OnClicked(IDC_BROWSE_TARGET, [this] { OnBrowseTarget(); });
     OnClicked(IDC_BROWSE_OVERLAY, [this] { OnBrowseOverlay(); });
     OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_TARGET), [this] { ReadTypedTarget(); });
     for (int id = IDC_METHOD_MERGE; id <= IDC_METHOD_SIMPLIFY; ++id)
         OnClicked(id, [this, id] { OnMethod(id); });
     OnClicked(IDC_USE_FIELD, [this] { OnFieldOption(); });
@@ -70,10 +71,35 @@ void CConvert::FillFieldList(const std::string& shapePath)
 void CConvert::OnBrowseTarget()
 {
     const auto chosen = platform::BrowseIntoEdit(*this, IDC_TARGET, geometry::ShapeInputPicker());
-    if (!chosen)
+    if (chosen)
+        TakeTarget(*chosen);
+}
+
+void CConvert::TakeTarget(const QString& shown)
+{
+    takenTarget_ = shown;
+    ProposeResult(geometry::ProposedResultPath(shown));
+    FillFieldList(QDir::fromNativeSeparators(shown).toStdString());
+}
+
+void CConvert::ReadTypedTarget()
+{
+    const QString typed = GetDlgItemText(IDC_TARGET);
+    std::error_code ec;
+    // Only what the picker could give: an existing file. A folder or a
+    // missing file is judged when the job is asked for.
+    if (typed == takenTarget_ || !fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
         return;
-    SetDlgItemText(IDC_RESULT, geometry::ProposedResultPath(*chosen));
-    FillFieldList(QDir::fromNativeSeparators(*chosen).toStdString());
+    TakeTarget(typed);
+}
+
+void CConvert::ProposeResult(const QString& path)
+{
+    const QString current = GetDlgItemText(IDC_RESULT);
+    if (!current.trimmed().isEmpty() && current != proposedResult_)
+        return;
+    proposedResult_ = path;
+    SetDlgItemText(IDC_RESULT, path);
 }
 
 void CConvert::OnBrowseOverlay()
@@ -97,7 +123,7 @@ void CConvert::OnMethod(int id)
     EnableDlgItem(IDC_FIELDS, fieldOptions);
     EnableDlgItem(IDC_USE_FIELD, fieldOptions);
     const std::string folder = toolcommon::GetPathFolder(QDir::fromNativeSeparators(GetDlgItemText(IDC_TARGET)).toStdString());
-    SetDlgItemText(IDC_RESULT, QDir::toNativeSeparators(QString::fromStdString(folder + kProposals[overlayMethod_ - 1])));
+    ProposeResult(QDir::toNativeSeparators(QString::fromStdString(folder + kProposals[overlayMethod_ - 1])));
 }
 
 void CConvert::OnFieldOption()

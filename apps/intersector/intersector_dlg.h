@@ -7,6 +7,8 @@
 #include "tools/common/ui/tool_dialog.h"
 #include "tools/geometry/overlay_job.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ protected:
 
 private:
     void OnBrowseTarget();
+    // A target typed into its field and left (or Entered) counts as a
+    // picked one: it proposes the result and fills the field list.
+    void ReadTypedTarget();
+    void TakeTarget(const QString& shown);
+    // Shows `path` as the result unless the user typed or picked one.
+    void ProposeResult(const QString& path);
     void OnBrowseOverlay();
     void OnBrowseResult();
     void OnMethod(int id);
@@ -45,6 +53,8 @@ private:
     bool useMeshPath_ = false;
     std::string fieldName_;
     geometry::OverlayJob job_;
+    QString takenTarget_;    // the target last taken, picked or typed
+    QString proposedResult_; // the result text the dialog itself last proposed
 };
 
 } // namespace intersector

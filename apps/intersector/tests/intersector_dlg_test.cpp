@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,21 @@ std::vector<std::string> Tree(const fs::path& folder)
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
     return shapefixture::ToolOutput("cmp", {QString::fromStdString(a.string()), QString::fromStdString(b.string())}).isEmpty();
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 QString Box(double x0, double y0, double x1, double y1)
@@ -106,6 +122,67 @@ TEST(CConvert, ProposesResultNames)
             dlg.RadioButton(c.radio)->click();
         EXPECT_EQ(dlg.GetDlgItemText(intersector::IDC_RESULT), folder + c.proposal);
         EXPECT_EQ(dlg.ComboBox(intersector::IDC_FIELDS)->isEnabled(), c.fieldsEnabled);
+    }
+}
+
+// A target typed and left (or Entered) proposes the result and offers its
+// fields as a picked one does; neither replaces a result the user set.
+TEST(CConvert, ATypedTargetCountsAsAPickedOneAndKeepsTheUsersResult)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const QString roads = QString::fromStdString(MakeShape(dir, "roads", "WKT,NAME,CODE", {Box(0, 0, 1, 1) + ",a,1"}));
+    const QString other = QString::fromStdString(MakeShape(dir, "other", "WKT,ID", {Box(0, 0, 1, 1) + ",1"}));
+    const QString mine = dir.filePath("mine.shp");
+    enum class Arrives { Picked, TypedEnter, TypedLeft };
+    enum class Before { Empty, Proposed, Users };
+    const struct {
+        const char* name;
+        Arrives arrives;
+        Before before;
+    } cases[] = {
+        {"picked over an empty result", Arrives::Picked, Before::Empty},
+        {"picked over the user's result", Arrives::Picked, Before::Users},
+        {"typed, Enter, over an empty result", Arrives::TypedEnter, Before::Empty},
+        {"typed, Enter, over a proposed result", Arrives::TypedEnter, Before::Proposed},
+        {"typed, left, over a proposed result", Arrives::TypedLeft, Before::Proposed},
+        {"typed, left, over the user's result", Arrives::TypedLeft, Before::Users},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        if (c.before == Before::Proposed) {
+            const auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) { return other; });
+            dlg.Button(intersector::IDC_BROWSE_TARGET)->click();
+            platform::SetFileDialogHook(previous);
+            ASSERT_EQ(dlg.GetDlgItemText(intersector::IDC_RESULT), dir.filePath("other1.shp"));
+        } else if (c.before == Before::Users) {
+            TypeInto(dlg.Edit(intersector::IDC_RESULT), mine);
+        }
+        platform::testing::ScriptedMessageBoxes boxes;
+        QLineEdit* target = dlg.Edit(intersector::IDC_TARGET);
+        if (c.arrives == Arrives::Picked) {
+            const auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) { return roads; });
+            dlg.Button(intersector::IDC_BROWSE_TARGET)->click();
+            platform::SetFileDialogHook(previous);
+        } else {
+            TypeInto(target, roads);
+            if (c.arrives == Arrives::TypedEnter)
+                QTest::keyClick(target, Qt::Key_Return);
+            else
+                dlg.Edit(intersector::IDC_OVERLAY)->setFocus();
+        }
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+        EXPECT_EQ(dlg.GetDlgItemText(intersector::IDC_TARGET), roads);
+        const bool users = c.before == Before::Users;
+        EXPECT_EQ(dlg.GetDlgItemText(intersector::IDC_RESULT), users ? mine : dir.filePath("roads1.shp"));
+        EXPECT_EQ(Items(dlg.ComboBox(intersector::IDC_FIELDS)), (QStringList{"NAME", "CODE"}));
+        EXPECT_EQ(dlg.FieldName(), "NAME");
+        // A method's name replaces only a result the dialog proposed.
+        dlg.RadioButton(intersector::IDC_METHOD_ERASE)->click();
+        EXPECT_EQ(dlg.GetDlgItemText(intersector::IDC_RESULT), users ? mine : dir.filePath("Erase.shp"));
     }
 }
 
