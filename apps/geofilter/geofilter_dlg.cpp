@@ -32,6 +32,7 @@ CGeofilterDlg::CGeofilterDlg(QWidget* parent) : ToolDialog(MainDialogTemplate(),
     OnClicked(IDC_BROWSE_AREA, [this] { OnBrowseArea(); });
     OnClicked(IDC_BROWSE_SEARCH, [this] { OnBrowseSearch(); });
     OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_AREA), [this] { ReadTypedArea(); });
     OnClicked(IDC_TOUCHES, [this] { OnRelation(IDC_TOUCHES, "Touches.shp"); });
     OnClicked(IDC_OVERLAPS, [this] { OnRelation(IDC_OVERLAPS, "Overlaps.shp"); });
     OnClicked(IDC_CONTAINS, [this] { OnRelation(IDC_CONTAINS, "Contains.shp"); });
@@ -56,9 +57,28 @@ bool CGeofilterDlg::OnInitDialog()
 void CGeofilterDlg::OnBrowseArea()
 {
     const auto chosen = platform::BrowseIntoEdit(*this, IDC_AREA, geometry::ShapeInputPicker());
-    if (!chosen)
+    if (chosen)
+        TakeArea(*chosen);
+}
+
+void CGeofilterDlg::TakeArea(const QString& shown)
+{
+    takenArea_ = shown;
+    // A result the user typed or picked is theirs, whatever area follows.
+    const QString current = GetDlgItemText(IDC_RESULT);
+    if (current.trimmed().isEmpty() || current == proposedResult_)
+        ProposeResult(geometry::ProposedResultPath(shown));
+}
+
+void CGeofilterDlg::ReadTypedArea()
+{
+    const QString typed = GetDlgItemText(IDC_AREA);
+    std::error_code ec;
+    // Only what the picker could give: an existing file. A folder or a
+    // missing file is judged when the job is asked for.
+    if (typed == takenArea_ || !fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
         return;
-    ProposeResult(geometry::ProposedResultPath(*chosen));
+    TakeArea(typed);
 }
 
 void CGeofilterDlg::OnBrowseSearch()

@@ -25,6 +25,10 @@ protected:
 
 private:
     void OnBrowseArea();
+    // An area file typed into its field and left (or Entered) counts as a
+    // picked one: it proposes the result as the picker's does.
+    void ReadTypedArea();
+    void TakeArea(const QString& shown);
     void OnBrowseSearch();
     void OnBrowseResult();
     void OnRelation(int id, const char* proposal);
@@ -35,6 +39,7 @@ private:
 
     geometry::GeofilterJob job_;
     QString proposedResult_; // the result text the dialog itself last proposed
+    QString takenArea_;      // the area file last taken, picked or typed
 };
 
 } // namespace geofilter

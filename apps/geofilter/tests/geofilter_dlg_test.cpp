@@ -1,15 +1,19 @@
 #include "apps/geofilter/geofilter_dlg.h"
 
 #include "apps/geofilter/geofilter_templates.h"
+#include "platform/desktop/file_dialog.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
 #include "tools/common/ui/tool_app.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -46,6 +50,13 @@ std::string Make(const QDir& dir, const QString& name, const QStringList& rows)
     const std::string shp = MakeShape(dir, name, "WKT,id", rows);
     QFile::remove(dir.filePath(name + ".csv"));
     return shp;
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 std::set<int> Ids(const std::string& shp)
@@ -117,6 +128,59 @@ TEST(CGeofilterDlg, TickingARelationKeepsATypedResult)
             dlg.CheckBox(geofilter::IDC_WITHIN)->click();
             EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_RESULT), QString("/data/work/Withines.shp")) << c.name;
         }
+    }
+}
+
+// An area file typed and left (or Entered) proposes the result as a picked
+// one does; neither replaces a result the user set.
+TEST(CGeofilterDlg, ATypedAreaCountsAsAPickedOneAndKeepsTheUsersResult)
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    const QString town = QString::fromStdString(Make(dir, "town", {Box(0, 0, 1, 1) + ",1"}));
+    const QString mine = dir.filePath("mine.shp");
+    enum class Arrives { Picked, TypedEnter, TypedLeft };
+    enum class Before { Proposed, Emptied, Users };
+    const struct {
+        const char* name;
+        Arrives arrives;
+        Before before;
+    } cases[] = {
+        {"picked over the proposed result", Arrives::Picked, Before::Proposed},
+        {"picked over the user's result", Arrives::Picked, Before::Users},
+        {"typed, Enter, over the proposed result", Arrives::TypedEnter, Before::Proposed},
+        {"typed, left, over an emptied result", Arrives::TypedLeft, Before::Emptied},
+        {"typed, left, over the user's result", Arrives::TypedLeft, Before::Users},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        if (c.before == Before::Emptied)
+            dlg.SetDlgItemText(geofilter::IDC_RESULT, "");
+        else if (c.before == Before::Users)
+            TypeInto(dlg.Edit(geofilter::IDC_RESULT), mine);
+        platform::testing::ScriptedMessageBoxes boxes;
+        QLineEdit* area = dlg.Edit(geofilter::IDC_AREA);
+        if (c.arrives == Arrives::Picked) {
+            const auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) { return town; });
+            dlg.Button(geofilter::IDC_BROWSE_AREA)->click();
+            platform::SetFileDialogHook(previous);
+        } else {
+            TypeInto(area, town);
+            if (c.arrives == Arrives::TypedEnter)
+                QTest::keyClick(area, Qt::Key_Return);
+            else
+                dlg.Edit(geofilter::IDC_SEARCH)->setFocus();
+        }
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+        EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_AREA), town);
+        const bool users = c.before == Before::Users;
+        EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_RESULT), users ? mine : dir.filePath("town1.shp"));
+        // The proposal stays the dialog's: a method's name replaces it.
+        dlg.CheckBox(geofilter::IDC_WITHIN)->click();
+        EXPECT_EQ(dlg.GetDlgItemText(geofilter::IDC_RESULT), users ? mine : dir.filePath("Withines.shp"));
     }
 }
 
