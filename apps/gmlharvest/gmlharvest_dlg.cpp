@@ -43,6 +43,7 @@ CGmlharvestDlg::CGmlharvestDlg(QWidget* parent)
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_OUTPUT, [this] { OnBrowseOutput(); });
     OnClicked(IDC_BROWSE_UNZIP, [this] { OnBrowseUnzipFolder(); });
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] { Scan(EditPath(IDC_SOURCE_FOLDER)); });
     OnClicked(IDC_ADD_ALL, [this] { lists_->OnAddAll(); });
     OnClicked(IDC_ADD_SELECTED, [this] { lists_->OnAddSelected(); });
     OnClicked(IDC_REMOVE_SELECTED, [this] { lists_->OnRemoveSelected(); });

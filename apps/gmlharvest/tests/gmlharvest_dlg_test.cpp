@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,46 @@ TEST(CGmlharvestDlg, ScanListsOnlyGmlArchivesDepthFirst)
     for (const toolcommon::GsiCode& code : dlg.FileLists().Codes()) {
         const bool inSub = code.name == "FG-GML-523945-ALL-20190101.zip";
         EXPECT_EQ(code.folder, inSub ? (root / "sub").string() : root.string()) << code.name;
+    }
+}
+
+// A typed source folder is listed as a picked one, on Enter (which does not
+// start the job) or on leaving the field, and OK runs what was chosen there.
+TEST(CGmlharvestDlg, ATypedSourceFolderIsListedAsAPickedOne)
+{
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "leaving the field");
+        QTemporaryDir tmp;
+        const fs::path root = tmp.path().toStdString();
+        Touch(root / "typed/FG-GML-533945-ALL-20190101.zip");
+        Touch(root / "typed/readme.zip");
+        Dialog dlg;
+        dlg.SetDlgItemText(gmlharvest::IDC_OUTPUT_FOLDER, tmp.filePath("D"));
+        dlg.SetDlgItemText(gmlharvest::IDC_UNZIP_FOLDER, tmp.filePath("work"));
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QLineEdit* edit = dlg.Edit(gmlharvest::IDC_SOURCE_FOLDER);
+        edit->setFocus();
+        edit->selectAll();
+        {
+            platform::testing::ScriptedMessageBoxes boxes;
+            QTest::keyClicks(edit, tmp.filePath("typed"));
+            if (enter)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                dlg.Edit(gmlharvest::IDC_OUTPUT_FOLDER)->setFocus();
+            EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+        }
+        EXPECT_EQ(Lines(dlg.ListBox(gmlharvest::IDC_CANDIDATES)), QStringList{"FG-GML-533945-ALL-20190101.zip"});
+        dlg.Button(gmlharvest::IDC_ADD_ALL)->click();
+        platform::testing::ScriptedMessageBoxes boxes({IDCANCEL});
+        dlg.Button(IDOK)->click();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith("選択したファイル数:1個")) << boxes.Texts()[0].toStdString();
+        std::ifstream list(root / "D/meshucode.txt");
+        std::string first;
+        std::getline(list, first);
+        EXPECT_NE(first.find("FG-GML-533945-ALL-20190101"), std::string::npos) << first;
     }
 }
 
