@@ -20,6 +20,7 @@
 
 #include <QProgressDialog>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,46 @@ TEST(CAttrsieveDlg, PickingASourceShowsItsFieldsAndTheCountSumTemplate)
     dlg.RadioButton(static_cast<int>(attrsieve::SqlTemplate::Between))->click();
     EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SQL), "SELECT * FROM \"town\" WHERE \"NAME\" BETWEEN 100 AND 200 ");
     EXPECT_TRUE(platform::testing::UnexpectedMessageBoxes().empty());
+}
+
+// Another source proposes its result only over an empty one or the one the
+// dialog proposed; a result the user typed stays.
+TEST(CAttrsieveDlg, AnotherSourceKeepsAResultTheUserTyped)
+{
+    QTemporaryDir first, second;
+    const QString town = MakeTown(first);
+    const QString other = MakeTown(second);
+    const QString mine = first.filePath("mine.shp");
+    const struct {
+        const char* name;
+        const char* before; // nullptr: as the dialog proposed it
+        QString after;
+    } cases[] = {
+        {"proposed", nullptr, second.filePath("townEx.shp")},
+        {"emptied", "", second.filePath("townEx.shp")},
+        {"typed", "mine", mine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        dlg.PickSource(town.toStdString());
+        ASSERT_EQ(dlg.GetDlgItemText(attrsieve::IDC_RESULT), first.filePath("townEx.shp"));
+        if (c.before) {
+            QLineEdit* result = dlg.Edit(attrsieve::IDC_RESULT);
+            result->setFocus();
+            result->selectAll();
+            QTest::keyClick(result, Qt::Key_Delete);
+            if (*c.before)
+                QTest::keyClicks(result, mine);
+        }
+        ScriptedPickers pickers({other});
+        dlg.Button(attrsieve::IDC_BROWSE_SOURCE)->click();
+        EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_SOURCE), other);
+        EXPECT_EQ(dlg.GetDlgItemText(attrsieve::IDC_RESULT), c.after);
+        dlg.Exit();
+    }
 }
 
 // A source without its table is refused in one Japanese sentence that names
