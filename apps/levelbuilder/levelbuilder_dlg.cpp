@@ -116,6 +116,13 @@ CLevelbuilderDlg::CLevelbuilderDlg(QWidget* parent)
         CheckRadioButton(IDC_INTERNAL, IDC_EXTERNAL, IDC_EXTERNAL);
     });
     connect(Edit(IDC_SOURCE_FOLDER), &QLineEdit::textChanged, this, &CLevelbuilderDlg::OnSourceFolderChange);
+    // A short text may be only the start of a path while it is typed, so it
+    // is scanned once the user leaves it or presses Enter, as a picked one is.
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] {
+        const QString typed = GetDlgItemText(IDC_SOURCE_FOLDER);
+        if (typed.size() < 3)
+            Scan(typed);
+    });
 }
 
 bool CLevelbuilderDlg::OnInitDialog()

@@ -2,6 +2,7 @@
 
 #include "platform/testing/test_hooks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gdal.h>
 
@@ -93,6 +95,36 @@ TEST(CLevelbuilderDlg, StartStateAndTypedFolderScan)
     dlg.show();
     if (const QString shot = qEnvironmentVariable("LEVELBUILDER_SCREENSHOT"); !shot.isEmpty())
         dlg.grab().save(shot);
+}
+
+// A typed folder is listed as a picked one, a short one too once the user
+// presses Enter (which does not start the job) or leaves the field.
+TEST(CLevelbuilderDlg, ATypedShortFolderIsListedOnEnterOrLeaving)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    Touch(root / "t/a.tif");
+    Touch(root / "t/sub/b.TIF");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "leaving the field");
+        Dialog dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QLineEdit* edit = dlg.Edit(IDC_SOURCE_FOLDER);
+        edit->setFocus();
+        platform::testing::ScriptedMessageBoxes boxes;
+        QTest::keyClicks(edit, "t");
+        EXPECT_EQ(dlg.ListBox(IDC_CANDIDATES)->count(), 0) << "not while it is typed";
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            dlg.ComboBox(IDC_RESAMPLING)->setFocus();
+        EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"a.tif", "b.TIF"}));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    }
+    QDir::setCurrent(before);
 }
 
 TEST(CLevelbuilderDlg, OkBuildsTheOverviewsOfEveryChosenFile)
