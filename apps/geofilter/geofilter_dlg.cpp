@@ -63,7 +63,6 @@ void CGeofilterDlg::OnBrowseArea()
 
 void CGeofilterDlg::TakeArea(const QString& shown)
 {
-    takenArea_ = shown;
     // A result the user typed or picked is theirs, whatever area follows.
     const QString current = GetDlgItemText(IDC_RESULT);
     if (current.trimmed().isEmpty() || current == proposedResult_)
@@ -76,7 +75,7 @@ void CGeofilterDlg::ReadTypedArea()
     std::error_code ec;
     // Only what the picker could give: an existing file. A folder or a
     // missing file is judged when the job is asked for.
-    if (typed == takenArea_ || !fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
+    if (!fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
         return;
     TakeArea(typed);
 }

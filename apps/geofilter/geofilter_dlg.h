@@ -39,7 +39,6 @@ private:
 
     geometry::GeofilterJob job_;
     QString proposedResult_; // the result text the dialog itself last proposed
-    QString takenArea_;      // the area file last taken, picked or typed
 };
 
 } // namespace geofilter

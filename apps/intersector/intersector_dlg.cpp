@@ -77,7 +77,6 @@ void CConvert::OnBrowseTarget()
 
 void CConvert::TakeTarget(const QString& shown)
 {
-    takenTarget_ = shown;
     ProposeResult(geometry::ProposedResultPath(shown));
     FillFieldList(QDir::fromNativeSeparators(shown).toStdString());
 }
@@ -88,7 +87,7 @@ void CConvert::ReadTypedTarget()
     std::error_code ec;
     // Only what the picker could give: an existing file. A folder or a
     // missing file is judged when the job is asked for.
-    if (typed == takenTarget_ || !fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
+    if (!fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
         return;
     TakeTarget(typed);
 }

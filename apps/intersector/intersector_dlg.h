@@ -53,7 +53,6 @@ private:
     bool useMeshPath_ = false;
     std::string fieldName_;
     geometry::OverlayJob job_;
-    QString takenTarget_;    // the target last taken, picked or typed
     QString proposedResult_; // the result text the dialog itself last proposed
 };
 
