@@ -9,6 +9,7 @@
 #include "tools/raster/colours/gradient_bar.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -183,8 +184,10 @@ void CHuerampDlg::OnBrowseOutput()
     request.defaultExtension = QStringLiteral("tif");
     request.filter = kTiffFilter;
     request.initialPath = GetDlgItemText(IDC_OUTPUT);
-    if (const auto chosen = platform::RunFileDialog(request, this))
-        SetDlgItemText(IDC_OUTPUT, QDir::toNativeSeparators(*chosen));
+    if (const auto chosen = platform::RunFileDialog(request, this)) {
+        m_confirmedOutput = QDir::toNativeSeparators(*chosen);
+        SetDlgItemText(IDC_OUTPUT, m_confirmedOutput);
+    }
 }
 
 void CHuerampDlg::OnColorSettings()
@@ -210,6 +213,11 @@ void CHuerampDlg::OnOK()
         platform::MessageBox(QStringLiteral("変換元データパスを設定ください"), QStringLiteral("設定エラー"), MB_OK, this);
         return;
     }
+    // A typed output is asked about as the picker asks about a chosen one.
+    if (output != m_confirmedOutput && QFileInfo::exists(QDir::fromNativeSeparators(output)) &&
+        platform::MessageBox(QStringLiteral("変換先ファイルがあります、上書きよろしいでしょうか"),
+                             QStringLiteral("上書き選択"), MB_YESNO, this) != IDYES)
+        return;
 
     toolcommon::ProgressDlg progress(kProgress, this);
     progress.setWindowTitle(QStringLiteral("浮動小数点データの変換"));

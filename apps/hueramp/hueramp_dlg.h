@@ -69,6 +69,9 @@ protected:
 
 private:
     raster::CGradientStatic* m_bar = nullptr;
+    // The output the file picker last confirmed replacing; any other
+    // existing output is asked about before the job.
+    QString m_confirmedOutput;
 };
 
 } // namespace hueramp

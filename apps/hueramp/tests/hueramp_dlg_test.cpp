@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -108,6 +109,34 @@ TEST_F(HuerampFolder, OkRefusesEmptyPathsAndReportsRunsAndFailures)
     EXPECT_EQ(PressOk(dlg, Source(), out), QStringList{"変換が終了しました。"});
     EXPECT_EQ(QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", out, "0", "0"})).simplified(), "1");
     EXPECT_EQ(QString::fromUtf8(ToolOutput("gdallocationinfo", {"-valonly", out, "2", "0"})).simplified(), "255");
+
+    // A typed output that exists is asked about first; No leaves it alone.
+    {
+        dlg.SetDlgItemText(hueramp::IDC_SOURCE, Source());
+        dlg.SetDlgItemText(hueramp::IDC_OUTPUT, out);
+        QFile::resize(out, 10);
+        platform::testing::ScriptedMessageBoxes boxes({IDNO});
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"変換先ファイルがあります、上書きよろしいでしょうか"});
+        EXPECT_EQ(QFileInfo(out).size(), 10);
+    }
+    {
+        platform::testing::ScriptedMessageBoxes boxes({IDYES});
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), (QStringList{"変換先ファイルがあります、上書きよろしいでしょうか", "変換が終了しました。"}));
+        EXPECT_GT(QFileInfo(out).size(), 10);
+    }
+    // One the picker confirmed is not asked about again.
+    {
+        const auto previous = platform::SetFileDialogHook([&](const platform::FileDialogRequest&) {
+            return std::optional<QString>(out);
+        });
+        dlg.Button(hueramp::IDC_BROWSE_OUTPUT)->click();
+        platform::SetFileDialogHook(previous);
+        platform::testing::ScriptedMessageBoxes boxes;
+        dlg.Button(IDOK)->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{"変換が終了しました。"});
+    }
 
     // The Int16 file given as Float32 is refused, and says so.
     dlg.RadioButton(hueramp::IDC_FLOAT32)->click();
