@@ -7,6 +7,7 @@
 #include "platform/system/number_text.h"
 #include "platform/system/text_codec.h"
 #include "tools/common/ui/browse_for_folder.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,22 @@ void OnToggled(QRadioButton* radio, std::function<void()> handler)
     });
 }
 
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 } // namespace
+
+void ProposedOutput::Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal, bool replace)
+{
+    const std::string shown = Text(page, outputId);
+    if (!replace && !shown.empty() && shown != proposed_)
+        return;
+    proposed_ = proposal;
+    page.SetDlgItemText(outputId, QString::fromStdString(proposal));
+}
 
 // --- DBF page ------------------------------------------------------------------
 
@@ -77,7 +93,17 @@ bool CDbfToShapeDlg::OnInitDialog()
             yField_ = ComboBox(IDC_DBF_Y)->itemText(index).toStdString();
     });
     OnClicked(IDC_DBF_BROWSE, [this] { OnBrowseInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_DBF_INPUT), [this] { ReadTypedInput(); });
     return true;
+}
+
+void CDbfToShapeDlg::ReadTypedInput()
+{
+    // The output is read-only and always the table's own, so a typed table
+    // takes it as a picked one does.
+    const std::string typed = Text(*this, IDC_DBF_INPUT);
+    if (typed != inputPath_ && IsFile(typed))
+        PickInput(typed);
 }
 
 void CDbfToShapeDlg::OnBrowseInput()
@@ -119,7 +145,10 @@ void CDbfToShapeDlg::PickInput(const std::string& path)
 
 DbfToShapeRequest CDbfToShapeDlg::Collect() const
 {
-    return {inputPath_, outputPath_, xField_, yField_, kind_, form_};
+    // The shown table, so that one typed but not readable is refused by the
+    // job rather than the table picked before it converted instead.
+    const std::string input = Text(*this, IDC_DBF_INPUT);
+    return {input, input == inputPath_ ? outputPath_ : ShapePathOfTable(input), xField_, yField_, kind_, form_};
 }
 
 // --- Field grid dialog -------------------------------------------------------------
@@ -233,12 +262,7 @@ bool CCsvToShapeDlg::OnInitDialog()
             yIndex_ = index;
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
-    // A typed source is read as a picked one once the user leaves the field.
-    connect(Edit(IDC_CSV_INPUT), &QLineEdit::editingFinished, this, [this] {
-        const std::string typed = Text(*this, IDC_CSV_INPUT);
-        if (!typed.empty() && typed != inputPath_ && std::filesystem::is_regular_file(typed))
-            PickInput(typed);
-    });
+    toolcommon::ReadWhenTyped(Edit(IDC_CSV_INPUT), [this] { ReadTypedInput(); });
     OnClicked(IDC_CSV_OUTPUT_BROWSE, [this] { OnBrowseOutput(); });
     OnClicked(IDC_CSV_FIELDS, [this] { fieldSetup_->Open(); });
     fieldSetup_ = std::make_unique<CFieldSetupDlg>(this);
@@ -275,6 +299,18 @@ void CCsvToShapeDlg::OnBrowseOutput()
 
 void CCsvToShapeDlg::PickInput(const std::string& path)
 {
+    TakeInput(path, true);
+}
+
+void CCsvToShapeDlg::ReadTypedInput()
+{
+    const std::string typed = Text(*this, IDC_CSV_INPUT);
+    if (typed != inputPath_ && IsFile(typed))
+        TakeInput(typed, false);
+}
+
+void CCsvToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+{
     inputPath_ = path;
     SetDlgItemText(IDC_CSV_INPUT, QString::fromStdString(path));
     CsvFirstLine first;
@@ -288,8 +324,8 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
         return;
     }
-    outputPath_ = WithShpEnding(path);
-    SetDlgItemText(IDC_CSV_OUTPUT, QString::fromStdString(outputPath_));
+    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, WithShpEnding(path), replaceOutput);
+    outputPath_ = Text(*this, IDC_CSV_OUTPUT);
     QComboBox* x = ComboBox(IDC_CSV_X);
     QComboBox* y = ComboBox(IDC_CSV_Y);
     filling_ = true;
@@ -369,13 +405,27 @@ bool CGenToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_NMEA_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_NMEA_BROWSE, IDC_NMEA_OUTPUT_BROWSE, IDC_NMEA_OUTPUT, "log",
                       "Logファイル (*.log)|*.log|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    toolcommon::ReadWhenTyped(Edit(IDC_NMEA_INPUT), [this] { ReadTypedInput(); });
     return true;
 }
 
 void CGenToShapeDlg::PickInput(const std::string& path)
 {
+    TakeInput(path, true);
+}
+
+void CGenToShapeDlg::ReadTypedInput()
+{
+    const std::string typed = Text(*this, IDC_NMEA_INPUT);
+    if (!typed.empty() && typed != source_)
+        TakeInput(typed, false);
+}
+
+void CGenToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+{
+    source_ = path;
     SetDlgItemText(IDC_NMEA_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_NMEA_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, WithShpEnding(path), replaceOutput);
 }
 
 NmeaToShapeRequest CGenToShapeDlg::Collect() const
@@ -395,13 +445,27 @@ bool CGpxToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_GPX_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_GPX_BROWSE, IDC_GPX_OUTPUT_BROWSE, IDC_GPX_OUTPUT, "gpx",
                       "Gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    toolcommon::ReadWhenTyped(Edit(IDC_GPX_INPUT), [this] { ReadTypedInput(); });
     return true;
 }
 
 void CGpxToShapeDlg::PickInput(const std::string& path)
 {
+    TakeInput(path, true);
+}
+
+void CGpxToShapeDlg::ReadTypedInput()
+{
+    const std::string typed = Text(*this, IDC_GPX_INPUT);
+    if (!typed.empty() && typed != source_)
+        TakeInput(typed, false);
+}
+
+void CGpxToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+{
+    source_ = path;
     SetDlgItemText(IDC_GPX_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_GPX_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, WithShpEnding(path), replaceOutput);
 }
 
 GpxToShapeRequest CGpxToShapeDlg::Collect() const
@@ -466,6 +530,7 @@ bool MeshToShapeDlg::OnInitDialog()
         if (const std::optional<QString> path = platform::RunFileDialog(request, this))
             PickInput(path->toStdString());
     });
+    toolcommon::ReadWhenTyped(Edit(IDC_MESH_INPUT), [this] { ReadTypedInput(); });
     OnClicked(IDC_MESH_OUTPUT_BROWSE, [this] {
         if (const std::optional<std::string> path = PickSavePath(this, GetDlgItemText(IDC_MESH_OUTPUT)))
             SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(*path));
@@ -475,8 +540,21 @@ bool MeshToShapeDlg::OnInitDialog()
 
 void MeshToShapeDlg::PickInput(const std::string& path)
 {
+    TakeInput(path, true);
+}
+
+void MeshToShapeDlg::ReadTypedInput()
+{
+    const std::string typed = Text(*this, IDC_MESH_INPUT);
+    if (!typed.empty() && typed != source_)
+        TakeInput(typed, false);
+}
+
+void MeshToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+{
+    source_ = path;
     SetDlgItemText(IDC_MESH_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, WithShpEnding(path), replaceOutput);
 }
 
 MeshListRequest MeshToShapeDlg::Collect() const
