@@ -22,6 +22,13 @@ protected:
 private:
     void OnBrowseSource();
     void OnBrowseDestination();
+    // A picked source replaces the destination with the one it proposes; a
+    // typed one only an empty destination or the one last proposed.
+    void TakeSource(const QString& path, bool replaceDestination);
+    void ReadTypedSource();
+
+    QString source_;
+    QString proposed_;
 };
 
 } // namespace routecast
