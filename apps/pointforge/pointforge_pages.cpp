@@ -263,6 +263,12 @@ bool CCsvToShapeDlg::OnInitDialog()
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
     toolcommon::ReadWhenTyped(Edit(IDC_CSV_INPUT), [this] { ReadTypedInput(); });
+    // The lists' completion sets their text as the program's, so a typed
+    // column is told by a text that is not the chosen item's.
+    connect(ComboBox(IDC_CSV_X)->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ReadTypedColumn(IDC_CSV_X, xIndex_); });
+    connect(ComboBox(IDC_CSV_Y)->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ReadTypedColumn(IDC_CSV_Y, yIndex_); });
     OnClicked(IDC_CSV_OUTPUT_BROWSE, [this] { OnBrowseOutput(); });
     OnClicked(IDC_CSV_FIELDS, [this] { fieldSetup_->Open(); });
     fieldSetup_ = std::make_unique<CFieldSetupDlg>(this);
@@ -307,6 +313,33 @@ void CCsvToShapeDlg::ReadTypedInput()
     const std::string typed = Text(*this, IDC_CSV_INPUT);
     if (typed != inputPath_ && IsFile(typed))
         TakeInput(typed, false);
+    ReadTypedColumn(IDC_CSV_X, xIndex_);
+    ReadTypedColumn(IDC_CSV_Y, yIndex_);
+}
+
+void CCsvToShapeDlg::ReadTypedColumn(int id, int& index)
+{
+    // A typed item of the list is that item, a typed number the item of that
+    // column; anything else names no column and the list's choice stays.
+    QComboBox* combo = ComboBox(id);
+    const QString typed = combo->currentText().trimmed();
+    if (!combo->isEnabled() || combo->count() == 0 || typed == combo->itemText(combo->currentIndex()))
+        return;
+    int chosen = combo->findText(typed);
+    if (chosen < 0) {
+        bool number = false;
+        const int column = typed.toInt(&number);
+        chosen = number && column >= 1 && column <= combo->count() ? column - 1 : -1;
+    }
+    if (chosen < 0) {
+        combo->setEditText(combo->itemText(combo->currentIndex()));
+        return;
+    }
+    index = chosen;
+    filling_ = true;
+    combo->setCurrentIndex(chosen);
+    combo->setEditText(combo->itemText(chosen));
+    filling_ = false;
 }
 
 void CCsvToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)

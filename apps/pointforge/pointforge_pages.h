@@ -87,7 +87,8 @@ public:
 
     // Picks the source as the "..." button does after its picker.
     void PickInput(const std::string& path);
-    // Takes a typed source as a picked one; the job calls it before Collect.
+    // Takes a typed source and typed X/Y columns as picked ones; the job
+    // calls it before Collect.
     void ReadTypedInput();
     CsvToShapeRequest Collect() const;
     CFieldSetupDlg& FieldSetup() const { return *fieldSetup_; }
@@ -100,6 +101,7 @@ private:
     void OnBrowseOutput();
     void OnKind(ShapeKind kind);
     void TakeInput(const std::string& path, bool replaceOutput);
+    void ReadTypedColumn(int id, int& index);
 
     std::string inputPath_;
     std::string outputPath_;

@@ -477,3 +477,38 @@ TEST(CPointforgeDlg, ATypedTableIsTheOneConverted)
                                           "入力ファイル名設定ください"}));
     dlg.Close();
 }
+
+// The X and Y lists take a typed column as a chosen one: an item of the
+// list, or a column number; a text that names no column leaves the choice.
+TEST(CPointforgeDlg, TypedColumnsAreTheOnesConverted)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("pts.csv"), "lat,name,lon\n35.1,a,139.1\n35.3,b,139.3\n");
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    csv.PickInput(dir.filePath("pts.csv").toStdString());
+    csv.RadioButton(pointforge::IDC_CSV_DECIMAL)->setChecked(true);
+    QLineEdit* x = csv.ComboBox(pointforge::IDC_CSV_X)->lineEdit();
+    QLineEdit* y = csv.ComboBox(pointforge::IDC_CSV_Y)->lineEdit();
+    QLineEdit* output = csv.Edit(pointforge::IDC_CSV_OUTPUT);
+    TypeInto(x, "zz");
+    output->setFocus();
+    EXPECT_EQ(x->text(), "lat");
+    TypeInto(x, "3");
+    output->setFocus();
+    EXPECT_EQ(x->text(), "lon");
+    TypeInto(y, "lat"); // read by the job without leaving the list
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルが作成しました。"});
+    QProcess ogr;
+    ogr.start("ogrinfo", {"-so", "-al", dir.filePath("pts.shp")});
+    ASSERT_TRUE(ogr.waitForFinished(60000) && ogr.exitCode() == 0) << "ogrinfo (gdal-bin) is needed";
+    const QString info = QString::fromUtf8(ogr.readAllStandardOutput());
+    EXPECT_TRUE(info.contains("Extent: (139.100000, 35.100000) - (139.300000, 35.300000)")) << info.toStdString();
+    dlg.Close();
+}
