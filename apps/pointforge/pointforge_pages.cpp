@@ -61,10 +61,10 @@ bool IsFile(const std::string& path)
 
 } // namespace
 
-void ProposedOutput::Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal, bool replace)
+void ProposedOutput::Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal)
 {
     const std::string shown = Text(page, outputId);
-    if (!replace && !shown.empty() && shown != proposed_)
+    if (!shown.empty() && shown != proposed_)
         return;
     proposed_ = proposal;
     page.SetDlgItemText(outputId, QString::fromStdString(proposal));
@@ -303,16 +303,11 @@ void CCsvToShapeDlg::OnBrowseOutput()
     }
 }
 
-void CCsvToShapeDlg::PickInput(const std::string& path)
-{
-    TakeInput(path, true);
-}
-
 void CCsvToShapeDlg::ReadTypedInput()
 {
     const std::string typed = Text(*this, IDC_CSV_INPUT);
     if (typed != inputPath_ && IsFile(typed))
-        TakeInput(typed, false);
+        PickInput(typed);
     ReadTypedColumn(IDC_CSV_X, xIndex_);
     ReadTypedColumn(IDC_CSV_Y, yIndex_);
 }
@@ -342,7 +337,7 @@ void CCsvToShapeDlg::ReadTypedColumn(int id, int& index)
     filling_ = false;
 }
 
-void CCsvToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+void CCsvToShapeDlg::PickInput(const std::string& path)
 {
     inputPath_ = path;
     SetDlgItemText(IDC_CSV_INPUT, QString::fromStdString(path));
@@ -357,7 +352,7 @@ void CCsvToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
         platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
         return;
     }
-    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, WithShpEnding(path), replaceOutput);
+    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, WithShpEnding(path));
     outputPath_ = Text(*this, IDC_CSV_OUTPUT);
     QComboBox* x = ComboBox(IDC_CSV_X);
     QComboBox* y = ComboBox(IDC_CSV_Y);
@@ -442,23 +437,18 @@ bool CGenToShapeDlg::OnInitDialog()
     return true;
 }
 
-void CGenToShapeDlg::PickInput(const std::string& path)
-{
-    TakeInput(path, true);
-}
-
 void CGenToShapeDlg::ReadTypedInput()
 {
     const std::string typed = Text(*this, IDC_NMEA_INPUT);
     if (!typed.empty() && typed != source_)
-        TakeInput(typed, false);
+        PickInput(typed);
 }
 
-void CGenToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+void CGenToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_NMEA_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, WithShpEnding(path), replaceOutput);
+    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, WithShpEnding(path));
 }
 
 NmeaToShapeRequest CGenToShapeDlg::Collect() const
@@ -482,23 +472,18 @@ bool CGpxToShapeDlg::OnInitDialog()
     return true;
 }
 
-void CGpxToShapeDlg::PickInput(const std::string& path)
-{
-    TakeInput(path, true);
-}
-
 void CGpxToShapeDlg::ReadTypedInput()
 {
     const std::string typed = Text(*this, IDC_GPX_INPUT);
     if (!typed.empty() && typed != source_)
-        TakeInput(typed, false);
+        PickInput(typed);
 }
 
-void CGpxToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+void CGpxToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_GPX_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, WithShpEnding(path), replaceOutput);
+    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, WithShpEnding(path));
 }
 
 GpxToShapeRequest CGpxToShapeDlg::Collect() const
@@ -571,23 +556,18 @@ bool MeshToShapeDlg::OnInitDialog()
     return true;
 }
 
-void MeshToShapeDlg::PickInput(const std::string& path)
-{
-    TakeInput(path, true);
-}
-
 void MeshToShapeDlg::ReadTypedInput()
 {
     const std::string typed = Text(*this, IDC_MESH_INPUT);
     if (!typed.empty() && typed != source_)
-        TakeInput(typed, false);
+        PickInput(typed);
 }
 
-void MeshToShapeDlg::TakeInput(const std::string& path, bool replaceOutput)
+void MeshToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_MESH_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, WithShpEnding(path), replaceOutput);
+    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, WithShpEnding(path));
 }
 
 MeshListRequest MeshToShapeDlg::Collect() const

@@ -19,12 +19,12 @@ class CGridCtrl;
 
 namespace pointforge {
 
-// The output a page proposes for its source. A picked source replaces the
-// shown output; a typed one replaces only an empty output or the one last
-// proposed, so that an output the user typed or picked stays.
+// The output a page proposes for its source. A source, picked or typed,
+// replaces only an empty output or the one last proposed, so that an output
+// the user typed or picked stays.
 class ProposedOutput {
 public:
-    void Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal, bool replace);
+    void Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal);
 
 private:
     std::string proposed_;
@@ -100,7 +100,6 @@ private:
     void OnBrowseInput();
     void OnBrowseOutput();
     void OnKind(ShapeKind kind);
-    void TakeInput(const std::string& path, bool replaceOutput);
     void ReadTypedColumn(int id, int& index);
 
     std::string inputPath_;
@@ -130,7 +129,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void TakeInput(const std::string& path, bool replaceOutput);
 
     ShapeKind kind_ = ShapeKind::Point;
     std::string source_;
@@ -152,7 +150,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void TakeInput(const std::string& path, bool replaceOutput);
 
     ShapeKind kind_ = ShapeKind::Point;
     std::string source_;
@@ -188,7 +185,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void TakeInput(const std::string& path, bool replaceOutput);
 
     ShapeKind kind_ = ShapeKind::Polygon;
     std::string source_;

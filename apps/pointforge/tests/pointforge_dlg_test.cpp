@@ -382,7 +382,8 @@ TEST(CPointforgeDlg, ATypedCsvSourceIsReadAsAPickedOneWithItsHeaderDecoded)
 
 // A typed source counts as a picked one on every page: Enter or leaving the
 // field proposes its output (Enter starting no job), a still-proposed output
-// follows the next source, and an output the user typed stays.
+// follows the next source, and an output the user typed stays, whether the
+// next source is typed or picked.
 TEST(CPointforgeDlg, ATypedSourceProposesItsOutputAndKeepsOneTheUserChose)
 {
     QTemporaryDir dir;
@@ -398,16 +399,19 @@ TEST(CPointforgeDlg, ATypedSourceProposesItsOutputAndKeepsOneTheUserChose)
         std::function<platform::TemplateDialog&()> page;
         int input;
         int output;
+        int browse;
     } cases[] = {
         {"csv", PageKind::Csv, [&]() -> platform::TemplateDialog& { return dlg.CsvPage(); }, pointforge::IDC_CSV_INPUT,
-         pointforge::IDC_CSV_OUTPUT},
+         pointforge::IDC_CSV_OUTPUT, pointforge::IDC_CSV_BROWSE},
         {"nmea", PageKind::Nmea, [&]() -> platform::TemplateDialog& { return dlg.NmeaPage(); },
-         pointforge::IDC_NMEA_INPUT, pointforge::IDC_NMEA_OUTPUT},
+         pointforge::IDC_NMEA_INPUT, pointforge::IDC_NMEA_OUTPUT, pointforge::IDC_NMEA_BROWSE},
         {"gpx", PageKind::Gpx, [&]() -> platform::TemplateDialog& { return dlg.GpxPage(); }, pointforge::IDC_GPX_INPUT,
-         pointforge::IDC_GPX_OUTPUT},
+         pointforge::IDC_GPX_OUTPUT, pointforge::IDC_GPX_BROWSE},
         {"mesh", PageKind::Mesh, [&]() -> platform::TemplateDialog& { return dlg.MeshPage(); },
-         pointforge::IDC_MESH_INPUT, pointforge::IDC_MESH_OUTPUT},
+         pointforge::IDC_MESH_INPUT, pointforge::IDC_MESH_OUTPUT, pointforge::IDC_MESH_BROWSE},
     };
+    const platform::FileDialogHook previous = platform::SetFileDialogHook(
+        [&](const platform::FileDialogRequest&) { return std::optional<QString>(dir.filePath("b.csv")); });
     platform::testing::ScriptedMessageBoxes boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +428,11 @@ TEST(CPointforgeDlg, ATypedSourceProposesItsOutputAndKeepsOneTheUserChose)
         TypeInto(input, dir.filePath("a.csv"));
         QTest::keyClick(input, Qt::Key_Return);
         EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("mine.shp"));
+        page.Button(c.browse)->click();
+        EXPECT_EQ(page.GetDlgItemText(c.input), dir.filePath("b.csv"));
+        EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("mine.shp"));
     }
+    platform::SetFileDialogHook(previous);
     dlg.WaitForRun();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("mine.shp")));
