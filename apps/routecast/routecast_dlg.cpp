@@ -76,15 +76,15 @@ void CRoutecastDlg::OnBrowseSource()
     const auto chosen = PickFile(this, GetDlgItemText(IDC_SOURCE));
     if (!chosen)
         return;
-    TakeSource(QDir::toNativeSeparators(*chosen), true);
+    TakeSource(QDir::toNativeSeparators(*chosen));
 }
 
-void CRoutecastDlg::TakeSource(const QString& path, bool replaceDestination)
+void CRoutecastDlg::TakeSource(const QString& path)
 {
     source_ = path;
     SetDlgItemText(IDC_SOURCE, path);
     const QString shown = GetDlgItemText(IDC_DESTINATION).trimmed();
-    if (!replaceDestination && !shown.isEmpty() && shown != proposed_)
+    if (!shown.isEmpty() && shown != proposed_)
         return;
     const QString stem = path.left(std::max<qsizetype>(0, path.size() - 3));
     const bool shape = path.right(3).compare(QStringLiteral("shp"), Qt::CaseInsensitive) == 0;
@@ -94,9 +94,11 @@ void CRoutecastDlg::TakeSource(const QString& path, bool replaceDestination)
 
 void CRoutecastDlg::ReadTypedSource()
 {
+    // An emptied destination gets the proposal again, so that a run never
+    // writes to a bare ending in the working folder.
     const QString typed = GetDlgItemText(IDC_SOURCE).trimmed();
-    if (!typed.isEmpty() && typed != source_)
-        TakeSource(typed, false);
+    if (!typed.isEmpty() && (typed != source_ || GetDlgItemText(IDC_DESTINATION).trimmed().isEmpty()))
+        TakeSource(typed);
 }
 
 void CRoutecastDlg::OnBrowseDestination()

@@ -22,9 +22,9 @@ protected:
 private:
     void OnBrowseSource();
     void OnBrowseDestination();
-    // A picked source replaces the destination with the one it proposes; a
-    // typed one only an empty destination or the one last proposed.
-    void TakeSource(const QString& path, bool replaceDestination);
+    // A source, picked or typed, proposes the other kind as destination
+    // where the destination is empty or still the one last proposed.
+    void TakeSource(const QString& path);
     void ReadTypedSource();
 
     QString source_;

@@ -79,8 +79,9 @@ void TypeInto(QLineEdit* edit, const QString& text)
 
 // A typed source counts as a picked one: Enter (which converts nothing) or
 // leaving the field proposes the other kind while the destination is empty
-// or still proposed, a destination the user typed stays, and a source typed
-// without leaving the field is read before the conversion.
+// or still proposed, a destination the user typed stays whether the next
+// source is typed or picked, and a source typed without leaving the field is
+// read before the conversion.
 TEST(CRoutecastDlg, ATypedSourceProposesTheOtherKindAndKeepsATypedDestination)
 {
     QTemporaryDir dir;
@@ -107,13 +108,27 @@ TEST(CRoutecastDlg, ATypedSourceProposesTheOtherKindAndKeepsATypedDestination)
     EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("mine.shp"));
     dlg.Button(IDOK)->click();
     EXPECT_TRUE(QFile::exists(dir.filePath("minePt.shp")));
+    auto previous = platform::SetFileDialogHook(
+        [&](const platform::FileDialogRequest&) { return std::optional<QString>(dir.filePath("walk.SHP")); });
+    dlg.Button(routecast::IDC_BROWSE_SOURCE)->click();
+    platform::SetFileDialogHook(previous);
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_SOURCE), dir.filePath("walk.SHP"));
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("mine.shp")) << "a picked source too";
 
     dlg.SetDlgItemText(routecast::IDC_DESTINATION, QString());
     TypeInto(source, dir.filePath("run.gpx"));
     dlg.Button(IDOK)->click();
     EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("run.shp"));
     EXPECT_TRUE(QFile::exists(dir.filePath("runPt.shp")));
-    EXPECT_EQ(boxes.Texts(), QStringList(2, "変換は完了しました"));
+
+    // The same source with the destination emptied: the proposal comes back
+    // before the run instead of the run writing a bare ".shp".
+    QFile::remove(dir.filePath("runPt.shp"));
+    dlg.SetDlgItemText(routecast::IDC_DESTINATION, QString());
+    dlg.Button(IDOK)->click();
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("run.shp"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("runPt.shp")));
+    EXPECT_EQ(boxes.Texts(), QStringList(3, "変換は完了しました"));
 }
 
 TEST(CRoutecastDlg, ConvertsBothWaysAndStaysOpen)
