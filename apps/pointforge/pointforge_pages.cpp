@@ -93,16 +93,16 @@ bool CDbfToShapeDlg::OnInitDialog()
             yField_ = ComboBox(IDC_DBF_Y)->itemText(index).toStdString();
     });
     OnClicked(IDC_DBF_BROWSE, [this] { OnBrowseInput(); });
-    toolcommon::ReadWhenTyped(Edit(IDC_DBF_INPUT), [this] { ReadTypedInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_DBF_INPUT), [this] { ReadTypedInput(true); });
     return true;
 }
 
-void CDbfToShapeDlg::ReadTypedInput()
+void CDbfToShapeDlg::ReadTypedInput(bool retyped)
 {
     // The output is read-only and always the table's own, so a typed table
     // takes it as a picked one does.
     const std::string typed = Text(*this, IDC_DBF_INPUT);
-    if (typed != inputPath_ && IsFile(typed))
+    if ((retyped || typed != inputPath_) && IsFile(typed))
         PickInput(typed);
 }
 
@@ -262,7 +262,7 @@ bool CCsvToShapeDlg::OnInitDialog()
             yIndex_ = index;
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
-    toolcommon::ReadWhenTyped(Edit(IDC_CSV_INPUT), [this] { ReadTypedInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_CSV_INPUT), [this] { ReadTypedInput(true); });
     // The lists' completion sets their text as the program's, so a typed
     // column is told by a text that is not the chosen item's.
     connect(ComboBox(IDC_CSV_X)->lineEdit(), &QLineEdit::editingFinished, this,
@@ -303,10 +303,10 @@ void CCsvToShapeDlg::OnBrowseOutput()
     }
 }
 
-void CCsvToShapeDlg::ReadTypedInput()
+void CCsvToShapeDlg::ReadTypedInput(bool retyped)
 {
     const std::string typed = Text(*this, IDC_CSV_INPUT);
-    if (typed != inputPath_ && IsFile(typed))
+    if ((retyped || typed != inputPath_) && IsFile(typed))
         PickInput(typed);
     ReadTypedColumn(IDC_CSV_X, xIndex_);
     ReadTypedColumn(IDC_CSV_Y, yIndex_);
@@ -433,14 +433,14 @@ bool CGenToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_NMEA_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_NMEA_BROWSE, IDC_NMEA_OUTPUT_BROWSE, IDC_NMEA_OUTPUT, "log",
                       "Logファイル (*.log)|*.log|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
-    toolcommon::ReadWhenTyped(Edit(IDC_NMEA_INPUT), [this] { ReadTypedInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_NMEA_INPUT), [this] { ReadTypedInput(true); });
     return true;
 }
 
-void CGenToShapeDlg::ReadTypedInput()
+void CGenToShapeDlg::ReadTypedInput(bool retyped)
 {
     const std::string typed = Text(*this, IDC_NMEA_INPUT);
-    if (!typed.empty() && typed != source_)
+    if (!typed.empty() && (retyped || typed != source_))
         PickInput(typed);
 }
 
@@ -468,14 +468,14 @@ bool CGpxToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_GPX_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_GPX_BROWSE, IDC_GPX_OUTPUT_BROWSE, IDC_GPX_OUTPUT, "gpx",
                       "Gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
-    toolcommon::ReadWhenTyped(Edit(IDC_GPX_INPUT), [this] { ReadTypedInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_GPX_INPUT), [this] { ReadTypedInput(true); });
     return true;
 }
 
-void CGpxToShapeDlg::ReadTypedInput()
+void CGpxToShapeDlg::ReadTypedInput(bool retyped)
 {
     const std::string typed = Text(*this, IDC_GPX_INPUT);
-    if (!typed.empty() && typed != source_)
+    if (!typed.empty() && (retyped || typed != source_))
         PickInput(typed);
 }
 
@@ -548,7 +548,7 @@ bool MeshToShapeDlg::OnInitDialog()
         if (const std::optional<QString> path = platform::RunFileDialog(request, this))
             PickInput(path->toStdString());
     });
-    toolcommon::ReadWhenTyped(Edit(IDC_MESH_INPUT), [this] { ReadTypedInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_MESH_INPUT), [this] { ReadTypedInput(true); });
     OnClicked(IDC_MESH_OUTPUT_BROWSE, [this] {
         if (const std::optional<std::string> path = PickSavePath(this, GetDlgItemText(IDC_MESH_OUTPUT)))
             SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(*path));
@@ -556,10 +556,10 @@ bool MeshToShapeDlg::OnInitDialog()
     return true;
 }
 
-void MeshToShapeDlg::ReadTypedInput()
+void MeshToShapeDlg::ReadTypedInput(bool retyped)
 {
     const std::string typed = Text(*this, IDC_MESH_INPUT);
-    if (!typed.empty() && typed != source_)
+    if (!typed.empty() && (retyped || typed != source_))
         PickInput(typed);
 }
 

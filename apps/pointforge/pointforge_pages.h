@@ -38,7 +38,8 @@ public:
     // Picks the table as the "..." button does after its picker.
     void PickInput(const std::string& path);
     // Takes a typed table as a picked one; the job calls it before Collect.
-    void ReadTypedInput();
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     DbfToShapeRequest Collect() const;
 
 protected:
@@ -89,7 +90,8 @@ public:
     void PickInput(const std::string& path);
     // Takes a typed source and typed X/Y columns as picked ones; the job
     // calls it before Collect.
-    void ReadTypedInput();
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     CsvToShapeRequest Collect() const;
     CFieldSetupDlg& FieldSetup() const { return *fieldSetup_; }
 
@@ -122,7 +124,8 @@ public:
     // The log chosen with the "..." picker, and the output it proposes.
     void PickInput(const std::string& path);
     // Takes a typed source as a picked one; the job calls it before Collect.
-    void ReadTypedInput();
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     NmeaToShapeRequest Collect() const;
 
 protected:
@@ -143,7 +146,8 @@ public:
 
     void PickInput(const std::string& path);
     // Takes a typed source as a picked one; the job calls it before Collect.
-    void ReadTypedInput();
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     GpxToShapeRequest Collect() const;
 
 protected:
@@ -178,7 +182,8 @@ public:
     // The path chosen with the input picker, and the output it proposes.
     void PickInput(const std::string& path);
     // Takes a typed source as a picked one; the job calls it before Collect.
-    void ReadTypedInput();
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     MeshListRequest Collect() const;
 
 protected:

@@ -520,3 +520,27 @@ TEST(CPointforgeDlg, TypedColumnsAreTheOnesConverted)
     EXPECT_TRUE(info.contains("Extent: (139.100000, 35.100000) - (139.300000, 35.300000)")) << info.toStdString();
     dlg.Close();
 }
+
+// A source typed again is read again, as picking it again is: a header
+// changed since is the one the lists and the grid show.
+TEST(CPointforgeDlg, ASourceTypedAgainIsReadAgain)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("a.csv"), "name,x,y\np,139.1,35.1\n");
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    QLineEdit* input = csv.Edit(pointforge::IDC_CSV_INPUT);
+    TypeInto(input, dir.filePath("a.csv"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(csv.ComboBox(pointforge::IDC_CSV_X)->count(), 3);
+    WriteFile(dir.filePath("a.csv"), "id,name,x,y\n1,p,139.1,35.1\n");
+    TypeInto(input, dir.filePath("a.csv"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(csv.ComboBox(pointforge::IDC_CSV_X)->count(), 4);
+    ASSERT_TRUE(csv.FieldSetup().PrepareCells());
+    EXPECT_EQ(csv.FieldSetup().Grid()->GetItemText(1, 1), "id");
+    dlg.Close();
+}
