@@ -77,6 +77,13 @@ CMergelingDlg::CMergelingDlg(QWidget* parent)
         });
     }
     connect(Edit(IDC_SOURCE_FOLDER), &QLineEdit::textChanged, this, &CMergelingDlg::OnSourceChanged);
+    // A short text may be only the start of a path while it is typed, so it
+    // is scanned once the user leaves it or presses Enter, as a picked one is.
+    ScanWhenTyped(IDC_SOURCE_FOLDER, [this] {
+        const QString typed = GetDlgItemText(IDC_SOURCE_FOLDER);
+        if (!typed.isEmpty() && typed.size() <= 2)
+            Scan(typed);
+    });
 }
 
 bool CMergelingDlg::OnInitDialog()

@@ -126,6 +126,31 @@ PageKind CPointforgeDlg::CurrentPage() const
     return pages_.at(currentTab_).kind;
 }
 
+void CPointforgeDlg::ReadTypedSource()
+{
+    // A source typed without leaving its field is still the job's, with what
+    // picking it would have set (fields, proposed output).
+    switch (CurrentPage()) {
+    case PageKind::Dbf:
+        dbfPage_->ReadTypedInput();
+        break;
+    case PageKind::Csv:
+        csvPage_->ReadTypedInput();
+        break;
+    case PageKind::Nmea:
+        nmeaPage_->ReadTypedInput();
+        break;
+    case PageKind::Gpx:
+        gpxPage_->ReadTypedInput();
+        break;
+    case PageKind::Mesh:
+        meshPage_->ReadTypedInput();
+        break;
+    default:
+        break;
+    }
+}
+
 std::function<void(toolcommon::JobReporter&)> CPointforgeDlg::CollectJob() const
 {
     switch (CurrentPage()) {
@@ -154,6 +179,7 @@ void CPointforgeDlg::OnOK()
         return;
     if (worker_.joinable())
         worker_.join();
+    ReadTypedSource();
     std::function<void(toolcommon::JobReporter&)> job = CollectJob();
     if (!job)
         return;

@@ -67,6 +67,7 @@ private:
     };
     void ShowPage(int tab);
     void OnTabSelChange(int tab);
+    void ReadTypedSource();
     std::function<void(toolcommon::JobReporter&)> CollectJob() const;
     void StopWorker();
 

@@ -7,6 +7,7 @@
 #include "platform/system/number_text.h"
 #include "platform/system/text_codec.h"
 #include "tools/common/ui/browse_for_folder.h"
+#include "tools/common/ui/tool_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,22 @@ void OnToggled(QRadioButton* radio, std::function<void()> handler)
     });
 }
 
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 } // namespace
+
+void ProposedOutput::Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal)
+{
+    const std::string shown = Text(page, outputId);
+    if (!shown.empty() && shown != proposed_)
+        return;
+    proposed_ = proposal;
+    page.SetDlgItemText(outputId, QString::fromStdString(proposal));
+}
 
 // --- DBF page ------------------------------------------------------------------
 
@@ -77,7 +93,17 @@ bool CDbfToShapeDlg::OnInitDialog()
             yField_ = ComboBox(IDC_DBF_Y)->itemText(index).toStdString();
     });
     OnClicked(IDC_DBF_BROWSE, [this] { OnBrowseInput(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_DBF_INPUT), [this] { ReadTypedInput(true); });
     return true;
+}
+
+void CDbfToShapeDlg::ReadTypedInput(bool retyped)
+{
+    // The output is read-only and always the table's own, so a typed table
+    // takes it as a picked one does.
+    const std::string typed = Text(*this, IDC_DBF_INPUT);
+    if ((retyped || typed != inputPath_) && IsFile(typed))
+        PickInput(typed);
 }
 
 void CDbfToShapeDlg::OnBrowseInput()
@@ -119,7 +145,10 @@ void CDbfToShapeDlg::PickInput(const std::string& path)
 
 DbfToShapeRequest CDbfToShapeDlg::Collect() const
 {
-    return {inputPath_, outputPath_, xField_, yField_, kind_, form_};
+    // The shown table, so that one typed but not readable is refused by the
+    // job rather than the table picked before it converted instead.
+    const std::string input = Text(*this, IDC_DBF_INPUT);
+    return {input, input == inputPath_ ? outputPath_ : ShapePathOfTable(input), xField_, yField_, kind_, form_};
 }
 
 // --- Field grid dialog -------------------------------------------------------------
@@ -233,12 +262,13 @@ bool CCsvToShapeDlg::OnInitDialog()
             yIndex_ = index;
     });
     OnClicked(IDC_CSV_BROWSE, [this] { OnBrowseInput(); });
-    // A typed source is read as a picked one once the user leaves the field.
-    connect(Edit(IDC_CSV_INPUT), &QLineEdit::editingFinished, this, [this] {
-        const std::string typed = Text(*this, IDC_CSV_INPUT);
-        if (!typed.empty() && typed != inputPath_ && std::filesystem::is_regular_file(typed))
-            PickInput(typed);
-    });
+    toolcommon::ReadWhenTyped(Edit(IDC_CSV_INPUT), [this] { ReadTypedInput(true); });
+    // The lists' completion sets their text as the program's, so a typed
+    // column is told by a text that is not the chosen item's.
+    connect(ComboBox(IDC_CSV_X)->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ReadTypedColumn(IDC_CSV_X, xIndex_); });
+    connect(ComboBox(IDC_CSV_Y)->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { ReadTypedColumn(IDC_CSV_Y, yIndex_); });
     OnClicked(IDC_CSV_OUTPUT_BROWSE, [this] { OnBrowseOutput(); });
     OnClicked(IDC_CSV_FIELDS, [this] { fieldSetup_->Open(); });
     fieldSetup_ = std::make_unique<CFieldSetupDlg>(this);
@@ -273,6 +303,40 @@ void CCsvToShapeDlg::OnBrowseOutput()
     }
 }
 
+void CCsvToShapeDlg::ReadTypedInput(bool retyped)
+{
+    const std::string typed = Text(*this, IDC_CSV_INPUT);
+    if ((retyped || typed != inputPath_) && IsFile(typed))
+        PickInput(typed);
+    ReadTypedColumn(IDC_CSV_X, xIndex_);
+    ReadTypedColumn(IDC_CSV_Y, yIndex_);
+}
+
+void CCsvToShapeDlg::ReadTypedColumn(int id, int& index)
+{
+    // A typed item of the list is that item, a typed number the item of that
+    // column; anything else names no column and the list's choice stays.
+    QComboBox* combo = ComboBox(id);
+    const QString typed = combo->currentText().trimmed();
+    if (!combo->isEnabled() || combo->count() == 0 || typed == combo->itemText(combo->currentIndex()))
+        return;
+    int chosen = combo->findText(typed);
+    if (chosen < 0) {
+        bool number = false;
+        const int column = typed.toInt(&number);
+        chosen = number && column >= 1 && column <= combo->count() ? column - 1 : -1;
+    }
+    if (chosen < 0) {
+        combo->setEditText(combo->itemText(combo->currentIndex()));
+        return;
+    }
+    index = chosen;
+    filling_ = true;
+    combo->setCurrentIndex(chosen);
+    combo->setEditText(combo->itemText(chosen));
+    filling_ = false;
+}
+
 void CCsvToShapeDlg::PickInput(const std::string& path)
 {
     inputPath_ = path;
@@ -288,8 +352,8 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
         return;
     }
-    outputPath_ = WithShpEnding(path);
-    SetDlgItemText(IDC_CSV_OUTPUT, QString::fromStdString(outputPath_));
+    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, WithShpEnding(path));
+    outputPath_ = Text(*this, IDC_CSV_OUTPUT);
     QComboBox* x = ComboBox(IDC_CSV_X);
     QComboBox* y = ComboBox(IDC_CSV_Y);
     filling_ = true;
@@ -369,13 +433,22 @@ bool CGenToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_NMEA_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_NMEA_BROWSE, IDC_NMEA_OUTPUT_BROWSE, IDC_NMEA_OUTPUT, "log",
                       "Logファイル (*.log)|*.log|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    toolcommon::ReadWhenTyped(Edit(IDC_NMEA_INPUT), [this] { ReadTypedInput(true); });
     return true;
+}
+
+void CGenToShapeDlg::ReadTypedInput(bool retyped)
+{
+    const std::string typed = Text(*this, IDC_NMEA_INPUT);
+    if (!typed.empty() && (retyped || typed != source_))
+        PickInput(typed);
 }
 
 void CGenToShapeDlg::PickInput(const std::string& path)
 {
+    source_ = path;
     SetDlgItemText(IDC_NMEA_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_NMEA_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, WithShpEnding(path));
 }
 
 NmeaToShapeRequest CGenToShapeDlg::Collect() const
@@ -395,13 +468,22 @@ bool CGpxToShapeDlg::OnInitDialog()
     OnToggled(RadioButton(IDC_GPX_POLYGON), [this] { kind_ = ShapeKind::Polygon; });
     ConnectSourcePage(*this, IDC_GPX_BROWSE, IDC_GPX_OUTPUT_BROWSE, IDC_GPX_OUTPUT, "gpx",
                       "Gpxファイル (*.gpx)|*.gpx|全てのファイル(*.*)|*.*||", [this](const std::string& path) { PickInput(path); });
+    toolcommon::ReadWhenTyped(Edit(IDC_GPX_INPUT), [this] { ReadTypedInput(true); });
     return true;
+}
+
+void CGpxToShapeDlg::ReadTypedInput(bool retyped)
+{
+    const std::string typed = Text(*this, IDC_GPX_INPUT);
+    if (!typed.empty() && (retyped || typed != source_))
+        PickInput(typed);
 }
 
 void CGpxToShapeDlg::PickInput(const std::string& path)
 {
+    source_ = path;
     SetDlgItemText(IDC_GPX_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_GPX_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, WithShpEnding(path));
 }
 
 GpxToShapeRequest CGpxToShapeDlg::Collect() const
@@ -466,6 +548,7 @@ bool MeshToShapeDlg::OnInitDialog()
         if (const std::optional<QString> path = platform::RunFileDialog(request, this))
             PickInput(path->toStdString());
     });
+    toolcommon::ReadWhenTyped(Edit(IDC_MESH_INPUT), [this] { ReadTypedInput(true); });
     OnClicked(IDC_MESH_OUTPUT_BROWSE, [this] {
         if (const std::optional<std::string> path = PickSavePath(this, GetDlgItemText(IDC_MESH_OUTPUT)))
             SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(*path));
@@ -473,10 +556,18 @@ bool MeshToShapeDlg::OnInitDialog()
     return true;
 }
 
+void MeshToShapeDlg::ReadTypedInput(bool retyped)
+{
+    const std::string typed = Text(*this, IDC_MESH_INPUT);
+    if (!typed.empty() && (retyped || typed != source_))
+        PickInput(typed);
+}
+
 void MeshToShapeDlg::PickInput(const std::string& path)
 {
+    source_ = path;
     SetDlgItemText(IDC_MESH_INPUT, QString::fromStdString(path));
-    SetDlgItemText(IDC_MESH_OUTPUT, QString::fromStdString(WithShpEnding(path)));
+    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, WithShpEnding(path));
 }
 
 MeshListRequest MeshToShapeDlg::Collect() const

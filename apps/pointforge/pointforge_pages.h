@@ -19,6 +19,17 @@ class CGridCtrl;
 
 namespace pointforge {
 
+// The output a page proposes for its source. A source, picked or typed,
+// replaces only an empty output or the one last proposed, so that an output
+// the user typed or picked stays.
+class ProposedOutput {
+public:
+    void Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal);
+
+private:
+    std::string proposed_;
+};
+
 class CDbfToShapeDlg : public platform::TemplateDialog {
     Q_OBJECT
 public:
@@ -26,6 +37,9 @@ public:
 
     // Picks the table as the "..." button does after its picker.
     void PickInput(const std::string& path);
+    // Takes a typed table as a picked one; the job calls it before Collect.
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     DbfToShapeRequest Collect() const;
 
 protected:
@@ -74,6 +88,10 @@ public:
 
     // Picks the source as the "..." button does after its picker.
     void PickInput(const std::string& path);
+    // Takes a typed source and typed X/Y columns as picked ones; the job
+    // calls it before Collect.
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     CsvToShapeRequest Collect() const;
     CFieldSetupDlg& FieldSetup() const { return *fieldSetup_; }
 
@@ -84,6 +102,7 @@ private:
     void OnBrowseInput();
     void OnBrowseOutput();
     void OnKind(ShapeKind kind);
+    void ReadTypedColumn(int id, int& index);
 
     std::string inputPath_;
     std::string outputPath_;
@@ -92,6 +111,7 @@ private:
     ShapeKind kind_ = ShapeKind::Point;
     CoordForm form_ = CoordForm::Dms;
     std::unique_ptr<CFieldSetupDlg> fieldSetup_;
+    ProposedOutput proposedOutput_;
     bool filling_ = false;
 };
 
@@ -103,13 +123,19 @@ public:
 
     // The log chosen with the "..." picker, and the output it proposes.
     void PickInput(const std::string& path);
+    // Takes a typed source as a picked one; the job calls it before Collect.
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     NmeaToShapeRequest Collect() const;
 
 protected:
     bool OnInitDialog() override;
 
 private:
+
     ShapeKind kind_ = ShapeKind::Point;
+    std::string source_;
+    ProposedOutput proposedOutput_;
 };
 
 // The GPX page. Point output is chosen when the page opens.
@@ -119,13 +145,19 @@ public:
     explicit CGpxToShapeDlg(QWidget* parent = nullptr);
 
     void PickInput(const std::string& path);
+    // Takes a typed source as a picked one; the job calls it before Collect.
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     GpxToShapeRequest Collect() const;
 
 protected:
     bool OnInitDialog() override;
 
 private:
+
     ShapeKind kind_ = ShapeKind::Point;
+    std::string source_;
+    ProposedOutput proposedOutput_;
 };
 
 // The photo folder page.
@@ -149,13 +181,19 @@ public:
 
     // The path chosen with the input picker, and the output it proposes.
     void PickInput(const std::string& path);
+    // Takes a typed source as a picked one; the job calls it before Collect.
+    // A source typed again (`retyped`) is taken again, as picking it again is.
+    void ReadTypedInput(bool retyped = false);
     MeshListRequest Collect() const;
 
 protected:
     bool OnInitDialog() override;
 
 private:
+
     ShapeKind kind_ = ShapeKind::Polygon;
+    std::string source_;
+    ProposedOutput proposedOutput_;
 };
 
 class DMesuToShapeDlg : public platform::TemplateDialog {

@@ -68,6 +68,7 @@ CRoutecastDlg::CRoutecastDlg(QWidget* parent) : ToolDialog(kMain, routecast::Pro
 {
     OnClicked(IDC_BROWSE_SOURCE, [this] { OnBrowseSource(); });
     OnClicked(IDC_BROWSE_DESTINATION, [this] { OnBrowseDestination(); });
+    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE), [this] { ReadTypedSource(); });
 }
 
 void CRoutecastDlg::OnBrowseSource()
@@ -75,11 +76,29 @@ void CRoutecastDlg::OnBrowseSource()
     const auto chosen = PickFile(this, GetDlgItemText(IDC_SOURCE));
     if (!chosen)
         return;
-    const QString path = QDir::toNativeSeparators(*chosen);
+    TakeSource(QDir::toNativeSeparators(*chosen));
+}
+
+void CRoutecastDlg::TakeSource(const QString& path)
+{
+    source_ = path;
     SetDlgItemText(IDC_SOURCE, path);
+    const QString shown = GetDlgItemText(IDC_DESTINATION).trimmed();
+    if (!shown.isEmpty() && shown != proposed_)
+        return;
     const QString stem = path.left(std::max<qsizetype>(0, path.size() - 3));
     const bool shape = path.right(3).compare(QStringLiteral("shp"), Qt::CaseInsensitive) == 0;
-    SetDlgItemText(IDC_DESTINATION, stem + (shape ? QStringLiteral("gpx") : QStringLiteral("shp")));
+    proposed_ = stem + (shape ? QStringLiteral("gpx") : QStringLiteral("shp"));
+    SetDlgItemText(IDC_DESTINATION, proposed_);
+}
+
+void CRoutecastDlg::ReadTypedSource()
+{
+    // An emptied destination gets the proposal again, so that a run never
+    // writes to a bare ending in the working folder.
+    const QString typed = GetDlgItemText(IDC_SOURCE).trimmed();
+    if (!typed.isEmpty() && (typed != source_ || GetDlgItemText(IDC_DESTINATION).trimmed().isEmpty()))
+        TakeSource(typed);
 }
 
 void CRoutecastDlg::OnBrowseDestination()
@@ -90,6 +109,8 @@ void CRoutecastDlg::OnBrowseDestination()
 
 void CRoutecastDlg::OnOK()
 {
+    // A source typed without leaving the field proposes its destination as a picked one would.
+    ReadTypedSource();
     const std::string source = QDir::fromNativeSeparators(GetDlgItemText(IDC_SOURCE).trimmed()).toStdString();
     const std::string destination = QDir::fromNativeSeparators(GetDlgItemText(IDC_DESTINATION).trimmed()).toStdString();
     const Outcome outcome = RunConversion(source, destination);

@@ -22,6 +22,13 @@ protected:
 private:
     void OnBrowseSource();
     void OnBrowseDestination();
+    // A source, picked or typed, proposes the other kind as destination
+    // where the destination is empty or still the one last proposed.
+    void TakeSource(const QString& path);
+    void ReadTypedSource();
+
+    QString source_;
+    QString proposed_;
 };
 
 } // namespace routecast

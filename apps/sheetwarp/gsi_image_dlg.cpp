@@ -471,8 +471,7 @@ bool CGSIImageDlg::Convert(const std::string& outputPath)
     outputHeight_ = GetDlgItemInt(IDC_HEIGHT);
     if (outputWidth_ < 100 || outputHeight_ < 100)
         return false;
-    for (int i = 0; i < 4; ++i)
-        margins_[static_cast<std::size_t>(i)] = GetDlgItemInt(IDC_MARGIN_LEFT + i);
+    ReadMargins();
     WriteFilteredLists();
 
     sheetwarp::SheetJobSettings job;
@@ -554,8 +553,16 @@ void CGSIImageDlg::RunBatch()
     QTimer::singleShot(0, this, [this] { EndDialog(IDCANCEL); });
 }
 
+void CGSIImageDlg::ReadMargins()
+{
+    for (int i = 0; i < 4; ++i)
+        margins_[static_cast<std::size_t>(i)] = GetDlgItemInt(IDC_MARGIN_LEFT + i);
+}
+
 void CGSIImageDlg::OnCancel()
 {
+    // Margins typed since the last conversion are saved too.
+    ReadMargins();
     SaveSettings();
     ToolDialog::OnCancel();
 }

@@ -69,6 +69,7 @@ private:
     void FillLists();
     void ShowSizes();
     void WriteFilteredLists();
+    void ReadMargins();
     sheetwarp::SheetwarpSettings CurrentSettings() const;
     void ShowError(const QString& text);
     std::string DataPath(const char* name) const { return workFolder_ + "/" + name; }

@@ -9,6 +9,7 @@
 #include "tools/common/tool_files.h"
 #include "tools/common/ui/tool_app.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,37 @@ TEST(CMergelingDlg, TypedFolderIsScannedForShapeFilesAndArchives)
     EXPECT_EQ(dlg.ListBox(mergeling::IDC_CANDIDATES)->count(), 3);
     dlg.Edit(mergeling::IDC_SOURCE_FOLDER)->setText("/no/such/folder");
     EXPECT_EQ(dlg.ListBox(mergeling::IDC_CANDIDATES)->count(), 0);
+}
+
+// A typed folder of one or two characters, which is not scanned while it is
+// typed, is scanned as a picked one once the user presses Enter (which does
+// not start the merge) or leaves the field.
+TEST(CMergelingDlg, ATypedShortFolderIsScannedOnEnterOrLeaving)
+{
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    Touch(root / "t/a.shp");
+    Touch(root / "t/sub/b.zip");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "leaving the field");
+        Dialog dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QLineEdit* edit = dlg.Edit(mergeling::IDC_SOURCE_FOLDER);
+        edit->setFocus();
+        platform::testing::ScriptedMessageBoxes boxes;
+        QTest::keyClicks(edit, "t");
+        EXPECT_EQ(dlg.ListBox(mergeling::IDC_CANDIDATES)->count(), 0) << "not while it is typed";
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            dlg.Edit(mergeling::IDC_DESTINATION)->setFocus();
+        EXPECT_EQ(Lines(dlg.ListBox(mergeling::IDC_CANDIDATES)), (QStringList{"a.shp", "b.zip"}));
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    }
+    QDir::setCurrent(before);
 }
 
 TEST(CMergelingDlg, FilesOfOneNameMoveTogether)

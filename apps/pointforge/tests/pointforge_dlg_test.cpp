@@ -22,10 +22,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <fstream>
 #include <mutex>
 
@@ -53,6 +55,13 @@ int FeatureCount(const QString& shp)
     const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
     const int at = out.indexOf("Feature Count: ");
     return at < 0 ? -1 : out.mid(at + 15).section('\n', 0, 0).toInt();
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 void ChooseTab(Dialog& dlg, pointforge::PageKind kind)
@@ -354,8 +363,8 @@ TEST(CPointforgeDlg, ATypedCsvSourceIsReadAsAPickedOneWithItsHeaderDecoded)
     ChooseTab(dlg, pointforge::PageKind::Csv);
     pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
     QLineEdit* input = csv.Edit(pointforge::IDC_CSV_INPUT);
-    input->setText(dir.filePath("jp.csv"));
-    emit input->editingFinished();
+    TypeInto(input, dir.filePath("jp.csv"));
+    QTest::keyClick(input, Qt::Key_Return);
     QComboBox* x = csv.ComboBox(pointforge::IDC_CSV_X);
     ASSERT_EQ(x->count(), 3);
     EXPECT_EQ(x->itemText(0), QString::fromUtf8("名前"));
@@ -368,5 +377,170 @@ TEST(CPointforgeDlg, ATypedCsvSourceIsReadAsAPickedOneWithItsHeaderDecoded)
     EXPECT_GE(x->width(), x->fontMetrics().horizontalAdvance("lon") + 20);
     if (const QByteArray shot = qgetenv("POINTFORGE_CSV_SHOT"); !shot.isEmpty())
         csv.grab().save(QString::fromLocal8Bit(shot));
+    dlg.Close();
+}
+
+// A typed source counts as a picked one on every page: Enter or leaving the
+// field proposes its output (Enter starting no job), a still-proposed output
+// follows the next source, and an output the user typed stays, whether the
+// next source is typed or picked.
+TEST(CPointforgeDlg, ATypedSourceProposesItsOutputAndKeepsOneTheUserChose)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.csv", "b.csv"})
+        WriteFile(dir.filePath(name), "name,x,y\np,139.1,35.1\n");
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    using pointforge::PageKind;
+    const struct {
+        const char* name;
+        PageKind kind;
+        std::function<platform::TemplateDialog&()> page;
+        int input;
+        int output;
+        int browse;
+    } cases[] = {
+        {"csv", PageKind::Csv, [&]() -> platform::TemplateDialog& { return dlg.CsvPage(); }, pointforge::IDC_CSV_INPUT,
+         pointforge::IDC_CSV_OUTPUT, pointforge::IDC_CSV_BROWSE},
+        {"nmea", PageKind::Nmea, [&]() -> platform::TemplateDialog& { return dlg.NmeaPage(); },
+         pointforge::IDC_NMEA_INPUT, pointforge::IDC_NMEA_OUTPUT, pointforge::IDC_NMEA_BROWSE},
+        {"gpx", PageKind::Gpx, [&]() -> platform::TemplateDialog& { return dlg.GpxPage(); }, pointforge::IDC_GPX_INPUT,
+         pointforge::IDC_GPX_OUTPUT, pointforge::IDC_GPX_BROWSE},
+        {"mesh", PageKind::Mesh, [&]() -> platform::TemplateDialog& { return dlg.MeshPage(); },
+         pointforge::IDC_MESH_INPUT, pointforge::IDC_MESH_OUTPUT, pointforge::IDC_MESH_BROWSE},
+    };
+    const platform::FileDialogHook previous = platform::SetFileDialogHook(
+        [&](const platform::FileDialogRequest&) { return std::optional<QString>(dir.filePath("b.csv")); });
+    platform::testing::ScriptedMessageBoxes boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseTab(dlg, c.kind);
+        platform::TemplateDialog& page = c.page();
+        QLineEdit* input = page.Edit(c.input);
+        TypeInto(input, dir.filePath("a.csv"));
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("a.shp"));
+        TypeInto(input, dir.filePath("b.csv"));
+        page.Edit(c.output)->setFocus();
+        EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("b.shp"));
+        TypeInto(page.Edit(c.output), dir.filePath("mine.shp"));
+        TypeInto(input, dir.filePath("a.csv"));
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("mine.shp"));
+        page.Button(c.browse)->click();
+        EXPECT_EQ(page.GetDlgItemText(c.input), dir.filePath("b.csv"));
+        EXPECT_EQ(page.GetDlgItemText(c.output), dir.filePath("mine.shp"));
+    }
+    platform::SetFileDialogHook(previous);
+    dlg.WaitForRun();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("mine.shp")));
+    dlg.Close();
+}
+
+// The table typed into the DBF page is the one converted: Enter fills its
+// fields, and one typed without leaving the field is read before the job.
+TEST(CPointforgeDlg, ATypedTableIsTheOneConverted)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("t.csv"), "lon,lat\n139.5,35.5\n140,36\n");
+    for (const char* table : {"first.dbf", "second.dbf"}) {
+        QProcess ogr;
+        ogr.start("ogr2ogr", {"-f", "ESRI Shapefile", dir.filePath(table), dir.filePath("t.csv")});
+        ASSERT_TRUE(ogr.waitForFinished(60000) && ogr.exitCode() == 0) << "ogr2ogr (gdal-bin) is needed";
+    }
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ChooseTab(dlg, pointforge::PageKind::Dbf);
+    pointforge::CDbfToShapeDlg& dbf = dlg.DbfPage();
+    platform::testing::ScriptedMessageBoxes boxes;
+    QLineEdit* input = dbf.Edit(pointforge::IDC_DBF_INPUT);
+    TypeInto(input, dir.filePath("first.dbf"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_EQ(dbf.ComboBox(pointforge::IDC_DBF_X)->count(), 2);
+    EXPECT_EQ(dbf.GetDlgItemText(pointforge::IDC_DBF_OUTPUT), dir.filePath("first.shp"));
+    dbf.ComboBox(pointforge::IDC_DBF_Y)->setCurrentIndex(1);
+    dbf.RadioButton(pointforge::IDC_DBF_DECIMAL)->setChecked(true);
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("first.shp")), 2);
+
+    TypeInto(input, dir.filePath("second.dbf"));
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(FeatureCount(dir.filePath("second.shp")), 2);
+    EXPECT_EQ(dbf.GetDlgItemText(pointforge::IDC_DBF_OUTPUT), dir.filePath("second.shp"));
+
+    // A typed table that is not there is refused; the one before is not converted again.
+    for (const char* ending : {"shp", "shx", "dbf"})
+        QFile::remove(dir.filePath(QStringLiteral("second.%1").arg(ending)));
+    TypeInto(input, dir.filePath("none.dbf"));
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_FALSE(QFile::exists(dir.filePath("second.shp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.shp")));
+    EXPECT_EQ(boxes.Texts(), (QStringList{"Shapeファイルが作成しました。", "Shapeファイルが作成しました。",
+                                          "入力ファイル名設定ください"}));
+    dlg.Close();
+}
+
+// The X and Y lists take a typed column as a chosen one: an item of the
+// list, or a column number; a text that names no column leaves the choice.
+TEST(CPointforgeDlg, TypedColumnsAreTheOnesConverted)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("pts.csv"), "lat,name,lon\n35.1,a,139.1\n35.3,b,139.3\n");
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    csv.PickInput(dir.filePath("pts.csv").toStdString());
+    csv.RadioButton(pointforge::IDC_CSV_DECIMAL)->setChecked(true);
+    QLineEdit* x = csv.ComboBox(pointforge::IDC_CSV_X)->lineEdit();
+    QLineEdit* y = csv.ComboBox(pointforge::IDC_CSV_Y)->lineEdit();
+    QLineEdit* output = csv.Edit(pointforge::IDC_CSV_OUTPUT);
+    TypeInto(x, "zz");
+    output->setFocus();
+    EXPECT_EQ(x->text(), "lat");
+    TypeInto(x, "3");
+    output->setFocus();
+    EXPECT_EQ(x->text(), "lon");
+    TypeInto(y, "lat"); // read by the job without leaving the list
+    platform::testing::ScriptedMessageBoxes boxes;
+    dlg.Convert();
+    dlg.WaitForRun();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Shapeファイルが作成しました。"});
+    QProcess ogr;
+    ogr.start("ogrinfo", {"-so", "-al", dir.filePath("pts.shp")});
+    ASSERT_TRUE(ogr.waitForFinished(60000) && ogr.exitCode() == 0) << "ogrinfo (gdal-bin) is needed";
+    const QString info = QString::fromUtf8(ogr.readAllStandardOutput());
+    EXPECT_TRUE(info.contains("Extent: (139.100000, 35.100000) - (139.300000, 35.300000)")) << info.toStdString();
+    dlg.Close();
+}
+
+// A source typed again is read again, as picking it again is: a header
+// changed since is the one the lists and the grid show.
+TEST(CPointforgeDlg, ASourceTypedAgainIsReadAgain)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("a.csv"), "name,x,y\np,139.1,35.1\n");
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ChooseTab(dlg, pointforge::PageKind::Csv);
+    pointforge::CCsvToShapeDlg& csv = dlg.CsvPage();
+    QLineEdit* input = csv.Edit(pointforge::IDC_CSV_INPUT);
+    TypeInto(input, dir.filePath("a.csv"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(csv.ComboBox(pointforge::IDC_CSV_X)->count(), 3);
+    WriteFile(dir.filePath("a.csv"), "id,name,x,y\n1,p,139.1,35.1\n");
+    TypeInto(input, dir.filePath("a.csv"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(csv.ComboBox(pointforge::IDC_CSV_X)->count(), 4);
+    ASSERT_TRUE(csv.FieldSetup().PrepareCells());
+    EXPECT_EQ(csv.FieldSetup().Grid()->GetItemText(1, 1), "id");
     dlg.Close();
 }

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -66,6 +68,67 @@ TEST(CRoutecastDlg, BrowsingTheSourceProposesTheOtherKind)
     platform::SetFileDialogHook(previous);
     EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), "/d/y.gpx");
     EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_SOURCE), "/d/x.xml");
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// A typed source counts as a picked one: Enter (which converts nothing) or
+// leaving the field proposes the other kind while the destination is empty
+// or still proposed, a destination the user typed stays whether the next
+// source is typed or picked, and a source typed without leaving the field is
+// read before the conversion.
+TEST(CRoutecastDlg, ATypedSourceProposesTheOtherKindAndKeepsATypedDestination)
+{
+    QTemporaryDir dir;
+    Write(dir.filePath("walk.gpx"), kGpx);
+    Write(dir.filePath("run.gpx"), kGpx);
+    Dialog dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QLineEdit* source = dlg.Edit(routecast::IDC_SOURCE);
+    QLineEdit* destination = dlg.Edit(routecast::IDC_DESTINATION);
+    platform::testing::ScriptedMessageBoxes boxes;
+    TypeInto(source, dir.filePath("walk.gpx"));
+    QTest::keyClick(source, Qt::Key_Return);
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("walk.shp"));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("walk.shp")));
+    TypeInto(source, dir.filePath("walk.SHP"));
+    destination->setFocus();
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("walk.gpx"));
+
+    TypeInto(destination, dir.filePath("mine.shp"));
+    TypeInto(source, dir.filePath("walk.gpx"));
+    QTest::keyClick(source, Qt::Key_Return);
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("mine.shp"));
+    dlg.Button(IDOK)->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath("minePt.shp")));
+    auto previous = platform::SetFileDialogHook(
+        [&](const platform::FileDialogRequest&) { return std::optional<QString>(dir.filePath("walk.SHP")); });
+    dlg.Button(routecast::IDC_BROWSE_SOURCE)->click();
+    platform::SetFileDialogHook(previous);
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_SOURCE), dir.filePath("walk.SHP"));
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("mine.shp")) << "a picked source too";
+
+    dlg.SetDlgItemText(routecast::IDC_DESTINATION, QString());
+    TypeInto(source, dir.filePath("run.gpx"));
+    dlg.Button(IDOK)->click();
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("run.shp"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("runPt.shp")));
+
+    // The same source with the destination emptied: the proposal comes back
+    // before the run instead of the run writing a bare ".shp".
+    QFile::remove(dir.filePath("runPt.shp"));
+    dlg.SetDlgItemText(routecast::IDC_DESTINATION, QString());
+    dlg.Button(IDOK)->click();
+    EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_DESTINATION), dir.filePath("run.shp"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("runPt.shp")));
+    EXPECT_EQ(boxes.Texts(), QStringList(3, "変換は完了しました"));
 }
 
 TEST(CRoutecastDlg, ConvertsBothWaysAndStaysOpen)

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QJsonArray>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,32 @@ TEST_F(SheetwarpDlg, SettingsWrittenReadAndWrittenAgainAreTheSame)
     const std::string first = ReadAll((work_ + "/first.ini").toStdString());
     EXPECT_NE(first.find("DestZone,9\nOrgPal,0xffffff,0xff00,"), std::string::npos) << first;
     EXPECT_EQ(ReadAll((work_ + "/second.ini").toStdString()), first);
+}
+
+// Margins typed and not yet converted with are saved on closing, the one
+// still being typed included.
+TEST_F(SheetwarpDlg, TypedMarginsAreSavedOnClosing)
+{
+    WriteDataFolder(data_.path());
+    WriteText(work_ + "/Sheetwarp.ini", Settings(data_.filePath("KANRI2K.CSV"), 50, 0, 0));
+    CGSIImageDlg dlg(false);
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(&dlg);
+        const struct {
+            int id;
+            const char* typed;
+        } margins[] = {{IDC_MARGIN_LEFT, "60"}, {IDC_MARGIN_TOP, "70"}, {IDC_MARGIN_BOTTOM, "80"}};
+        for (const auto& margin : margins) {
+            QLineEdit* edit = dlg.Edit(margin.id);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, margin.typed);
+        }
+        dlg.Button(IDCANCEL)->click();
+    });
+    dlg.DoModal();
+    const std::string saved = ReadAll((work_ + "/Sheetwarp.ini").toStdString());
+    EXPECT_NE(saved.find("SrcMapSpace,60,70,75,80\n"), std::string::npos) << saved;
 }
 
 TEST_F(SheetwarpDlg, EmptyOutputPathIsRefused)
