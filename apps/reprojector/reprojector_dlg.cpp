@@ -217,15 +217,15 @@ void CConvert::OnBrowseSourceFile()
     const std::optional<QString> path = platform::RunFileDialog(request, this);
     if (!path)
         return;
-    TakeSource(path->toStdString(), true);
+    TakeSource(path->toStdString());
 }
 
-void CConvert::TakeSource(const std::string& path, bool replaceTarget)
+void CConvert::TakeSource(const std::string& path)
 {
     data.source = path;
     SetDlgItemText(IDC_SOURCE_FILE, Text(path));
     const std::string shown = GetDlgItemText(IDC_TARGET_FILE).toStdString();
-    if (replaceTarget || shown.empty() || shown == proposed_) {
+    if (shown.empty() || shown == proposed_) {
         proposed_ = reprojection::ProposeTarget(path);
         data.target = proposed_;
         SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
@@ -239,7 +239,7 @@ void CConvert::ReadTypedSource()
     std::error_code ec;
     if (typed == data.source || !std::filesystem::is_regular_file(typed, ec))
         return;
-    TakeSource(typed, false);
+    TakeSource(typed);
 }
 
 void CConvert::TakeSourceSystem()

@@ -56,9 +56,8 @@ public:
     PageData data;
 
     void OnBrowseSourceFile();
-    // A source typed into its field, read on Enter and on leaving it: as a
-    // picked one, except that it replaces only an empty or still-proposed
-    // target.
+    // A source typed into its field, read on Enter and on leaving it, as a
+    // picked one. Either replaces only an empty or still-proposed target.
     void ReadTypedSource();
     // Fills the source system from the chosen file when the file names one.
     void TakeSourceSystem();
@@ -74,7 +73,7 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void TakeSource(const std::string& path, bool replaceTarget);
+    void TakeSource(const std::string& path);
 
     std::string proposed_; // the target last proposed for a source
 };

@@ -335,6 +335,12 @@ TEST(CSetup, TheSourceSystemIsTakenFromTheChosenFile)
     page.Edit(reprojector::IDC_TARGET_FILE)->setFocus(); // leaving the field reads it
     EXPECT_EQ(page.data.source, shape);
     EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_TARGET_FILE), chosenTarget);
+    {
+        ScriptedFiles files({typed});
+        page.Button(reprojector::IDC_BROWSE_SOURCE_FILE)->click();
+    }
+    EXPECT_EQ(page.data.source, typed.toStdString());
+    EXPECT_EQ(page.GetDlgItemText(reprojector::IDC_TARGET_FILE), chosenTarget) << "nor by a picked one";
     platform::SetProgramFolderOverride({});
 }
 

@@ -96,15 +96,15 @@ bool CJGD2000FileDlg::OnInitDialog()
     return true;
 }
 
-void CJGD2000FileDlg::TakeSource(const std::string& path, bool replaceTarget)
+void CJGD2000FileDlg::TakeSource(const std::string& path)
 {
     state_.source = path;
     SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
     const std::string proposal = ProposeTarget(path, state_.kind);
     state_.kindChosen = true;
-    // A target the user typed or picked is not replaced by a typed source.
+    // A target the user typed or picked is not replaced by another source.
     const std::string shown = GetDlgItemText(IDC_TARGET).toStdString();
-    if (replaceTarget || shown.empty() || shown == proposed_) {
+    if (shown.empty() || shown == proposed_) {
         state_.target = proposal;
         proposed_ = proposal;
         SetDlgItemText(IDC_TARGET, QString::fromStdString(proposal));
@@ -116,7 +116,7 @@ void CJGD2000FileDlg::OnBrowseSource()
     const QString path = PickFile(this, false, kFileFilter);
     if (path.isEmpty())
         return;
-    TakeSource(path.toStdString(), true);
+    TakeSource(path.toStdString());
 }
 
 void CJGD2000FileDlg::ReadTypedPaths()
@@ -127,7 +127,7 @@ void CJGD2000FileDlg::ReadTypedPaths()
             state_.source.clear();
             state_.kindChosen = false;
         } else {
-            TakeSource(source, false);
+            TakeSource(source);
         }
     }
     state_.target = GetDlgItemText(IDC_TARGET).toStdString();

@@ -55,7 +55,7 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    void TakeSource(const std::string& path, bool replaceTarget);
+    void TakeSource(const std::string& path);
 
     DatumDialogState& state_;
     std::string proposed_; // the last proposed target

@@ -237,6 +237,12 @@ TEST(CDatumhopDlg, TypedPathsAreTheJobsAndAnExistingTargetIsAskedAbout)
         EXPECT_TRUE(boxes.Texts().isEmpty());
     }
     EXPECT_EQ(dlg.State().target, typed.toStdString());
+    // Picking the source again leaves the target the user typed.
+    {
+        ScriptedPicker picker({source});
+        dlg.FilePage()->Button(datumtools::IDC_SOURCE_BROWSE)->click();
+    }
+    EXPECT_EQ(dlg.FilePage()->GetDlgItemText(datumtools::IDC_TARGET), typed);
     {
         ScriptedMessageBoxes boxes;
         dlg.Button(IDOK)->click();
