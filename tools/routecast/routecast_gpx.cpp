@@ -451,6 +451,11 @@ std::string PointShapePath(const std::string& destination)
 
 Outcome ConvertGpxToShape(const std::string& source, const std::string& destination)
 {
+    // Without a name before its ending the sets would be ".shp" and "Pt.shp"
+    // of whatever folder the path ends in.
+    const std::size_t slash = destination.find_last_of('/');
+    if (destination.size() - (slash == std::string::npos ? 0 : slash + 1) <= 4)
+        return {RunResult::CannotCreate, destination, "変換先のファイル名がありません。", {}};
     const std::string pointPath = PointShapePath(destination);
     if (InSet(source, destination) || InSet(source, pointPath))
         return {RunResult::SameFile, {}, {}, {}};

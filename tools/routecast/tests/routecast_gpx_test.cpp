@@ -340,6 +340,17 @@ TEST(RoutecastGpxToShape, FailuresAreReported)
     EXPECT_EQ(routecast::RunConversion(S(dir.filePath("ok.txt")), S(dir.filePath("x.shp"))).result,
               RunResult::UnknownSource);
     EXPECT_EQ(routecast::PointShapePath("/data/walk.shp"), "/data/walkPt.shp");
+
+    // A destination without a name before its ending makes no ".shp" and
+    // "Pt.shp" in its folder.
+    for (const QString& bare : {dir.filePath(".shp"), QString()}) {
+        outcome = routecast::ConvertGpxToShape(S(dir.filePath("ok.gpx")), S(bare));
+        EXPECT_EQ(outcome.result, RunResult::CannotCreate) << S(bare);
+        EXPECT_NE(routecast::OutcomeMessage(outcome).find("変換先のファイル名がありません。"), std::string::npos);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(".shp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Pt.shp")));
+    EXPECT_FALSE(QFile::exists("Pt.shp"));
 }
 
 struct Record {
