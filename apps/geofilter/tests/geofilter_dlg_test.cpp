@@ -4,6 +4,7 @@
 #include "platform/desktop/file_dialog.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/ui/tool_app.h"
 #include "tools/geometry/tests/overlay_fixtures.h"
 
@@ -52,12 +53,7 @@ std::string Make(const QDir& dir, const QString& name, const QStringList& rows)
     return shp;
 }
 
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 std::set<int> Ids(const std::string& shp)
 {

@@ -4,6 +4,7 @@
 #include "platform/desktop/file_dialog.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/tests/encoding_fixtures.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/common/ui/tool_app.h"
@@ -60,12 +61,7 @@ bool SameBytes(const fs::path& a, const fs::path& b)
     return shapefixture::ToolOutput("cmp", {QString::fromStdString(a.string()), QString::fromStdString(b.string())}).isEmpty();
 }
 
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 QStringList Items(const QComboBox* box)
 {

@@ -6,6 +6,7 @@
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/desktop/tab_control.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/ui/tool_app.h"
 
 #include <QApplication>
@@ -57,12 +58,7 @@ int FeatureCount(const QString& shp)
     return at < 0 ? -1 : out.mid(at + 15).section('\n', 0, 0).toInt();
 }
 
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 void ChooseTab(Dialog& dlg, pointforge::PageKind kind)
 {

@@ -5,6 +5,7 @@
 #include "platform/desktop/tab_control.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/tool_outputs.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/conversion/tests/image_test_support.h"
@@ -140,12 +141,7 @@ std::vector<std::pair<double, double>> ListedPoints(const QString& path)
     return points;
 }
 
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 // Codes typed into the system fields are the listed systems, as "..." would
 // give them; a text that names none is refused before anything is written.

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/file_dialog.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/ui/tool_app.h"
 
 #include <QApplication>
@@ -70,12 +71,7 @@ TEST(CRoutecastDlg, BrowsingTheSourceProposesTheOtherKind)
     EXPECT_EQ(dlg.GetDlgItemText(routecast::IDC_SOURCE), "/d/x.xml");
 }
 
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 // A typed source counts as a picked one: Enter (which converts nothing) or
 // leaving the field proposes the other kind while the destination is empty

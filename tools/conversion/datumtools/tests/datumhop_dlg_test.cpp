@@ -4,6 +4,7 @@
 #include "platform/desktop/tab_control.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/conversion/datumtools/datum_templates.h"
 #include "tools/conversion/grid_shift.h"
 #include "tools/conversion/tests/image_test_support.h"
@@ -186,13 +187,7 @@ TEST(CDatumhopDlg, FailedJobEndsWithTheProcessingErrorAndNoSourceAsksForOne)
     EXPECT_EQ(conversion_test::ReadBytes(target.toStdString()), "old");
 }
 
-// Selects the edit's text and types `text` over it, as the user does.
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
+using platform::testing::TypeInto;
 
 // A typed source and target count as picked ones: Enter reads them without
 // starting the job, and the job writes the typed target, asking first when
