@@ -32,7 +32,8 @@ CGeofilterDlg::CGeofilterDlg(QWidget* parent) : ToolDialog(MainDialogTemplate(),
     OnClicked(IDC_BROWSE_AREA, [this] { OnBrowseArea(); });
     OnClicked(IDC_BROWSE_SEARCH, [this] { OnBrowseSearch(); });
     OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
-    toolcommon::ReadWhenTyped(Edit(IDC_AREA), [this] { ReadTypedArea(); });
+    // A typed file counts as a picked one.
+    toolcommon::ReadWhenTypedFile(Edit(IDC_AREA), [this](const QString& typed) { TakeArea(typed); });
     OnClicked(IDC_TOUCHES, [this] { OnRelation(IDC_TOUCHES, "Touches.shp"); });
     OnClicked(IDC_OVERLAPS, [this] { OnRelation(IDC_OVERLAPS, "Overlaps.shp"); });
     OnClicked(IDC_CONTAINS, [this] { OnRelation(IDC_CONTAINS, "Contains.shp"); });
@@ -67,17 +68,6 @@ void CGeofilterDlg::TakeArea(const QString& shown)
     const QString current = GetDlgItemText(IDC_RESULT);
     if (current.trimmed().isEmpty() || current == proposedResult_)
         ProposeResult(geometry::ProposedResultPath(shown));
-}
-
-void CGeofilterDlg::ReadTypedArea()
-{
-    const QString typed = GetDlgItemText(IDC_AREA);
-    std::error_code ec;
-    // Only what the picker could give: an existing file. A folder or a
-    // missing file is judged when the job is asked for.
-    if (!fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
-        return;
-    TakeArea(typed);
 }
 
 void CGeofilterDlg::OnBrowseSearch()

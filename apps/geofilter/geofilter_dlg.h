@@ -25,9 +25,6 @@ protected:
 
 private:
     void OnBrowseArea();
-    // An area file typed into its field and left (or Entered) counts as a
-    // picked one: it proposes the result as the picker's does.
-    void ReadTypedArea();
     void TakeArea(const QString& shown);
     void OnBrowseSearch();
     void OnBrowseResult();

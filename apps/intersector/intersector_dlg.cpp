@@ -28,7 +28,8 @@ CConvert::CConvert(QWidget* parent) : ToolDialog(MainDialogTemplate(), intersect
     OnClicked(IDC_BROWSE_TARGET, [this] { OnBrowseTarget(); });
     OnClicked(IDC_BROWSE_OVERLAY, [this] { OnBrowseOverlay(); });
     OnClicked(IDC_BROWSE_RESULT, [this] { OnBrowseResult(); });
-    toolcommon::ReadWhenTyped(Edit(IDC_TARGET), [this] { ReadTypedTarget(); });
+    // A typed file counts as a picked one.
+    toolcommon::ReadWhenTypedFile(Edit(IDC_TARGET), [this](const QString& typed) { TakeTarget(typed); });
     for (int id = IDC_METHOD_MERGE; id <= IDC_METHOD_SIMPLIFY; ++id)
         OnClicked(id, [this, id] { OnMethod(id); });
     OnClicked(IDC_USE_FIELD, [this] { OnFieldOption(); });
@@ -79,17 +80,6 @@ void CConvert::TakeTarget(const QString& shown)
 {
     ProposeResult(geometry::ProposedResultPath(shown));
     FillFieldList(QDir::fromNativeSeparators(shown).toStdString());
-}
-
-void CConvert::ReadTypedTarget()
-{
-    const QString typed = GetDlgItemText(IDC_TARGET);
-    std::error_code ec;
-    // Only what the picker could give: an existing file. A folder or a
-    // missing file is judged when the job is asked for.
-    if (!fs::is_regular_file(QDir::fromNativeSeparators(typed).toStdString(), ec))
-        return;
-    TakeTarget(typed);
 }
 
 void CConvert::ProposeResult(const QString& path)

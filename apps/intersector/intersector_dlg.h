@@ -32,9 +32,6 @@ protected:
 
 private:
     void OnBrowseTarget();
-    // A target typed into its field and left (or Entered) counts as a
-    // picked one: it proposes the result and fills the field list.
-    void ReadTypedTarget();
     void TakeTarget(const QString& shown);
     // Shows `path` as the result unless the user typed or picked one.
     void ProposeResult(const QString& path);

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
@@ -54,6 +56,15 @@ void ReadWhenTyped(QLineEdit* edit, std::function<void()> read)
 {
     if (edit)
         new TypedValueWatch(edit, std::move(read));
+}
+
+void ReadWhenTypedFile(QLineEdit* edit, std::function<void(const QString&)> take)
+{
+    ReadWhenTyped(edit, [edit, take = std::move(take)] {
+        const QString typed = edit->text();
+        if (QFileInfo(QDir::fromNativeSeparators(typed)).isFile())
+            take(typed);
+    });
 }
 
 void ToolDialog::ScanWhenTyped(int editId, std::function<void()> scan)

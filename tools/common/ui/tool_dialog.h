@@ -28,6 +28,10 @@ QIcon IconFromSvg(const char* svg);
 // program does not run it. That Enter reads the value and does not start the
 // dialog's job as well.
 void ReadWhenTyped(QLineEdit* edit, std::function<void()> read);
+// The same for a file field: `take` gets the typed text when it names an
+// existing file, what a file picker could give; anything else is judged
+// when the job is asked for.
+void ReadWhenTypedFile(QLineEdit* edit, std::function<void(const QString&)> take);
 
 class ToolDialog : public platform::TemplateDialog {
     Q_OBJECT
