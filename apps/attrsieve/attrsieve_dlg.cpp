@@ -127,13 +127,9 @@ void CAttrsieveDlg::PickSource(const std::string& path)
         sourcePath_.clear();
         SetDlgItemText(IDC_SOURCE, QString());
     }
-    // A result the user typed or picked is theirs, whatever source follows.
-    const std::string shown = GetDlgItemText(IDC_RESULT).trimmed().toStdString();
-    if (shown.empty() || shown == proposedResult_) {
-        proposedResult_ = workPath_.empty() ? std::string() : ProposedResultPath(sourcePath_);
-        resultPath_ = proposedResult_;
-        SetDlgItemText(IDC_RESULT, QString::fromStdString(resultPath_));
-    }
+    const std::string proposal = workPath_.empty() ? std::string() : ProposedResultPath(sourcePath_);
+    if (proposedResult_.Propose(*this, IDC_RESULT, QString::fromStdString(proposal)))
+        resultPath_ = proposal;
     workShape_.Open(workPath_);
     if (!workPath_.empty()) {
         workShape_.tablePath = workPath_.substr(0, workPath_.size() - 3) + "dbf";

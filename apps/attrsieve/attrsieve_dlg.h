@@ -52,7 +52,7 @@ private:
     std::string workPath_;
     std::string workFolder_;
     std::string resultPath_;
-    std::string proposedResult_; // the result the dialog itself last proposed
+    toolcommon::ProposedPath proposedResult_;
     std::unique_ptr<platform::CADODatabase> database_;
     std::string sqlText_;
     CShpFile workShape_;

@@ -51,7 +51,7 @@ bool CGeofilterDlg::OnInitDialog()
     const std::string sample = QDir(platform::DocumentsFolder()).filePath("Geofilter/Sample1").toStdString();
     SetDlgItemText(IDC_AREA, Native(sample + "/OrgFile.shp"));
     SetDlgItemText(IDC_SEARCH, Native(sample + "/DesFile.shp"));
-    ProposeResult(Native(toolcommon::GetPathFolder(sample + "/OrgFile.shp") + "Touches.shp"));
+    proposedResult_.Propose(*this, IDC_RESULT, Native(toolcommon::GetPathFolder(sample + "/OrgFile.shp") + "Touches.shp"));
     return true;
 }
 
@@ -64,10 +64,7 @@ void CGeofilterDlg::OnBrowseArea()
 
 void CGeofilterDlg::TakeArea(const QString& shown)
 {
-    // A result the user typed or picked is theirs, whatever area follows.
-    const QString current = GetDlgItemText(IDC_RESULT);
-    if (current.trimmed().isEmpty() || current == proposedResult_)
-        ProposeResult(geometry::ProposedResultPath(shown));
+    proposedResult_.Propose(*this, IDC_RESULT, geometry::ProposedResultPath(shown));
 }
 
 void CGeofilterDlg::OnBrowseSearch()
@@ -84,20 +81,11 @@ void CGeofilterDlg::OnRelation(int id, const char* proposal)
 {
     if (IsDlgButtonChecked(id) == 0)
         return;
-    // A result the user typed or picked is theirs: only an empty or a
-    // still-proposed one follows the method.
-    const QString current = GetDlgItemText(IDC_RESULT);
-    if (!current.trimmed().isEmpty() && current != proposedResult_)
-        return;
+    // Only an empty or a still-proposed result follows the method.
     const std::string area = QDir::fromNativeSeparators(GetDlgItemText(IDC_AREA)).toStdString();
-    ProposeResult(Native(toolcommon::GetPathFolder(area) + proposal));
+    proposedResult_.Propose(*this, IDC_RESULT, Native(toolcommon::GetPathFolder(area) + proposal));
 }
 
-void CGeofilterDlg::ProposeResult(const QString& path)
-{
-    proposedResult_ = path;
-    SetDlgItemText(IDC_RESULT, path);
-}
 
 void CGeofilterDlg::Refuse(const QString& text)
 {

@@ -29,13 +29,12 @@ private:
     void OnBrowseSearch();
     void OnBrowseResult();
     void OnRelation(int id, const char* proposal);
-    void ProposeResult(const QString& path);
     void Refuse(const QString& text);
     // A path's kind: 1 folder, 0 existing file, -1 empty or missing.
     static int KindOf(const std::string& path);
 
     geometry::GeofilterJob job_;
-    QString proposedResult_; // the result text the dialog itself last proposed
+    toolcommon::ProposedPath proposedResult_;
 };
 
 } // namespace geofilter

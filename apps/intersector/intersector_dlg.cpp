@@ -78,17 +78,8 @@ void CConvert::OnBrowseTarget()
 
 void CConvert::TakeTarget(const QString& shown)
 {
-    ProposeResult(geometry::ProposedResultPath(shown));
+    proposedResult_.Propose(*this, IDC_RESULT, geometry::ProposedResultPath(shown));
     FillFieldList(QDir::fromNativeSeparators(shown).toStdString());
-}
-
-void CConvert::ProposeResult(const QString& path)
-{
-    const QString current = GetDlgItemText(IDC_RESULT);
-    if (!current.trimmed().isEmpty() && current != proposedResult_)
-        return;
-    proposedResult_ = path;
-    SetDlgItemText(IDC_RESULT, path);
 }
 
 void CConvert::OnBrowseOverlay()
@@ -112,7 +103,7 @@ void CConvert::OnMethod(int id)
     EnableDlgItem(IDC_FIELDS, fieldOptions);
     EnableDlgItem(IDC_USE_FIELD, fieldOptions);
     const std::string folder = toolcommon::GetPathFolder(QDir::fromNativeSeparators(GetDlgItemText(IDC_TARGET)).toStdString());
-    ProposeResult(QDir::toNativeSeparators(QString::fromStdString(folder + kProposals[overlayMethod_ - 1])));
+    proposedResult_.Propose(*this, IDC_RESULT, QDir::toNativeSeparators(QString::fromStdString(folder + kProposals[overlayMethod_ - 1])));
 }
 
 void CConvert::OnFieldOption()

@@ -33,8 +33,6 @@ protected:
 private:
     void OnBrowseTarget();
     void TakeTarget(const QString& shown);
-    // Shows `path` as the result unless the user typed or picked one.
-    void ProposeResult(const QString& path);
     void OnBrowseOverlay();
     void OnBrowseResult();
     void OnMethod(int id);
@@ -50,7 +48,7 @@ private:
     bool useMeshPath_ = false;
     std::string fieldName_;
     geometry::OverlayJob job_;
-    QString proposedResult_; // the result text the dialog itself last proposed
+    toolcommon::ProposedPath proposedResult_;
 };
 
 } // namespace intersector

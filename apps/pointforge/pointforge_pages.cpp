@@ -61,15 +61,6 @@ bool IsFile(const std::string& path)
 
 } // namespace
 
-void ProposedOutput::Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal)
-{
-    const std::string shown = Text(page, outputId);
-    if (!shown.empty() && shown != proposed_)
-        return;
-    proposed_ = proposal;
-    page.SetDlgItemText(outputId, QString::fromStdString(proposal));
-}
-
 // --- DBF page ------------------------------------------------------------------
 
 CDbfToShapeDlg::CDbfToShapeDlg(QWidget* parent) : platform::TemplateDialog(DbfPageTemplate(), parent) {}
@@ -352,7 +343,7 @@ void CCsvToShapeDlg::PickInput(const std::string& path)
         platform::MessageBox(QString::fromStdString(DbfLimitProblem(rows)), QString(), MB_OK, this);
         return;
     }
-    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, WithShpEnding(path));
+    proposedOutput_.Propose(*this, IDC_CSV_OUTPUT, QString::fromStdString(WithShpEnding(path)));
     outputPath_ = Text(*this, IDC_CSV_OUTPUT);
     QComboBox* x = ComboBox(IDC_CSV_X);
     QComboBox* y = ComboBox(IDC_CSV_Y);
@@ -448,7 +439,7 @@ void CGenToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_NMEA_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, WithShpEnding(path));
+    proposedOutput_.Propose(*this, IDC_NMEA_OUTPUT, QString::fromStdString(WithShpEnding(path)));
 }
 
 NmeaToShapeRequest CGenToShapeDlg::Collect() const
@@ -483,7 +474,7 @@ void CGpxToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_GPX_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, WithShpEnding(path));
+    proposedOutput_.Propose(*this, IDC_GPX_OUTPUT, QString::fromStdString(WithShpEnding(path)));
 }
 
 GpxToShapeRequest CGpxToShapeDlg::Collect() const
@@ -567,7 +558,7 @@ void MeshToShapeDlg::PickInput(const std::string& path)
 {
     source_ = path;
     SetDlgItemText(IDC_MESH_INPUT, QString::fromStdString(path));
-    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, WithShpEnding(path));
+    proposedOutput_.Propose(*this, IDC_MESH_OUTPUT, QString::fromStdString(WithShpEnding(path)));
 }
 
 MeshListRequest MeshToShapeDlg::Collect() const

@@ -5,6 +5,7 @@
 // interface thread, and hands that to the converter on the worker.
 
 #include "platform/desktop/template_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/pointforge/pointforge_csv.h"
 #include "tools/pointforge/pointforge_dbf.h"
 #include "tools/pointforge/pointforge_gpx.h"
@@ -18,17 +19,6 @@
 class CGridCtrl;
 
 namespace pointforge {
-
-// The output a page proposes for its source. A source, picked or typed,
-// replaces only an empty output or the one last proposed, so that an output
-// the user typed or picked stays.
-class ProposedOutput {
-public:
-    void Propose(platform::TemplateDialog& page, int outputId, const std::string& proposal);
-
-private:
-    std::string proposed_;
-};
 
 class CDbfToShapeDlg : public platform::TemplateDialog {
     Q_OBJECT
@@ -111,7 +101,7 @@ private:
     ShapeKind kind_ = ShapeKind::Point;
     CoordForm form_ = CoordForm::Dms;
     std::unique_ptr<CFieldSetupDlg> fieldSetup_;
-    ProposedOutput proposedOutput_;
+    toolcommon::ProposedPath proposedOutput_;
     bool filling_ = false;
 };
 
@@ -132,10 +122,9 @@ protected:
     bool OnInitDialog() override;
 
 private:
-
     ShapeKind kind_ = ShapeKind::Point;
     std::string source_;
-    ProposedOutput proposedOutput_;
+    toolcommon::ProposedPath proposedOutput_;
 };
 
 // The GPX page. Point output is chosen when the page opens.
@@ -154,10 +143,9 @@ protected:
     bool OnInitDialog() override;
 
 private:
-
     ShapeKind kind_ = ShapeKind::Point;
     std::string source_;
-    ProposedOutput proposedOutput_;
+    toolcommon::ProposedPath proposedOutput_;
 };
 
 // The photo folder page.
@@ -190,10 +178,9 @@ protected:
     bool OnInitDialog() override;
 
 private:
-
     ShapeKind kind_ = ShapeKind::Polygon;
     std::string source_;
-    ProposedOutput proposedOutput_;
+    toolcommon::ProposedPath proposedOutput_;
 };
 
 class DMesuToShapeDlg : public platform::TemplateDialog {

@@ -224,12 +224,9 @@ void CConvert::TakeSource(const std::string& path)
 {
     data.source = path;
     SetDlgItemText(IDC_SOURCE_FILE, Text(path));
-    const std::string shown = GetDlgItemText(IDC_TARGET_FILE).toStdString();
-    if (shown.empty() || shown == proposed_) {
-        proposed_ = reprojection::ProposeTarget(path);
-        data.target = proposed_;
-        SetDlgItemText(IDC_TARGET_FILE, Text(data.target));
-    }
+    const std::string proposal = reprojection::ProposeTarget(path);
+    if (proposedTarget_.Propose(*this, IDC_TARGET_FILE, Text(proposal)))
+        data.target = proposal;
     TakeSourceSystem();
 }
 

@@ -75,7 +75,7 @@ protected:
 private:
     void TakeSource(const std::string& path);
 
-    std::string proposed_; // the target last proposed for a source
+    toolcommon::ProposedPath proposedTarget_;
 };
 
 class CConvert2 : public platform::TemplateDialog {

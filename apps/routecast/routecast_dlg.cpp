@@ -83,13 +83,9 @@ void CRoutecastDlg::TakeSource(const QString& path)
 {
     source_ = path;
     SetDlgItemText(IDC_SOURCE, path);
-    const QString shown = GetDlgItemText(IDC_DESTINATION).trimmed();
-    if (!shown.isEmpty() && shown != proposed_)
-        return;
     const QString stem = path.left(std::max<qsizetype>(0, path.size() - 3));
     const bool shape = path.right(3).compare(QStringLiteral("shp"), Qt::CaseInsensitive) == 0;
-    proposed_ = stem + (shape ? QStringLiteral("gpx") : QStringLiteral("shp"));
-    SetDlgItemText(IDC_DESTINATION, proposed_);
+    proposed_.Propose(*this, IDC_DESTINATION, stem + (shape ? QStringLiteral("gpx") : QStringLiteral("shp")));
 }
 
 void CRoutecastDlg::ReadTypedSource()

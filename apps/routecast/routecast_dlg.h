@@ -28,7 +28,7 @@ private:
     void ReadTypedSource();
 
     QString source_;
-    QString proposed_;
+    toolcommon::ProposedPath proposed_;
 };
 
 } // namespace routecast

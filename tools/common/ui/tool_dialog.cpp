@@ -67,6 +67,16 @@ void ReadWhenTypedFile(QLineEdit* edit, std::function<void(const QString&)> take
     });
 }
 
+bool ProposedPath::Propose(const platform::TemplateDialog& dialog, int id, const QString& proposal)
+{
+    const QString shown = dialog.GetDlgItemText(id);
+    if (!shown.trimmed().isEmpty() && shown != proposed_)
+        return false;
+    proposed_ = proposal;
+    dialog.SetDlgItemText(id, proposal);
+    return true;
+}
+
 void ToolDialog::ScanWhenTyped(int editId, std::function<void()> scan)
 {
     ReadWhenTyped(Edit(editId), std::move(scan));

@@ -33,6 +33,18 @@ void ReadWhenTyped(QLineEdit* edit, std::function<void()> read);
 // when the job is asked for.
 void ReadWhenTypedFile(QLineEdit* edit, std::function<void(const QString&)> take);
 
+// A path the dialog fills into a field for what the user chose, such as the
+// result of a source. A proposal replaces only a blank field or the path the
+// dialog last proposed there, so that a path the user typed or picked stays.
+class ProposedPath {
+public:
+    // True when the proposal is now shown.
+    bool Propose(const platform::TemplateDialog& dialog, int id, const QString& proposal);
+
+private:
+    QString proposed_;
+};
+
 class ToolDialog : public platform::TemplateDialog {
     Q_OBJECT
 public:

@@ -102,13 +102,8 @@ void CJGD2000FileDlg::TakeSource(const std::string& path)
     SetDlgItemText(IDC_SOURCE, QString::fromStdString(path));
     const std::string proposal = ProposeTarget(path, state_.kind);
     state_.kindChosen = true;
-    // A target the user typed or picked is not replaced by another source.
-    const std::string shown = GetDlgItemText(IDC_TARGET).toStdString();
-    if (shown.empty() || shown == proposed_) {
+    if (proposedTarget_.Propose(*this, IDC_TARGET, QString::fromStdString(proposal)))
         state_.target = proposal;
-        proposed_ = proposal;
-        SetDlgItemText(IDC_TARGET, QString::fromStdString(proposal));
-    }
 }
 
 void CJGD2000FileDlg::OnBrowseSource()

@@ -4,6 +4,7 @@
 // of the one grid file and open its picker.
 
 #include "platform/desktop/template_dialog.h"
+#include "tools/common/ui/tool_dialog.h"
 #include "tools/conversion/datumtools/datum_file_jobs.h"
 
 #include <QString>
@@ -58,7 +59,7 @@ private:
     void TakeSource(const std::string& path);
 
     DatumDialogState& state_;
-    std::string proposed_; // the last proposed target
+    toolcommon::ProposedPath proposedTarget_;
 };
 
 // Quakeshift's pages are the same pages.
