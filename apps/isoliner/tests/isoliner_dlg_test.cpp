@@ -3,6 +3,7 @@
 #include "apps/isoliner/isoliner_templates.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "platform/testing/unwritable_path.h"
 #include "tools/common/tool_files.h"
 
@@ -116,10 +117,8 @@ TEST(CIsolinerDlg, ATypedFolderIsListedOnEnterWithoutStartingTheJob)
     Dialog dlg;
     dlg.show();
     QLineEdit* edit = dlg.Edit(IDC_SOURCE_FOLDER);
-    edit->setFocus();
-    edit->selectAll();
     platform::testing::ScriptedMessageBoxes boxes;
-    QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+    platform::testing::TypeInto(edit, QString::fromStdString(typed.string()));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Lines(dlg.ListBox(IDC_CANDIDATES)), (QStringList{"e.zip", "f.zip"}));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("\n").toStdString();

@@ -3,6 +3,7 @@
 #include "apps/reliefmaker/reliefmaker_templates.h"
 #include "platform/system/folders.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/tool_files.h"
 #include "tools/conversion/tests/image_test_support.h"
 #include "tools/raster/colours/gradient_bar.h"
@@ -216,10 +217,8 @@ TEST(CReliefmakerDlg, ATypedFolderIsListedAndCheckedAsAPickedOne)
     WriteFile(run.Path("src/bad.zip"), "PK\x03\x04 broken");
     run.Dlg().show();
     QLineEdit* edit = run.Dlg().Edit(rm::IDC_SOURCE_FOLDER);
-    edit->setFocus();
-    edit->selectAll();
     platform::testing::ScriptedMessageBoxes boxes;
-    QTest::keyClicks(edit, run.Path("src"));
+    platform::testing::TypeInto(edit, run.Path("src"));
     QTest::keyClick(edit, Qt::Key_Return);
     QListWidget* candidates = run.Dlg().ListBox(rm::IDC_CANDIDATES);
     QStringList lines;

@@ -8,6 +8,7 @@
 #include "platform/system/number_text.h"
 #include "platform/system/text_codec.h"
 #include "platform/testing/test_hooks.h"
+#include "platform/testing/typing.h"
 #include "tools/common/ui/progress_dlg.h"
 #include "tools/common/ui/tool_app.h"
 #include "tools/sheetwarp/sheet_texts.h"
@@ -16,14 +17,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QJsonArray>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -185,10 +184,7 @@ TEST_F(SheetwarpDlg, TypedMarginsAreSavedOnClosing)
             const char* typed;
         } margins[] = {{IDC_MARGIN_LEFT, "60"}, {IDC_MARGIN_TOP, "70"}, {IDC_MARGIN_BOTTOM, "80"}};
         for (const auto& margin : margins) {
-            QLineEdit* edit = dlg.Edit(margin.id);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, margin.typed);
+            platform::testing::TypeInto(dlg.Edit(margin.id), margin.typed);
         }
         dlg.Button(IDCANCEL)->click();
     });
