@@ -203,7 +203,12 @@ bool CConvert::OnInitDialog()
     toolcommon::ReadWhenTyped(Edit(IDC_TARGET_CRS), [this] {
         ReadSystemField(*this, IDC_TARGET_CRS, data.targetEntry, data.targetDefinition);
     });
-    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE_FILE), [this] { ReadTypedSource(); });
+    // A typed source counts as a picked one; the same one again keeps the
+    // systems the user has set since.
+    toolcommon::ReadWhenTypedFile(Edit(IDC_SOURCE_FILE), [this](const QString& typed) {
+        if (typed.toStdString() != data.source)
+            TakeSource(typed.toStdString());
+    });
     return true;
 }
 
@@ -228,15 +233,6 @@ void CConvert::TakeSource(const std::string& path)
     if (proposedTarget_.Propose(*this, IDC_TARGET_FILE, Text(proposal)))
         data.target = proposal;
     TakeSourceSystem();
-}
-
-void CConvert::ReadTypedSource()
-{
-    const std::string typed = GetDlgItemText(IDC_SOURCE_FILE).toStdString();
-    std::error_code ec;
-    if (typed == data.source || !std::filesystem::is_regular_file(typed, ec))
-        return;
-    TakeSource(typed);
 }
 
 void CConvert::TakeSourceSystem()

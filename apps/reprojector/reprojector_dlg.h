@@ -56,9 +56,6 @@ public:
     PageData data;
 
     void OnBrowseSourceFile();
-    // A source typed into its field, read on Enter and on leaving it, as a
-    // picked one. Either replaces only an empty or still-proposed target.
-    void ReadTypedSource();
     // Fills the source system from the chosen file when the file names one.
     void TakeSourceSystem();
     void OnPickSourceCrs();
@@ -73,6 +70,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // A source, picked or typed: it replaces only an empty or still-proposed
+    // target.
     void TakeSource(const std::string& path);
 
     toolcommon::ProposedPath proposedTarget_;
