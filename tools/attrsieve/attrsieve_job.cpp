@@ -564,22 +564,6 @@ std::string MakePrivateWorkFolder()
     return pattern;
 }
 
-void CopyShapeFiles(const std::string& source, const std::string& workPath, toolcommon::JobReporter& reporter)
-{
-    for (const char* extension : {"shp", "dbf", "shx"}) {
-        std::error_code error;
-        fs::copy_file(PathOf(BaseOf(source) + extension), PathOf(BaseOf(workPath) + extension),
-                      fs::copy_options::overwrite_existing, error);
-        if (error)
-            reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
-    }
-    // Without its encoding note the copy's texts would read in another code page.
-    std::error_code error;
-    const std::string cpg = BaseOf(source) + "cpg";
-    if (fs::exists(PathOf(cpg), error))
-        fs::copy_file(PathOf(cpg), PathOf(BaseOf(workPath) + "cpg"), fs::copy_options::overwrite_existing, error);
-}
-
 std::string PrepareWorkCopy(const std::string& source, const std::string& workFolder,
                             toolcommon::JobReporter& reporter)
 {
@@ -624,14 +608,15 @@ std::string PrepareWorkCopy(const std::string& source, const std::string& workFo
         RemoveIfPresent(BaseOf(workPath) + "dbf");
         return {};
     }
-    for (const char* extension : {"shp", "shx", "cpg"}) {
-        const std::string from = BaseOf(source) + extension;
-        if (std::string(extension) == "cpg" && !Exists(from))
-            continue;
-        fs::copy_file(PathOf(from), PathOf(BaseOf(workPath) + extension), fs::copy_options::overwrite_existing, error);
-        if (error && std::string(extension) != "cpg")
+    for (const char* extension : {"shp", "shx"}) {
+        fs::copy_file(PathOf(BaseOf(source) + extension), PathOf(BaseOf(workPath) + extension),
+                      fs::copy_options::overwrite_existing, error);
+        if (error)
             reporter.Message(QStringLiteral("変換元のファイルが準備できません"), kErrorCaption, MB_OK);
     }
+    // Without its encoding note the copy's texts would read in another code page.
+    if (const std::string cpg = BaseOf(source) + "cpg"; Exists(cpg))
+        fs::copy_file(PathOf(cpg), PathOf(BaseOf(workPath) + "cpg"), fs::copy_options::overwrite_existing, error);
     return workPath;
 }
 

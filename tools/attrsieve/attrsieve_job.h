@@ -45,12 +45,6 @@ std::string ReplaceField(const std::string& sql, const std::string& previousFiel
 // (the temporary folder when there is none); empty when none can be made.
 std::string MakePrivateWorkFolder();
 
-// Copies the source's .shp, .dbf, .shx (and a .cpg naming its text
-// encoding) onto `workPath`'s, replacing what is there; a failed copy of one
-// of the three is reported ("変換元のファイルが準備できません") and the next is
-// still tried.
-void CopyShapeFiles(const std::string& source, const std::string& workPath, toolcommon::JobReporter& reporter);
-
 // The work copy of `source` in `workFolder`: "<folder>/<source name>.shp",
 // its table keyed by "gsID" (integer, width 20, added at the end when the
 // table has no field of exactly that name) holding each record's number from

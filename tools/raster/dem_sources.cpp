@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -46,14 +45,24 @@ bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path, QString* why)
 
     DemTile& tile = builder.tile;
     tile = DemTile{};
-    builder.floatGrid.clear();
+    // The tuple list's values in order, at most a grid's worth, go straight
+    // into the grid: where they land is told by the start point, which
+    // follows the list. A file that fails leaves no grid behind.
+    std::vector<float>& values = builder.floatGrid;
+    values.clear();
+    struct ClearUnlessRead {
+        std::vector<float>& grid;
+        bool read = false;
+        ~ClearUnlessRead()
+        {
+            if (!read)
+                grid.clear();
+        }
+    } failure{values};
     bool haveLimits[2] = {false, false};
     bool haveTuples = false;
     bool haveStart = false;
     long long cells = 0;
-    // The tuple list's values in order, at most a grid's worth: where they
-    // land is told by the start point, which follows the list.
-    std::vector<float> values;
     bool tuplesEnded = false;
     std::string pending; // a tuple whose end the text has not reached yet
     int lastPercent = -1;
@@ -185,19 +194,13 @@ bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path, QString* why)
         reason = QStringLiteral("開始点（startPoint）が格子の外にあります。");
         return false;
     }
-    builder.floatGrid.assign(static_cast<std::size_t>(cells), kVoid);
-    const std::size_t kept = std::min(values.size(), static_cast<std::size_t>(cells - startIndex));
-    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(kept),
-              builder.floatGrid.begin() + static_cast<std::ptrdiff_t>(startIndex));
+    // In place, within the room reserved for the grid: the kept values move
+    // up to the start point, and every cell they do not reach is void.
+    values.resize(std::min(values.size(), static_cast<std::size_t>(cells - startIndex)));
+    values.insert(values.begin(), static_cast<std::size_t>(startIndex), kVoid);
+    values.resize(static_cast<std::size_t>(cells), kVoid);
+    failure.read = true;
     return true;
-}
-
-int BuildReliefFromGml(ReliefBuilder& builder, const QString& xmlPath, const QString& demFolder,
-                       const QString& outputFolder)
-{
-    if (!ReadGsiDemXml(builder, xmlPath))
-        return 0;
-    return builder.FinishGmlTile(xmlPath, demFolder, outputFolder);
 }
 
 bool IsZipArchive(const std::string& path)

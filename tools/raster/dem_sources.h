@@ -37,11 +37,6 @@ inline constexpr long long kMaxGridCells = 25'000'000;
 // start point does not fit, with why in `why` (Japanese).
 bool ReadGsiDemXml(ReliefBuilder& builder, const QString& path, QString* why = nullptr);
 
-// Reader and pipeline of one XML file; a reader failure returns 0 without a
-// message (the job's upper text names the file).
-int BuildReliefFromGml(ReliefBuilder& builder, const QString& xmlPath, const QString& demFolder,
-                       const QString& outputFolder);
-
 // Fills builder.shortGrid, builder.tile and its EPSG code from a 16-bit
 // signed, one-sample, striped GeoTIFF; 0 for any other file. The SRTM form
 // applies the fixes of the known faulty tiles by the file's title; the ALOS
