@@ -264,7 +264,8 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
     struct Step {
         zip_uint64_t index;
         std::string name;
-        std::string safe; // ending in "/": a folder to make
+        std::string safe;
+        bool folder; // a folder to make, no file
     };
     std::vector<Step> steps;
     std::uint64_t declared = 0;
@@ -291,7 +292,7 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
         }
         if (isFolder) {
             if (endings.empty())
-                steps.push_back({index, *name, *safe + "/"});
+                steps.push_back({index, *name, *safe, true});
             continue;
         }
         if (!Wanted(*safe, endings))
@@ -300,7 +301,7 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
             declared = stat.size > kNoLimit - declared ? kNoLimit : declared + stat.size;
-        steps.push_back({index, *name, *safe});
+        steps.push_back({index, *name, *safe, false});
     }
 
     if (const std::optional<std::string> refused = RefusedWhole(archivePath, root, declared)) {
@@ -311,8 +312,8 @@ ZipExtraction ExtractZipEntries(const std::string& archivePath, const std::strin
     }
 
     for (const Step& step : steps) {
-        if (!step.safe.empty() && step.safe.back() == '/') {
-            MakeFolders(root, step.safe);
+        if (step.folder) {
+            MakeFolders(root, step.safe + "/");
             continue;
         }
         if (!MakeFolders(root, step.safe)) {
