@@ -25,6 +25,12 @@ namespace datumtools {
 
 namespace {
 
+// A path of the job with its siblings where the job converts Shape sets.
+std::vector<std::string> FilesOf(const DatumFileJob& job, const std::string& path)
+{
+    return job.kind == JobKind::Shape ? toolcommon::ShapeSetFiles(path) : std::vector<std::string>{path};
+}
+
 std::string LowerTail(const std::string& path)
 {
     std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
@@ -109,10 +115,7 @@ bool RefusedAsSource(const DatumFileJob& job, toolcommon::JobReporter& reporter)
 
 std::string TargetThatIsSource(const DatumFileJob& job)
 {
-    const bool sets = job.kind == JobKind::Shape;
-    return toolcommon::OutputThatIsSource(
-        sets ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target},
-        sets ? toolcommon::ShapeSetFiles(job.source) : std::vector<std::string>{job.source});
+    return toolcommon::OutputThatIsSource(FilesOf(job, job.target), FilesOf(job, job.source));
 }
 
 std::vector<std::string> TargetFilesThere(const DatumFileJob& job)
@@ -120,8 +123,7 @@ std::vector<std::string> TargetFilesThere(const DatumFileJob& job)
     std::vector<std::string> there;
     if (job.target.empty())
         return there;
-    for (const std::string& path :
-         job.kind == JobKind::Shape ? toolcommon::ShapeSetFiles(job.target) : std::vector<std::string>{job.target}) {
+    for (const std::string& path : FilesOf(job, job.target)) {
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
             there.push_back(path);
