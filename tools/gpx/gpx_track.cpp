@@ -4,24 +4,24 @@
 
 namespace gpxtrack {
 
-namespace {
-
-std::string Lower(std::string text)
+bool LocalNameIs(std::string_view name, std::string_view lowerName)
 {
-    for (char& c : text)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return text;
+    const std::size_t colon = name.rfind(':');
+    if (colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+    if (name.size() != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != lowerName[i])
+            return false;
+    }
+    return true;
 }
-
-} // namespace
 
 bool NameIs(const CXmlNode& node, const char* lowerName)
 {
-    std::string own = node.Name();
-    const auto colon = own.rfind(':');
-    if (colon != std::string::npos)
-        own.erase(0, colon + 1);
-    return Lower(own) == lowerName;
+    return LocalNameIs(node.Name(), lowerName);
 }
 
 CXmlNode FirstChildNamed(const CXmlNode& parent, const char* lowerName)

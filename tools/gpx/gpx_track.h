@@ -6,11 +6,15 @@
 #include "platform/formats/xml.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gpxtrack {
 
-// `lowerName` in lower case.
+// Whether the name, a prefix left out, is `lowerName` (in lower case)
+// ignoring case; for a streaming reader's names.
+bool LocalNameIs(std::string_view name, std::string_view lowerName);
+// The same for an element of a document.
 bool NameIs(const CXmlNode& node, const char* lowerName);
 CXmlNode FirstChildNamed(const CXmlNode& parent, const char* lowerName);
 // A decimal number or 0, as absent and broken values read.

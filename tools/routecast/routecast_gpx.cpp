@@ -33,6 +33,8 @@ namespace routecast {
 
 namespace {
 
+using gpxtrack::LocalNameIs;
+
 constexpr const char* kCrLf = "\r\n";
 
 std::string Lower(std::string text)
@@ -109,22 +111,6 @@ struct GpxScan {
     bool anySegment = false;
     std::vector<PointChild> pointChildren;
 };
-
-// The local name, a prefix left out, compared in lower case.
-bool LocalNameIs(std::string_view name, std::string_view lowerName)
-{
-    const std::size_t colon = name.rfind(':');
-    if (colon != std::string_view::npos)
-        name.remove_prefix(colon + 1);
-    if (name.size() != lowerName.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
-        if (c != lowerName[i])
-            return false;
-    }
-    return true;
-}
 
 // What a pass over the tracks hears, in document order.
 class TrackListener {
