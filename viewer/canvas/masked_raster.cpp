@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -31,15 +30,11 @@ struct Page {
 
 Page OpenPage(const std::string& path, int directory)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    static const char* const kTiffOnly[] = {"GTiff", nullptr};
     Page page;
     if (directory < 0)
         return page;
     const QuietGdal quiet;
-    page.dataset.reset(GDALOpenEx(StretchedTiffName(path, directory).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                  kTiffOnly, nullptr, nullptr));
+    page.dataset.reset(OpenStretchedTiffPage(path, directory));
     if (!page.dataset)
         return page;
     GDALDatasetH dataset = page.dataset.get();
