@@ -278,8 +278,11 @@ void CDrawCtrl::MeasureTrackArea(double* perimeter, double* last, double* area) 
         MeasureTrack(points, perimeter, last);
         return;
     }
-    double sides = 0.0;
-    MeasureTrack(points, &sides, last);
+    // The perimeter comes from the closed ring below; of the open track only
+    // its last side is shown.
+    const LonLat& from = points[points.size() - 2];
+    const LonLat& to = points.back();
+    HubenyDistance(from.lat, from.lon, to.lat, to.lon, Radius, Factor, last);
     // Measured on the ellipsoid itself: projecting each point into the UTM
     // zone of its own longitude mixes zones wherever a polygon crosses a zone
     // boundary, and several run through Japan. The ring is closed, so its

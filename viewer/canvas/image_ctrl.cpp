@@ -7,6 +7,7 @@
 #include "DibLib/tiff_codec.h"
 #include "platform/desktop/message_box.h"
 #include "platform/formats/raster_region_reader.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/handles.h"
 #include "viewer/canvas/image_window.h"
 #include "viewer/canvas/masked_raster.h"
@@ -31,21 +32,11 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
 namespace {
-
-bool HasTail(const char* path, const char* tail)
-{
-    if (!path)
-        return false;
-    const std::size_t length = std::strlen(path);
-    const std::size_t tailLength = std::strlen(tail);
-    return length >= tailLength && strncasecmp(path + length - tailLength, tail, tailLength) == 0;
-}
 
 // The image library reports failures by result; an exception can only be
 // memory running out, which the user is told about.
@@ -72,8 +63,8 @@ bool DecodeTiff(const char* path, int directory, DibStream* dib)
 Decoded Decode(const char* path, int directory, DibStream* dib)
 {
     try {
-        const bool read = HasTail(path, "tif") ? DecodeTiff(path, directory, dib)
-                                               : ReadImageFileByExtension(path, dib) != FALSE;
+        const bool read = path && platform::EndsWithNoCase(path, "tif") ? DecodeTiff(path, directory, dib)
+                                                                         : ReadImageFileByExtension(path, dib) != FALSE;
         return read ? Decoded::Ok : Decoded::Failed;
     } catch (const std::exception&) {
         return Decoded::Raised;
@@ -87,7 +78,7 @@ Decoded Decode(const char* path, int directory, DibStream* dib)
 Decoded DecodePicture(const char* path, int directory, QImage* picture, double* scale)
 {
     *scale = 1.0;
-    if (path && HasTail(path, "tif") && canvas::IsMaskedTiff(path, directory)) {
+    if (path && platform::EndsWithNoCase(path, "tif") && canvas::IsMaskedTiff(path, directory)) {
         if (std::optional<QImage> masked = canvas::DecodeWholeMaskedTiff(path, directory)) {
             int width = 0, height = 0, bits = 0;
             if (GetTiffInfo(path, &width, &height, &bits) && width > 0 && directory == 0)
@@ -104,6 +95,16 @@ Decoded DecodePicture(const char* path, int directory, QImage* picture, double* 
             return Decoded::Failed;
     }
     return decoded;
+}
+
+// A part of the file's page in the pixels of a picture DecodePicture gave
+// at `scale`; a part never shrinks to nothing.
+void ScaleSource(double scale, int* x, int* y, int* width, int* height)
+{
+    *x = static_cast<int>(*x * scale);
+    *y = static_cast<int>(*y * scale);
+    *width = std::max(1, static_cast<int>(*width * scale));
+    *height = std::max(1, static_cast<int>(*height * scale));
 }
 
 // A TIFF file changes only in the colour map of its first page, written into
@@ -390,7 +391,7 @@ int CImageCtrl::DrawImage()
     DeviceContext* output = GetOutputDC();
     if (!output || !HasBackBuffer())
         return 0;
-    if (HasTail(ImagePath.c_str(), "ecw")) {
+    if (platform::EndsWithNoCase(ImagePath.c_str(), "ecw")) {
         DrawEcwFile(ImagePath.c_str());
         return 0;
     }
@@ -528,10 +529,7 @@ BOOL CImageCtrl::PrintImageFile(const DeviceBox& box, int srcX, int srcY, int sr
         srcWidth = picture.width();
         srcHeight = picture.height();
     } else if (scale != 1.0) {
-        srcX = static_cast<int>(srcX * scale);
-        srcY = static_cast<int>(srcY * scale);
-        srcWidth = std::max(1, static_cast<int>(srcWidth * scale));
-        srcHeight = std::max(1, static_cast<int>(srcHeight * scale));
+        ScaleSource(scale, &srcX, &srcY, &srcWidth, &srcHeight);
     }
     // Printer drivers do not take a picture that starts before the page;
     // the hidden part is cut off here, in proportion.
@@ -557,7 +555,7 @@ BOOL CImageCtrl::DrawImageFile(DeviceContext* dc, const char* path, int x, int y
     QPainter* target = dc ? dc->Painter() : nullptr;
     // A masked page is decoded whole with its alpha (masked_raster.h) and
     // kept, like the small pictures.
-    if (target && path && HasTail(path, "tif") && target->device() && target->transform().isIdentity()
+    if (target && path && platform::EndsWithNoCase(path, "tif") && target->device() && target->transform().isIdentity()
         && !canvas::IsMaskedTiff(path, directory)) {
         const QRect dest(x, y, width, height);
         const QRect visible = dest & QRect(0, 0, target->device()->width(), target->device()->height());
@@ -600,9 +598,9 @@ BOOL CImageCtrl::DrawImageFilePart(DeviceContext* dc, const char* path, int x, i
     QPainter* painter = dc ? dc->Painter() : nullptr;
     if (!painter)
         return FALSE;
-    const QRect source(static_cast<int>(srcX * scale), static_cast<int>(srcY * scale),
-                       std::max(1, static_cast<int>(srcWidth * scale)), std::max(1, static_cast<int>(srcHeight * scale)));
-    DrawPictureImage(painter, picture, QRect(x, y, width, height), source, ColourKey());
+    ScaleSource(scale, &srcX, &srcY, &srcWidth, &srcHeight);
+    DrawPictureImage(painter, picture, QRect(x, y, width, height), QRect(srcX, srcY, srcWidth, srcHeight),
+                     ColourKey());
     return TRUE;
 }
 
@@ -626,7 +624,7 @@ BOOL CImageCtrl::SetImagePalette(const char* path, const RGBQUAD* palette)
     if (!path || !palette || Decode(path, 0, &dib) != Decoded::Ok)
         return FALSE;
     const int colours = dib.GetColorCount();
-    if (HasTail(path, "tif")) {
+    if (platform::EndsWithNoCase(path, "tif")) {
         // A picture without a colour table has nothing to change.
         if (colours <= 0 || dib.GetBitCount() > 8)
             return TRUE;

@@ -22,7 +22,6 @@
 #include <iterator>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -538,11 +537,7 @@ class StretchedRows {
 public:
     bool Open(const std::string& path, int directory, const TiffFacts& facts, const PageKey& key)
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { GDALAllRegister(); });
-        static const char* const kTiffOnly[] = {"GTiff", nullptr};
-        m_dataset.reset(GDALOpenEx(StretchedTiffName(path, directory).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                   kTiffOnly, nullptr, nullptr));
+        m_dataset.reset(OpenStretchedTiffPage(path, directory));
         if (!m_dataset)
             return false;
         GDALDatasetH dataset = m_dataset.get();

@@ -1,7 +1,8 @@
 #include "viewer/canvas/map_spatial_reference.h"
 
+#include "viewer/canvas/stretched_tiff.h"
+
 #include <cpl_conv.h>
-#include <cpl_error.h>
 
 namespace {
 
@@ -16,14 +17,16 @@ std::string TakeText(char* text)
 
 platform::SpatialReferenceKeeper MapSpatialReference(int epsg, const std::string& proj4)
 {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    platform::SpatialReferenceKeeper srs(OSRNewSpatialReference(nullptr));
+    platform::SpatialReferenceKeeper srs;
     bool made = false;
-    if (srs && epsg > 0 && epsg != 1901)
-        made = OSRImportFromEPSG(srs.get(), epsg) == OGRERR_NONE;
-    if (srs && !made && !proj4.empty())
-        made = OSRImportFromProj4(srs.get(), proj4.c_str()) == OGRERR_NONE;
-    CPLPopErrorHandler();
+    {
+        const QuietGdal quiet;
+        srs.reset(OSRNewSpatialReference(nullptr));
+        if (srs && epsg > 0 && epsg != 1901)
+            made = OSRImportFromEPSG(srs.get(), epsg) == OGRERR_NONE;
+        if (srs && !made && !proj4.empty())
+            made = OSRImportFromProj4(srs.get(), proj4.c_str()) == OGRERR_NONE;
+    }
     if (!made)
         return {};
     OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
@@ -51,9 +54,8 @@ std::string PrjText(OGRSpatialReferenceH srs)
         return {};
     char* wkt = nullptr;
     const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const QuietGdal quiet;
     const OGRErr result = OSRExportToWktEx(srs, &wkt, options);
-    CPLPopErrorHandler();
     std::string text = TakeText(wkt);
     return result == OGRERR_NONE ? text : std::string();
 }

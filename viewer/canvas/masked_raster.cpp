@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -31,15 +30,11 @@ struct Page {
 
 Page OpenPage(const std::string& path, int directory)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    static const char* const kTiffOnly[] = {"GTiff", nullptr};
     Page page;
     if (directory < 0)
         return page;
     const QuietGdal quiet;
-    page.dataset.reset(GDALOpenEx(StretchedTiffName(path, directory).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                  kTiffOnly, nullptr, nullptr));
+    page.dataset.reset(OpenStretchedTiffPage(path, directory));
     if (!page.dataset)
         return page;
     GDALDatasetH dataset = page.dataset.get();
@@ -84,18 +79,12 @@ KindKey KeyOf(const std::string& path, int directory)
     return {path, directory, info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-// The part of the page read, in page pixels.
-struct Window {
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<QImage> Read(const std::string& path, int directory, const Window& window, int outWidth,
-                           int outHeight)
+// The whole of an opened masked page at outWidth x outHeight.
+std::optional<QImage> Read(const std::string& path, int directory, const Page& page, int outWidth, int outHeight)
 {
-    Page page = OpenPage(path, directory);
-    if (page.kind == Kind::None || outWidth < 1 || outHeight < 1 || window.width <= 0 || window.height <= 0)
-        return std::nullopt;
     GDALDatasetH dataset = page.dataset.get();
+    const int width = GDALGetRasterXSize(dataset);
+    const int height = GDALGetRasterYSize(dataset);
     SampleStretch stretches[3];
     // Byte samples show as they are; wider ones by the file's range.
     const bool bytes = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1)) == GDT_Byte;
@@ -110,14 +99,10 @@ std::optional<QImage> Read(const std::string& path, int directory, const Window&
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = GRIORA_NearestNeighbour;
     extra.bFloatingPointWindowValidity = TRUE;
-    extra.dfXOff = window.x;
-    extra.dfYOff = window.y;
-    extra.dfXSize = window.width;
-    extra.dfYSize = window.height;
-    const int x0 = std::clamp(static_cast<int>(std::floor(window.x)), 0, GDALGetRasterXSize(dataset) - 1);
-    const int y0 = std::clamp(static_cast<int>(std::floor(window.y)), 0, GDALGetRasterYSize(dataset) - 1);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(window.x + window.width)), x0 + 1, GDALGetRasterXSize(dataset));
-    const int y1 = std::clamp(static_cast<int>(std::ceil(window.y + window.height)), y0 + 1, GDALGetRasterYSize(dataset));
+    extra.dfXOff = 0;
+    extra.dfYOff = 0;
+    extra.dfXSize = width;
+    extra.dfYSize = height;
     const std::size_t count = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
     const int reads = page.colourBands + (page.alphaBand ? 1 : 0);
     std::vector<std::vector<double>> planes(static_cast<std::size_t>(reads));
@@ -129,7 +114,7 @@ std::optional<QImage> Read(const std::string& path, int directory, const Window&
     }
     for (int b = 0; b < reads; ++b) {
         const int band = b < page.colourBands ? b + 1 : page.alphaBand;
-        if (GDALRasterIOEx(GDALGetRasterBand(dataset, band), GF_Read, x0, y0, x1 - x0, y1 - y0,
+        if (GDALRasterIOEx(GDALGetRasterBand(dataset, band), GF_Read, 0, 0, width, height,
                            planes[static_cast<std::size_t>(b)].data(), outWidth, outHeight, GDT_Float64, 0, 0, &extra)
             != CE_None)
             return std::nullopt;
@@ -184,22 +169,15 @@ bool IsMaskedTiff(const std::string& path, int directory)
 
 std::optional<QImage> DecodeWholeMaskedTiff(const std::string& path, int directory)
 {
-    if (!IsMaskedTiff(path, directory))
+    const Page page = OpenPage(path, directory);
+    if (page.kind == Kind::None)
         return std::nullopt;
-    int width = 0;
-    int height = 0;
-    {
-        const Page page = OpenPage(path, directory);
-        if (!page.dataset)
-            return std::nullopt;
-        width = GDALGetRasterXSize(page.dataset.get());
-        height = GDALGetRasterYSize(page.dataset.get());
-    }
+    const int width = GDALGetRasterXSize(page.dataset.get());
+    const int height = GDALGetRasterYSize(page.dataset.get());
     const double reduce = std::max(1.0, static_cast<double>(std::max(width, height)) / kMaxWholeSide);
     const int outWidth = std::max(1, static_cast<int>(width / reduce));
     const int outHeight = std::max(1, static_cast<int>(height / reduce));
-    return Read(path, directory, Window {0, 0, static_cast<double>(width), static_cast<double>(height)}, outWidth,
-                outHeight);
+    return Read(path, directory, page, outWidth, outHeight);
 }
 
 } // namespace canvas

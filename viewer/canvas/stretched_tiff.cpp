@@ -39,21 +39,12 @@ bool BandRange(GDALRasterBandH band, bool exact, double (&range)[2])
     return GDALComputeRasterMinMax(band, exact ? FALSE : TRUE, range) == CE_None;
 }
 
-platform::GdalDatasetKeeper OpenPage(const std::string& path, int directory)
-{
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    static const char* const kTiffOnly[] = {"GTiff", nullptr};
-    return platform::GdalDatasetKeeper(GDALOpenEx(StretchedTiffName(path, directory).c_str(),
-                                                  GDAL_OF_RASTER | GDAL_OF_READONLY, kTiffOnly, nullptr, nullptr));
-}
-
 } // namespace
 
 bool FileStretches(const std::string& path, int directory, int bands, SampleStretch* stretches)
 {
     const QuietGdal quiet;
-    const platform::GdalDatasetKeeper drawn = OpenPage(path, directory);
+    const platform::GdalDatasetKeeper drawn(OpenStretchedTiffPage(path, directory));
     if (!drawn || bands < 1 || bands > 3 || GDALGetRasterCount(drawn.get()) < bands)
         return false;
     const GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(drawn.get(), 1));
@@ -65,7 +56,7 @@ bool FileStretches(const std::string& path, int directory, int bands, SampleStre
     };
     platform::GdalDatasetKeeper full;
     for (int d = 0; d < directory && !full; ++d) {
-        full = OpenPage(path, d);
+        full.reset(OpenStretchedTiffPage(path, d));
         if (full && !sameKind(full.get()))
             full.reset();
     }
@@ -86,6 +77,15 @@ bool FileStretches(const std::string& path, int directory, int bands, SampleStre
 std::string StretchedTiffName(const std::string& path, int directory)
 {
     return "GTIFF_DIR:" + std::to_string(directory + 1) + ":" + path;
+}
+
+GDALDatasetH OpenStretchedTiffPage(const std::string& path, int directory)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+    static const char* const kTiffOnly[] = {"GTiff", nullptr};
+    return GDALOpenEx(StretchedTiffName(path, directory).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kTiffOnly,
+                      nullptr, nullptr);
 }
 
 StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibStream* dib)

@@ -18,7 +18,8 @@
 #include <string>
 
 class DibStream;
-// As gdal.h declares it, without its macros here.
+// As gdal.h declares them, without its macros here.
+typedef void* GDALDatasetH;
 typedef void* GDALRasterBandH;
 
 // Keeps GDAL's messages about a user's file off standard error while it
@@ -52,5 +53,9 @@ enum class StretchedTiff {
 
 // The dataset the stretch reads for a directory (0-based) of a file.
 std::string StretchedTiffName(const std::string& path, int directory);
+
+// That dataset opened read-only by the TIFF driver alone, GDAL's drivers
+// registered first; null when it does not open. The caller closes it.
+GDALDatasetH OpenStretchedTiffPage(const std::string& path, int directory);
 
 StretchedTiff ReadStretchedTiffDib(const std::string& path, int directory, DibStream* dib);

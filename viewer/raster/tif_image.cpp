@@ -97,6 +97,27 @@ std::string UnreadablePictureText(const std::string& path)
         .toStdString();
 }
 
+// Gives the four sides of an extent back their values of when it was made,
+// on every way out of the scope that lent them.
+class KeptExtent {
+public:
+    KeptExtent(double& left, double& top, double& right, double& bottom)
+        : m_sides {&left, &top, &right, &bottom}, m_own {left, top, right, bottom}
+    {
+    }
+    ~KeptExtent()
+    {
+        for (int i = 0; i < 4; ++i)
+            *m_sides[i] = m_own[i];
+    }
+    KeptExtent(const KeptExtent&) = delete;
+    KeptExtent& operator=(const KeptExtent&) = delete;
+
+private:
+    double* m_sides[4];
+    double m_own[4];
+};
+
 } // namespace
 
 CTIFImage::CTIFImage()
@@ -522,30 +543,22 @@ int CTIFImage::Draw(CDrawCtrl* view)
     }
     // On a map of another system the extent that counts is the picture's
     // box there; the layer's own stays for the work file and the dialogs.
-    const double own[4] = {MeshLeft, MeshTop, MeshRight, MeshBottom};
-    if (placed.foreign) {
-        MeshLeft = placed.left;
-        MeshTop = placed.top;
-        MeshRight = placed.right;
-        MeshBottom = placed.bottom;
+    int chosen = 0;
+    {
+        const KeptExtent own(MeshLeft, MeshTop, MeshRight, MeshBottom);
+        if (placed.foreign) {
+            MeshLeft = placed.left;
+            MeshTop = placed.top;
+            MeshRight = placed.right;
+            MeshBottom = placed.bottom;
+        }
+        if (!MeetsView(view))
+            return 0;
+        chosen = ChooseDirectory(view);
+        if (chosen >= static_cast<int>(Directories.size()))
+            return chosen;
+        view->SetImage(FileName.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, chosen);
     }
-    const auto restore = [&] {
-        MeshLeft = own[0];
-        MeshTop = own[1];
-        MeshRight = own[2];
-        MeshBottom = own[3];
-    };
-    if (!MeetsView(view)) {
-        restore();
-        return 0;
-    }
-    const int chosen = ChooseDirectory(view);
-    if (chosen >= static_cast<int>(Directories.size())) {
-        restore();
-        return chosen;
-    }
-    view->SetImage(FileName.c_str(), MeshLeft, MeshTop, MeshRight, MeshBottom, chosen);
-    restore();
     if (placed.foreign)
         view->SetImageGrid(placed.grid);
     if (Exists(FileName))
