@@ -341,7 +341,7 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
     }
     DrawnCount = 0;
     // A movie's file frames are exported pictures, which wait for their tiles.
-    const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning || view->Exporting;
+    const bool fetch = m_traits.fetchDuringMovie || view->FetchesTiles();
     // North to south, within the rows that exist; rows counted from the
     // equator grow northwards. Numbered from the origin, columns beyond the
     // fixed range have no tiles either.
