@@ -356,17 +356,17 @@ void NmeaEpochReader::OnSentence(NmeaSentence kind, const NmeaInfo& info)
             if (!epochHanded_ && onEpoch_)
                 onEpoch_(epoch_);
             epochHanded_ = false;
-            epochFix_ = false;
-            epochCourse_ = false;
+            epoch_.epochFix = false;
+            epoch_.epochCourse = false;
         }
     }
     if (epochHanded_)
         return;
-    epochFix_ = epochFix_ || (timed && info.sentenceFix);
-    epochCourse_ = epochCourse_ || info.sentenceCourse;
+    const bool fix = epoch_.epochFix || (timed && info.sentenceFix);
+    const bool course = epoch_.epochCourse || info.sentenceCourse;
     epoch_ = info;
-    epoch_.epochFix = epochFix_;
-    epoch_.epochCourse = epochCourse_;
+    epoch_.epochFix = fix;
+    epoch_.epochCourse = course;
     epochTimed_ = epochTimed_ || timed;
 }
 
@@ -384,8 +384,8 @@ void NmeaEpochReader::Finish()
     Flush();
     epochTimed_ = false;
     epochHanded_ = false;
-    epochFix_ = false;
-    epochCourse_ = false;
+    epoch_.epochFix = false;
+    epoch_.epochCourse = false;
 }
 
 bool ReadNmeaLogFile(const std::string& path, const NmeaEpochReader::EpochHandler& onEpoch)

@@ -108,8 +108,6 @@ private:
     NmeaInfo epoch_;
     bool epochTimed_ = false;
     bool epochHanded_ = false;
-    bool epochFix_ = false;
-    bool epochCourse_ = false;
 };
 
 // Reads a log file through an NmeaEpochReader; false when it cannot be read.

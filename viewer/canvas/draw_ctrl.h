@@ -151,6 +151,9 @@ public:
     virtual void RequestFullRedraw() { Invalidate(); }
 
     int TrackPointCount() const { return static_cast<int>(TrackPoints.size()); }
+    // Tile layers fetch missing tiles except during a running movie, whose
+    // exported frames still wait for theirs.
+    bool FetchesTiles() const { return MouseMode != MouseTool::MovieRunning || Exporting; }
 
     // --- Device contexts ----------------------------------------------------
     // The window's context lives as long as the canvas; drawing through it

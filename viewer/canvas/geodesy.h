@@ -5,7 +5,12 @@
 
 #include "platform/system/win_types.h"
 
+#include <numbers>
 #include <vector>
+
+// The ellipsoid of GPS positions.
+inline constexpr double kWgs84A = 6378137.0;
+inline constexpr double kWgs84InvF = 298.257223563;
 
 struct LonLat {
     double lon = 0.0;
@@ -25,6 +30,12 @@ double GeodesicPolygonArea(const std::vector<LonLat>& ring, double a, double inv
 // geodesic from one point to the other; 0 for the same point. A non-positive
 // semi-major axis measures on GRS80, as the area does.
 double GeodesicAzimuth(const LonLat& from, const LonLat& to, double a, double invf);
+
+// The same direction in radians.
+inline double GeodesicHeading(const LonLat& from, const LonLat& to, double a, double invf)
+{
+    return GeodesicAzimuth(from, to, a, invf) * std::numbers::pi / 180.0;
+}
 
 // Direction in degrees clockwise from north of a step of dlon, dlat in the
 // plane of the map's own units: for maps without a coordinate system.

@@ -5,6 +5,7 @@
 #include "platform/network/http_download.h"
 #include "viewer/canvas/draw_ctrl.h"
 #include "viewer/canvas/raster_failure_reporter.h"
+#include "viewer/layer/tile_download.h"
 #include "viewer/layer/tile_fetcher.h"
 
 #include <QDir>

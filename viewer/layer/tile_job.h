@@ -4,11 +4,9 @@
 // while it draws and runs them all at the end of the drawing pass.
 
 #include "platform/system/win_types.h"
-#include "viewer/layer/tile_download.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>

@@ -516,12 +516,7 @@ void CLegendView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    m_current = item;
-    if (CBaseObj* layer = LayerOf(item)) {
-        CDrawCtrl* view = m_host ? m_host->MapView() : nullptr;
-        if (view && view->ObjectEditOn)
-            layer->Editing = 1;
-    }
+    FollowHighlight(item);
     ShowPaneText(item->text(0));
     m_pressItem = item;
     m_pressPoint = at;

@@ -204,7 +204,7 @@ int CEclTile::Draw(CDrawCtrl* view)
     double l0 = 0, t0 = 0, r0 = 0, b0 = 0;
     GetMeshBounds(GetMeshKey(west, north), &l0, &t0, &r0, &b0);
     const double s = Side();
-    const bool fetch = view->MouseMode != MouseTool::MovieRunning || view->Exporting;
+    const bool fetch = view->FetchesTiles();
     DrawnCount = 0;
     for (int i = 0;; ++i) {
         const double lat = t0 - (i + 1) * s;

@@ -61,8 +61,8 @@ CWebTileLayer::CWebTileLayer(const WebTileTraits& traits, int level, const std::
     EPSG = 3857;
     ProjName = "WGS 84 / Pseudo-Mercator";
     DatumName = "WGS 84";
-    Radius = 6378137.0;
-    Factor = 298.257223563;
+    Radius = kWgs84A;
+    Factor = kWgs84InvF;
     ProjZone = -1;
     Proj4 = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0.0 +lon_0=0.0 +x_0=0.0 +y_0=0 +k=1.0 +units=m "
             "+nadgrids=@null +no_defs";
@@ -341,7 +341,7 @@ int CWebTileLayer::Draw(CDrawCtrl* view)
     }
     DrawnCount = 0;
     // A movie's file frames are exported pictures, which wait for their tiles.
-    const bool fetch = m_traits.fetchDuringMovie || view->MouseMode != MouseTool::MovieRunning || view->Exporting;
+    const bool fetch = m_traits.fetchDuringMovie || view->FetchesTiles();
     // North to south, within the rows that exist; rows counted from the
     // equator grow northwards. Numbered from the origin, columns beyond the
     // fixed range have no tiles either.

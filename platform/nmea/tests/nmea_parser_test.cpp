@@ -1,9 +1,10 @@
 #include "platform/nmea/nmea_parser.h"
 
+#include "platform/testing/nmea_line.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 using platform::NmeaInfo;
 using platform::NmeaParser;
 using platform::NmeaSentence;
+using platform::testing::NmeaLine;
 
 namespace {
 
@@ -222,16 +224,6 @@ TEST(NmeaEpochReader, UsableFixes)
     }
 }
 
-std::string Checked(const std::string& body)
-{
-    unsigned sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum & 0xFF);
-    return "$" + body + tail;
-}
-
 struct EpochFixes {
     int epochs = 0;
     std::vector<platform::NmeaInfo> fixes;
@@ -258,15 +250,15 @@ EpochFixes ReadEpochs(const std::string& log, std::size_t block)
 TEST(NmeaEpochReader, EpochsWithoutAFixGiveNoPoint)
 {
     std::string log;
-    log += Checked("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
-    log += Checked("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
-    log += Checked("GPGGA,120001.00,,,,,0,00,99.9,,M,,M,,");
-    log += Checked("GPRMC,120001.00,V,,,,,,,050124,,,N");
-    log += Checked("GPGGA,120002.00,4303.0000,N,14121.0000,E,0,00,99.9,20.0,M,,M,,");
-    log += Checked("GPRMC,120002.00,V,4303.0000,N,14121.0000,E,,,050124,,,N");
-    log += Checked("GPGGA,120004.00,4303.0100,N,14121.0100,E,1,08,0.9,21.0,M,,M,,");
-    log += Checked("GPRMC,120004.00,A,4303.0100,N,14121.0100,E,10.0,45.0,050124,,,A");
-    log += Checked("GPGGA,120005.00,4303.0200,N,14121.0200,E,1,08,0.9,21.0,M,,M,,");
+    log += NmeaLine("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
+    log += NmeaLine("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
+    log += NmeaLine("GPGGA,120001.00,,,,,0,00,99.9,,M,,M,,");
+    log += NmeaLine("GPRMC,120001.00,V,,,,,,,050124,,,N");
+    log += NmeaLine("GPGGA,120002.00,4303.0000,N,14121.0000,E,0,00,99.9,20.0,M,,M,,");
+    log += NmeaLine("GPRMC,120002.00,V,4303.0000,N,14121.0000,E,,,050124,,,N");
+    log += NmeaLine("GPGGA,120004.00,4303.0100,N,14121.0100,E,1,08,0.9,21.0,M,,M,,");
+    log += NmeaLine("GPRMC,120004.00,A,4303.0100,N,14121.0100,E,10.0,45.0,050124,,,A");
+    log += NmeaLine("GPGGA,120005.00,4303.0200,N,14121.0200,E,1,08,0.9,21.0,M,,M,,");
 
     QTemporaryDir dir;
     const QString path = dir.filePath("lost.nmea");
@@ -296,14 +288,14 @@ TEST(NmeaEpochReader, EpochsWithoutAFixGiveNoPoint)
 TEST(NmeaEpochReader, AFixFlagNeedsItsOwnPositionAndCourses)
 {
     std::string log;
-    log += Checked("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
-    log += Checked("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
-    log += Checked("GPGGA,120003.00,,,,,1,04,9.9,,M,,M,,");
-    log += Checked("GPRMC,120003.00,A,,,,,,,050124,,,A");
-    log += Checked("GPVTG,045.0,T,,M,000.0,N,000.0,K,N");
-    log += Checked("GNRMC,120005.00,A,4303.0200,N,14121.0200,E,10.0,,050124,,,A");
-    log += Checked("GPGGA,120006.00,4303.0300,N,14121.0300,E,1,08,0.9,21.0,M,,M,,");
-    log += Checked("GPVTG,030.5,T,,M,010.0,N,018.5,K,A");
+    log += NmeaLine("GPGGA,120000.00,4303.0000,N,14121.0000,E,1,08,0.9,20.0,M,,M,,");
+    log += NmeaLine("GPRMC,120000.00,A,4303.0000,N,14121.0000,E,10.0,45.0,050124,,,A");
+    log += NmeaLine("GPGGA,120003.00,,,,,1,04,9.9,,M,,M,,");
+    log += NmeaLine("GPRMC,120003.00,A,,,,,,,050124,,,A");
+    log += NmeaLine("GPVTG,045.0,T,,M,000.0,N,000.0,K,N");
+    log += NmeaLine("GNRMC,120005.00,A,4303.0200,N,14121.0200,E,10.0,,050124,,,A");
+    log += NmeaLine("GPGGA,120006.00,4303.0300,N,14121.0300,E,1,08,0.9,21.0,M,,M,,");
+    log += NmeaLine("GPVTG,030.5,T,,M,010.0,N,018.5,K,A");
     const EpochFixes read = ReadEpochs(log, 5);
     EXPECT_EQ(read.epochs, 4);
     ASSERT_EQ(read.fixes.size(), 3u);

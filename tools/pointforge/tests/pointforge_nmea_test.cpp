@@ -5,12 +5,13 @@
 #include "tools/pointforge/tests/pointforge_gps_support.h"
 #include "tools/pointforge/tests/pointforge_reporter.h"
 
+#include "platform/testing/nmea_line.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 using pointforge::NmeaToShapeRequest;
@@ -19,19 +20,9 @@ using pointforge::testing::ReadShapeSet;
 using pointforge::testing::RecordingReporter;
 using pointforge::testing::RunTool;
 using pointforge::testing::ScopedTimeZone;
+using platform::testing::NmeaLine;
 
 namespace {
-
-// "$body*hh" with its line end.
-std::string Sentence(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // Three GP fix epochs (the epoch at 143002 has a bad checksum), the GN fix
 // of a multi-system receiver, and a receiver that lost its fix at 143005.
@@ -45,7 +36,7 @@ const std::string kLog = std::string("$GPGGA,143000.00,3540.8742,N,13946.0275,E,
     + "$GPGGA,143002.00,3540.8900,S,13946.0500,W,1,08,0.9,41.0,M,39.4,M,,*00\r\n"
     + "$GPGGA,143003.00,3540.9000,N,13946.0600,E,1,08,0.9,42.0,M,39.4,M,,*54\r\n"
     + "$GNGGA,143004.00,3541.0000,N,13947.0000,E,1,08,0.9,43.0,M,39.4,M,,*43\r\n"
-    + Sentence("GPGGA,143005.00,,,,,0,00,99.9,,M,,M,,") + Sentence("GPRMC,143005.00,V,,,,,,,150812,,,N");
+    + NmeaLine("GPGGA,143005.00,,,,,0,00,99.9,,M,,M,,") + NmeaLine("GPRMC,143005.00,V,,,,,,,150812,,,N");
 
 void Write(const QString& path, const std::string& bytes)
 {
@@ -108,21 +99,21 @@ TEST(ConvertNmeaToShape, DatesAndHemispheres)
         double x, y;
     } cases[] = {
         // An RMC at 23:30Z is the next morning in Japan.
-        {Sentence("GPRMC,233000,A,3540.8000,N,13946.0000,E,0.0,0.0,150812,,,A"), {"2012-08-16"}, {"08-30-00"},
+        {NmeaLine("GPRMC,233000,A,3540.8000,N,13946.0000,E,0.0,0.0,150812,,,A"), {"2012-08-16"}, {"08-30-00"},
          139.766667, 35.68},
         // GGA only: no date is known, so none is written.
-        {Sentence("GPGGA,010000,3352.0667,S,07040.0000,W,1,08,0.9,10.0,M,,M,,"), {""}, {"10-00-00"}, -70.666667,
+        {NmeaLine("GPGGA,010000,3352.0667,S,07040.0000,W,1,08,0.9,10.0,M,,M,,"), {""}, {"10-00-00"}, -70.666667,
          -33.867778},
         // The date comes with the second epoch; the first stays without.
-        {Sentence("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
-             + Sentence("GPGGA,010001,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
-             + Sentence("GPRMC,010001,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A"),
+        {NmeaLine("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
+             + NmeaLine("GPGGA,010001,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
+             + NmeaLine("GPRMC,010001,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A"),
          {"", "1999-12-31"}, {"10-00-00", "10-00-01"}, 139.766667, 35.666667},
         // The fix is lost at 010001: its epoch holds only a GGA without fix,
         // after an RMC with status A; the old position is no new point.
-        {Sentence("GPRMC,010000,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A")
-             + Sentence("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
-             + Sentence("GPGGA,010001,,,,,0,00,99.9,,M,,M,,"),
+        {NmeaLine("GPRMC,010000,A,3540.0,N,13946.0,E,0.0,0.0,311299,,,A")
+             + NmeaLine("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,")
+             + NmeaLine("GPGGA,010001,,,,,0,00,99.9,,M,,M,,"),
          {"1999-12-31"}, {"10-00-00"}, 139.766667, 35.666667},
     };
     for (const auto& c : cases) {
@@ -161,7 +152,7 @@ TEST(ConvertNmeaToShape, PolylineThroughAllFixes)
 TEST(ConvertNmeaToShape, Failures)
 {
     QTemporaryDir dir;
-    Write(dir.filePath("one.log"), Sentence("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,"));
+    Write(dir.filePath("one.log"), NmeaLine("GPGGA,010000,3540.0,N,13946.0,E,1,08,0.9,10.0,M,,M,,"));
     Write(dir.filePath("gn.log"), "$GNGGA,143004.00,3541.0000,N,13947.0000,E,1,08,0.9,43.0,M,39.4,M,,*43\r\n");
     const char junk[] = "\0\xff$GPGGA,\x01\x02*\r\n$$$$\n";
     Write(dir.filePath("junk.log"), std::string(junk, sizeof junk - 1));

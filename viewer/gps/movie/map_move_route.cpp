@@ -27,9 +27,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// GPX and NMEA positions are WGS84.
-constexpr double kWgs84A = 6378137.0;
-constexpr double kWgs84InvF = 298.257223563;
 
 bool NameIs(const CXmlNode& node, const char* name)
 {
@@ -431,7 +428,7 @@ void CMapMove::PrepareShapeRoute(CDrawCtrl* view)
             LonLat from {before.x, before.y}, to {point.x, point.y};
             view->WorldToLonLat(&from.lon, &from.lat);
             view->WorldToLonLat(&to.lon, &to.lat);
-            point.heading = GeodesicAzimuth(from, to, view->Radius, view->Factor) * kPi / 180.0;
+            point.heading = GeodesicHeading(from, to, view->Radius, view->Factor);
         }
         RouteLength += point.length;
     }
@@ -455,7 +452,7 @@ void CMapMove::PrepareGeoRoute(CDrawCtrl* view)
         // keeps the heading before it.
         const MovePoint& before = Route[i - 1];
         if (point.x != before.x || point.y != before.y)
-            point.heading = GeodesicAzimuth({before.x, before.y}, {point.x, point.y}, kWgs84A, kWgs84InvF) * kPi / 180.0;
+            point.heading = GeodesicHeading({before.x, before.y}, {point.x, point.y}, kWgs84A, kWgs84InvF);
         else
             point.heading = i > 1 ? before.heading : 0.0;
         RouteLength += point.length;

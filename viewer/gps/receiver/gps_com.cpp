@@ -34,9 +34,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-// The receiver's positions are WGS84.
-constexpr double kWgs84A = 6378137.0;
-constexpr double kWgs84InvF = 298.257223563;
 constexpr int kEdgePixels = 10;
 // A pass drains at most this much, so that a flood cannot hold the thread.
 constexpr int kMostBytesPerPass = 64 * 1024;

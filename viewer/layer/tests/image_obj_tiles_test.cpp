@@ -4,6 +4,7 @@
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/test_hooks.h"
 #include "viewer/canvas/image_ctrl.h"
+#include "viewer/layer/tile_download.h"
 #include "viewer/layer/tile_fetcher.h"
 
 #include <QCoreApplication>

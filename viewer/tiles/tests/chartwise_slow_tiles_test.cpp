@@ -11,6 +11,7 @@
 #include "platform/testing/test_hooks.h"
 #include "platform/testing/tool_run.h"
 #include "viewer/frame/main_frame.h"
+#include "viewer/layer/tile_download.h"
 #include "viewer/layer/tile_fetcher.h"
 #include "viewer/layers/defined_layer_chooser.h"
 #include "viewer/layers/layer_factory.h"

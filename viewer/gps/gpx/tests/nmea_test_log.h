@@ -2,6 +2,8 @@
 // Receiver logs for the NMEA layer tests, checksums computed here, and the
 // process's time zone set for one test.
 
+#include "platform/testing/nmea_line.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,18 +12,7 @@
 
 namespace gpstest {
 
-// "$body*hh\r\n"; `damaged` gives a wrong checksum.
-inline std::string NmeaLine(const std::string& body, bool damaged = false)
-{
-    unsigned sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    if (damaged)
-        sum ^= 0x5A;
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum & 0xFF);
-    return "$" + body + tail;
-}
+using platform::testing::NmeaLine;
 
 // Receiver order, GGA GSA GSV RMC VTG every second, across a year end: a GSV
 // before any position, an epoch without a position (dropped), three GP

@@ -4,6 +4,7 @@
 #include "viewer/gps/gpx/tests/gps_test_tools.h"
 #include "viewer/gps/movie/map_move.h"
 
+#include "platform/testing/nmea_line.h"
 #include "platform/testing/test_hooks.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <numbers>
 
 using namespace gpstest;
+using platform::testing::NmeaLine;
 
 namespace {
 
@@ -211,19 +213,11 @@ TEST_F(MapMoveRoute, PointWithoutTimeEndsATimedRun)
 TEST_F(MapMoveRoute, LogRouteAsksForItsSpacing)
 {
     const std::string path = Path("walk.log");
-    auto sentence = [](const std::string& body) {
-        unsigned sum = 0;
-        for (char c : body)
-            sum ^= static_cast<unsigned char>(c);
-        char tail[8];
-        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-        return "$" + body + tail;
-    };
-    WriteFile(path, sentence("GPGGA,025950,,,,,0,00,,,M,,M,,")
-                        + sentence("GPGGA,030000,3500.000,N,13900.000,E,1,08,1.0,10.0,M,0,M,,")
-                        + sentence("GPRMC,030000,A,3500.000,N,13900.000,E,0.0,0.0,010524,,")
-                        + sentence("GPGGA,030010,3500.060,N,13900.000,E,1,08,1.0,11.0,M,0,M,,")
-                        + sentence("GPRMC,030010,A,3500.060,N,13900.000,E,0.0,0.0,010524,,"));
+    WriteFile(path, NmeaLine("GPGGA,025950,,,,,0,00,,,M,,M,,")
+                        + NmeaLine("GPGGA,030000,3500.000,N,13900.000,E,1,08,1.0,10.0,M,0,M,,")
+                        + NmeaLine("GPRMC,030000,A,3500.000,N,13900.000,E,0.0,0.0,010524,,")
+                        + NmeaLine("GPGGA,030010,3500.060,N,13900.000,E,1,08,1.0,11.0,M,0,M,,")
+                        + NmeaLine("GPRMC,030010,A,3500.060,N,13900.000,E,0.0,0.0,010524,,"));
     static const struct {
         const char* name;
         int answer;
