@@ -1,18 +1,8 @@
 #include "viewer/canvas/map_spatial_reference.h"
 
-#include <cpl_conv.h>
+#include "platform/formats/shape_side_files.h"
+
 #include <cpl_error.h>
-
-namespace {
-
-std::string TakeText(char* text)
-{
-    std::string kept = text ? text : "";
-    CPLFree(text);
-    return kept;
-}
-
-} // namespace
 
 platform::SpatialReferenceKeeper MapSpatialReference(int epsg, const std::string& proj4)
 {
@@ -49,11 +39,8 @@ std::string PrjText(OGRSpatialReferenceH srs)
 {
     if (!srs)
         return {};
-    char* wkt = nullptr;
-    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    const OGRErr result = OSRExportToWktEx(srs, &wkt, options);
+    std::string text = platform::EsriWktText(srs);
     CPLPopErrorHandler();
-    std::string text = TakeText(wkt);
-    return result == OGRERR_NONE ? text : std::string();
+    return text;
 }
