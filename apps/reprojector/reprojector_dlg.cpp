@@ -292,7 +292,7 @@ bool CConvert::ConvertFile()
     }
     // An output that is its source is refused before any question about
     // replacing it.
-    const bool shapes = LowerTail(data.source) == "shp" && LowerTail(data.target) == "shp";
+    const bool shapes = reprojection::IsShapePath(data.source) && reprojection::IsShapePath(data.target);
     if (const std::string same =
             shapes ? toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(data.target),
                                                     toolcommon::ShapeSetFiles(data.source))
