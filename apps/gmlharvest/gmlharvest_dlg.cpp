@@ -3,6 +3,7 @@
 #include "apps/gmlharvest/gml_progress_dlg.h"
 #include "apps/gmlharvest/gmlharvest_templates.h"
 #include "platform/desktop/message_box.h"
+#include "platform/system/ends_with.h"
 #include "platform/system/folders.h"
 #include "tools/common/tool_files.h"
 #include "tools/common/tool_outputs.h"
@@ -67,13 +68,11 @@ bool CGmlharvestDlg::OnInitDialog()
 
 void CGmlharvestDlg::ScanSourceFolder(const std::string& folder, const std::string& extension)
 {
-    const std::string ending = Lower(extension);
     toolcommon::ScanSourceFolder(
         folder,
-        [&ending](const std::string& name) {
-            const std::string lower = Lower(name);
-            return lower.size() >= 7 + ending.size() && lower.compare(0, 7, "fg-gml-") == 0 &&
-                   lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
+        [&extension](const std::string& name) {
+            return name.size() >= 7 + extension.size() && Lower(name.substr(0, 7)) == "fg-gml-"
+                && platform::EndsWithNoCase(name, extension);
         },
         lists_->Codes());
 }

@@ -25,11 +25,6 @@ namespace {
 
 const QString kSettingError = QStringLiteral("設定エラー");
 
-bool EndsWithShp(const std::string& path)
-{
-    return platform::EndsWithNoCase(path, ".shp");
-}
-
 // The folder and title of a Shape path, as the set's siblings share them.
 std::pair<std::string, std::string> SetKey(const std::string& path)
 {
@@ -145,7 +140,7 @@ void CMergelingDlg::OnBrowseOutput()
 
 bool CMergelingDlg::CheckDestination(const std::string& destination, const toolcommon::GsiCodeArray& jobs)
 {
-    if (!EndsWithShp(destination)) {
+    if (!platform::EndsWithNoCase(destination, ".shp")) {
         platform::MessageBox(QStringLiteral("合成先にはShapeファイル（.shp）を指定ください"), kSettingError, MB_OK, this);
         return false;
     }
@@ -153,7 +148,7 @@ bool CMergelingDlg::CheckDestination(const std::string& destination, const toolc
     const std::vector<std::string> destinationFiles = toolcommon::ShapeSetFiles(destination);
     for (const toolcommon::GsiCode& entry : jobs) {
         const std::string path = entry.folder + "/" + entry.name;
-        if (EndsWithShp(entry.name)
+        if (platform::EndsWithNoCase(entry.name, ".shp")
             && (SetKey(path) == key
                 || !toolcommon::OutputThatIsSource(destinationFiles, toolcommon::ShapeSetFiles(path))
                         .empty())) {

@@ -76,15 +76,22 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Shows `shown` in the text control `id` and keeps it and its definition
+// as the field's system.
+void ShowSystem(platform::TemplateDialog& page, int id, const std::string& shown, const std::string& shownDefinition,
+                std::string& entry, std::string& definition)
+{
+    page.SetDlgItemText(id, Text(shown));
+    entry = shown;
+    definition = shownDefinition;
+}
+
 // Picks a coordinate system into the text control `id` and its definition.
 void PickCrsInto(platform::TemplateDialog& dialog, int id, std::string& entry, std::string& definition)
 {
     std::string picked, pickedDefinition;
-    if (!PickCrs(&dialog, picked, pickedDefinition))
-        return;
-    dialog.SetDlgItemText(id, Text(picked));
-    entry = picked;
-    definition = pickedDefinition;
+    if (PickCrs(&dialog, picked, pickedDefinition))
+        ShowSystem(dialog, id, picked, pickedDefinition, entry, definition);
 }
 
 // Both coordinate-system fields of a page read before a job; a field that
@@ -115,6 +122,18 @@ bool ReadSystemFields(platform::TemplateDialog& page, int sourceId, int targetId
         return false;
     }
     return true;
+}
+
+// A typed code is read on leaving the field; one that names no system is
+// refused when the job is asked for.
+void WatchSystemFields(platform::TemplateDialog& page, int sourceId, int targetId, PageData& data)
+{
+    toolcommon::ReadWhenTyped(page.Edit(sourceId), [&page, sourceId, &data] {
+        ReadSystemField(page, sourceId, data.sourceEntry, data.sourceDefinition);
+    });
+    toolcommon::ReadWhenTyped(page.Edit(targetId), [&page, targetId, &data] {
+        ReadSystemField(page, targetId, data.targetEntry, data.targetDefinition);
+    });
 }
 
 using JobFunction = int (*)(const reprojection::ReprojectJob&, toolcommon::JobReporter&);
@@ -169,9 +188,7 @@ bool ReadSystemField(platform::TemplateDialog& page, int id, std::string& entry,
     std::string listed, listedDefinition;
     if (!PickerEntryOfTypedCode(ToolPickerListPath(), text, &listed, &listedDefinition))
         return false;
-    page.SetDlgItemText(id, Text(listed));
-    entry = listed;
-    definition = listedDefinition;
+    ShowSystem(page, id, listed, listedDefinition, entry, definition);
     return true;
 }
 
@@ -195,14 +212,7 @@ bool CConvert::OnInitDialog()
     OnClicked(IDC_PICK_SOURCE_CRS, [this] { OnPickSourceCrs(); });
     OnClicked(IDC_BROWSE_TARGET_FILE, [this] { OnBrowseTargetFile(); });
     OnClicked(IDC_PICK_TARGET_CRS, [this] { OnPickTargetCrs(); });
-    // A typed code is read on leaving the field; one that names no system
-    // is refused when the job is asked for.
-    toolcommon::ReadWhenTyped(Edit(IDC_SOURCE_CRS), [this] {
-        ReadSystemField(*this, IDC_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
-    });
-    toolcommon::ReadWhenTyped(Edit(IDC_TARGET_CRS), [this] {
-        ReadSystemField(*this, IDC_TARGET_CRS, data.targetEntry, data.targetDefinition);
-    });
+    WatchSystemFields(*this, IDC_SOURCE_CRS, IDC_TARGET_CRS, data);
     // A typed source counts as a picked one; the same one again keeps the
     // systems the user has set since.
     toolcommon::ReadWhenTypedFile(Edit(IDC_SOURCE_FILE), [this](const QString& typed) {
@@ -247,9 +257,7 @@ void CConvert::TakeSourceSystem()
     const std::string name = facts.ProjModel == 1 ? facts.ProjName : facts.GcsName;
     // The entry as the picker lists it: the code, a blank and the name.
     const std::string entry = !box.text.empty() ? box.text : std::to_string(facts.EPSG) + " " + name;
-    SetDlgItemText(IDC_SOURCE_CRS, Text(entry));
-    data.sourceEntry = entry;
-    data.sourceDefinition = facts.Proj4;
+    ShowSystem(*this, IDC_SOURCE_CRS, entry, facts.Proj4, data.sourceEntry, data.sourceDefinition);
 }
 
 void CConvert::OnBrowseTargetFile()
@@ -292,7 +300,7 @@ bool CConvert::ConvertFile()
     }
     // An output that is its source is refused before any question about
     // replacing it.
-    const bool shapes = LowerTail(data.source) == "shp" && LowerTail(data.target) == "shp";
+    const bool shapes = reprojection::IsShapePath(data.source) && reprojection::IsShapePath(data.target);
     if (const std::string same =
             shapes ? toolcommon::OutputThatIsSource(toolcommon::ShapeSetFiles(data.target),
                                                     toolcommon::ShapeSetFiles(data.source))
@@ -351,12 +359,7 @@ bool CConvert2::OnInitDialog()
     OnClicked(IDC_PICK_FOLDER_SOURCE_CRS, [this] { OnPickSourceCrs(); });
     OnClicked(IDC_BROWSE_TARGET_FOLDER, [this] { OnBrowseTargetFolder(); });
     OnClicked(IDC_PICK_FOLDER_TARGET_CRS, [this] { OnPickTargetCrs(); });
-    toolcommon::ReadWhenTyped(Edit(IDC_FOLDER_SOURCE_CRS), [this] {
-        ReadSystemField(*this, IDC_FOLDER_SOURCE_CRS, data.sourceEntry, data.sourceDefinition);
-    });
-    toolcommon::ReadWhenTyped(Edit(IDC_FOLDER_TARGET_CRS), [this] {
-        ReadSystemField(*this, IDC_FOLDER_TARGET_CRS, data.targetEntry, data.targetDefinition);
-    });
+    WatchSystemFields(*this, IDC_FOLDER_SOURCE_CRS, IDC_FOLDER_TARGET_CRS, data);
     return true;
 }
 

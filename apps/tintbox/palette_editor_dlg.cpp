@@ -184,15 +184,16 @@ bool CPaletteEditorDlg::LoadImagePalette(const QString& path)
     if (!m_palette)
         return false;
     const QByteArray name = QFile::encodeName(path);
+    const std::string_view bytes(name.constData(), static_cast<std::size_t>(name.size()));
     DibStream dib;
     BOOL read = FALSE;
-    if (EndsWithNoCase(path, "png"))
+    if (platform::EndsWithNoCase(bytes, "png"))
         read = ReadPngDib(name.constData(), &dib, nullptr, 0);
-    else if (EndsWithNoCase(path, "tif"))
+    else if (platform::EndsWithNoCase(bytes, "tif"))
         read = ReadTiffDib(name.constData(), &dib, nullptr, 0, 0);
-    else if (EndsWithNoCase(path, "jpg"))
+    else if (platform::EndsWithNoCase(bytes, "jpg"))
         read = ReadJpegDib(name.constData(), &dib, nullptr, 0);
-    else if (EndsWithNoCase(path, "bmp"))
+    else if (platform::EndsWithNoCase(bytes, "bmp"))
         read = dib.LoadBmp(name.constData(), 63);
     if (!read || !dib.GetHeader()) {
         platform::MessageBox(QStringLiteral("画像ファイル「%1」を読めません。パレットはそのままです。").arg(path), QString(),

@@ -133,13 +133,12 @@ private:
     sqlite3* m_db;
 };
 
-std::uint64_t CellBytes(sqlite3_stmt* statement, int column)
+std::uint64_t TextBytes(sqlite3_stmt* statement, int column)
 {
     const int type = sqlite3_column_type(statement, column);
-    const std::uint64_t extra = type == SQLITE_TEXT || type == SQLITE_BLOB
+    return type == SQLITE_TEXT || type == SQLITE_BLOB
         ? static_cast<std::uint64_t>(sqlite3_column_bytes(statement, column))
         : 0;
-    return 16 + extra; // a kept cell and its text
 }
 
 } // namespace
@@ -292,7 +291,7 @@ BOOL CADORecordset::Run(const std::string& sql, const CADOCommand* command, Guar
         if (guard) {
             std::uint64_t bytes = 0;
             for (int i = 0; i < columns; ++i)
-                bytes += CellBytes(statement, i);
+                bytes += kStoredCellBytes + TextBytes(statement, i); // a kept cell and its text
             if (guard->Check(bytes)) {
                 step = SQLITE_INTERRUPT;
                 break;
@@ -369,7 +368,7 @@ void CADORecordset::DescribeComputedColumns()
         int integerDigits = 0;
         int decimals = 0;
         for (std::size_t r = 0; r < m_rowCount; ++r) {
-            const StoredCell& value = m_cells[r * m_columns.size() + c];
+            const StoredCell& value = CellAt(r, c);
             if (value.kind == StoredCell::Kind::Text) {
                 const std::string_view text = TextOf(value);
                 std::string cp932;
@@ -377,9 +376,9 @@ void CADORecordset::DescribeComputedColumns()
                 textBytes = std::max(textBytes, bytes);
                 anyText = anyValue = true;
             } else if (value.kind == StoredCell::Kind::Integer) {
-                const long long integer = value.payload.integer;
-                integerDigits = std::max(integerDigits, static_cast<int>(std::to_string(integer).size()));
-                textBytes = std::max(textBytes, static_cast<int>(std::to_string(integer).size()));
+                const int digits = static_cast<int>(std::to_string(value.payload.integer).size());
+                integerDigits = std::max(integerDigits, digits);
+                textBytes = std::max(textBytes, digits);
                 anyValue = true;
             } else if (value.kind == StoredCell::Kind::Real) {
                 const double real = value.payload.real;
@@ -457,7 +456,12 @@ const CADORecordset::StoredCell* CADORecordset::Cell(long long index, const std:
         Fail({kUnspecifiedError, "列が見つかりません。", "SQLite", "no column " + (column ? *column : "#" + std::to_string(index))});
         return nullptr;
     }
-    return &m_cells[m_row * m_columns.size() + static_cast<std::size_t>(index)];
+    return &CellAt(m_row, static_cast<std::size_t>(index));
+}
+
+const CADORecordset::StoredCell& CADORecordset::CellAt(std::size_t row, std::size_t column) const
+{
+    return m_cells[row * m_columns.size() + column];
 }
 
 std::string_view CADORecordset::TextOf(const StoredCell& cell) const
@@ -530,7 +534,7 @@ BOOL CADORecordset::IsFieldNull(const std::string& column) const
 BOOL CADORecordset::IsFieldNull(int column) const
 {
     return IsEOF() || column < 0 || static_cast<std::size_t>(column) >= m_columns.size()
-        || m_cells[m_row * m_columns.size() + static_cast<std::size_t>(column)].kind == StoredCell::Kind::Null;
+        || CellAt(m_row, static_cast<std::size_t>(column)).kind == StoredCell::Kind::Null;
 }
 
 BOOL CADORecordset::GetFieldValue(const std::string& column, double& value)

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace platform {
@@ -98,8 +97,6 @@ public:
     DWORD GetLastError() const { return static_cast<DWORD>(m_lastError.Code); }
     const std::string& GetLastErrorString() const { return m_lastErrorText; }
 
-    using Value = std::variant<std::monostate, long long, double, std::string>;
-
 private:
     struct Guard;
     // One kept cell in 16 bytes; texts lie back to back in m_texts. The rows
@@ -114,13 +111,15 @@ private:
             std::uint64_t offset; // of a text in m_texts
         } payload{0};
     };
-    static_assert(sizeof(StoredCell) == 16);
+    static constexpr std::uint64_t kStoredCellBytes = 16;
+    static_assert(sizeof(StoredCell) == kStoredCellBytes);
     BOOL Run(const std::string& sql, const CADOCommand* command, Guard* guard = nullptr);
     void DescribeComputedColumns();
     std::optional<std::size_t> ColumnIndex(const std::string& column) const;
     const StoredCell* Cell(const std::string& column);
     // `column` names it in a failure; null: its index does.
     const StoredCell* Cell(long long index, const std::string* column);
+    const StoredCell& CellAt(std::size_t row, std::size_t column) const;
     std::string_view TextOf(const StoredCell& cell) const;
     BOOL ReadNumber(const StoredCell* cell, double& value) const;
     BOOL ReadInteger(const StoredCell* cell, int& value) const;

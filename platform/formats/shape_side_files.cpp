@@ -56,20 +56,24 @@ bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt)
 
 std::string EsriWktOf(int epsg, const std::string& projDefinition)
 {
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    const SpatialReferenceKeeper srs(OSRNewSpatialReference(nullptr));
     if (!srs)
         return {};
-    OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
-    const OGRErr read = epsg > 0 ? OSRImportFromEPSG(srs, epsg)
+    OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+    const OGRErr read = epsg > 0 ? OSRImportFromEPSG(srs.get(), epsg)
         : projDefinition.empty()  ? OGRERR_FAILURE
-                                  : OSRImportFromProj4(srs, projDefinition.c_str());
+                                  : OSRImportFromProj4(srs.get(), projDefinition.c_str());
+    return read == OGRERR_NONE ? EsriWktText(srs.get()) : std::string();
+}
+
+std::string EsriWktText(OGRSpatialReferenceH srs)
+{
     std::string wkt;
     char* text = nullptr;
     const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
-    if (read == OGRERR_NONE && OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text)
+    if (OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text)
         wkt = text;
     CPLFree(text);
-    OSRDestroySpatialReference(srs);
     return wkt;
 }
 

@@ -4,6 +4,8 @@
 // Each is written whole through a temporary file renamed into place, or not
 // at all.
 
+#include "platform/system/handles.h"
+
 #include <string>
 
 namespace platform {
@@ -32,5 +34,8 @@ bool WriteProjectionFile(const std::string& shapePath, const std::string& wkt);
 // The ESRI form of a coordinate system for a .prj: by its EPSG code when
 // above 0, else by its PROJ definition. Empty when neither names a system.
 std::string EsriWktOf(int epsg, const std::string& projDefinition);
+
+// `srs` in the ESRI form a .prj holds; empty when it cannot be written so.
+std::string EsriWktText(OGRSpatialReferenceH srs);
 
 } // namespace platform

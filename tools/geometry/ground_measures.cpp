@@ -19,13 +19,6 @@ namespace {
 // A .prj holds one WKT text; anything far larger is not one.
 constexpr std::streamsize kLargestPrj = 64 * 1024;
 
-geod_geodesic GeodesicOf(const GroundEllipsoid& ellipsoid)
-{
-    geod_geodesic geodesic;
-    geod_init(&geodesic, ellipsoid.semiMajor, ellipsoid.flattening);
-    return geodesic;
-}
-
 // The ring's vertices in degrees, without the closing repeat of the first.
 bool RingDegrees(GEOSContextHandle_t context, const GEOSGeometry* ring, double toDegrees, std::vector<double>& lats,
                  std::vector<double>& lons)
@@ -62,7 +55,7 @@ double RingArea(const geod_geodesic& geodesic, std::vector<double>& lats, std::v
 }
 
 bool PolygonArea(GEOSContextHandle_t context, const GEOSGeometry* polygon, const GroundEllipsoid& ellipsoid,
-                 const geod_geodesic& geodesic, double& area)
+                 double& area)
 {
     std::vector<double> lats;
     std::vector<double> lons;
@@ -73,20 +66,19 @@ bool PolygonArea(GEOSContextHandle_t context, const GEOSGeometry* polygon, const
         return true;
     if (!RingDegrees(context, shell, ellipsoid.degreesPerUnit, lats, lons))
         return false;
-    double sum = RingArea(geodesic, lats, lons);
+    double sum = RingArea(ellipsoid.geodesic, lats, lons);
     const int holes = GEOSGetNumInteriorRings_r(context, polygon);
     for (int k = 0; k < holes; ++k) {
         const GEOSGeometry* hole = GEOSGetInteriorRingN_r(context, polygon, k);
         if (!hole || !RingDegrees(context, hole, ellipsoid.degreesPerUnit, lats, lons))
             return false;
-        sum -= RingArea(geodesic, lats, lons);
+        sum -= RingArea(ellipsoid.geodesic, lats, lons);
     }
     area += sum;
     return true;
 }
 
-bool LineLength(GEOSContextHandle_t context, const GEOSGeometry* line, const GroundEllipsoid& ellipsoid,
-                const geod_geodesic& geodesic, double& length)
+bool LineLength(GEOSContextHandle_t context, const GEOSGeometry* line, const GroundEllipsoid& ellipsoid, double& length)
 {
     const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(context, line);
     unsigned size = 0;
@@ -103,7 +95,7 @@ bool LineLength(GEOSContextHandle_t context, const GEOSGeometry* line, const Gro
         y *= ellipsoid.degreesPerUnit;
         if (i > 0) {
             double distance = 0;
-            geod_inverse(&geodesic, lastY, lastX, y, x, &distance, nullptr, nullptr);
+            geod_inverse(&ellipsoid.geodesic, lastY, lastX, y, x, &distance, nullptr, nullptr);
             length += distance;
         }
         lastX = x;
@@ -113,7 +105,7 @@ bool LineLength(GEOSContextHandle_t context, const GEOSGeometry* line, const Gro
 }
 
 bool AddLength(GEOSContextHandle_t context, const GEOSGeometry* geometry, const GroundEllipsoid& ellipsoid,
-               const geod_geodesic& geodesic, double& length)
+               double& length)
 {
     switch (GEOSGeomTypeId_r(context, geometry)) {
     case GEOS_POINT:
@@ -121,15 +113,15 @@ bool AddLength(GEOSContextHandle_t context, const GEOSGeometry* geometry, const 
         return true;
     case GEOS_LINESTRING:
     case GEOS_LINEARRING:
-        return LineLength(context, geometry, ellipsoid, geodesic, length);
+        return LineLength(context, geometry, ellipsoid, length);
     case GEOS_POLYGON: {
         const GEOSGeometry* shell = GEOSGetExteriorRing_r(context, geometry);
-        if (!shell || !LineLength(context, shell, ellipsoid, geodesic, length))
+        if (!shell || !LineLength(context, shell, ellipsoid, length))
             return false;
         const int holes = GEOSGetNumInteriorRings_r(context, geometry);
         for (int k = 0; k < holes; ++k) {
             const GEOSGeometry* hole = GEOSGetInteriorRingN_r(context, geometry, k);
-            if (!hole || !LineLength(context, hole, ellipsoid, geodesic, length))
+            if (!hole || !LineLength(context, hole, ellipsoid, length))
                 return false;
         }
         return true;
@@ -140,7 +132,7 @@ bool AddLength(GEOSContextHandle_t context, const GEOSGeometry* geometry, const 
         const int parts = GEOSGetNumGeometries_r(context, geometry);
         for (int k = 0; k < parts; ++k) {
             const GEOSGeometry* part = GEOSGetGeometryN_r(context, geometry, k);
-            if (!part || !AddLength(context, part, ellipsoid, geodesic, length))
+            if (!part || !AddLength(context, part, ellipsoid, length))
                 return false;
         }
         return true;
@@ -171,13 +163,14 @@ std::optional<GroundEllipsoid> GeographicEllipsoidOf(const std::string& shapePat
     if (srs && OSRImportFromWkt(srs, &wkt) == OGRERR_NONE && OSRIsGeographic(srs)) {
         OGRErr error = OGRERR_NONE;
         GroundEllipsoid ellipsoid;
-        ellipsoid.semiMajor = OSRGetSemiMajor(srs, &error);
+        const double semiMajor = OSRGetSemiMajor(srs, &error);
         const double inverse = error == OGRERR_NONE ? OSRGetInvFlattening(srs, &error) : 0;
-        ellipsoid.flattening = inverse > 0 ? 1.0 / inverse : 0.0;
         const double radians = OSRGetAngularUnits(srs, nullptr);
         ellipsoid.degreesPerUnit = radians > 0 ? radians * 180.0 / std::numbers::pi : 1.0;
-        if (error == OGRERR_NONE && ellipsoid.semiMajor > 0)
+        if (error == OGRERR_NONE && semiMajor > 0) {
+            geod_init(&ellipsoid.geodesic, semiMajor, inverse > 0 ? 1.0 / inverse : 0.0);
             result = ellipsoid;
+        }
     }
     if (srs)
         OSRDestroySpatialReference(srs);
@@ -188,16 +181,15 @@ std::optional<GroundEllipsoid> GeographicEllipsoidOf(const std::string& shapePat
 bool GroundArea(GEOSContextHandle_t context, const GEOSGeometry* geometry, const GroundEllipsoid& ellipsoid,
                 double& area)
 {
-    const geod_geodesic geodesic = GeodesicOf(ellipsoid);
     area = 0;
     switch (GEOSGeomTypeId_r(context, geometry)) {
     case GEOS_POLYGON:
-        return PolygonArea(context, geometry, ellipsoid, geodesic, area);
+        return PolygonArea(context, geometry, ellipsoid, area);
     case GEOS_MULTIPOLYGON: {
         const int parts = GEOSGetNumGeometries_r(context, geometry);
         for (int k = 0; k < parts; ++k) {
             const GEOSGeometry* part = GEOSGetGeometryN_r(context, geometry, k);
-            if (!part || !PolygonArea(context, part, ellipsoid, geodesic, area))
+            if (!part || !PolygonArea(context, part, ellipsoid, area))
                 return false;
         }
         return true;
@@ -210,9 +202,8 @@ bool GroundArea(GEOSContextHandle_t context, const GEOSGeometry* geometry, const
 bool GroundLength(GEOSContextHandle_t context, const GEOSGeometry* geometry, const GroundEllipsoid& ellipsoid,
                   double& length)
 {
-    const geod_geodesic geodesic = GeodesicOf(ellipsoid);
     length = 0;
-    return AddLength(context, geometry, ellipsoid, geodesic, length);
+    return AddLength(context, geometry, ellipsoid, length);
 }
 
 } // namespace geometry

@@ -6,15 +6,17 @@
 
 #include "tools/common/geos_exchange.h"
 
+#include <geodesic.h>
+
 #include <optional>
 #include <string>
 
 namespace geometry {
 
 struct GroundEllipsoid {
-    double semiMajor = 0;       // metres
-    double flattening = 0;      // 0 for a sphere
-    double degreesPerUnit = 1;  // of the coordinates as stored
+    // The ellipsoid's geodesic, set up once for a set rather than per record.
+    geod_geodesic geodesic{};
+    double degreesPerUnit = 1; // of the coordinates as stored
 };
 
 // The ellipsoid of the set's geographic coordinate system; none when the set

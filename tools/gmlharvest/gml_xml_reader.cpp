@@ -93,6 +93,20 @@ std::string Lower(std::string_view text)
     return out;
 }
 
+// A name's prefix (empty without a colon) and its local part.
+struct QualifiedName {
+    std::string_view prefix;
+    std::string_view local;
+};
+
+QualifiedName SplitQualified(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return {std::string_view(), name};
+    return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
 long long CountNewlines(const char* begin, const char* end)
 {
     long long lines = 0;
@@ -513,16 +527,12 @@ GmlXmlReader::Token GmlXmlReader::ReadStartTag()
         ++declared;
     }
     m_bindingCounts.push_back(declared);
-    const auto prefixOf = [](std::string_view qualified) {
-        const std::size_t colon = qualified.find(':');
-        return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
-    };
     std::string_view uri;
-    if (!Resolve(prefixOf(name), &uri))
+    if (!Resolve(SplitQualified(name).prefix, &uri))
         return Fail("タグ <" + std::string(name) + "> の名前空間接頭辞が宣言されていません。");
     for (const AttributeSpan& span : m_attributes) {
         const std::string_view attribute(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin);
-        const std::string_view prefix = prefixOf(attribute);
+        const std::string_view prefix = SplitQualified(attribute).prefix;
         std::string_view ignored;
         if (!prefix.empty() && prefix != "xmlns" && !Resolve(prefix, &ignored))
             return Fail("タグ <" + std::string(name) + "> の属性 " + std::string(attribute) +
@@ -565,8 +575,7 @@ void GmlXmlReader::PopElement()
 
 std::string_view GmlXmlReader::LocalName() const
 {
-    const std::size_t colon = m_name.find(':');
-    return colon == std::string_view::npos ? m_name : m_name.substr(colon + 1);
+    return SplitQualified(m_name).local;
 }
 
 bool GmlXmlReader::IsGml(std::string_view local) const
@@ -587,14 +596,13 @@ bool GmlXmlReader::Attribute(std::string_view uri, std::string_view local, std::
 {
     for (const AttributeSpan& span : m_attributes) {
         const std::string_view name(m_buffer.data() + span.nameBegin, span.nameEnd - span.nameBegin);
-        const std::size_t colon = name.find(':');
-        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-        if (name == "xmlns" || prefix == "xmlns")
+        const QualifiedName qualified = SplitQualified(name);
+        if (name == "xmlns" || qualified.prefix == "xmlns")
             continue;
-        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local)
+        if (qualified.local != local)
             continue;
         std::string_view bound;
-        if (!prefix.empty() && !Resolve(prefix, &bound))
+        if (!qualified.prefix.empty() && !Resolve(qualified.prefix, &bound))
             continue;
         if (bound != uri)
             continue;

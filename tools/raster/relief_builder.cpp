@@ -98,23 +98,30 @@ std::uint8_t AngleShade(float p, float q, float azimuth, float cosAltitude, floa
 
 namespace {
 
-// The colour between the enclosing classes; either may be missing.
-void ColourBetween(const std::vector<ColorClass>& classes, const ColorClass* lower, const ColorClass* upper,
-                   float value, ClassColour& colour)
+// The colour rule between the enclosing classes, either of which may be
+// missing; its stretch is left to the caller.
+ClassColourRamp::Stretch RuleBetween(const std::vector<ColorClass>& classes, const ColorClass* lower,
+                                     const ColorClass* upper)
 {
+    ClassColourRamp::Stretch rule;
     const ColorClass* pick = !lower ? &classes.back() : !upper ? &classes.front() : nullptr;
     if (!pick && lower == upper)
         pick = lower;
     if (pick) {
-        colour = {pick->red, pick->green, pick->blue};
-        return;
+        rule.flat = true;
+        rule.colour = {pick->red, pick->green, pick->blue};
+        return rule;
     }
-    const float t = (value - static_cast<float>(lower->value)) / static_cast<float>(upper->value - lower->value);
-    auto channel = [t](std::int32_t low, std::int32_t high) {
-        return low + static_cast<std::int32_t>(static_cast<float>(high - low) * t);
-    };
-    colour = {channel(lower->red, upper->red), channel(lower->green, upper->green),
-              channel(lower->blue, upper->blue)};
+    rule.flat = false;
+    rule.base = static_cast<float>(lower->value);
+    rule.span = static_cast<float>(upper->value - lower->value);
+    const std::int32_t lows[3] = {lower->red, lower->green, lower->blue};
+    const std::int32_t highs[3] = {upper->red, upper->green, upper->blue};
+    for (int ch = 0; ch < 3; ++ch) {
+        rule.from[ch] = lows[ch];
+        rule.delta[ch] = static_cast<float>(highs[ch] - lows[ch]);
+    }
+    return rule;
 }
 
 // The lookup by a scan of the table.
@@ -131,7 +138,7 @@ bool LookupIn(const std::vector<ColorClass>& classes, float value, ClassColour& 
         if (v >= value && v < 64000.0f && (!upper || v < static_cast<float>(upper->value)))
             upper = &c;
     }
-    ColourBetween(classes, lower, upper, value, colour);
+    RuleBetween(classes, lower, upper).Colour(value, colour);
     return true;
 }
 
@@ -496,8 +503,8 @@ ClassColourRamp::Stretch ClassColourRamp::StretchOf(float value) const
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     const ColorClass* lower = nullptr;
     const ColorClass* upper = nullptr;
-    Stretch stretch;
-    stretch.low = stretch.high = value; // NaN, or a value on a class: no stretch
+    float low = value; // NaN, or a value on a class: no stretch
+    float high = value;
     // NaN compares with nothing: the scan finds neither class.
     if (value == value) {
         const auto above = std::upper_bound(lowerValues_.begin(), lowerValues_.end(), value);
@@ -511,27 +518,13 @@ ClassColourRamp::Stretch ClassColourRamp::StretchOf(float value) const
         if (from != upperValues_.end())
             upper = &classes_[uppers_[static_cast<std::size_t>(from - upperValues_.begin())]];
         if (value != lowerBelow && value != upperAt) {
-            stretch.low = std::max(lowerBelow, upperBefore);
-            stretch.high = std::min(lowerNext, upperAt);
+            low = std::max(lowerBelow, upperBefore);
+            high = std::min(lowerNext, upperAt);
         }
     }
-    const ColorClass* pick = !lower ? &classes_.back() : !upper ? &classes_.front() : nullptr;
-    if (!pick && lower == upper)
-        pick = lower;
-    if (pick) {
-        stretch.flat = true;
-        stretch.colour = {pick->red, pick->green, pick->blue};
-        return stretch;
-    }
-    stretch.flat = false;
-    stretch.base = static_cast<float>(lower->value);
-    stretch.span = static_cast<float>(upper->value - lower->value);
-    const std::int32_t lows[3] = {lower->red, lower->green, lower->blue};
-    const std::int32_t highs[3] = {upper->red, upper->green, upper->blue};
-    for (int ch = 0; ch < 3; ++ch) {
-        stretch.from[ch] = lows[ch];
-        stretch.delta[ch] = static_cast<float>(highs[ch] - lows[ch]);
-    }
+    Stretch stretch = RuleBetween(classes_, lower, upper);
+    stretch.low = low;
+    stretch.high = high;
     return stretch;
 }
 

@@ -1,19 +1,7 @@
 #include "viewer/canvas/map_spatial_reference.h"
 
+#include "platform/formats/shape_side_files.h"
 #include "viewer/canvas/stretched_tiff.h"
-
-#include <cpl_conv.h>
-
-namespace {
-
-std::string TakeText(char* text)
-{
-    std::string kept = text ? text : "";
-    CPLFree(text);
-    return kept;
-}
-
-} // namespace
 
 platform::SpatialReferenceKeeper MapSpatialReference(int epsg, const std::string& proj4)
 {
@@ -52,10 +40,6 @@ std::string PrjText(OGRSpatialReferenceH srs)
 {
     if (!srs)
         return {};
-    char* wkt = nullptr;
-    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
     const QuietGdal quiet;
-    const OGRErr result = OSRExportToWktEx(srs, &wkt, options);
-    std::string text = TakeText(wkt);
-    return result == OGRERR_NONE ? text : std::string();
+    return platform::EsriWktText(srs);
 }
